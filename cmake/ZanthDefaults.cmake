@@ -1,0 +1,59 @@
+# Compiler settings every target of the project shares.
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+endif()
+
+set(ZANTH_SANITIZE_FLAGS "")
+if(ZANTH_SANITIZE STREQUAL "address")
+  set(ZANTH_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+elseif(ZANTH_SANITIZE STREQUAL "thread")
+  set(ZANTH_SANITIZE_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+elseif(NOT ZANTH_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "ZANTH_SANITIZE must be empty, 'address' or 'thread'")
+endif()
+if(ZANTH_SANITIZE_FLAGS)
+  add_compile_options(${ZANTH_SANITIZE_FLAGS})
+  add_link_options(${ZANTH_SANITIZE_FLAGS})
+endif()
+
+# Applies the project's warning set to one target.
+function(zanth_target_defaults target)
+  target_compile_options(${target} PRIVATE
+    -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
+    -Wformat=2 -Wimplicit-fallthrough -Wno-missing-field-initializers)
+  if(ZANTH_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# Declares a subsystem library from the sources of one folder (not recursive), less
+# the files named after EXCLUDE. Extra rules of the folder go in *.cmake files beside
+# its CMakeLists.txt.
+function(zanth_subsystem_library target folder)
+  cmake_parse_arguments(PARSE_ARGV 2 _arg "" "" "EXCLUDE")
+  file(GLOB _sources CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.c)
+  foreach(_excluded IN LISTS _arg_EXCLUDE)
+    list(REMOVE_ITEM _sources ${folder}/${_excluded})
+  endforeach()
+  if(NOT _sources)
+    # A subsystem whose code has not landed yet still gives its dependants a target.
+    set(_empty ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp)
+    file(WRITE ${_empty} "")
+    set(_sources ${_empty})
+  endif()
+  add_library(${target} STATIC ${_sources})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  zanth_target_defaults(${target})
+endfunction()
+
+# Pulls in the *.cmake fragments of the current folder, sorted by name.
+macro(zanth_include_fragments)
+  file(GLOB _fragments CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
+  list(SORT _fragments)
+  foreach(_fragment IN LISTS _fragments)
+    include(${_fragment})
+  endforeach()
+endmacro()

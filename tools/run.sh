@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds the program and runs it. Extra arguments go to the program.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/setup.sh
+bash tools/build.sh build -DZANTH_BUILD_TESTS=OFF -DZANTH_BUILD_BENCH=OFF
+if [ $# -eq 0 ]; then
+  set -- --features
+fi
+exec build/bin/zanth "$@"

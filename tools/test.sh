@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds the project twice (plain with warnings as errors, and
+# with AddressSanitizer + UndefinedBehaviorSanitizer) and runs every test in both.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/setup.sh
+
+jobs=$(nproc)
+run_ctest() {
+  # Window tests need a display; Xvfb stands in where there is none.
+  if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs" "$@"
+  else
+    ctest --output-on-failure -j "$jobs" "$@"
+  fi
+}
+
+bash tools/build.sh build -DZANTH_WERROR=ON
+(cd build && run_ctest)
+
+bash tools/build.sh build-asan -DZANTH_WERROR=ON -DZANTH_SANITIZE=address -DZANTH_BUILD_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=Debug
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest -LE no-asan)
