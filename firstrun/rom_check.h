@@ -29,7 +29,12 @@ struct RomCheck {
     std::string text;
 };
 
+// Identifies the file at `path` and builds its report.
 RomCheck rom_report(const std::filesystem::path& path, EditionTable table = editions());
+
+// The report for an identification already made of the file at `path`.
+RomCheck rom_check_for(const RomIdentity& identity, const std::filesystem::path& path,
+                       EditionTable table = editions());
 
 // One sentence per `status` value, with the game's title.
 const std::string& rom_result_text(uint32_t status);

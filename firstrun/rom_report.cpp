@@ -45,8 +45,12 @@ std::string quoted_name(const std::filesystem::path& path) {
 } // namespace
 
 RomCheck rom_report(const std::filesystem::path& path, EditionTable table) {
+    return rom_check_for(identify_rom(path, table), path, table);
+}
+
+RomCheck rom_check_for(const RomIdentity& identity, const std::filesystem::path& path, EditionTable table) {
     RomCheck check;
-    check.identity = identify_rom(path, table);
+    check.identity = identity;
     const RomIdentity& id = check.identity;
     const std::string q = quoted_name(path);
     const std::string runnable = runnable_versions_text(table);
