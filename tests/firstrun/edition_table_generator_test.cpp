@@ -22,6 +22,7 @@ std::string row(const std::string& short_id, const std::string& header, const st
 const std::string known = "0123456789abcdef0123456789abcdef01234567\t0123456789abcdef0123456789abcdef\t"
                           "00000000000000ff";
 const std::string pending = "-\t-\t-";
+const std::string no_md5 = "0123456789abcdef0123456789abcdef01234567\t-\t00000000000000ff";
 
 struct Generated {
     int status;
@@ -45,7 +46,7 @@ TEST(EditionTableGenerator, WritesRowsWithPreviousIdsAndPendingDigests) {
     const auto g = generate(dir, "# comment\n\n" + std::string(columns) +
                                      row("gen-a-us11", "ORLAVEL GEN EDITION1", known) +
                                      row("gen-b-eu11", "ORLAVEL GEN EDITION2", pending) +
-                                     row("gen-c-us10", "ORLAVEL GEN EDITION1", known));
+                                     row("gen-c-us10", "ORLAVEL GEN EDITION1", no_md5));
     ASSERT_EQ(g.status, 0) << g.messages;
     EXPECT_NE(g.output.find(
                   "{\"gen-a-us11\", \"zanth1.gent.us11\", \"Title \\\"gen-a-us11\\\"\", \"ORLAVEL GEN "
