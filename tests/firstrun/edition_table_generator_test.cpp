@@ -89,8 +89,13 @@ TEST(EditionTableGenerator, RejectsRowsThatCouldNotIdentifyARom) {
              a,
          "not all zero"},
         {"one digest pending",
-         columns + a + row("gen-b-eu11", "ORLAVEL GEN EDITION2", "-\t-\t00000000000000ff") + a,
-         "all three '-'"},
+         columns + a + row("gen-b-eu11", "ORLAVEL GEN EDITION2", "-\t-\t00000000000000ff") + a, "both '-'"},
+        {"short md5",
+         columns + a +
+             row("gen-b-eu11", "ORLAVEL GEN EDITION2",
+                 "0123456789abcdef0123456789abcdef01234567\t0123\t00000000000000ff") +
+             a,
+         "md5 needs 32"},
         {"missing field", columns + a + "gen-b-eu11\tzanth1.gent.eu11\n" + a, "not 20"},
     };
     for (const Case& c : cases) {
