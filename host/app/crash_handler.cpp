@@ -40,12 +40,12 @@ uint32_t code_of(platform::FaultKind kind) {
 
 void on_fault(const platform::Fault& fault) {
     ReportRecord record;
-    bool abort = fault.kind == platform::FaultKind::Abort;
-    record.name = abort ? "SIGABRT" : exception_name(code_of(fault.kind));
+    bool aborted = fault.kind == platform::FaultKind::Abort;
+    record.name = aborted ? "SIGABRT" : exception_name(code_of(fault.kind));
     record.code = fault.signal;
     record.address = fault.address;
     write_report(record, fault.context);
-    platform::end_process_now(abort ? kAbortStatus : kFaultStatusBase + fault.signal);
+    platform::end_process_now(aborted ? kAbortStatus : kFaultStatusBase + fault.signal);
 }
 
 } // namespace

@@ -3,7 +3,11 @@
 # the way its command line asks.
 
 add_library(zanth_crash_game SHARED ${CMAKE_CURRENT_SOURCE_DIR}/programs/crash_game.c)
-zanth_target_defaults(zanth_crash_game)
+# The project's warning set holds C++-only flags; the same checks for C.
+target_compile_options(zanth_crash_game PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wformat=2)
+if(ZANTH_WERROR)
+  target_compile_options(zanth_crash_game PRIVATE -Werror)
+endif()
 # Built like a game library: without sanitizers (which would turn the planned faults into their own
 # reports), unoptimised so every function keeps its own frame and its faulting access.
 target_compile_options(zanth_crash_game PRIVATE -O0 -fno-sanitize=all)
