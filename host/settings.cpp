@@ -38,14 +38,23 @@ std::string printable(const std::filesystem::path& path) {
     return platform::printable_utf8(path.native());
 }
 
-// Whole contents of the file; false when it cannot be opened or read.
+// Far more than three settings ever need; a larger file is not ours to read.
+constexpr size_t kMaxFileSize = 1 << 20;
+
+// Whole contents of the file; false when it is not a regular file, cannot be read or
+// is too large.
 bool read_file(const std::filesystem::path& path, std::string& contents) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return false; // a fifo would block, a device never end
     std::FILE* file = platform::open_file(path, "rb");
     if (!file) return false;
     char buffer[4096];
     size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) contents.append(buffer, count);
-    const bool failed = std::ferror(file) != 0;
+    while (contents.size() <= kMaxFileSize && (count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        contents.append(buffer, count);
+    }
+    const bool failed = std::ferror(file) != 0 || contents.size() > kMaxFileSize;
     std::fclose(file);
     return !failed;
 }

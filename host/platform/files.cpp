@@ -3,6 +3,7 @@
 #include "host/platform/utf8.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +11,8 @@
 namespace zanth::platform {
 
 std::FILE* open_file(const std::filesystem::path& path, std::string_view mode) {
-    const std::string mode_text(mode.substr(0, 15));
+    // 'e': the descriptor is closed in child processes, which must not inherit the host's files.
+    const std::string mode_text = std::string(mode.substr(0, 15)) + "e";
     return std::fopen(path.c_str(), mode_text.c_str());
 }
 
@@ -19,17 +21,32 @@ std::FILE* open_file_utf8(std::string_view path, std::string_view mode) {
     return open_file(path_from_utf8(path), mode);
 }
 
+namespace {
+
+bool write_all(int descriptor, std::string_view contents) {
+    while (!contents.empty()) {
+        const ssize_t written = write(descriptor, contents.data(), contents.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        contents.remove_prefix(static_cast<size_t>(written));
+    }
+    return true;
+}
+
+} // namespace
+
 bool replace_file(const std::filesystem::path& path, std::string_view contents) {
     std::filesystem::path temporary = path;
     temporary += ".tmp";
-    std::FILE* file = open_file(temporary, "wb");
-    if (!file) return false;
-    bool written = std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
-    written = std::fflush(file) == 0 && written;
-    written = fsync(fileno(file)) == 0 && written;
-    written = std::fclose(file) == 0 && written;
+    // O_NOFOLLOW: a link standing at the temporary name must not redirect the write elsewhere.
+    const int descriptor =
+        open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (descriptor < 0) return false;
+    bool written = write_all(descriptor, contents);
+    written = fsync(descriptor) == 0 && written;
+    written = close(descriptor) == 0 && written;
     if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
+        unlink(temporary.c_str());
         return false;
     }
     return true;

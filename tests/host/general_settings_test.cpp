@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -124,16 +125,27 @@ TEST(GeneralSettings, FileWithoutSettingsKeepsDefaultsAndIsNotRewritten) {
 
 TEST(GeneralSettings, UnreadableFileIsLeftAlone) {
     clear_overrides();
-    zanth_test::TempFolder temp;
-    // A folder standing where the file should be: it exists but cannot be read.
-    fs::create_directory(temp.path() / "general.cfg");
-    fs::create_directory(temp.path() / "general.cfg" / "keep");
-    testing::internal::CaptureStderr();
-    zanth::settings::load(temp.path());
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("cannot be read"), std::string::npos) << err;
-    EXPECT_TRUE(fs::is_directory(temp.path() / "general.cfg" / "keep"));
-    EXPECT_FLOAT_EQ(zanth::settings::volume(), 1.0f);
+    // Things standing where the file should be that exist but cannot be read as settings.
+    const std::function<void(const fs::path&)> plants[] = {
+        [](const fs::path& file) { fs::create_directories(file / "keep"); },
+        [](const fs::path& file) { fs::create_symlink("/dev/zero", file); },
+        [](const fs::path& file) { fs::create_symlink("nowhere", file); },
+        [](const fs::path& file) { write(file, std::string((1 << 20) + 1, '#')); },
+    };
+    for (const auto& plant : plants) {
+        zanth_test::TempFolder temp;
+        const fs::path file = temp.path() / "general.cfg";
+        plant(file);
+        const auto before = fs::symlink_status(file).type();
+        testing::internal::CaptureStderr();
+        zanth::settings::load(temp.path());
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, "[zanth] " + file.string() +
+                           ": cannot be read; using the default settings and leaving the file as it is\n");
+        EXPECT_EQ(fs::symlink_status(file).type(), before);
+        EXPECT_FALSE(fs::exists(temp.path() / "nowhere"));
+        EXPECT_FLOAT_EQ(zanth::settings::volume(), 1.0f);
+    }
 }
 
 TEST(GeneralSettings, OverridesWinButAreNeverSaved) {

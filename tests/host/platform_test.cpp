@@ -63,6 +63,16 @@ TEST(Files, ReplaceFileGoesThroughATemporaryCopy) {
     EXPECT_FALSE(zanth::platform::replace_file(temp.path() / "dir.cfg", "three\n"));
     EXPECT_FALSE(fs::exists(temp.path() / "dir.cfg.tmp"));
     EXPECT_TRUE(fs::is_directory(temp.path() / "dir.cfg" / "inner"));
+
+    // A link standing at the temporary name is not followed.
+    std::ofstream(temp.path() / "victim") << "keep";
+    fs::create_symlink(temp.path() / "victim", temp.path() / "y.cfg.tmp");
+    EXPECT_FALSE(zanth::platform::replace_file(temp.path() / "y.cfg", "evil"));
+    std::ifstream victim(temp.path() / "victim");
+    std::stringstream kept;
+    kept << victim.rdbuf();
+    EXPECT_EQ(kept.str(), "keep");
+    EXPECT_FALSE(fs::exists(temp.path() / "y.cfg"));
 }
 
 TEST(Files, OpenFileByUtf8Path) {
