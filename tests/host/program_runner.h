@@ -32,10 +32,12 @@ inline std::string read_whole(const std::filesystem::path& file) {
     return text.str();
 }
 
-// `environment` entries replace or add variables; names in `unset` are removed.
+// `environment` entries replace or add variables; names in `unset` are removed. The
+// child starts in `folder` when it is given.
 inline ProgramRun run_program(const std::vector<std::string>& args,
                               const std::map<std::string, std::string>& environment = {},
-                              const std::vector<std::string>& unset = {}) {
+                              const std::vector<std::string>& unset = {},
+                              const std::filesystem::path& folder = {}) {
     TempFolder streams;
     const std::string out_path = (streams.path() / "out").string();
     const std::string err_path = (streams.path() / "err").string();
@@ -63,6 +65,7 @@ inline ProgramRun run_program(const std::vector<std::string>& args,
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     pid_t child = 0;
     ProgramRun run;
     const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());

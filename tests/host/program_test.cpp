@@ -80,6 +80,35 @@ TEST(Program, SettingsFolderFromXdgAndConfig) {
     EXPECT_FALSE(fs::exists(temp.path() / "unused"));
 }
 
+TEST(Program, PortableMarkerInTheCurrentFolder) {
+    zanth_test::TempFolder temp;
+    const fs::path work = temp.path() / "work";
+    fs::create_directory(work);
+    std::ofstream(work / "portable.txt") << "";
+    const std::map<std::string, std::string> environment = {
+        {"LOCALAPPDATA", (temp.path() / "local").string()}};
+
+    fs::permissions(work, fs::perms(0755));
+    const auto trusted = run_program({}, environment, {}, work);
+    EXPECT_EQ(trusted.status, 1);
+    EXPECT_EQ(trusted.err, kNoEdition);
+    EXPECT_TRUE(fs::exists(work / "general.cfg"));
+    EXPECT_FALSE(fs::exists(temp.path() / "local"));
+
+    // Anyone could have planted the marker in a folder that others may write.
+    fs::remove(work / "general.cfg");
+    fs::permissions(work, fs::perms(0777));
+    const auto planted = run_program({}, environment, {}, work);
+    EXPECT_EQ(planted.status, 1);
+    EXPECT_EQ(
+        planted.err,
+        std::string("[zanth] ignoring portable.txt in the current folder: the folder is writable by group or "
+                    "others\n") +
+            kNoEdition);
+    EXPECT_FALSE(fs::exists(work / "general.cfg"));
+    EXPECT_TRUE(fs::exists(temp.path() / "local" / "ZANTH1-64Vexil" / "general.cfg"));
+}
+
 TEST(Program, SettingsFolderThatCannotBeCreatedEndsWithSeven) {
     zanth_test::TempFolder temp;
     // A file standing where a parent folder should be.
