@@ -1,4 +1,5 @@
 // The program's entry: the start-up steps in their order.
+#include "host/app/crash_handler.h"
 #include "host/app/startup.h"
 
 int main(int argc, char** argv) {
@@ -6,6 +7,7 @@ int main(int argc, char** argv) {
     Startup startup;
     if (StepResult end = read_command_line(argc, argv, startup)) return *end;
     if (StepResult end = prepare_settings_folder(startup)) return *end;
+    zanth::crash::install(startup.values.settings_folder);
     if (StepResult end = prepare_output_folders(startup)) return *end;
     if (StepResult end = read_build_environment(startup)) return *end;
     // No edition table is built in yet, so the general settings are read here, ahead of
