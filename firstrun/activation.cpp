@@ -1,6 +1,7 @@
 #include "firstrun/activation.h"
 
 #include "host/launch_options.h"
+#include "host/platform/crash_ranges.h"
 
 #include <atomic>
 #include <cstdio>
@@ -11,7 +12,7 @@ namespace zanth {
 
 namespace {
 
-ActivationHooks hooks;
+std::atomic<SectionRegistration> section_registration{nullptr};
 std::atomic<const VersionInfo*> active{nullptr};
 std::atomic<const GameSymbols*> active_symbols{nullptr};
 
@@ -22,25 +23,26 @@ std::atomic<const GameSymbols*> active_symbols{nullptr};
     std::_Exit(2);
 }
 
+// Names the class's functions for crash reports and hands its sections to the runtime.
 void register_code(Payload& payload) {
     for (uint64_t s = 0; s < payload.section_count; ++s) {
         const SectionRecord& section = payload.sections[s];
-        for (uint64_t f = 0; f < section.num_funcs && hooks.add_code_range != nullptr; ++f) {
+        for (uint64_t f = 0; f < section.num_funcs; ++f) {
             const FunctionRecord& func = section.funcs[f];
-            hooks.add_code_range(reinterpret_cast<uint64_t>(func.func), section.ram + func.offset);
+            crash::add_code_range(reinterpret_cast<uint64_t>(func.func), section.ram + func.offset);
         }
     }
-    if (hooks.sort_code_ranges != nullptr) hooks.sort_code_ranges();
-    if (hooks.register_sections != nullptr) {
-        hooks.register_sections(payload.sections, payload.section_count, payload.overlay_index,
-                                payload.overlay_index_count);
+    crash::sort_code_ranges();
+    if (const SectionRegistration registration = section_registration.load()) {
+        registration(payload.sections, payload.section_count, payload.overlay_index,
+                     payload.overlay_index_count);
     }
 }
 
 } // namespace
 
-void set_activation_hooks(const ActivationHooks& new_hooks) {
-    hooks = new_hooks;
+void set_section_registration(SectionRegistration registration) {
+    section_registration.store(registration);
 }
 
 void activate(const VersionInfo& version) {

@@ -11,17 +11,13 @@
 
 namespace zanth {
 
-// Where the first activation hands the code class's functions and sections. The crash
-// handler and the runtime's section table live above and beside this layer, so `main`
-// connects them here before it activates; a hook left null is skipped.
-struct ActivationHooks {
-    void (*add_code_range)(uint64_t host_address, uint32_t guest_address) = nullptr;
-    void (*sort_code_ranges)() = nullptr;
-    void (*register_sections)(SectionRecord* sections, uint64_t section_count, const uint32_t* overlay_index,
-                              uint64_t overlay_index_count) = nullptr;
-};
+// Hands a code class's section table and overlay index to the runtime, which keeps
+// them for loading sections and looking functions up.
+using SectionRegistration = void (*)(SectionRecord* sections, uint64_t section_count,
+                                     const uint32_t* overlay_index, uint64_t overlay_index_count);
 
-void set_activation_hooks(const ActivationHooks& hooks);
+// `main` connects the runtime's section table here before it activates an edition.
+void set_section_registration(SectionRegistration registration);
 
 // Activates `version`'s code class. Ends the process with status 2 (after one line on
 // standard error) when its class has no payload or no game-address table, or when

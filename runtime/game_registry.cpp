@@ -1,7 +1,8 @@
 #include "runtime/game_registry.h"
 
+#include "runtime/error_handling.h"
+
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <unordered_map>
 
@@ -23,14 +24,8 @@ Games& games() {
 
 bool register_game(const GameEntry& entry) {
     if (entry.display_name.empty()) {
-        // Stand-in for the runtime's message-box path: the line goes to standard error
-        // until the runtime's fatal-error routines are part of the build.
-        std::fputs("Game display name was not set.\n"
-                   "Exiting with exit status '1'. Function register_game\n",
-                   stderr);
-        std::fflush(stdout);
-        std::fflush(stderr);
-        std::_Exit(1);
+        drovik::error_handling::message_box("Game display name was not set.");
+        drovik::error_handling::exit_with_status("runtime/game_registry", __LINE__, "register_game", 1);
     }
     {
         Games& g = games();

@@ -1,6 +1,7 @@
 #include "firstrun/activation.h"
 
 #include "host/launch_options.h"
+#include "host/platform/crash_ranges.h"
 #include "rom_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -32,23 +33,18 @@ zanth::Payload payload_us10{"us10", sections, 2, overlay_index, 1, func_a, nullp
 zanth::Payload payload_other{"xx99", sections, 2, overlay_index, 1, func_a, nullptr, 0};
 
 struct Seen {
-    std::vector<std::pair<uint64_t, uint32_t>> ranges;
-    int sorts = 0;
     int section_registrations = 0;
     const zanth::SectionRecord* sections = nullptr;
     uint64_t overlay_count = 0;
 } seen;
 
-void install_hooks() {
-    zanth::ActivationHooks hooks;
-    hooks.add_code_range = [](uint64_t host, uint32_t guest) { seen.ranges.emplace_back(host, guest); };
-    hooks.sort_code_ranges = [] { ++seen.sorts; };
-    hooks.register_sections = [](zanth::SectionRecord* s, uint64_t, const uint32_t*, uint64_t overlays) {
-        ++seen.section_registrations;
-        seen.sections = s;
-        seen.overlay_count = overlays;
-    };
-    zanth::set_activation_hooks(hooks);
+void install_section_registration() {
+    zanth::set_section_registration(
+        [](zanth::SectionRecord* s, uint64_t, const uint32_t*, uint64_t overlays) {
+            ++seen.section_registrations;
+            seen.sections = s;
+            seen.overlay_count = overlays;
+        });
 }
 
 // Ends the child with 0 when every check held, else with the number of the first
@@ -67,23 +63,22 @@ void install_hooks() {
     const auto rows = t.table();
     zanth::register_payload(&payload_us10);
     zanth::register_payload(&payload_us11);
-    install_hooks();
+    install_section_registration();
     const bool nothing_before = zanth::active_version() == nullptr && zanth::game_symbols() == nullptr;
     zanth::activate(rows[0]);
     const bool first = zanth::active_version() == &rows[0] && zanth::current_version() == &rows[0] &&
                        zanth::game_symbols() == &zanth::game_symbols_us11;
-    const bool ranges =
-        seen.ranges ==
-            std::vector<std::pair<uint64_t, uint32_t>>{{reinterpret_cast<uint64_t>(&func_a), 0x80000400},
-                                                       {reinterpret_cast<uint64_t>(&func_b), 0x80000440},
-                                                       {reinterpret_cast<uint64_t>(&func_c), 0x80200010}} &&
-        seen.sorts == 1 && seen.section_registrations == 1 && seen.sections == sections &&
-        seen.overlay_count == 1;
+    // Every function is known to crash reports by its console address.
+    const bool ranges = zanth::crash::game_address_of(reinterpret_cast<uint64_t>(&func_a)) == 0x80000400 &&
+                        zanth::crash::game_address_of(reinterpret_cast<uint64_t>(&func_b)) == 0x80000440 &&
+                        zanth::crash::game_address_of(reinterpret_cast<uint64_t>(&func_c)) == 0x80200010 &&
+                        seen.section_registrations == 1 && seen.sections == sections &&
+                        seen.overlay_count == 1;
     zanth::activate(rows[1]);
     zanth::activate(rows[1]);
     const bool switched = zanth::active_version() == &rows[1] &&
-                          zanth::game_symbols() == &zanth::game_symbols_us11 && seen.ranges.size() == 3 &&
-                          seen.sorts == 1 && seen.section_registrations == 1;
+                          zanth::game_symbols() == &zanth::game_symbols_us11 &&
+                          seen.section_registrations == 1;
     finish({nothing_before, first, ranges, switched, zanth::tv_type() == 1});
 }
 
