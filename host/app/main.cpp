@@ -11,9 +11,11 @@ int main(int argc, char** argv) {
     zanth::crash::install(startup.values.settings_folder);
     if (StepResult end = prepare_output_folders(startup)) return *end;
     if (StepResult end = read_build_environment(startup)) return *end;
+    // The general settings are read ahead of the editions, so that a first start
+    // leaves its settings file behind even when this build runs no edition.
+    read_general_settings(startup);
     std::vector<vexil::GameEntry> entries;
     if (StepResult end = prepare_editions(startup, entries)) return *end;
-    read_general_settings(startup);
     if (StepResult end = register_editions(entries)) return *end;
     if (StepResult end = check_rom_once(startup)) return *end;
     const zanth::VersionInfo* chosen = nullptr;
