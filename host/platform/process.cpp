@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -172,15 +173,23 @@ int ChildProcess::wait(const std::atomic<uint8_t>* cancel) {
         pid_ = -1;
         return r < 0 ? process_not_started : exit_status(status);
     }
+    // A pidfd wakes the wait as soon as the child ends; without one (older kernels) the
+    // wait falls back to plain slices.
+    int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
     for (;;) {
-        if (pipe_fd_ >= 0) {
-            pollfd p{pipe_fd_, POLLIN, 0};
-            if (::poll(&p, 1, poll_slice_ms) > 0) drain_pipe();
+        pollfd fds[2];
+        nfds_t count = 0;
+        if (pipe_fd_ >= 0) fds[count++] = {pipe_fd_, POLLIN, 0};
+        if (pidfd >= 0) fds[count++] = {pidfd, POLLIN, 0};
+        if (count > 0) {
+            ::poll(fds, count, poll_slice_ms);
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(poll_slice_ms));
         }
+        drain_pipe();
         pid_t r = wait_pid(pid_, status, WNOHANG);
         if (r != 0) {
+            if (pidfd >= 0) ::close(pidfd);
             drain_pipe();
             close_pipe();
             pid_ = -1;
@@ -188,6 +197,7 @@ int ChildProcess::wait(const std::atomic<uint8_t>* cancel) {
         }
         if (cancel != nullptr && (cancel->load() & 1u) != 0) break;
     }
+    if (pidfd >= 0) ::close(pidfd);
     kill_group();
     auto deadline = std::chrono::steady_clock::now() + cancel_grace;
     while (wait_pid(pid_, status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline) {

@@ -71,7 +71,8 @@ int run_process(const std::vector<std::string>& words, const std::filesystem::pa
 int run_process_cancellable(const std::vector<std::string>& command, const std::filesystem::path& log,
                             const std::atomic<uint8_t>* cancel);
 
-// Runs a command with its standard output and error collected into `output`.
+// Runs a command with its standard output and error collected into `output` (the reason,
+// when it cannot start).
 int run_process_captured(const std::vector<std::string>& command, std::string& output,
                          const std::atomic<uint8_t>* cancel = nullptr);
 

@@ -2,6 +2,8 @@
 // output lands where it was sent.
 #include "host/platform/process.h"
 
+#include <chrono>
+#include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -89,6 +91,17 @@ TEST_F(ProcessTest, CapturedOutputAndOwnProcessGroup) {
     EXPECT_GT(pid, 0);
     EXPECT_EQ(pid, pgid) << output;
     EXPECT_EQ(err, "e");
+}
+
+TEST_F(ProcessTest, CaptureEndsWithTheChildEvenWhenAGrandchildKeepsTheOutput) {
+    std::string output;
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(zanth::platform::run_process_captured({"sh", "-c", "sleep 20 & echo $!; exit 4"}, output), 4);
+    // Far below the grandchild's 20 s: the wait ends with the child, not with the pipe.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    int grandchild = std::stoi(output);
+    ASSERT_GT(grandchild, 0);
+    ::kill(grandchild, SIGKILL);
 }
 
 TEST(WindowsCommandLine, QuotesSoTheRuntimeSplitsBackTheSameWords) {
