@@ -2,8 +2,10 @@
 // output lands where it was sent.
 #include "host/platform/process.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -102,6 +104,22 @@ TEST_F(ProcessTest, CaptureEndsWithTheChildEvenWhenAGrandchildKeepsTheOutput) {
     int grandchild = std::stoi(output);
     ASSERT_GT(grandchild, 0);
     ::kill(grandchild, SIGKILL);
+}
+
+TEST_F(ProcessTest, OnlyTheStandardDescriptorsReachTheChild) {
+    // Opened the way a library might, without close-on-exec.
+    const fs::path file = folder_ / "inheritable.txt";
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    std::string output;
+    ASSERT_EQ(zanth::platform::run_process_captured({"sh", "-c", "ls /proc/$$/fd"}, output), 0);
+    ::close(fd);
+    std::istringstream listing(output);
+    std::vector<int> fds;
+    for (int n; listing >> n;) fds.push_back(n);
+    // The shell may hold one descriptor of its own for the listing (10 in dash, 255 in bash).
+    for (int n : fds) EXPECT_TRUE(n <= 2 || n >= 10) << output;
+    EXPECT_NE(std::find(fds.begin(), fds.end(), 1), fds.end()) << output;
 }
 
 TEST(WindowsCommandLine, QuotesSoTheRuntimeSplitsBackTheSameWords) {
