@@ -49,7 +49,7 @@ protected:
                                    "--check-rom", rom.string()});
     }
 
-    fixtures::TempFolder dir;
+    zanth::test::TempFolder dir;
 };
 
 TEST_F(CheckRomProgram, EveryByteOrderOfAKnownDumpIsSupported) {

@@ -13,7 +13,7 @@ TEST(DigestOracle, Sha1AndXxh3MatchSha1sumAndXxhsum) {
     if (!fixtures::tool_exists("sha1sum") || !fixtures::tool_exists("xxhsum")) {
         GTEST_SKIP() << "sha1sum or xxhsum missing (tools/setup.sh installs coreutils and xxhash)";
     }
-    fixtures::TempFolder dir;
+    zanth::test::TempFolder dir;
     fixtures::TestTable table;
     auto flipped = fixtures::rom_row1();
     flipped[0x777] ^= 0x10;

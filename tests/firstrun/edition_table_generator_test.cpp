@@ -30,7 +30,7 @@ struct Generated {
     std::string messages;
 };
 
-Generated generate(const fixtures::TempFolder& dir, const std::string& data) {
+Generated generate(const zanth::test::TempFolder& dir, const std::string& data) {
     std::ofstream(dir / "editions.tsv") << data;
     const auto run = fixtures::run_tool({ZANTH_CMAKE_COMMAND, "-DDATA=" + (dir / "editions.tsv").string(),
                                          "-DOUTPUT=" + (dir / "table.cpp").string(), "-DNAMESPACE=gen",
@@ -42,7 +42,7 @@ Generated generate(const fixtures::TempFolder& dir, const std::string& data) {
 }
 
 TEST(EditionTableGenerator, WritesRowsWithPreviousIdsAndPendingDigests) {
-    fixtures::TempFolder dir;
+    zanth::test::TempFolder dir;
     const auto g = generate(dir, "# comment\n\n" + std::string(columns) +
                                      row("gen-a-us11", "ORLAVEL GEN EDITION1", known) +
                                      row("gen-b-eu11", "ORLAVEL GEN EDITION2", pending) +
@@ -99,7 +99,7 @@ TEST(EditionTableGenerator, RejectsRowsThatCouldNotIdentifyARom) {
         {"missing field", columns + a + "gen-b-eu11\tzanth1.gent.eu11\n" + a, "not 20"},
     };
     for (const Case& c : cases) {
-        fixtures::TempFolder dir;
+        zanth::test::TempFolder dir;
         const auto g = generate(dir, c.data);
         EXPECT_NE(g.status, 0) << c.what;
         EXPECT_NE(g.messages.find(c.message), std::string::npos) << c.what << ": " << g.messages;

@@ -10,8 +10,8 @@
 
 namespace {
 
-using fixtures::TempFolder;
 using fixtures::TestTable;
+using zanth::test::TempFolder;
 
 TEST(ByteOrder, OnlyTheWholeFirstWordCounts) {
     struct Case {

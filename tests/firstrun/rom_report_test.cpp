@@ -11,9 +11,9 @@
 
 namespace {
 
-using fixtures::TempFolder;
 using fixtures::TestTable;
 using zanth::RomCheckResult;
+using zanth::test::TempFolder;
 
 class RomReport : public testing::Test {
 protected:
