@@ -25,9 +25,9 @@ std::atomic<const GameSymbols*> active_symbols{nullptr};
 
 // Names the class's functions for crash reports and hands its sections to the runtime.
 void register_code(Payload& payload) {
-    for (uint64_t s = 0; s < payload.section_count; ++s) {
+    for (uint64_t s = 0; payload.sections != nullptr && s < payload.section_count; ++s) {
         const SectionRecord& section = payload.sections[s];
-        for (uint64_t f = 0; f < section.num_funcs; ++f) {
+        for (uint64_t f = 0; section.funcs != nullptr && f < section.num_funcs; ++f) {
             const FunctionRecord& func = section.funcs[f];
             crash::add_code_range(reinterpret_cast<uint64_t>(func.func), section.ram + func.offset);
         }
