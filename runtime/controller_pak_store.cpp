@@ -8,9 +8,9 @@
 #include "runtime/guest_range.h"
 #include "runtime/runtime_callbacks.h"
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
-#include <ctime>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -39,14 +39,12 @@ void format_and_save(PakSlot& slot, int channel) {
 
 // Copies a damaged image aside under a name no other file has. The empty path when that fails.
 fs::path keep_damaged_file(const fs::path& path) {
-    char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    std::tm parts{};
-    gmtime_r(&now, &parts);
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &parts);
+    const std::string stamp = std::to_string(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
     for (int attempt = 1; attempt <= 100; ++attempt) {
         fs::path candidate = path;
-        candidate += std::string(".corrupt-") + stamp;
+        candidate += ".corrupt-" + stamp;
         if (attempt > 1) candidate += "-" + std::to_string(attempt);
         std::error_code error;
         if (fs::exists(candidate, error) || error) continue;

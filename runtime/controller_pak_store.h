@@ -35,8 +35,8 @@ PakSlot* slot_for(const std::uint8_t* rdram, std::uint64_t record_address);
 PakSlot* slot_for_channel(int channel);
 
 // Loads the slot's image from its file once. A missing file gets a formatted image. A file that exists
-// but is short or unreadable is first copied aside under a name ending in ".corrupt-<time>" (with a
-// line on standard error) and only then formatted over; when that copy fails the slot is unusable.
+// but is short or unreadable is first copied aside under a name ending in ".corrupt-<seconds since 1970>"
+// (with a line on standard error) and only then formatted over; when that copy fails the slot is unusable.
 void load(PakSlot& slot, int channel);
 
 // Writes the image to its file. Failures leave the old file and print a line on standard error.

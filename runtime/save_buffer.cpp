@@ -67,6 +67,11 @@ void set_saves_folder(const fs::path& folder) {
     state().folder = folder;
 }
 
+fs::path get_saves_folder() {
+    std::lock_guard lock(state().mutex);
+    return state().folder;
+}
+
 bool is_simple_save_name(std::string_view name) {
     if (name.find_first_of(std::string_view("/\\:\0", 4)) != std::string_view::npos) return false;
     if (name.find("..") != std::string_view::npos) return false;

@@ -18,6 +18,8 @@ namespace vexil {
 
 // The folder that holds every save file: "saves" in the settings folder.
 void set_saves_folder(const std::filesystem::path& folder);
+// Empty until saves start.
+std::filesystem::path get_saves_folder();
 
 // Whether a mod-given subfolder or file name stays a single name inside the saves folder: no separator,
 // no "..", no drive or root. An empty subfolder is allowed where a name of one is asked for.

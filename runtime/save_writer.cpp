@@ -126,6 +126,10 @@ bool change_save_file(std::string_view subfolder, std::string_view name) {
                      subfolder.data());
         return false;
     }
+    if (get_saves_folder().empty()) {
+        std::fprintf(stderr, "[zanth] saves: the save file cannot change before saves start\n");
+        return false;
+    }
     std::lock_guard lock(file_mutex);
     const std::optional<detail::SaveSnapshot> unwritten = detail::switch_save_file(subfolder, name);
     if (unwritten && !write_snapshot(*unwritten)) drovik::error_handling::message_box(write_failed_message);
