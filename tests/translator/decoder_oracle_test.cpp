@@ -160,7 +160,7 @@ TEST(DecoderOracle, AgreesWithObjdumpOnEveryEncoding) {
     // objdump shows every pseudo form of ours but "not".
     N64Vexil::set_pseudo_forms(N64Vexil::all_pseudo_forms & ~N64Vexil::pseudo_not);
     int mismatches = 0;
-    std::map<std::string, int> seen;
+    std::set<std::string> seen;
     for (std::size_t offset = 0; offset + 4 <= bytes.size(); offset += 4) {
         uint32_t word = (uint32_t{bytes[offset]} << 24) | (uint32_t{bytes[offset + 1]} << 16) |
                         (uint32_t{bytes[offset + 2]} << 8) | bytes[offset + 3];
@@ -182,7 +182,7 @@ TEST(DecoderOracle, AgreesWithObjdumpOnEveryEncoding) {
         if (!ours.is_valid() && objdump_only.count(theirs.mnemonic) != 0) continue;
         if (objdump_invalid && !ours.is_valid()) continue;
         if (objdump_invalid && refused_by_objdump_only(ours)) continue;
-        ++seen[mine.substr(0, mine.find(' '))];
+        seen.insert(mine.substr(0, mine.find(' ')));
         if (text != mine) {
             ADD_FAILURE() << std::hex << "word 0x" << word << " at 0x" << vram << ": objdump '" << text
                           << "' ours '" << mine << "' (" << it->second.mnemonic << ")";
@@ -191,7 +191,6 @@ TEST(DecoderOracle, AgreesWithObjdumpOnEveryEncoding) {
     }
     // Every valid id of the VR4300 but the SN divides and the MIPS IV forms objdump refuses shows up.
     EXPECT_GE(seen.size(), 200u);
-    for (const auto& [name, count] : seen) std::printf("%s:%d ", name.c_str(), count);
 }
 
 } // namespace
