@@ -2,6 +2,8 @@
 // before the runtime starts and keyed by game id.
 #pragma once
 
+#include "runtime/save_types.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -10,16 +12,6 @@
 struct vexil_context;
 
 namespace vexil {
-
-// Cartridge save kind of a game (32-bit on the wire).
-enum class SaveType : uint32_t {
-    None = 0,
-    Eep4k,
-    Eep16k,
-    Sram,
-    Flashram,
-    AllowAll,
-};
 
 using GameCallback = void (*)(uint8_t* rdram, vexil_context* ctx);
 using DecompressionRoutine = void (*)(std::vector<uint8_t>& out, std::span<const uint8_t> rom);
