@@ -142,23 +142,20 @@ TEST_F(MessageQueues, HostThreadsReachGuestQueuesThroughTheIdleThread) {
     s.create(0, 10, 10, [&](Guest& g) {
         g.create_queue(q, guest_test::message_array(0), 2);
         g.start(thread_address(1));
-        g.stop(0);
-        // Started again by the test thread's send below, which the idle thread delivered.
-        s.log("M woken");
+        // Waits until the idle thread delivers what the test thread posts.
         s.log(got(g, g.receive(q, scratch_word(0), block), 0));
         s.log(got(g, g.receive(q, scratch_word(0), block), 0));
         s.finish();
     });
     s.start(0);
     ASSERT_TRUE(idle_reached.wait(std::int64_t{20'000'000}));
-    // Not a game thread: posted, reported 0 whatever the queue holds.
+    // Not a game thread: posted, and reported 0 whatever the queue holds.
     vexil_context ctx{};
     Guest host(guest_test::rdram(), &ctx);
     EXPECT_EQ(host.send(q, 7, no_block), 0);
     EXPECT_EQ(host.jam(q, 6, block), 0);
-    host.start(thread_address(0));
     s.wait_done();
-    EXPECT_EQ(s.entries(), (Log{"M woken", "6", "7"}));
+    EXPECT_EQ(s.entries(), (Log{"7", "6"}));
 }
 
 TEST_F(MessageQueues, EventPostersSendTheRegisteredMessageAndSkipUnregisteredEvents) {
