@@ -49,9 +49,9 @@ TEST(HostTable, HoldsItsEntriesInTheFixedOrder) {
 }
 
 TEST(HostTable, BindsTheRuntimesOwnEntriesAndLeavesTheOthersGuarded) {
-    const std::size_t own[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 28, 29,
-                               30, 31, 32, 33, 34, 35, 36, 49, 50, 51, 52, 53, 54, 56, 57, 58, 59, 65, 66, 68, 69, 70,
-                               73, 74, 75, 102};
+    const std::size_t own[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                               16, 17, 18, 19, 28, 29, 30, 31, 32, 33, 34, 35, 36, 49, 50, 51,
+                               52, 53, 54, 56, 57, 58, 59, 65, 66, 68, 69, 70, 73, 74, 75, 102};
     for (std::size_t index : own)
         EXPECT_TRUE(vexil::host_function_bound(index)) << vexil::host_function_name(index);
     for (std::size_t index : {20, 23, 76, 77, 84, 101, 103, 104}) {
