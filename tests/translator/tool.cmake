@@ -17,3 +17,5 @@ target_compile_definitions(translator_tests PRIVATE
   ZANTH_QEMU_MIPS_PATH="${ZANTH_QEMU_MIPS}"
   ZANTH_QEMU_MIPSN32_PATH="${ZANTH_QEMU_MIPSN32}"
   ZANTH_HOST_CC="${CMAKE_C_COMPILER}")
+# The runtime's decoder setting reaches this decoder.
+target_link_libraries(translator_tests PRIVATE zanth_runtime)

@@ -17,7 +17,9 @@ int main(void) {
                 hash = (hash ^ (unsigned)(a % b)) * 16777619u;
             }
             if (b != 0) hash = (hash ^ ((unsigned)a / (unsigned)b) ^ ((unsigned)a % (unsigned)b)) * 16777619u;
-            hash = (hash ^ (unsigned)(a >> (b & 31)) ^ ((unsigned)a >> (b & 31)) ^ ((unsigned)a << (b & 31))) * 16777619u;
+            hash =
+                (hash ^ (unsigned)(a >> (b & 31)) ^ ((unsigned)a >> (b & 31)) ^ ((unsigned)a << (b & 31))) *
+                16777619u;
             hash = (hash ^ (unsigned)(a < b) ^ ((unsigned)((unsigned)a < (unsigned)b) << 1)) * 16777619u;
             hash = (hash ^ (unsigned)(((long long)a * b) >> 32)) * 16777619u;
             hash = (hash ^ (unsigned)(((unsigned long long)(unsigned)a * (unsigned)b) >> 32)) * 16777619u;

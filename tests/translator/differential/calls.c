@@ -20,10 +20,18 @@ __attribute__((noinline)) static int is_odd(unsigned n) {
 }
 
 typedef int (*binary_op)(int, int);
-__attribute__((noinline)) static int add(int a, int b) { return a + b; }
-__attribute__((noinline)) static int sub(int a, int b) { return a - b; }
-__attribute__((noinline)) static int mul(int a, int b) { return a * b; }
-__attribute__((noinline)) static int mix(int a, int b) { return (a << 3) ^ (b >> 1); }
+__attribute__((noinline)) static int add(int a, int b) {
+    return a + b;
+}
+__attribute__((noinline)) static int sub(int a, int b) {
+    return a - b;
+}
+__attribute__((noinline)) static int mul(int a, int b) {
+    return a * b;
+}
+__attribute__((noinline)) static int mix(int a, int b) {
+    return (a << 3) ^ (b >> 1);
+}
 static binary_op volatile ops[] = {add, sub, mul, mix};
 
 static void sort(int* values, int count, int (*less)(int, int)) {
@@ -36,7 +44,9 @@ static void sort(int* values, int count, int (*less)(int, int)) {
         values[j + 1] = v;
     }
 }
-__attribute__((noinline)) static int descending(int a, int b) { return a > b; }
+__attribute__((noinline)) static int descending(int a, int b) {
+    return a > b;
+}
 
 int main(void) {
     report32("fib", (unsigned)fib(20));

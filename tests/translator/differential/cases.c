@@ -24,7 +24,9 @@ static void divisions(void) {
             unsigned lo, hi, ulo, uhi;
             const int a = values[i], b = values[j];
             __asm__ volatile("div $0, %2, %3\n\tmflo %0\n\tmfhi %1" : "=&r"(lo), "=&r"(hi) : "r"(a), "r"(b));
-            __asm__ volatile("divu $0, %2, %3\n\tmflo %0\n\tmfhi %1" : "=&r"(ulo), "=&r"(uhi) : "r"(a), "r"(b));
+            __asm__ volatile("divu $0, %2, %3\n\tmflo %0\n\tmfhi %1"
+                             : "=&r"(ulo), "=&r"(uhi)
+                             : "r"(a), "r"(b));
             print(b == 0 ? "div0 " : "div ");
             print_hex((unsigned)a, 8);
             print(" ");
@@ -59,12 +61,17 @@ static void unaligned(void) {
     for (int i = 0; i < 16; ++i) memory[i] = (unsigned char)(0x10 + i * 0x11);
     for (int offset = 0; offset < 4; ++offset) {
         unsigned left = 0xAAAAAAAA, right = 0x55555555;
-        __asm__ volatile("lwl %0, 0(%2)\n\tlwr %1, 0(%2)" : "+r"(left), "+r"(right) : "r"(memory + 4 + offset));
+        __asm__ volatile("lwl %0, 0(%2)\n\tlwr %1, 0(%2)"
+                         : "+r"(left), "+r"(right)
+                         : "r"(memory + 4 + offset));
         report32("lwl", left);
         report32("lwr", right);
     }
     for (int offset = 0; offset < 4; ++offset) {
-        __asm__ volatile("swl %0, 0(%1)\n\tswr %0, 4(%1)" : : "r"(0xC0FFEE00u + offset), "r"(memory + offset) : "memory");
+        __asm__ volatile("swl %0, 0(%1)\n\tswr %0, 4(%1)"
+                         :
+                         : "r"(0xC0FFEE00u + offset), "r"(memory + offset)
+                         : "memory");
     }
     const unsigned* words = (const unsigned*)memory;
     report32("sw_lr0", words[0]);

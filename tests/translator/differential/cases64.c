@@ -26,9 +26,13 @@ int main(void) {
             const long long a = values[i], b = values[j];
             unsigned long long lo, hi, ulo, uhi, mlo, mhi, mulo, muhi;
             __asm__ volatile("ddiv $0, %2, %3\n\tmflo %0\n\tmfhi %1" : "=&r"(lo), "=&r"(hi) : "r"(a), "r"(b));
-            __asm__ volatile("ddivu $0, %2, %3\n\tmflo %0\n\tmfhi %1" : "=&r"(ulo), "=&r"(uhi) : "r"(a), "r"(b));
+            __asm__ volatile("ddivu $0, %2, %3\n\tmflo %0\n\tmfhi %1"
+                             : "=&r"(ulo), "=&r"(uhi)
+                             : "r"(a), "r"(b));
             __asm__ volatile("dmult %2, %3\n\tmflo %0\n\tmfhi %1" : "=&r"(mlo), "=&r"(mhi) : "r"(a), "r"(b));
-            __asm__ volatile("dmultu %2, %3\n\tmflo %0\n\tmfhi %1" : "=&r"(mulo), "=&r"(muhi) : "r"(a), "r"(b));
+            __asm__ volatile("dmultu %2, %3\n\tmflo %0\n\tmfhi %1"
+                             : "=&r"(mulo), "=&r"(muhi)
+                             : "r"(a), "r"(b));
             print(b == 0 ? "ddiv0 " : "ddiv ");
             print_hex(lo, 16);
             print(" ");
@@ -55,10 +59,15 @@ int main(void) {
     for (int i = 0; i < 24; ++i) memory[i] = (unsigned char)(0x21 + i * 7);
     for (int offset = 0; offset < 8; ++offset) {
         unsigned long long left = 0xAAAAAAAAAAAAAAAAULL, right = 0x5555555555555555ULL;
-        __asm__ volatile("ldl %0, 0(%2)\n\tldr %1, 0(%2)" : "+r"(left), "+r"(right) : "r"(memory + 8 + offset));
+        __asm__ volatile("ldl %0, 0(%2)\n\tldr %1, 0(%2)"
+                         : "+r"(left), "+r"(right)
+                         : "r"(memory + 8 + offset));
         report64("ldl", left);
         report64("ldr", right);
-        __asm__ volatile("sdl %0, 0(%1)\n\tsdr %0, 7(%1)" : : "r"(0x0102030405060708ULL * (offset + 1)), "r"(memory + offset) : "memory");
+        __asm__ volatile("sdl %0, 0(%1)\n\tsdr %0, 7(%1)"
+                         :
+                         : "r"(0x0102030405060708ULL * (offset + 1)), "r"(memory + offset)
+                         : "memory");
     }
     const unsigned long long* words = (const unsigned long long*)memory;
     report64("sd_lr0", words[0]);

@@ -15,7 +15,8 @@ static vexil_host_function_t lookup(int32_t address) {
     for (uint64_t s = 0; s < vexil_section_count; ++s) {
         const vexil_section_record* section = &vexil_sections[s];
         for (uint64_t f = 0; f < section->function_count; ++f)
-            if (section->ram + section->functions[f].offset == (uint32_t)address) return section->functions[f].function;
+            if (section->ram + section->functions[f].offset == (uint32_t)address)
+                return section->functions[f].function;
     }
     fprintf(stderr, "no function at 0x%08X\n", (uint32_t)address);
     exit(70);
@@ -28,7 +29,8 @@ static void idle(uint8_t* rdram) {
 }
 
 static void bad_switch(const char* function, uint32_t address, uint32_t table) {
-    fprintf(stderr, "Switch-case out of bounds in %s at 0x%08X for jump table at 0x%08X\n", function, address, table);
+    fprintf(stderr, "Switch-case out of bounds in %s at 0x%08X for jump table at 0x%08X\n", function, address,
+            table);
     exit(72);
 }
 
@@ -60,7 +62,8 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: harness <image> <load address>\n");
         return 64;
     }
-    uint8_t* rdram = mmap(0, 0x100000000ull, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    uint8_t* rdram =
+        mmap(0, 0x100000000ull, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (rdram == MAP_FAILED) return 65;
     FILE* image = fopen(argv[1], "rb");
     if (!image) return 66;

@@ -2,8 +2,16 @@
  * compares, conversion to double and unaligned doubleword access. */
 #include "rt.h"
 
-static volatile long long inputs[] = {0, 1, -1, 3, -3, 0x123456789ABCDEFLL, -0x7EDCBA9876543210LL,
-                                      0x7FFFFFFFFFFFFFFFLL, (long long)0x8000000000000000ULL, 0xFFFFFFFFLL};
+static volatile long long inputs[] = {0,
+                                      1,
+                                      -1,
+                                      3,
+                                      -3,
+                                      0x123456789ABCDEFLL,
+                                      -0x7EDCBA9876543210LL,
+                                      0x7FFFFFFFFFFFFFFFLL,
+                                      (long long)0x8000000000000000ULL,
+                                      0xFFFFFFFFLL};
 
 struct __attribute__((packed)) record {
     char tag;
@@ -29,7 +37,8 @@ int main(void) {
             hash = (hash ^ (unsigned long long)(a >> (b & 63)) ^ ((unsigned long long)a >> (b & 63)) ^
                     ((unsigned long long)a << (b & 63))) *
                    1099511628211ULL;
-            hash = (hash ^ (unsigned long long)(a < b) ^ ((unsigned long long)((unsigned long long)a < (unsigned long long)b) << 1)) *
+            hash = (hash ^ (unsigned long long)(a < b) ^
+                    ((unsigned long long)((unsigned long long)a < (unsigned long long)b) << 1)) *
                    1099511628211ULL;
         }
         /* long long to double is cvt.d.l; the instruction tables have no truncation back to 64 bits. */

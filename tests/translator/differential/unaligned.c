@@ -27,7 +27,8 @@ int main(void) {
         packets[i].half = (short)(i * 4099);
         packets[i].other = hash + (unsigned)i;
     }
-    for (int i = 0; i < 5; ++i) hash = hash * 33 + (unsigned)packets[i].word + (unsigned)packets[i].half + packets[i].other;
+    for (int i = 0; i < 5; ++i)
+        hash = hash * 33 + (unsigned)packets[i].word + (unsigned)packets[i].half + packets[i].other;
     report32("unaligned", hash);
     unsigned bytes = 0;
     for (int i = 0; i < 64; ++i) bytes = bytes * 31 + buffer[i];
