@@ -85,7 +85,9 @@ public:
             return result;
         }
         const std::size_t start = pos_;
-        while (pos_ < text_.size() && (is_bare_key_char(text_[pos_]) || text_[pos_] == '+')) ++pos_;
+        while (pos_ < text_.size() &&
+               (is_bare_key_char(text_[pos_]) || text_[pos_] == '+' || text_[pos_] == '.'))
+            ++pos_;
         const std::string_view word = text_.substr(start, pos_ - start);
         if (word == "true" || word == "false") {
             result.value = word == "true";
