@@ -89,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(Samples, Differential,
                          ::testing::Values(Sample{"arith.c", false}, Sample{"floats.c", false},
                                            Sample{"unaligned.c", false}, Sample{"switches.c", false},
                                            Sample{"calls.c", false}, Sample{"cases.c", false},
-                                           Sample{"int64.c", true}, Sample{"cases64.c", true}),
+                                           Sample{"workload.c", false}, Sample{"int64.c", true},
+                                           Sample{"cases64.c", true}),
                          [](const ::testing::TestParamInfo<Sample>& param) {
                              return std::filesystem::path(param.param.source).stem().string();
                          });

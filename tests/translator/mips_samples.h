@@ -6,7 +6,6 @@
 #include "host/platform/process.h"
 
 #include <fmt/format.h>
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -52,27 +51,27 @@ inline std::filesystem::path fresh_folder(const std::string& name) {
 
 // Compiles and links `source` (a file of the differential folder) into `elf`.
 inline Run compile_mips(const std::string& source, bool n32, const std::string& optimisation,
-                        const std::filesystem::path& elf) {
-    return run({ZANTH_MIPS_GCC_PATH,
-                "-march=vr4300",
-                n32 ? "-mabi=n32" : "-mabi=32",
-                optimisation,
-                "-mno-abicalls",
-                "-fno-pic",
-                "-no-pie",
-                "-static",
-                "-G0",
-                "-ffreestanding",
-                "-nostdlib",
-                "-mno-check-zero-division",
-                "-fno-builtin",
-                "-fno-math-errno",
-                "-Wl,-q",
-                "-T",
-                (source_folder() / "link.ld").string(),
-                (source_folder() / source).string(),
-                "-o",
-                elf.string()});
+                        const std::filesystem::path& elf, const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> command{ZANTH_MIPS_GCC_PATH,
+                                     "-march=vr4300",
+                                     n32 ? "-mabi=n32" : "-mabi=32",
+                                     optimisation,
+                                     "-mno-abicalls",
+                                     "-fno-pic",
+                                     "-no-pie",
+                                     "-static",
+                                     "-G0",
+                                     "-ffreestanding",
+                                     "-nostdlib",
+                                     "-mno-check-zero-division",
+                                     "-fno-builtin",
+                                     "-fno-math-errno",
+                                     "-Wl,-q",
+                                     "-T",
+                                     (source_folder() / "link.ld").string()};
+    command.insert(command.end(), extra.begin(), extra.end());
+    command.insert(command.end(), {(source_folder() / source).string(), "-o", elf.string()});
+    return run(command);
 }
 
 struct Symbol {
