@@ -327,3 +327,38 @@ TEST_F(FunctionTranslatorTest, TableRunningToTheImageEndKeepsWhatItRead) {
 }
 
 } // namespace
+
+namespace {
+
+// lw at, 0x10(gp); addu at, at, t0; lw at, 0x20(at); addu at, at, gp; jr at: the table's address is the
+// lw's offset plus the global offset table's entry plus the section's address, each entry relative to it.
+N64Vexil::Context& got_module(ModuleBuilder& module, uint32_t got_address) {
+    constexpr int gp = 28;
+    module.function("f", {lw(at, 0x10, gp), addu(at, at, t0), lw(at, 0x20, at), addu(at, at, gp), jr(at), nop,
+                          jr(ra), nop, jr(ra), nop});
+    module.data({0, 0, 0, 0, 0x20, 0, 0xFFFFFFF0, 0xFFFFFFF8, 0x7FFFFFFF});
+    N64Vexil::Context& context = module.finish();
+    context.sections[0].got_address = got_address;
+    return context;
+}
+
+TEST_F(FunctionTranslatorTest, TableFoundThroughTheGlobalOffsetTable) {
+    ModuleBuilder module;
+    ASSERT_TRUE(translate(got_module(module, 0x80000428), 0));
+    const Ops cases{"case 0 L_80000418", "case 1 L_80000420"};
+    auto first = std::find(generator.ops.begin(), generator.ops.end(), "switch 0x80000440");
+    ASSERT_NE(first, generator.ops.end());
+    EXPECT_EQ(Ops(first + 1, first + 3), cases);
+}
+
+TEST_F(FunctionTranslatorTest, GlobalOffsetTableOutsideTheImageFailsTheAnalysis) {
+    ModuleBuilder module;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(translate(got_module(module, 0x90000000), 0));
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        "Global offset table entry at 0x90000010 for jump table of instruction 0x80000410 lies outside the "
+        "code image\nFailed to analyze f\n");
+}
+
+} // namespace

@@ -179,13 +179,15 @@ static inline void DDIVU(uint64_t a, uint64_t b, uint64_t* lo, uint64_t* hi) {
     *lo = b == 0 ? ~(uint64_t)0 : a / b;
     *hi = b == 0 ? a : a % b;
 }
+__extension__ typedef __int128 vexil_int128;
+__extension__ typedef unsigned __int128 vexil_uint128;
 static inline void DMULT(int64_t a, int64_t b, uint64_t* lo, uint64_t* hi) {
-    const __int128 product = (__int128)a * b;
+    const vexil_int128 product = (vexil_int128)a * b;
     *lo = (uint64_t)product;
-    *hi = (uint64_t)((unsigned __int128)product >> 64);
+    *hi = (uint64_t)((vexil_uint128)product >> 64);
 }
 static inline void DMULTU(uint64_t a, uint64_t b, uint64_t* lo, uint64_t* hi) {
-    const unsigned __int128 product = (unsigned __int128)a * b;
+    const vexil_uint128 product = (vexil_uint128)a * b;
     *lo = (uint64_t)product;
     *hi = (uint64_t)(product >> 64);
 }
