@@ -30,7 +30,7 @@ const Programs& programs() {
             p.error = mips.output;
             return p;
         }
-        if (!samples::build_host_program(elf, p.folder, false, {}, p.error)) return p;
+        if (!samples::build_host_program(elf, p.folder, false, "", p.error)) return p;
         const samples::Run native =
             samples::run({ZANTH_HOST_CC, "-O2", rounds, (samples::source_folder() / "workload.c").string(),
                           "-o", (p.folder / "native").string()});

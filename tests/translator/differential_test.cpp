@@ -12,7 +12,8 @@ namespace {
 
 struct Sample {
     const char* source;
-    bool n32; // 64-bit registers: the n32 ABI under a 64-bit CPU
+    bool n32;                        // 64-bit registers: the n32 ABI under a 64-bit CPU
+    const char* host_functions = ""; // recipe lines that hand functions to the host
 };
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -65,7 +66,21 @@ TEST_P(Differential, TranslatedProgramPrintsWhatQemuPrints) {
     const samples::Run compile = samples::compile_mips(sample.source, sample.n32, "-O2", elf);
     ASSERT_EQ(compile.status, 0) << compile.output;
     std::string error;
-    ASSERT_TRUE(samples::build_host_program(elf, folder, sample.n32, {}, error)) << error;
+    ASSERT_TRUE(samples::build_host_program(elf, folder, sample.n32, sample.host_functions, error)) << error;
+
+    if (*sample.host_functions != 0) {
+        // The replaced function has no translated body, only the call of its host entry.
+        std::ifstream host_file(folder / "VexililedFuncs/funcs_host.c");
+        const std::string host_text{std::istreambuf_iterator<char>(host_file),
+                                    std::istreambuf_iterator<char>()};
+        EXPECT_NE(host_text.find("void vx_ll_mul(uint8_t* rdram, vexil_context* ctx) {\n    "
+                                 "vexil_host->__ll_mul_vexil(rdram, ctx);"),
+                  std::string::npos)
+            << host_text;
+        std::ifstream first_file(folder / "VexililedFuncs/funcs_0.c");
+        const std::string first{std::istreambuf_iterator<char>(first_file), std::istreambuf_iterator<char>()};
+        EXPECT_EQ(first.find("VEXIL_FUNC void vx_ll_mul("), std::string::npos);
+    }
 
     const samples::Run qemu = samples::run_qemu(elf, sample.n32);
     const samples::Run host = samples::run_host(folder, folder / "codeblob.bin");
@@ -85,14 +100,15 @@ TEST_P(Differential, TranslatedProgramPrintsWhatQemuPrints) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, Differential,
-                         ::testing::Values(Sample{"arith.c", false}, Sample{"floats.c", false},
-                                           Sample{"unaligned.c", false}, Sample{"switches.c", false},
-                                           Sample{"calls.c", false}, Sample{"cases.c", false},
-                                           Sample{"workload.c", false}, Sample{"int64.c", true},
-                                           Sample{"cases64.c", true}),
-                         [](const ::testing::TestParamInfo<Sample>& param) {
-                             return std::filesystem::path(param.param.source).stem().string();
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Samples, Differential,
+    ::testing::Values(Sample{"arith.c", false}, Sample{"floats.c", false}, Sample{"unaligned.c", false},
+                      Sample{"switches.c", false}, Sample{"calls.c", false}, Sample{"cases.c", false},
+                      Sample{"workload.c", false},
+                      Sample{"hostcall.c", false, "[host_functions]\nll_mul = \"__ll_mul_vexil\"\n"},
+                      Sample{"int64.c", true}, Sample{"cases64.c", true}),
+    [](const ::testing::TestParamInfo<Sample>& param) {
+        return std::filesystem::path(param.param.source).stem().string();
+    });
 
 } // namespace

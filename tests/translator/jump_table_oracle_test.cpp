@@ -61,7 +61,7 @@ TEST_P(JumpTableOracle, TablesMatchTheRelocations) {
     const samples::Run compile = samples::compile_mips("switch_tables.c", false, level, elf);
     ASSERT_EQ(compile.status, 0) << compile.output;
     std::string error;
-    ASSERT_TRUE(samples::build_host_program(elf, folder, false, {}, error)) << error;
+    ASSERT_TRUE(samples::build_host_program(elf, folder, false, "", error)) << error;
 
     // The image and its functions, as the tool sees them.
     std::ifstream blob_file(folder / "codeblob.bin", std::ios::binary);

@@ -101,8 +101,10 @@ inline void write_text(const std::filesystem::path& path, const std::string& tex
 }
 
 // Writes codeblob.bin and the two recipe files for `elf` into `folder`; returns the configuration path.
+// `extra_config` is appended to the configuration file (a [host_functions] table, for example).
 inline std::filesystem::path write_recipe(const std::filesystem::path& elf,
-                                          const std::filesystem::path& folder, std::string& error) {
+                                          const std::filesystem::path& folder,
+                                          const std::string& extra_config, std::string& error) {
     const auto blob = folder / "codeblob.bin";
     const Run copy = run({ZANTH_MIPS_OBJCOPY_PATH, "-O", "binary", elf.string(), blob.string()});
     if (copy.status != 0) {
@@ -121,14 +123,15 @@ inline std::filesystem::path write_recipe(const std::filesystem::path& elf,
     write_text(folder / "zanth1.host.toml",
                "[input]\ncode_blob = \"codeblob.bin\"\nsymbols = "
                "\"zanth1.host.syms.toml\"\nentry = \"__start\"\n\n[output]\nfolder = "
-               "\"VexililedFuncs\"\nfunctions_per_file = 8\n");
+               "\"VexililedFuncs\"\nfunctions_per_file = 8\n" +
+                   extra_config);
     return folder / "zanth1.host.toml";
 }
 
 // Translates `elf` and compiles the result with the harness into `folder`/program.host.
 inline bool build_host_program(const std::filesystem::path& elf, const std::filesystem::path& folder,
-                               bool n32, const std::vector<std::string>& extra_sources, std::string& error) {
-    const auto config = write_recipe(elf, folder, error);
+                               bool n32, const std::string& extra_config, std::string& error) {
+    const auto config = write_recipe(elf, folder, extra_config, error);
     if (config.empty()) return false;
     const Run translate = run({ZANTH_N64VEXIL, config.string()});
     if (translate.status != 0) {
@@ -145,7 +148,6 @@ inline bool build_host_program(const std::filesystem::path& elf, const std::file
         "-I" + (folder / "VexililedFuncs").string()};
     if (n32) command.push_back("-DSAMPLE_FR_MODE");
     command.push_back((source_folder() / "harness.c").string());
-    for (const std::string& source : extra_sources) command.push_back(source);
     for (const auto& entry : std::filesystem::directory_iterator(folder / "VexililedFuncs"))
         if (entry.path().extension() == ".c") command.push_back(entry.path().string());
     command.insert(command.end(), {"-o", (folder / "program.host").string(), "-lm"});

@@ -110,7 +110,8 @@ private:
             for (uint32_t i = 0; i < f.size; i += 4)
                 function.words.push_back(stored_word(blob_, function.rom + i));
             std::string name = is_identifier(f.name) ? "vx_" + f.name : fmt::format("vx_func_{:08X}", f.vram);
-            if (used_names.contains(name)) name += fmt::format("_{:08X}", f.vram);
+            for (int copy = 0; used_names.contains(name); ++copy)
+                name = fmt::format("{}_{:08X}{}", name, f.vram, copy == 0 ? "" : std::to_string(copy));
             used_names.insert(name);
             function.name = name;
             if (auto host = replaced.find(f.name); host != replaced.end()) {

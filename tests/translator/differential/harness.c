@@ -1,6 +1,6 @@
 /* Runs a translated sample program on the host: loads its flat image into a guest memory of 4 GiB,
  * calls its start routine and serves the two system calls the samples make (write and exit). The host
- * table carries only the entries translated code calls directly. */
+ * table carries the entries translated code calls directly and the 64-bit multiply. */
 #include "funcs.h"
 
 #include <stdio.h>
@@ -37,6 +37,16 @@ static void bad_switch(const char* function, uint32_t address, uint32_t table) {
 static void break_trap(uint32_t address) {
     fprintf(stderr, "Encountered break at original vram 0x%08X\n", address);
     exit(73);
+}
+
+/* The host table's 64-bit multiply: (a0:a1) * (a2:a3) into v0 (high) and v1 (low). */
+static void multiply_entry(uint8_t* rdram, vexil_context* ctx) {
+    (void)rdram;
+    const uint64_t a = ((uint64_t)(uint32_t)ctx->r4 << 32) | (uint32_t)ctx->r5;
+    const uint64_t b = ((uint64_t)(uint32_t)ctx->r6 << 32) | (uint32_t)ctx->r7;
+    const uint64_t product = a * b;
+    ctx->r2 = (uint64_t)(int64_t)(int32_t)(uint32_t)(product >> 32);
+    ctx->r3 = (uint64_t)(int64_t)(int32_t)(uint32_t)product;
 }
 
 void vexil_syscall_handler(uint8_t* rdram, vexil_context* ctx, uint32_t instruction_address) {
@@ -82,6 +92,7 @@ int main(int argc, char** argv) {
     host_table.pause_self = idle;
     host_table.switch_error = bad_switch;
     host_table.do_break = break_trap;
+    host_table.__ll_mul_vexil = multiply_entry;
     vexil_host = &host_table;
 
     static vexil_context ctx;
