@@ -34,6 +34,7 @@ class UiScript : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(surface.ready());
+        window().shown_page = page.id; // as the page loop sets it
         setenv("ZANTH_UI_SHOT_DIR", folder.path().c_str(), 1);
     }
     void TearDown() override {
