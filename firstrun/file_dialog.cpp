@@ -79,7 +79,8 @@ bool pick_rom_file(std::string& chosen, std::string& error) {
     error.clear();
     std::vector<std::string> command = dialog_command();
     if (command.empty()) {
-        error = "no file dialog here: zenity or kdialog is needed; you can also start the app with --rom";
+        error = "no file dialog program (zenity or kdialog) is installed; you can also start the app with "
+                "--rom FILE";
         return false;
     }
     std::string output;
