@@ -24,7 +24,7 @@ public:
         window.close();
         SDL_FreeSurface(surface_);
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-        SDL_Quit(); // all of SDL, so that it lets go of its D-Bus connection too
+        SDL_QuitSubSystem(SDL_INIT_EVENTS);
     }
     SurfaceWindow(const SurfaceWindow&) = delete;
     SurfaceWindow& operator=(const SurfaceWindow&) = delete;

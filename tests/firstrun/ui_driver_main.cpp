@@ -2,7 +2,8 @@
 // window tests: the welcome page, a stand-in ROM check, a stand-in build that walks the
 // progress record through its stages behind the building page, and the failure page.
 //
-// Usage: zanth_ui_driver [--hidden] [--fail] [--log-folder FOLDER]
+// Usage: zanth_ui_driver [--hidden] [--fail] [--log-folder FOLDER] [--renderer-only]
+// --renderer-only prints the name of the window's renderer and ends.
 // Exit: 0 built, 1 no window, 4 build failed, 10 quit or cancel, 11 a script timed out.
 #include "firstrun/build_progress.h"
 #include "firstrun/failure_kind.h"
@@ -11,6 +12,8 @@
 #include "firstrun/open_folder.h"
 #include "firstrun/rom_pages.h"
 #include "firstrun/ui_page_loop.h"
+
+#include <SDL2/SDL.h>
 
 #include <array>
 #include <atomic>
@@ -132,10 +135,12 @@ int main(int argc, char** argv) {
     fr::Params params;
     params.window = true;
     bool fail = false;
+    bool renderer_only = false;
     std::filesystem::path log_folder = ".";
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--hidden") == 0) params.hidden = true;
         if (std::strcmp(argv[i], "--fail") == 0) fail = true;
+        if (std::strcmp(argv[i], "--renderer-only") == 0) renderer_only = true;
         if (std::strcmp(argv[i], "--log-folder") == 0 && i + 1 < argc) log_folder = argv[++i];
     }
 
@@ -144,6 +149,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "[zanth] no stored ROM; pass --rom /path/to/rom.z64 (.n64/.v64 also accepted)\n");
         return 1;
+    }
+    if (renderer_only) {
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(first_run.window.renderer, &info);
+        std::printf("[ui-driver] renderer %s\n", info.name != nullptr ? info.name : "?");
+        first_run.window.close();
+        return 0;
     }
     std::string title;
     std::string page_id;

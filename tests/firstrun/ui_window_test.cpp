@@ -171,6 +171,16 @@ TEST_F(UiWindow, WithoutADisplayThePagesFallBackToTheConsole) {
     }
 }
 
+TEST_F(UiWindow, ZanthUiSoftwareForcesTheSoftwareRenderer) {
+    need_display();
+    DriverRun run = run_driver({"ZANTH_UI_SOFTWARE=1"}, {"--renderer-only"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(has(run.output, "[ui-driver] renderer software\n")) << run.output;
+    // A script draws in software too, so its screenshots do not depend on the machine.
+    run = run_driver({actions("quit")}, {"--renderer-only"});
+    EXPECT_TRUE(has(run.output, "[ui-driver] renderer software\n")) << run.output;
+}
+
 TEST_F(UiWindow, AHiddenWindowRunsItsScriptWithoutADisplay) {
     std::string script = "waitpage=welcome|shot=hidden|drop=" + rom.string();
     DriverRun run = run_driver({"SDL_VIDEODRIVER=offscreen", actions(script), shot_dir()}, {"--hidden"});

@@ -136,7 +136,7 @@ protected:
         ui.window.close();
         SDL_FreeSurface(surface_);
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-        SDL_Quit(); // all of SDL, so that it lets go of its D-Bus connection too
+        SDL_QuitSubSystem(SDL_INIT_EVENTS);
         unsetenv("ZANTH_UI_ACTIONS");
         unsetenv("ZANTH_UI_IDLE_S");
     }
