@@ -1,6 +1,7 @@
 // The audio output on a real SDL device: SDL's "disk" driver writes what the device would play into a
 // file, so the stream can be checked sample by sample; sox checks the WAV recording independently.
 
+#include "host/platform/process.h"
 #include "host/settings.h"
 #include "runtime/audio_output.h"
 #include "runtime/audio_volume.h"
@@ -18,53 +19,23 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
 struct ToolRun {
-    bool started = false;
     int status = -1;
     std::string output; // standard output and standard error together
 };
 
-// Runs a program found on PATH with an argument vector, never through a shell.
 ToolRun run_tool(const std::vector<std::string>& words) {
     ToolRun run;
-    int pipe_ends[2];
-    if (pipe2(pipe_ends, O_CLOEXEC) != 0) return run;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 2);
-    std::vector<char*> argv;
-    for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipe_ends[1]);
-    if (failed == 0) {
-        char buffer[4096];
-        ssize_t got;
-        while ((got = read(pipe_ends[0], buffer, sizeof buffer)) > 0)
-            run.output.append(buffer, static_cast<std::size_t>(got));
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.started = true;
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    close(pipe_ends[0]);
+    run.status = zanth::platform::run_process_captured(words, run.output);
     return run;
 }
 
 bool tool_exists(const std::string& name) {
-    return run_tool({name, "--version"}).started;
+    return run_tool({name, "--version"}).status != zanth::platform::process_not_started;
 }
 
 std::vector<std::int16_t> read_samples(const std::filesystem::path& path) {

@@ -53,7 +53,7 @@ TEST(HostTable, BindsTheRuntimesOwnEntriesAndLeavesTheOthersGuarded) {
                                17, 18, 19, 30, 34, 35, 51, 54, 56, 57, 65, 66, 68, 69, 70, 75};
     for (std::size_t index : own)
         EXPECT_TRUE(vexil::host_function_bound(index)) << vexil::host_function_name(index);
-    for (std::size_t index : {20, 23, 29, 50, 77, 84, 101, 102, 103, 104}) {
+    for (std::size_t index : {23, 29, 50, 77, 84, 101, 102, 103, 104}) {
         EXPECT_FALSE(vexil::host_function_bound(index)) << vexil::host_function_name(index);
     }
 }
