@@ -45,6 +45,7 @@ WavWriter::~WavWriter() {
 }
 
 bool WavWriter::open(const std::filesystem::path& path) {
+    finish();
     file_ = platform::open_file(path, "wb");
     if (!file_) return false;
     path_ = path;

@@ -28,7 +28,8 @@ public:
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
 
-    // Creates the file and writes a header for 22,050 Hz and no frames. False when it cannot.
+    // Creates the file and writes a header for 22,050 Hz and no frames. False when it cannot. A
+    // recording still open is finished first.
     bool open(const std::filesystem::path& path);
     bool is_open() const { return file_ != nullptr; }
     const std::filesystem::path& path() const { return path_; }

@@ -3,6 +3,7 @@
 
 #include "host/platform/process.h"
 #include "host/settings.h"
+#include "host/stats.h"
 #include "runtime/audio_output.h"
 #include "runtime/audio_volume.h"
 
@@ -121,16 +122,28 @@ TEST_F(AudioDeviceTest, AHalfVolumeToneReachesTheDeviceAndTheWavFile) {
     out.init(settings);
     out.set_frequency(rate);
     ASSERT_TRUE(out.device_open()) << "SDL's disk audio driver did not open";
+    const zanth::Stats& stats = zanth::stats();
+    const std::uint64_t underruns = stats.underruns.load();
+    const std::uint64_t starved = stats.starved_frames.load();
     out.queue_samples(reinterpret_cast<const std::int16_t*>(words.data()), 2 * frames);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (out.frames_remaining() > 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_EQ(out.frames_remaining(), 0u) << "the device did not play the tone";
+    // The stream runs dry once, and then plays the held frame's fade-out.
+    while (stats.underruns.load() == underruns && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     out.finish_recording();
     out.shutdown();
+    EXPECT_EQ(stats.underruns.load(), underruns + 1);
+    EXPECT_GT(stats.starved_frames.load(), starved);
+    EXPECT_GE(stats.edge_raw.load(), static_cast<std::uint64_t>(tone[0]));
 
-    // The device stream: silence, then the tone fading in over 64 frames, then the tone at half volume.
+    // The device stream: silence, the tone fading in over 64 frames, the tone at half volume, and its
+    // last frame fading out over 64 frames into silence.
     const std::vector<std::int16_t> played = read_samples(device_file);
     std::size_t first = 0;
     while (first < played.size() && played[first] == 0) ++first;
@@ -143,6 +156,11 @@ TEST_F(AudioDeviceTest, AHalfVolumeToneReachesTheDeviceAndTheWavFile) {
         const std::int16_t expected = zanth::audio::apply_weight(faded, 128);
         ASSERT_EQ(played[2 * (start + k)], expected) << "frame " << k;
         ASSERT_EQ(played[2 * (start + k) + 1], expected) << "frame " << k;
+    }
+    ASSERT_GE(played.size() / 2, start + frames + 100);
+    for (std::size_t k = 0; k < 100; ++k) {
+        const int held = k < 64 ? tone[frames - 1] * (64 - static_cast<int>(k)) / 64 : 0;
+        ASSERT_EQ(played[2 * (start + frames + k)], zanth::audio::apply_weight(held, 128)) << "frame " << k;
     }
 
     if (!tool_exists("soxi") || !tool_exists("sox"))

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -202,6 +203,34 @@ TEST_F(AudioOutputTest, TheStatusEntryReportsAFullFifoAboveTheLimit) {
     EXPECT_EQ(ctx.r2, 0u);
     zanth::mutable_launch_options().audio_fifo = 800;
     out.shutdown();
+}
+
+TEST(AudioRunSettings, ReadTheDeclickSwitchAndTheLogPathFromTheEnvironment) {
+    struct Case {
+        const char* declick;
+        const char* log;
+        bool declick_off;
+        const char* csv_path;
+    };
+    const Case cases[] = {{"0", "", true, ""},
+                          {"00", "/tmp/a.csv", false, "/tmp/a.csv"},
+                          {"1", nullptr, false, ""},
+                          {nullptr, nullptr, false, ""}};
+    for (const Case& c : cases) {
+        if (c.declick)
+            setenv("ZANTH_AUDIO_DECLICK", c.declick, 1);
+        else
+            unsetenv("ZANTH_AUDIO_DECLICK");
+        if (c.log)
+            setenv("ZANTH_AUDIO_LOG", c.log, 1);
+        else
+            unsetenv("ZANTH_AUDIO_LOG");
+        const zanth::audio::OutputSettings settings = zanth::audio::run_settings();
+        EXPECT_EQ(settings.declick_off, c.declick_off) << (c.declick ? c.declick : "unset");
+        EXPECT_EQ(settings.csv_path, std::filesystem::path(c.csv_path));
+    }
+    unsetenv("ZANTH_AUDIO_DECLICK");
+    unsetenv("ZANTH_AUDIO_LOG");
 }
 
 TEST(AudioStatus, ComparesTheSignExtendedLimitUnsigned) {
