@@ -1,6 +1,7 @@
 #include "runtime/audio_bridge.h"
 
 #include "runtime/guest_memory.h"
+#include "runtime/guest_range.h"
 #include "runtime/runtime_callbacks.h"
 
 #include <atomic>
@@ -20,12 +21,6 @@ constexpr float lead_factor = 0.5f;
 std::atomic<std::uint32_t> current_frequency{start_frequency};
 std::atomic<std::uint32_t> dropped_buffers{0};
 
-// Whether [address, address + size) lies inside the game's readable and writable memory.
-bool inside_guest_memory(std::uint32_t address, std::uint32_t size) {
-    const std::uint64_t offset = vexil::guest::offset(address);
-    return offset + size <= vexil::guest_writable_size;
-}
-
 } // namespace
 
 void init() {
@@ -43,7 +38,7 @@ std::uint32_t frequency() {
 
 void queue_buffer(std::uint8_t* rdram, std::uint32_t address, std::uint32_t size) {
     if (size < 2 || !callbacks().queue_samples) return;
-    if (!inside_guest_memory(address, size)) {
+    if (!vexil::guest_range_valid(address, size)) {
         // A few lines are enough to show the fault without flooding the log at 60 buffers a second.
         if (dropped_buffers.fetch_add(1, std::memory_order_relaxed) < 3) {
             std::fprintf(stderr,

@@ -2,6 +2,7 @@
 
 #include "runtime/controller_records.h"
 #include "runtime/guest_memory.h"
+#include "runtime/guest_range.h"
 #include "runtime/runtime_callbacks.h"
 
 #include <algorithm>
@@ -23,6 +24,9 @@ constexpr std::uint32_t accessory_rumble_pak = 1;
 
 std::atomic<std::uint32_t> controller_count{max_controllers};
 
+// The part of the pak record written here.
+constexpr std::uint32_t pak_record_span = rec::pak_active_bank + 1;
+
 // Channels come from game memory; only the console's four ports reach the host.
 bool valid_port(std::uint32_t channel) {
     return channel < max_controllers;
@@ -40,10 +44,14 @@ void query(std::uint8_t* rdram, std::uint8_t& presence, std::uint32_t status_rec
     presence = 0;
     const auto device_info = callbacks().get_connected_device_info;
     const std::uint32_t count = channel_count();
+    // Records that would leave guest memory are not written; the ports are still asked.
+    const bool writable = vexil::guest_range_valid(status_records, count * rec::status_size);
     for (std::uint32_t port = 0; port < count; ++port) {
         const std::uint32_t record = status_records + port * rec::status_size;
         const connected_device_info_t info =
             device_info ? device_info(static_cast<int>(port)) : connected_device_info_t{0, 0};
+        if (info.device != 0) presence = static_cast<std::uint8_t>(presence | (1u << port));
+        if (!writable) continue;
         if (info.device == 0) {
             write_u8(rdram, record + rec::status_error, rec::error_no_response);
             continue;
@@ -52,7 +60,6 @@ void query(std::uint8_t* rdram, std::uint8_t& presence, std::uint32_t status_rec
                   info.device == device_controller ? rec::type_standard_controller : std::uint16_t{0});
         write_u8(rdram, record + rec::status_status, info.accessory != accessory_none ? 1 : 0);
         write_u8(rdram, record + rec::status_error, rec::error_none);
-        presence = static_cast<std::uint8_t>(presence | (1u << port));
     }
 }
 
@@ -89,6 +96,7 @@ std::uint32_t channel_count() {
 }
 
 std::int32_t motor_init(std::uint8_t* rdram, std::uint32_t queue, std::uint32_t pak, std::uint32_t channel) {
+    if (!vexil::guest_range_valid(pak, pak_record_span)) return rec::pak_controller_failure;
     write_u32(rdram, pak + rec::pak_queue, queue);
     write_u32(rdram, pak + rec::pak_channel, channel);
     write_u8(rdram, pak + rec::pak_active_bank, 0xFF);
@@ -104,7 +112,8 @@ std::int32_t motor_init(std::uint8_t* rdram, std::uint32_t queue, std::uint32_t 
 }
 
 std::int32_t motor_set(std::uint8_t* rdram, std::uint32_t pak, bool on) {
-    if ((read_u32(rdram, pak + rec::pak_status) & rec::pak_motor_initialised) == 0) {
+    if (!vexil::guest_range_valid(pak, pak_record_span) ||
+        (read_u32(rdram, pak + rec::pak_status) & rec::pak_motor_initialised) == 0) {
         return rec::pak_not_initialised;
     }
     const std::uint32_t channel = read_u32(rdram, pak + rec::pak_channel);

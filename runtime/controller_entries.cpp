@@ -2,6 +2,7 @@
 
 #include "runtime/controller_bridge.h"
 #include "runtime/controller_records.h"
+#include "runtime/guest_range.h"
 #include "runtime/host_args.h"
 #include "runtime/host_table.h"
 
@@ -16,6 +17,7 @@ namespace rec = drovik::input::records;
 // Only ports that answered are written: a port that stops answering keeps its last record.
 void osContGetReadData_vexil(std::uint8_t* rdram, vexil_context* ctx) {
     const std::uint32_t records = get_arg0(rdram, ctx);
+    if (!guest_range_valid(records, drovik::input::max_controllers * rec::pad_size)) return;
     std::array<drovik::input::PadValue, drovik::input::max_controllers> pads;
     drovik::input::get_read_data(pads);
     for (std::uint32_t port = 0; port < pads.size(); ++port) {
@@ -32,7 +34,7 @@ void osContGetReadData_vexil(std::uint8_t* rdram, vexil_context* ctx) {
 void osContInit_vexil(std::uint8_t* rdram, vexil_context* ctx) {
     std::uint8_t presence = 0;
     drovik::input::init(rdram, presence, get_arg2(rdram, ctx));
-    guest::write_u8(rdram, get_arg1(rdram, ctx), presence);
+    if (guest_range_valid(get_arg1(rdram, ctx), 1)) guest::write_u8(rdram, get_arg1(rdram, ctx), presence);
     set_return(ctx, 0);
 }
 

@@ -1,3 +1,4 @@
+#include "host/launch_options.h"
 #include "runtime/controller_bridge.h"
 #include "runtime/guest_memory.h"
 #include "runtime/host_table.h"
@@ -235,6 +236,48 @@ TEST_F(ControllerBridgeTest, ReadsWritePadsOfPortsThatAnswerAndKeepTheOthers) {
     fake.asked_ports.clear();
     read_pads();
     EXPECT_EQ(fake.asked_ports, (std::vector<int>{0, 1}));
+}
+
+TEST_F(ControllerBridgeTest, TheQueryEntryAddsThePaksCardBits) {
+    fake.devices = {{{1, 0}, {1, 0}, {1, 0}, {0, 0}}};
+    ctx.r4 = status_array;
+    call(table.zanth_cont_get_query);
+    // The first two ports hold Controller Paks; the others show the console query alone.
+    const std::uint8_t expected_status[] = {1, 1, 0};
+    for (std::uint32_t port = 0; port < 3; ++port) {
+        EXPECT_EQ(read_u16(rdram, status_array + 4 * port), 5) << port;
+        EXPECT_EQ(read_u8(rdram, status_array + 4 * port + 2), expected_status[port]) << port;
+        EXPECT_EQ(read_u8(rdram, status_array + 4 * port + 3), 0) << port;
+    }
+    EXPECT_EQ(read_u8(rdram, status_array + 15), 8);
+
+    zanth::mutable_launch_options().no_pak = true;
+    call(table.zanth_cont_get_query);
+    zanth::mutable_launch_options().no_pak = false;
+    EXPECT_EQ(read_u8(rdram, status_array + 2), 0);
+}
+
+TEST_F(ControllerBridgeTest, RecordsOutsideGuestMemoryAreLeftAlone) {
+    fake.devices.fill({1, 1});
+    fake.ports[0] = {true, 0x8000, 0.0f, 0.0f};
+    constexpr std::uint32_t near_end = 0x9FFF'FFF4u; // 12 bytes before the end
+    // Status records running past the end: the ports are asked, only the presence byte is written.
+    ctx.r4 = 0;
+    ctx.r5 = presence_byte;
+    ctx.r6 = near_end;
+    call(table.osContInit_vexil);
+    EXPECT_EQ(read_u8(rdram, presence_byte), 0b1111);
+    ctx.r5 = 0xA000'0000u;
+    call(table.osContInit_vexil);
+
+    for (std::uint32_t address : {near_end, 0x0000'1000u, 0xFFFF'FFFFu}) {
+        ctx.r4 = address;
+        call(table.osContGetReadData_vexil);
+        EXPECT_EQ(motor(table.osMotorInit_vexil, 0, address, 0), 4);
+        EXPECT_EQ(motor(table.osMotorStart_vexil, address), 5);
+    }
+    EXPECT_TRUE(fake.rumble.empty());
+    EXPECT_EQ(read_u32(rdram, near_end), 0u);
 }
 
 TEST_F(ControllerBridgeTest, WithoutTheInputCallbackNoPadIsWritten) {
