@@ -1,6 +1,7 @@
 #include "runtime/controller_bridge.h"
 
 #include "runtime/controller_records.h"
+#include "runtime/events.h"
 #include "runtime/guest_memory.h"
 #include "runtime/guest_range.h"
 #include "runtime/runtime_callbacks.h"
@@ -66,6 +67,17 @@ void query(std::uint8_t* rdram, std::uint8_t& presence, std::uint32_t status_rec
 void get_query(std::uint8_t* rdram, std::uint32_t status_records) {
     std::uint8_t presence = 0;
     query(rdram, presence, status_records);
+}
+
+std::int32_t start_query() {
+    events::post_si_done();
+    return 0;
+}
+
+std::int32_t start_read() {
+    if (callbacks().poll_input) callbacks().poll_input();
+    events::post_si_done();
+    return 0;
 }
 
 void get_read_data(std::array<PadValue, max_controllers>& pads) {

@@ -28,6 +28,11 @@ void query(std::uint8_t* rdram, std::uint8_t& presence, std::uint32_t status_rec
 // The query without the presence bits.
 void get_query(std::uint8_t* rdram, std::uint32_t status_records);
 
+// Starts a status query; the serial interface's message tells the game it is done. Returns 0.
+std::int32_t start_query();
+// Lets the host poll its input, then starts a read in the same way. Returns 0.
+std::int32_t start_read();
+
 // Asks every port below the controller count for its pad; the others report no response.
 void get_read_data(std::array<PadValue, max_controllers>& pads);
 

@@ -38,6 +38,15 @@ void osContInit_vexil(std::uint8_t* rdram, vexil_context* ctx) {
     set_return(ctx, 0);
 }
 
+// The queue argument of both is the one the game registered for the serial event; the message goes there.
+void osContStartQuery_vexil(std::uint8_t*, vexil_context* ctx) {
+    set_return(ctx, drovik::input::start_query());
+}
+
+void osContStartReadData_vexil(std::uint8_t*, vexil_context* ctx) {
+    set_return(ctx, drovik::input::start_read());
+}
+
 void osMotorInit_vexil(std::uint8_t* rdram, vexil_context* ctx) {
     set_return(ctx, drovik::input::motor_init(rdram, get_arg0(rdram, ctx), get_arg1(rdram, ctx),
                                               get_arg2(rdram, ctx)));
@@ -51,11 +60,14 @@ void osMotorStop_vexil(std::uint8_t* rdram, vexil_context* ctx) {
     set_return(ctx, drovik::input::motor_set(rdram, get_arg0(rdram, ctx), false));
 }
 
-const bool bound = bind_host_function(&vexil_host_table::osContGetReadData_vexil, &osContGetReadData_vexil) &&
-                   bind_host_function(&vexil_host_table::osContInit_vexil, &osContInit_vexil) &&
-                   bind_host_function(&vexil_host_table::osMotorInit_vexil, &osMotorInit_vexil) &&
-                   bind_host_function(&vexil_host_table::osMotorStart_vexil, &osMotorStart_vexil) &&
-                   bind_host_function(&vexil_host_table::osMotorStop_vexil, &osMotorStop_vexil);
+const bool bound =
+    bind_host_function(&vexil_host_table::osContGetReadData_vexil, &osContGetReadData_vexil) &&
+    bind_host_function(&vexil_host_table::osContInit_vexil, &osContInit_vexil) &&
+    bind_host_function(&vexil_host_table::osContStartQuery_vexil, &osContStartQuery_vexil) &&
+    bind_host_function(&vexil_host_table::osContStartReadData_vexil, &osContStartReadData_vexil) &&
+    bind_host_function(&vexil_host_table::osMotorInit_vexil, &osMotorInit_vexil) &&
+    bind_host_function(&vexil_host_table::osMotorStart_vexil, &osMotorStart_vexil) &&
+    bind_host_function(&vexil_host_table::osMotorStop_vexil, &osMotorStop_vexil);
 
 } // namespace
 

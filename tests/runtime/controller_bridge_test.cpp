@@ -1,7 +1,10 @@
 #include "host/launch_options.h"
 #include "runtime/controller_bridge.h"
+#include "runtime/events.h"
+#include "runtime/external_messages.h"
 #include "runtime/guest_memory.h"
 #include "runtime/host_table.h"
+#include "runtime/message_queue.h"
 #include "runtime/runtime_callbacks.h"
 #include "runtime/stick_gate.h"
 
@@ -32,11 +35,12 @@ struct FakeInput {
     std::vector<int> asked_ports;
     std::vector<std::pair<int, bool>> rumble;
     int info_calls = 0;
+    int polls = 0;
 };
 FakeInput fake;
 
 const drovik::input::callbacks_t fake_callbacks{
-    [] {},
+    [] { ++fake.polls; },
     [](int port, std::uint16_t* buttons, float* x, float* y) {
         fake.asked_ports.push_back(port);
         const PortState& state = fake.ports[static_cast<std::size_t>(port)];
@@ -278,6 +282,35 @@ TEST_F(ControllerBridgeTest, RecordsOutsideGuestMemoryAreLeftAlone) {
     }
     EXPECT_TRUE(fake.rumble.empty());
     EXPECT_EQ(read_u32(rdram, near_end), 0u);
+}
+
+TEST_F(ControllerBridgeTest, StartingAQueryOrAReadPostsTheSerialMessage) {
+    constexpr std::uint32_t queue = 0x8050'0000u;
+    constexpr std::uint32_t messages = 0x8050'0100u;
+    constexpr std::uint32_t received = 0x8050'0200u;
+    drovik::create_message_queue(rdram, queue, messages, 4);
+    drovik::events::set_event_message(5, queue, 0x5151);
+
+    ctx.r4 = queue;
+    ctx.r2 = 9;
+    call(table.osContStartQuery_vexil);
+    EXPECT_EQ(ctx.r2, 0u);
+    EXPECT_EQ(fake.polls, 0);
+    ctx.r2 = 9;
+    call(table.osContStartReadData_vexil);
+    EXPECT_EQ(ctx.r2, 0u);
+    EXPECT_EQ(fake.polls, 1);
+
+    drovik::dequeue_external_messages(rdram);
+    std::vector<std::uint32_t> got;
+    while (drovik::dequeue_guest_message(rdram, queue, received, false))
+        got.push_back(read_u32(rdram, received));
+    EXPECT_EQ(got, (std::vector<std::uint32_t>{0x5151, 0x5151}));
+    drovik::events::set_event_message(5, 0, 0);
+
+    // Without a poll callback the read still posts.
+    drovik::input::set_callbacks({});
+    call(table.osContStartReadData_vexil);
 }
 
 TEST_F(ControllerBridgeTest, WithoutTheInputCallbackNoPadIsWritten) {
