@@ -42,6 +42,7 @@ TEST(RuntimeHarness, BootsTheGameAndRunsItsVideoTaskAndTimerCalls) {
     EXPECT_TRUE(has(out, "boot words: 0x00000001 0xB0000000 0x00000000 0x00800000\n")) << out;
     // The boot copy starts at ROM offset 0x1000; the harness's ROM byte i is i * 7 + 1.
     EXPECT_TRUE(has(out, "boot copy: 01 08 0F 16\n")) << out;
+    EXPECT_TRUE(has(out, "audio task: message 200, microcode saw type 2 and data 0xA0D10DA7\n")) << out;
     // Phase 0, the renderer's own message, SP done, DP done, phases 1 and 2.
     EXPECT_TRUE(has(out, "task messages: 100 150 200 300 101 102\n")) << out;
     EXPECT_TRUE(has(out, "timer message: 77\n")) << out;
@@ -64,6 +65,26 @@ TEST(RuntimeHarness, BootsTheGameAndRunsItsVideoTaskAndTimerCalls) {
     // The last screen update showed the game's frame buffer at the mode's origin offset.
     EXPECT_TRUE(has(out, "renderer: 1 graphics task(s), last data 0x80360000;")) << out;
     EXPECT_TRUE(has(out, "last origin 0x00400280\n")) << out;
+}
+
+TEST(RuntimeHarness, TheGameOptionStartsTheGameAtOnce) {
+    ScratchFolder folder;
+    const HarnessRun run = run_harness({"game-option", folder.path().string()});
+    ASSERT_EQ(run.status, 0) << run.output;
+    expect_clean_under_thread_sanitizer(run.output);
+    EXPECT_TRUE(has(run.output, "boot words: 0x00000001 0xB0000000 0x00000000 0x00800000\n")) << run.output;
+    EXPECT_TRUE(has(run.output, "dummy frames: (0 in all)")) << run.output;
+    EXPECT_TRUE(has(run.output, "runtime ended; entry called\n")) << run.output;
+}
+
+TEST(RuntimeHarness, AnAudioTaskWithoutMicrocodeEndsTheProcessWithStatus1) {
+    ScratchFolder folder;
+    const HarnessRun run = run_harness({"bad-audio", folder.path().string()});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_TRUE(has(run.output, "No registered RSP ucode for 2 (returned `nullptr`)\n"
+                                "Failed to execute task type: 2\n"
+                                "Exiting with exit status '1'. Function task_thread_func"))
+        << run.output;
 }
 
 TEST(RuntimeHarness, AMissingStoredRomStartsNoGame) {
