@@ -30,6 +30,9 @@ std::vector<std::uint8_t> read_stored_copy(const std::string& game_id) {
 }
 
 bool matches(const GameEntry& entry, const std::vector<std::uint8_t>& bytes) {
+    if (bytes.empty()) {
+        return false;
+    }
     if (XXH3_64bits(bytes.data(), bytes.size()) == entry.rom_hash) {
         return true;
     }
@@ -73,7 +76,7 @@ bool load_stored_rom(const std::string& game_id) {
         return false;
     }
     std::vector<std::uint8_t> bytes = read_stored_copy(game_id);
-    if (bytes.empty() || !matches(*entry, bytes)) {
+    if (!matches(*entry, bytes)) {
         return false;
     }
     set_rom_contents(std::move(bytes));

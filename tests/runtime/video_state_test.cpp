@@ -134,6 +134,12 @@ TEST(VideoSpecialFeatures, EditTheControlWordBitByBitInOrder) {
     }
 }
 
+TEST(VideoEntriesTable, BindsTheVideoAndTaskEntries) {
+    for (std::size_t index : {55, 60, 61, 62, 63, 64, 67}) {
+        EXPECT_TRUE(vexil::host_function_bound(index)) << vexil::host_function_name(index);
+    }
+}
+
 class VideoEntries : public ::testing::Test {
 protected:
     void call(vexil_host_function_t entry, std::uint32_t a0 = 0, std::uint32_t a1 = 0, std::uint32_t a2 = 0) {
