@@ -9,7 +9,7 @@
 
 namespace vexil::rsp {
 
-std::array<std::uint8_t, dmem_size> dmem{};
+alignas(16) std::array<std::uint8_t, dmem_size> dmem{};
 
 namespace {
 

@@ -13,7 +13,7 @@ namespace vexil::rsp {
 
 inline constexpr std::size_t dmem_size = 4096;
 // Held like guest memory, as 32-bit words in host order: byte i lies at i XOR 3.
-extern std::array<std::uint8_t, dmem_size> dmem;
+alignas(16) extern std::array<std::uint8_t, dmem_size> dmem;
 
 inline constexpr std::size_t table_size = 512;
 const std::array<std::uint16_t, table_size>& reciprocal_table();

@@ -46,6 +46,7 @@ TEST(RuntimeHarness, BootsTheGameAndRunsItsVideoTaskAndTimerCalls) {
     // Phase 0, the renderer's own message, SP done, DP done, phases 1 and 2.
     EXPECT_TRUE(has(out, "task messages: 100 150 200 300 101 102\n")) << out;
     EXPECT_TRUE(has(out, "timer message: 77\n")) << out;
+    EXPECT_TRUE(has(out, "waited for a retrace: yes\n")) << out;
     EXPECT_TRUE(has(out, "current frame buffer: 0x80400000\n")) << out;
     EXPECT_TRUE(has(out, "runtime ended; entry called\n")) << out;
 
