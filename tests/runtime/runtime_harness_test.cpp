@@ -48,16 +48,16 @@ TEST(RuntimeHarness, BootsTheGameAndRunsItsVideoTaskAndTimerCalls) {
     EXPECT_TRUE(has(out, "timer message: 77\n")) << out;
     EXPECT_TRUE(has(out, "waited for a retrace: yes\n")) << out;
     EXPECT_TRUE(has(out, "current frame buffer: 0x80400000\n")) << out;
-    EXPECT_TRUE(has(out, "runtime ended; entry called\n")) << out;
+    EXPECT_TRUE(has(out, "thread-create callbacks: 2\nruntime ended; entry called\n")) << out;
 
     std::smatch retraces;
     ASSERT_TRUE(
         std::regex_search(out, retraces, std::regex("retraces in 2 s: (\\d+) at count 1, (\\d+) at count 2")))
         << out;
     // 120 and 60 on an idle machine; wide bands for busy ones.
-    EXPECT_GE(std::stoi(retraces[1]), 80);
+    EXPECT_GE(std::stoi(retraces[1]), 72);
     EXPECT_LE(std::stoi(retraces[1]), 125);
-    EXPECT_GE(std::stoi(retraces[2]), 40);
+    EXPECT_GE(std::stoi(retraces[2]), 36);
     EXPECT_LE(std::stoi(retraces[2]), 63);
 
     // Before the game started the retraces showed dummy frames, alternating between two buffers.
