@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,11 @@ constexpr std::uint32_t boot_length = 0x10'0000;
 std::string mod_errors_text(const std::vector<mods::ModLoadError>& errors) {
     std::string text = "Error loading mods:\n\n";
     for (const mods::ModLoadError& error : errors) {
-        const std::optional<mods::ModDetails> details = mods::mod_details(error.mod_id);
+        std::optional<mods::ModDetails> details;
+        {
+            std::lock_guard lock(mod_manager_mutex());
+            details = mods::mod_details(error.mod_id);
+        }
         text += details ? details->display_name : error.mod_id;
         text += ": " + mods::mod_load_error_text(error.error);
         if (!error.detail.empty()) {
