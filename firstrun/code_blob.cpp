@@ -1,6 +1,7 @@
 // Code blob assembly from the ROM's chunk table.
 #include "firstrun/code_blob.h"
 
+#include "firstrun/be32.h"
 #include "firstrun/erz.h"
 #include "firstrun/hex64.h"
 #include "firstrun/whole_file.h"
@@ -14,10 +15,6 @@ namespace {
 
 constexpr uint32_t max_chunks = 64;
 constexpr size_t chunk_stride = 65536;
-
-uint32_t be32_at(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
 
 // Dumps come in three byte orders, told apart by their first two bytes. The digest
 // must not depend on which one the player has, so everything works on the .z64 order.
@@ -58,7 +55,7 @@ bool extract_code_blob(const VersionInfo& edition, const uint8_t* rom_begin, con
     blob.assign(rom_begin, rom_begin + prefix);
     blob.resize(size_t{prefix} + edition.main_size, 0);
 
-    const uint32_t count = be32_at(rom_begin + table);
+    const uint32_t count = load_be32(rom_begin + table);
     if (count == 0 || count > max_chunks) {
         error = "the ROM's chunk table is not what this version should have (count " + std::to_string(count) +
                 ")";
@@ -72,7 +69,7 @@ bool extract_code_blob(const VersionInfo& edition, const uint8_t* rom_begin, con
             error = "chunk " + std::to_string(i) + " lies outside the ROM";
             return false;
         }
-        const uint64_t position = uint64_t{table} + be32_at(rom_begin + entry);
+        const uint64_t position = uint64_t{table} + load_be32(rom_begin + entry);
         if (position >= size) {
             error = "chunk " + std::to_string(i) + " lies outside the ROM";
             return false;
