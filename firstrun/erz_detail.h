@@ -1,7 +1,6 @@
 // Pieces of the chunk decoder shared by its method decoders; not for other callers.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,21 +22,6 @@ private:
 } // namespace zanth
 
 namespace zanth::erz {
-
-// Method-1 code table: the canonical codes (bit-reversed, as they come off the
-// stream) and a 512-entry lookup for codes of up to 9 bits.
-struct HuffmanTable {
-    struct Code {
-        uint32_t mask;
-        uint32_t code;
-        uint32_t length;
-        uint32_t symbol;
-    };
-    std::vector<Code> codes;
-    std::array<uint16_t, 512> lookup;
-
-    HuffmanTable() { lookup.fill(0xFFFF); }
-};
 
 // Both decoders read the packed bytes from a buffer padded with eight zero bytes
 // (padded_size includes them) and append to out. They throw DecodeError.

@@ -9,6 +9,8 @@ if(ZANTH_SANITIZE STREQUAL "")
   endif()
   if(ZANTH_CLANGXX)
     set(_erz_sources erz.cpp erz_crc.cpp erz_method1.cpp erz_method2.cpp)
+    set(_erz_headers erz.h erz_detail.h erz_method1.h)
+    list(TRANSFORM _erz_headers PREPEND ${PROJECT_SOURCE_DIR}/firstrun/)
     list(TRANSFORM _erz_sources PREPEND ${PROJECT_SOURCE_DIR}/firstrun/)
     set(_erz_fuzzer ${CMAKE_CURRENT_BINARY_DIR}/erz_fuzzer)
     add_custom_command(
@@ -16,7 +18,7 @@ if(ZANTH_SANITIZE STREQUAL "")
       COMMAND ${ZANTH_CLANGXX} -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined
               -fno-sanitize-recover=undefined -I${PROJECT_SOURCE_DIR} ${_erz_sources}
               ${CMAKE_CURRENT_SOURCE_DIR}/erz_fuzz_target.cpp -o ${_erz_fuzzer}
-      DEPENDS ${_erz_sources} ${PROJECT_SOURCE_DIR}/firstrun/erz.h ${PROJECT_SOURCE_DIR}/firstrun/erz_detail.h
+      DEPENDS ${_erz_sources} ${_erz_headers}
               ${CMAKE_CURRENT_SOURCE_DIR}/erz_fuzz_target.cpp
       COMMENT "Building the chunk decoder fuzzer with clang"
       VERBATIM)
