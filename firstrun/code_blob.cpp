@@ -3,7 +3,7 @@
 
 #include "firstrun/be32.h"
 #include "firstrun/erz.h"
-#include "firstrun/hex64.h"
+#include "firstrun/manifest.h"
 #include "firstrun/whole_file.h"
 
 #include <algorithm>

@@ -40,7 +40,7 @@ TEST(BlobHashCommand, PrintsTheDigestThatXxhsumComputesForTheDump) {
     if (std::system("xxhsum --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "xxhsum missing";
     zanth::VersionInfo edition = test_edition(2 * 65536 - 8);
     TestRom rom = make_test_rom(edition, 2);
-    TempFolder dir("blob_cmd");
+    zanth::test::TempFolder dir;
     for (unsigned mask : {0u, 1u, 3u}) {
         SCOPED_TRACE(mask);
         std::filesystem::path file = dir.path() / ("game" + std::to_string(mask)),
@@ -59,7 +59,7 @@ TEST(BlobHashCommand, PrintsTheDigestThatXxhsumComputesForTheDump) {
 TEST(BlobHashCommand, FailuresEndWithStatusThree) {
     zanth::VersionInfo edition = test_edition(65536);
     TestRom rom = make_test_rom(edition, 1);
-    TempFolder dir("blob_cmd");
+    zanth::test::TempFolder dir;
     std::filesystem::path good = dir.path() / "good.z64", damaged = dir.path() / "damaged.z64";
     write_bytes(good, rom.image);
     std::vector<uint8_t> bad = rom.image;

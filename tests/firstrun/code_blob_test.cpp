@@ -103,7 +103,7 @@ TEST(CodeBlob, SixtyFourChunksAndStoredCrcMismatchesAreAccepted) {
 TEST(CodeBlob, EveryDumpByteOrderGivesTheSameDigest) {
     zanth::VersionInfo edition = test_edition(2 * 65536);
     TestRom rom = make_test_rom(edition, 2);
-    TempFolder dir("code_blob");
+    zanth::test::TempFolder dir;
     std::string expected = [&] {
         char text[17];
         std::snprintf(
@@ -124,7 +124,7 @@ TEST(CodeBlob, EveryDumpByteOrderGivesTheSameDigest) {
 TEST(CodeBlob, FileFailures) {
     zanth::VersionInfo edition = test_edition(65536);
     TestRom rom = make_test_rom(edition, 1);
-    TempFolder dir("code_blob");
+    zanth::test::TempFolder dir;
     std::string hex, error;
     EXPECT_FALSE(zanth::firstrun::code_blob_hash(edition, dir.path() / "missing.z64", hex, error));
     EXPECT_EQ(error, "cannot read " + (dir.path() / "missing.z64").string());

@@ -204,10 +204,10 @@ TEST(OverlaySections, GeneratedConfigurationParsesAsToml) {
     OverlaySections out;
     std::string error;
     ASSERT_TRUE(build_overlay_sections(fixture.recipe, fixture.rom, {}, out, error)) << error;
-    firstrun_test::TempFolder dir("overlay_toml");
+    zanth::test::TempFolder dir;
     std::string text = append_sections("[input]\nentrypoint = 0x80000400\n\n", out);
     std::filesystem::path file = dir.path() / "zanth1.host.toml";
-    firstrun_test::write_bytes(file, std::vector<uint8_t>(text.begin(), text.end()));
+    zanth::test::write_file(file, text);
     std::string command = "python3 -c 'import sys, tomllib; d = tomllib.load(open(sys.argv[1], \"rb\")); "
                           "print(d[\"input\"][\"entrypoint\"], *[(s[\"name\"], hex(s[\"rom\"]), "
                           "hex(s[\"vram\"]), len(s[\"relocs\"]), "

@@ -32,7 +32,7 @@ TEST(KeyFile, Lookups) {
 }
 
 TEST(Recipe, NeedsTheHostConfigAndTheEditionsDigest) {
-    TempFolder resources("recipes");
+    zanth::test::TempFolder resources;
     zanth::VersionInfo edition = test_edition(65536);
     std::filesystem::path folder = resources.path() / "classes" / "tst1";
     std::filesystem::create_directories(folder);
@@ -42,17 +42,16 @@ TEST(Recipe, NeedsTheHostConfigAndTheEditionsDigest) {
     EXPECT_FALSE(zanth::firstrun::has_recipe(edition));
 
     zanth::firstrun::set_resources(resources.path(), false);
-    write_bytes(folder / "blob.txt", {'x', 'x', 'h', '3', '.', 't', '-', 't', 'e', 's', 't', '=', 'a', 'b'});
+    zanth::test::write_file(folder / "blob.txt", "xxh3.t-test=ab\n");
     EXPECT_FALSE(zanth::firstrun::recipe_exists("tst1")) << "blob.txt alone is no recipe";
     EXPECT_FALSE(zanth::firstrun::has_recipe(edition));
 
-    write_bytes(folder / "zanth1.host.toml", {});
+    zanth::test::write_file(folder / "zanth1.host.toml", "");
     EXPECT_TRUE(zanth::firstrun::recipe_exists("tst1"));
     EXPECT_FALSE(zanth::firstrun::recipe_exists("other"));
     EXPECT_TRUE(zanth::firstrun::has_recipe(edition));
 
-    std::string empty_first = "xxh3.t-test=\nxxh3.t-test=ab\n";
-    write_bytes(folder / "blob.txt", std::vector<uint8_t>(empty_first.begin(), empty_first.end()));
+    zanth::test::write_file(folder / "blob.txt", "xxh3.t-test=\nxxh3.t-test=ab\n");
     EXPECT_FALSE(zanth::firstrun::has_recipe(edition));
     std::filesystem::remove(folder / "blob.txt");
     EXPECT_FALSE(zanth::firstrun::has_recipe(edition));

@@ -4,6 +4,7 @@
 
 #include "firstrun/erz_pack.h"
 #include "firstrun/version_info.h"
+#include "temp_folder.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -85,25 +86,5 @@ inline std::vector<uint8_t> reorder(const std::vector<uint8_t>& image, unsigned 
 inline void write_bytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
-
-// A fresh folder under the system's temporary folder, removed with the object.
-class TempFolder {
-public:
-    explicit TempFolder(const std::string& name) {
-        path_ =
-            std::filesystem::temp_directory_path() / (name + "_" + std::to_string(std::random_device{}()));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 } // namespace firstrun_test
