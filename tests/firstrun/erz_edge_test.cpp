@@ -159,6 +159,13 @@ TEST(ErzEdge, Method1SubChunkCountZeroMeans65536Runs) {
     Result res = run(container(1, 131071, s.out));
     ASSERT_TRUE(res.ok) << res.error;
     EXPECT_EQ(res.out, std::string(131071, 'A'));
+
+    // The same stream for a one-byte chunk: a damaged stream may not grow the output
+    // more than 64 KiB past the unpacked size.
+    Result runaway = run(container(1, 1, s.out));
+    EXPECT_FALSE(runaway.ok);
+    EXPECT_EQ(runaway.error, "runaway method-1 stream");
+    EXPECT_EQ(runaway.out.size(), 65537u);
 }
 
 TEST(ErzEdge, Method1LongCodesAndBadCodes) {
