@@ -2,28 +2,18 @@
 
 #include "firstrun/editions.h"
 #include "firstrun/game_entries.h"
+#include "firstrun/recipe.h"
 #include "firstrun/rom_check_command.h"
+#include "host/platform/folders.h"
 
-#include <atomic>
 #include <cstdio>
 
 namespace zanth::startup {
 
-namespace {
-
-// Stand-in for the recipe look-up in the resources folder, which joins with the recipe
-// files: until then only an explicit game library makes an edition runnable.
-std::atomic<bool> explicit_library{false};
-
-bool has_recipe(const VersionInfo&) {
-    return explicit_library.load();
-}
-
-} // namespace
-
 StepResult prepare_editions(const Startup& startup, std::vector<vexil::GameEntry>& entries) {
-    explicit_library.store(!startup.values.build.game_lib.empty());
-    set_recipe_check(&has_recipe);
+    firstrun::set_resources(platform::resources_folder(startup.words[0]),
+                            !startup.values.build.game_lib.empty());
+    set_recipe_check(&firstrun::has_recipe);
     // The boot and on-init callbacks join with the host callbacks; nothing boots before.
     entries = runnable_game_entries(nullptr, nullptr);
     if (entries.empty()) return end_without_editions();
