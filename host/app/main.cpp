@@ -1,7 +1,10 @@
 // The program's entry: the start-up steps in their order.
 #include "host/app/crash_handler.h"
 #include "host/app/startup.h"
+#include "host/app/startup_activation.h"
 #include "host/app/startup_editions.h"
+#include "host/app/startup_first_run.h"
+#include "runtime/stored_roms.h"
 
 int main(int argc, char** argv) {
     using namespace zanth::startup;
@@ -10,6 +13,7 @@ int main(int argc, char** argv) {
     if (StepResult end = prepare_settings_folder(startup)) return *end;
     zanth::crash::install(startup.values.settings_folder);
     if (StepResult end = prepare_output_folders(startup)) return *end;
+    vexil::set_config_folder(startup.values.settings_folder);
     if (StepResult end = read_build_environment(startup)) return *end;
     // The general settings are read ahead of the editions, so that a first start
     // leaves its settings file behind even when this build runs no edition.
@@ -19,7 +23,11 @@ int main(int argc, char** argv) {
     if (StepResult end = register_editions(entries)) return *end;
     if (StepResult end = check_rom_once(startup)) return *end;
     if (StepResult end = blob_hash_once(startup)) return *end;
-    const zanth::VersionInfo* chosen = nullptr;
-    if (StepResult end = choose_version(startup, chosen)) return *end;
-    return end_before_first_run();
+    const zanth::VersionInfo* requested = nullptr;
+    if (StepResult end = choose_version(startup, requested)) return *end;
+    const zanth::VersionInfo* selected = nullptr;
+    if (StepResult end = run_first_run(startup, selected)) return *end;
+    if (StepResult end = end_after_build(startup)) return *end;
+    activate_edition(*selected);
+    return start_runtime(startup, *selected);
 }
