@@ -5,6 +5,7 @@
 
 #include "vexil/host_table.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
