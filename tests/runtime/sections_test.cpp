@@ -1,6 +1,7 @@
 // Sections of the game library: loading and unloading by guest address, `section_addresses`, the
 // function map behind get_function, overlays, lookups for the mod system and a damaged table.
 #include "runtime/function_lookup.h"
+#include "runtime/guest_memory.h"
 #include "runtime/host_table.h"
 #include "runtime/manual_patch_symbols.h"
 #include "runtime/mod_exports.h"
@@ -51,6 +52,7 @@ protected:
     std::uint32_t slot(std::size_t index) const { return overlays::section_addresses()[index]; }
 
     int relocation = 0;
+    static inline int relocation_marker = 0;
     std::vector<vexil_section_record> records;
     std::vector<std::uint32_t> overlay_positions;
 };
@@ -151,6 +153,58 @@ TEST_F(Sections, LookupsForTheModSystem) {
     EXPECT_EQ(overlays::get_function_in_section(0xFFFE, 0x9000'0000u), nullptr);
     EXPECT_EQ(overlays::get_function_in_section(0xFFFD, 0x8F00'0010u), nullptr);
     EXPECT_EQ(overlays::get_function_in_section(s0, 0), &translated<1>);
+}
+
+TEST_F(Sections, PatchSectionsAndPatchData) {
+    static std::uint8_t* const rdram = reserve_guest_memory();
+    ASSERT_NE(rdram, nullptr);
+    // One patch function is also a base function (S0's first): that base function counts as patched.
+    static const vexil_function_record patch_functions[] = {{&translated<20>, 0x0, 0x8},
+                                                            {&translated<1>, 0x8, 0x8}};
+    static const vexil_section_record patch_sections[] = {
+        {0x40'0000, 0x8070'0000u, 0x10, 0, patch_functions, 2, &relocation_marker, 1, 0},
+        {0x40'0000, 0x8071'0000u, 0x10, 0, nullptr, 0, nullptr, 0, 1},
+    };
+    const std::uint8_t bytes[] = {1, 2, 3, 4, 5, 6};
+    overlays::register_patch_data(bytes, sizeof bytes, patch_sections, 2);
+    overlays::init_sections();
+
+    EXPECT_EQ(get_function(static_cast<std::int32_t>(0x8070'0000u)), &translated<20>);
+    EXPECT_EQ(get_function(static_cast<std::int32_t>(0x8070'0008u)), &translated<1>);
+    EXPECT_EQ(overlays::get_patch_section_map().at(0x40'0000), 0u) << "the first position wins";
+    EXPECT_EQ(overlays::get_patch_section_ram(1), 0x8071'0000u);
+    EXPECT_EQ(overlays::get_patch_section_rom(0), 0x40'0000u);
+    EXPECT_EQ(overlays::get_patch_section_ram(2), 0xFFFF'FFFFu);
+    EXPECT_EQ(overlays::get_patch_section_rom(2), 0xFFFF'FFFFu);
+    ASSERT_NE(overlays::get_patch_function(0, 1), nullptr);
+    EXPECT_EQ(overlays::get_patch_function(0, 1)->function, &translated<1>);
+    EXPECT_EQ(overlays::get_patch_function(0, 2), nullptr);
+    EXPECT_EQ(overlays::get_patch_function(1, 0), nullptr);
+    vexil_function_record found{};
+    EXPECT_TRUE(overlays::find_patch_section_function(0, 0x8, found));
+    EXPECT_FALSE(overlays::find_patch_section_function(0, 0x4, found));
+    EXPECT_EQ(overlays::get_patch_section_relocs(0),
+              (std::pair<const void*, std::uint64_t>{&relocation_marker, 1}));
+    EXPECT_EQ(overlays::get_patch_section_relocs(5), (std::pair<const void*, std::uint64_t>{nullptr, 0}));
+
+    const auto patched = overlays::get_patched_base_functions();
+    ASSERT_EQ(patched.size(), 1u);
+    EXPECT_EQ(patched.at(&translated<1>).position, 0u);
+    EXPECT_EQ(patched.at(&translated<1>).function_number, 1u);
+
+    overlays::write_patch_data(rdram, 0x8080'1000u);
+    for (std::uint32_t i = 0; i < sizeof bytes; ++i)
+        EXPECT_EQ(guest::read_u8(rdram, 0x8080'1000u + i), bytes[i]);
+    EXPECT_EQ(overlays::get_patch_data().size(), sizeof bytes);
+
+    const overlays::PatchExport patch_exports[] = {
+        {"patch_export_found", 0x8070'0000u}, {"patch_export_missing", 0x8070'0004u}, {nullptr, 0}};
+    testing::internal::CaptureStderr();
+    overlays::register_patch_exports(patch_exports);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("patch_export_missing"), std::string::npos);
+    EXPECT_EQ(overlays::find_export("patch_export_found"), &translated<20>);
+    EXPECT_EQ(overlays::find_export("patch_export_missing"), nullptr);
+    overlays::register_patch_data(nullptr, 0, nullptr, 0);
 }
 
 TEST(ManualPatchSymbolsDeathTest, AnAddressGivenTwiceEndsTheProcess) {
