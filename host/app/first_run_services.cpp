@@ -5,6 +5,7 @@
 #include "firstrun/first_run_log.h"
 #include "firstrun/recipe.h"
 #include "firstrun/reuse.h"
+#include "runtime/rom_selection.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -17,12 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Stand-in until the runtime keeps ROM copies: says so and stores nothing.
-int store_rom_stand_in(const std::string& game_id, const fs::path&) {
-    std::fprintf(stderr, "[zanth] stand-in: keeping a ROM copy (%s) is not part of this build yet\n",
-                 game_id.c_str());
-    firstrun::log("stand-in: keeping a ROM copy is not part of this build yet");
-    return 1;
+int store_rom(const std::string& game_id, const fs::path& rom) {
+    return static_cast<int>(vexil::select_rom(rom, game_id));
 }
 
 uint64_t free_space(const fs::path& folder) {
@@ -61,7 +58,7 @@ bool prepare_stand_in(const VersionInfo&, const fs::path&, const firstrun::Param
 } // namespace
 
 firstrun::StepServices first_run_services() {
-    return {store_rom_stand_in, free_space, {load_if_current, prepare_stand_in}};
+    return {store_rom, free_space, {load_if_current, prepare_stand_in}};
 }
 
 } // namespace zanth::startup
