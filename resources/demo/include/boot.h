@@ -2,9 +2,8 @@
 #ifndef ZANTH_DEMO_BOOT_H
 #define ZANTH_DEMO_BOOT_H
 
+#include "erz.h"
 #include "ultra.h"
-
-#define ERZ_HEADER_SIZE 18u
 
 void Boot_Main(void);
 void Boot_PioCopy(u32 rom, void* dst, u32 len);

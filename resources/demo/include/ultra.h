@@ -13,7 +13,8 @@ typedef int s32;
 typedef unsigned int u32;
 typedef long long s64;
 typedef unsigned long long u64;
-typedef u32 size_t;
+/* The compiler's own size type, so that these sources also build for the host's tests. */
+typedef __SIZE_TYPE__ size_t;
 
 #define NULL ((void*)0)
 
