@@ -134,7 +134,7 @@ typedef struct OSPfs {
 #define OS_EVENT_SI 5
 #define OS_EVENT_SP 4
 #define OS_EVENT_PI 8
-#define OS_EVENT_DP 14
+#define OS_EVENT_DP 9
 
 #define OS_PRIORITY_IDLE 0
 
