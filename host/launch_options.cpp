@@ -6,8 +6,12 @@ namespace {
 LaunchOptions g_options;
 }
 
-const LaunchOptions& launch_options() { return g_options; }
+const LaunchOptions& launch_options() {
+    return g_options;
+}
 
-LaunchOptions& mutable_launch_options() { return g_options; }
+LaunchOptions& mutable_launch_options() {
+    return g_options;
+}
 
 } // namespace zanth

@@ -1,0 +1,16 @@
+# The game library is built with Debian's clang, linked to where the first-run build looks
+# for its compiler: resources/toolchain/bin beside the program.
+find_program(ZANTH_CLANG clang)
+find_program(ZANTH_CLANGXX clang++)
+set(_zanth_toolchain_bin ${PROJECT_BINARY_DIR}/bin/resources/toolchain/bin)
+if(ZANTH_CLANG AND ZANTH_CLANGXX)
+  if(IS_SYMLINK ${PROJECT_BINARY_DIR}/bin/resources)
+    message(STATUS "resources beside the program is a link; not placing the compiler links in it")
+  else()
+    file(MAKE_DIRECTORY ${_zanth_toolchain_bin})
+    file(CREATE_LINK ${ZANTH_CLANG} ${_zanth_toolchain_bin}/clang SYMBOLIC)
+    file(CREATE_LINK ${ZANTH_CLANGXX} ${_zanth_toolchain_bin}/clang++ SYMBOLIC)
+  endif()
+else()
+  message(WARNING "clang/clang++ not found: the first-run build will report a missing compiler")
+endif()

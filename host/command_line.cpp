@@ -1,0 +1,283 @@
+#include "host/command_line.h"
+
+#include "gfx/hfr_options.h"
+#include "host/buttons.h"
+#include "host/decimal.h"
+#include "host/launch_options.h"
+#include "host/platform/utf8.h"
+#include "host/settings.h"
+#include "input/cheats.h"
+#include "input/ride.h"
+#include "input/scripted_press.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+
+namespace zanth {
+
+namespace {
+
+constexpr int kBadOption = 2;
+
+struct SwitchOption {
+    std::string_view name;
+    bool LaunchOptions::*field;
+    bool value;
+};
+
+constexpr SwitchOption kSwitches[] = {
+    {"--verbose", &LaunchOptions::verbose, true},
+    {"--no-keyboard", &LaunchOptions::no_keyboard, true},
+    {"--keyboard", &LaunchOptions::no_keyboard, false},
+    {"--no-pads", &LaunchOptions::no_pads, true},
+    {"--no-edge-fix", &LaunchOptions::edge_fix, false},
+    {"--always-present", &LaunchOptions::always_present, true},
+    {"--mute", &LaunchOptions::mute, true},
+    {"--no-pak", &LaunchOptions::no_pak, true},
+    {"--si-requeue", &LaunchOptions::si_requeue, true},
+    {"--rumble-pak", &LaunchOptions::rumble_pak, true},
+    {"--null-audio", &LaunchOptions::null_audio, true},
+    {"--hidden", &LaunchOptions::hidden, true},
+    {"--present-pair", &LaunchOptions::present_pair, true},
+    {"--control", &LaunchOptions::control, true},
+};
+
+struct IntegerOption {
+    std::string_view name;
+    int32_t LaunchOptions::*field;
+};
+
+constexpr IntegerOption kIntegers[] = {
+    {"--dl-log", &LaunchOptions::dl_log},
+    {"--dl-every", &LaunchOptions::dl_every},
+    {"--dump-every", &LaunchOptions::dump_every},
+    {"--lumara-dump-every", &LaunchOptions::lumara_dump_every},
+    {"--dl-trace", &LaunchOptions::dl_trace},
+    {"--present-dump-every", &LaunchOptions::present_dump_every},
+    {"--audio-fifo", &LaunchOptions::audio_fifo},
+};
+
+struct GraphicsOption {
+    std::string_view name;
+    std::string_view key;
+};
+
+constexpr GraphicsOption kGraphics[] = {
+    {"--aspect", "aspect"},
+    {"--window", "window"},
+    {"--res-scale", "res_scale"},
+    {"--msaa", "msaa"},
+    {"--refresh", "refresh"},
+    {"--hud", "hud"},
+    {"--split", "split"},
+    {"--preset", "preset"},
+    {"--border", "border"},
+    {"--fog", "fog"},
+    {"--draw-distance", "draw_distance"},
+    {"--dd-buffers", "dd_buffers"},
+};
+
+constexpr std::string_view kApis[] = {"auto", "d3d12", "vulkan", "metal"};
+constexpr std::string_view kTvTypes[] = {"pal", "ntsc", "mpal"}; // index = TV type
+
+// A file or folder name must be UTF-8 to become a path; anything else is a bad value.
+bool check_path_text(std::string_view option, const std::string& value) {
+    if (platform::is_valid_utf8(value)) return true;
+    std::fprintf(stderr, "bad %s %s (not UTF-8)\n", std::string(option).c_str(),
+                 platform::printable_utf8(value).c_str());
+    return false;
+}
+
+// "T0:BUTTONS:DUR", split at the first and the last ':'.
+bool add_press(const std::string& value) {
+    const size_t first = value.find(':');
+    const size_t last = value.rfind(':');
+    if (first == std::string::npos || first == last) {
+        std::fprintf(stderr, "bad --press %s\n", value.c_str());
+        return false;
+    }
+    float stick_x = 0.0f;
+    float stick_y = 0.0f;
+    const int bits =
+        parse_buttons(std::string_view(value).substr(first + 1, last - first - 1), stick_x, stick_y);
+    const double start = parse_decimal_double(std::string_view(value).substr(0, first));
+    const double duration = parse_decimal_double(std::string_view(value).substr(last + 1));
+    input::add_scripted_press(start, duration, bits, stick_x, stick_y);
+    return true;
+}
+
+// Every "--ride-step" value is checked before the main pass, wherever it stands.
+bool check_ride_steps(const std::vector<std::string>& words) {
+    for (size_t i = 1; i < words.size(); ++i) {
+        if (words[i] != "--ride-step") continue;
+        if (i + 1 >= words.size() || !ride::set_step(words[i + 1])) {
+            std::fprintf(stderr, "[zanth] ride: --ride-step supports only 1/30\n");
+            return false;
+        }
+        ++i;
+    }
+    return true;
+}
+
+// Offers a word none of the host's options took to the subsystems with options of their own.
+bool offer_to_subsystems(const std::vector<std::string>& words, size_t& index) {
+    std::vector<const char*> argv;
+    argv.reserve(words.size());
+    for (const std::string& word : words) argv.push_back(word.c_str());
+    int position = static_cast<int>(index);
+    if (hfr::parse_option(static_cast<int>(argv.size()), argv.data(), position)) {
+        index = static_cast<size_t>(position);
+        return true;
+    }
+    return cheats::parse_flag(words[index]);
+}
+
+void resolve_tracer_defaults(LaunchOptions& options) {
+    if (options.dl_log < 0) options.dl_log = options.verbose ? 8 : 0;
+    if (options.dl_every < 0) options.dl_every = options.verbose ? 60 : 0;
+}
+
+} // namespace
+
+std::optional<int> parse_command_line(const std::vector<std::string>& words, StartupValues& values) {
+    if (!check_ride_steps(words)) return kBadOption;
+    LaunchOptions& options = mutable_launch_options();
+
+    for (size_t i = 1; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        // A value option matches only when a value follows; as the last word it is unknown.
+        const bool has_value = i + 1 < words.size();
+        auto takes = [&](std::string_view name) { return has_value && word == name; };
+        auto value = [&]() -> const std::string& { return words[++i]; };
+        auto path = [&](std::filesystem::path& target) {
+            const std::string& text = value();
+            if (!check_path_text(word, text)) return false;
+            target = platform::path_from_utf8(text);
+            return true;
+        };
+        auto optional_path = [&](std::optional<std::filesystem::path>& target) {
+            std::filesystem::path result;
+            if (!path(result)) return false;
+            target = result;
+            return true;
+        };
+
+        const auto as_switch = std::find_if(std::begin(kSwitches), std::end(kSwitches),
+                                            [&](const SwitchOption& s) { return word == s.name; });
+        const auto as_integer = std::find_if(std::begin(kIntegers), std::end(kIntegers),
+                                             [&](const IntegerOption& o) { return word == o.name; });
+        const auto as_graphics = std::find_if(std::begin(kGraphics), std::end(kGraphics),
+                                              [&](const GraphicsOption& g) { return word == g.name; });
+
+        if (word == "--features") {
+            std::fputs("frontend=0\nmenu=1\n", stdout);
+            std::printf("ride_step=%s\n", "unsupported");
+            std::fflush(stdout);
+            return 0;
+        } else if (as_switch != std::end(kSwitches)) {
+            options.*(as_switch->field) = as_switch->value;
+        } else if (as_integer != std::end(kIntegers) && has_value) {
+            options.*(as_integer->field) = parse_decimal_int(value());
+        } else if (as_graphics != std::end(kGraphics) && has_value) {
+            values.graphics_overrides.push_back(GraphicsOverride{std::string(as_graphics->key), value()});
+        } else if (word == "--fullscreen" || word == "--windowed") {
+            values.graphics_overrides.push_back(
+                GraphicsOverride{"fullscreen", word == "--fullscreen" ? "1" : "0"});
+        } else if (takes("--seconds")) {
+            options.seconds = parse_decimal_double(value());
+        } else if (takes("--config")) {
+            if (!path(values.settings_folder)) return kBadOption;
+        } else if (takes("--rom")) {
+            if (!path(values.rom)) return kBadOption;
+        } else if (takes("--check-rom")) {
+            if (!optional_path(values.check_rom)) return kBadOption;
+        } else if (takes("--version")) {
+            values.version = value();
+        } else if (takes("--api")) {
+            const std::string& name = value();
+            if (std::find(std::begin(kApis), std::end(kApis), name) == std::end(kApis)) {
+                std::fprintf(stderr, "bad --api %s (auto|d3d12|vulkan|metal)\n", name.c_str());
+                return kBadOption;
+            }
+            options.api = name;
+        } else if (takes("--tv")) {
+            const std::string& name = value();
+            const auto found = std::find(std::begin(kTvTypes), std::end(kTvTypes), name);
+            if (found == std::end(kTvTypes)) {
+                std::fprintf(stderr, "bad --tv %s (pal|ntsc|mpal)\n", name.c_str());
+                return kBadOption;
+            }
+            options.tv_type = static_cast<int32_t>(found - std::begin(kTvTypes));
+        } else if (takes("--dump-dir")) {
+            if (!path(options.dump_dir)) return kBadOption;
+        } else if (takes("--dump-frames")) {
+            options.dump_frames = value();
+        } else if (takes("--lumara-dump-frames")) {
+            options.lumara_dump_frames = value();
+        } else if (takes("--press")) {
+            if (!add_press(value())) return kBadOption;
+        } else if (takes("--save-dir")) {
+            if (!path(options.save_dir)) return kBadOption;
+        } else if (takes("--cull-extra")) {
+            options.cull_extra = static_cast<float>(parse_decimal_double(value()));
+        } else if (takes("--present-size")) {
+            const std::string_view size = value();
+            const size_t x = size.find('x');
+            options.present_width = x == std::string_view::npos ? 0 : parse_decimal_int(size.substr(0, x));
+            options.present_height = x == std::string_view::npos ? 0 : parse_decimal_int(size.substr(x + 1));
+        } else if (takes("--controls-preset")) {
+            values.controls_preset = value();
+        } else if (takes("--wav")) {
+            if (!path(options.wav_path)) return kBadOption;
+        } else if (takes("--ride-step")) {
+            ++i; // checked by the pre-pass
+        } else if (takes("--ride-record")) {
+            const std::string& file = value();
+            if (!check_path_text(word, file)) return kBadOption;
+            if (!ride::start_record(file)) {
+                std::fprintf(stderr, "[zanth] ride: %s\n", ride::failure_reason().c_str());
+                return kBadOption;
+            }
+        } else if (takes("--ride-play")) {
+            const std::string& file = value();
+            if (!check_path_text(word, file)) return kBadOption;
+            if (!ride::start_play(file)) {
+                std::fprintf(stderr, "[zanth] ride: can't read %s (%s)\n", file.c_str(),
+                             ride::failure_reason().c_str());
+                return kBadOption;
+            }
+        } else if (word == "--skip-intro" || word == "--no-skip-intro") {
+            settings::override_skip_intro(word == "--skip-intro" ? 1 : 0);
+        } else if (word == "--show-fps" || word == "--no-show-fps") {
+            settings::override_show_fps(word == "--show-fps" ? 1 : 0);
+        } else if (takes("--volume")) {
+            settings::override_volume(std::clamp(parse_decimal_int(value()), 0, 100));
+        } else if (word == "--no-launcher" || word == "--launcher") {
+            // Accepted and ignored: this build has no launcher to show or skip.
+        } else if (word == "--no-ui") {
+            values.no_ui = true;
+        } else if (word == "--build-game") {
+            values.build_game = true;
+        } else if (word == "--rebuild-game") {
+            values.build.rebuild = true;
+        } else if (word == "--live-game") {
+            values.build.live = true;
+        } else if (takes("--blob-hash")) {
+            if (!optional_path(values.blob_hash)) return kBadOption;
+        } else if (takes("--dump-blob")) {
+            if (!optional_path(values.dump_blob)) return kBadOption;
+        } else if (word == "--keep-game-work") {
+            values.build.keep_work = true;
+        } else if (takes("--game-lib")) {
+            if (!path(values.build.game_lib)) return kBadOption;
+        } else if (!offer_to_subsystems(words, i)) {
+            std::fprintf(stderr, "unknown argument %s\n", word.c_str());
+            return kBadOption;
+        }
+    }
+    resolve_tracer_defaults(options);
+    return std::nullopt;
+}
+
+} // namespace zanth

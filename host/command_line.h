@@ -1,0 +1,19 @@
+// The command-line pass: turns the words into the launch options, the start-up values,
+// the general-settings overrides and the scripted presses, in one pass before anything
+// else starts.
+#pragma once
+
+#include "host/startup_values.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zanth {
+
+// Reads every word after word 0 (the program path). Returns the exit status when
+// start-up ends here: 0 after "--features" (which prints its lines), 2 after a rejected
+// option or value (its line is on standard error). Returns nothing when start-up goes on.
+std::optional<int> parse_command_line(const std::vector<std::string>& words, StartupValues& values);
+
+} // namespace zanth

@@ -1,0 +1,17 @@
+// Lenient decimal numbers of the command line and the settings files: leading blanks
+// skipped, an optional sign, digits up to the first other character; no digits read as 0.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace zanth {
+
+// Integer value; values beyond the 32-bit range saturate at its ends.
+int32_t parse_decimal_int(std::string_view text);
+
+// Value with an optional fraction and exponent ("1.5", "-2e3"); no digits read as 0.
+// Only decimal notation counts: "inf", "nan" and hexadecimal forms read as 0.
+double parse_decimal_double(std::string_view text);
+
+} // namespace zanth

@@ -1,0 +1,27 @@
+// Opening files by path, replacing a file through a temporary copy, and creating the
+// private settings folder.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+namespace zanth::platform {
+
+// stdio stream for the path, or null. At most 15 characters of the mode are used.
+std::FILE* open_file(const std::filesystem::path& path, std::string_view mode);
+
+// `open_file` for a UTF-8 path text; null when the text is not UTF-8.
+std::FILE* open_file_utf8(std::string_view path, std::string_view mode);
+
+// Writes `contents` to the path with ".tmp" appended, then renames that over the path,
+// so that a reader never sees a half-written file. False (and the old file untouched)
+// on any failure; a temporary file that could not be completed is removed.
+bool replace_file(const std::filesystem::path& path, std::string_view contents);
+
+// Creates the folder with all missing parents; the folder itself, when it is new, gets
+// mode 0700 (only its owner may enter it). An existing folder is left as it is.
+bool create_private_folder(const std::filesystem::path& path, std::error_code& error);
+
+} // namespace zanth::platform

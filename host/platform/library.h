@@ -1,0 +1,22 @@
+// Loading shared libraries (the game library, native mod libraries) and finding their symbols.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace zanth::platform {
+
+using LibraryHandle = void*;
+
+// Loads the library by its path, never by a search of the system's folders (resolving
+// every symbol now); null on failure, with `error` set to
+// "dlopen failed: " and the loader's own text.
+LibraryHandle load_library(const std::filesystem::path& path, std::string& error);
+
+// Address of an exported symbol, or null.
+void* find_symbol(LibraryHandle library, const char* name);
+
+// File extension of shared libraries, without the dot: "so".
+const char* library_extension();
+
+} // namespace zanth::platform

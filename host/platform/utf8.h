@@ -1,0 +1,29 @@
+// UTF-8 text and file-system paths: the command line as UTF-8 words and the checked
+// conversions between UTF-8 text and paths.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zanth::platform {
+
+// The command line as UTF-8 words; word 0 is the program path. Linux hands the words
+// over as the bytes they were given, so they are copied unchanged.
+std::vector<std::string> utf8_arguments(int argc, const char* const* argv);
+
+// Whether the text is well-formed UTF-8 (no overlong forms, no surrogates, at most U+10FFFF).
+bool is_valid_utf8(std::string_view text);
+
+// The path named by UTF-8 text; ill-formed text throws std::system_error
+// (std::errc::illegal_byte_sequence).
+std::filesystem::path path_from_utf8(std::string_view text);
+
+// The UTF-8 text of a path; a path whose bytes are not UTF-8 throws std::system_error.
+std::string path_to_utf8(const std::filesystem::path& path);
+
+// Text fit for a log line: ill-formed bytes become U+FFFD, so that printing never fails.
+std::string printable_utf8(std::string_view text);
+
+} // namespace zanth::platform

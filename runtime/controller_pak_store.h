@@ -1,0 +1,51 @@
+// The Controller Pak images of the first two controller ports: which ports have a pak, the image of
+// each kept in memory, and its file "zanth1_pak<port>.mpk" in the save folder, written after every
+// change through a ".tmp" copy and a rename, the previous file kept as ".bak".
+#pragma once
+
+#include "runtime/controller_pak_image.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+
+namespace zanth::pak {
+
+struct PakSlot {
+    Image image{};
+    bool loaded = false;
+    // A file that could be neither read nor kept aside: the port shows no pak rather than format it.
+    bool unusable = false;
+    std::filesystem::path path;
+};
+
+// Guards both slots and every file-system call of the game on them.
+std::mutex& pak_lock();
+
+// Channel 0 always has a pak, channel 1 when a controller is assigned to the second port; none with
+// --no-pak or --rumble-pak, nor on any other channel.
+bool present(int channel);
+
+// "<save folder>/zanth1_pak<channel + 1>.mpk".
+std::filesystem::path image_path(int channel);
+
+// The slot named by the channel word of a guest pak record, loaded on first use; null when that
+// channel has no pak (or its file is unusable). Called under the pak lock.
+PakSlot* slot_for(const std::uint8_t* rdram, std::uint64_t record_address);
+PakSlot* slot_for_channel(int channel);
+
+// Loads the slot's image from its file once. A missing file gets a formatted image. A file that exists
+// but is short or unreadable is first copied aside under a name ending in ".corrupt-<seconds since 1970>"
+// (with a line on standard error) and only then formatted over; when that copy fails the slot is unusable.
+void load(PakSlot& slot, int channel);
+
+// Writes the image to its file. Failures leave the old file and print a line on standard error.
+void save(const PakSlot& slot);
+
+// With --verbose: "[zanth] pak: " and the formatted text.
+void note_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Forgets both images, so the next call loads them again (from a save folder that may have changed).
+void unload_all();
+
+} // namespace zanth::pak

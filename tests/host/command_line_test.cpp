@@ -1,0 +1,306 @@
+#include "host/command_line.h"
+
+#include "host/launch_options.h"
+#include "host/settings.h"
+#include "input/cheats.h"
+#include "input/ride.h"
+#include "input/scripted_press.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using zanth::LaunchOptions;
+using zanth::StartupValues;
+
+struct Outcome {
+    std::optional<int> status;
+    std::string out;
+    std::string err;
+    StartupValues values;
+};
+
+Outcome parse(std::vector<std::string> args) {
+    zanth::mutable_launch_options() = LaunchOptions{};
+    zanth::settings::override_skip_intro(-1);
+    zanth::settings::override_show_fps(-1);
+    zanth::settings::override_volume(-1);
+    args.insert(args.begin(), "zanth");
+    Outcome outcome;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    outcome.status = zanth::parse_command_line(args, outcome.values);
+    outcome.err = testing::internal::GetCapturedStderr();
+    outcome.out = testing::internal::GetCapturedStdout();
+    return outcome;
+}
+
+struct Row {
+    std::vector<std::string> args;
+    std::optional<int> status;
+    std::string err;
+    std::function<void(const LaunchOptions&, const StartupValues&)> check;
+};
+
+void no_check(const LaunchOptions&, const StartupValues&) {}
+
+TEST(CommandLine, OptionTable) {
+    const std::vector<Row> rows = {
+        {{},
+         std::nullopt,
+         "",
+         [](const LaunchOptions& o, const StartupValues& v) {
+             EXPECT_EQ(o.dl_log, 0);
+             EXPECT_EQ(o.dl_every, 0);
+             EXPECT_EQ(o.api, "auto");
+             EXPECT_EQ(o.tv_type, -1);
+             EXPECT_TRUE(v.settings_folder.empty());
+             EXPECT_FALSE(v.check_rom.has_value());
+         }},
+        {{"--verbose"},
+         std::nullopt,
+         "",
+         [](const LaunchOptions& o, const StartupValues&) {
+             EXPECT_EQ(o.dl_log, 8);
+             EXPECT_EQ(o.dl_every, 60);
+         }},
+        {{"--dl-log", "0", "--verbose"},
+         std::nullopt,
+         "",
+         [](const LaunchOptions& o, const StartupValues&) {
+             EXPECT_EQ(o.dl_log, 0);
+             EXPECT_EQ(o.dl_every, 60);
+         }},
+        {{"--rom"}, 2, "unknown argument --rom\n", no_check},
+        {{"--rom", "game.z64", "--rom", "other.z64"},
+         std::nullopt,
+         "",
+         [](const LaunchOptions&, const StartupValues& v) { EXPECT_EQ(v.rom, "other.z64"); }},
+        {{"--rom", "\xff.z64"}, 2, "bad --rom \xEF\xBF\xBD.z64 (not UTF-8)\n", no_check},
+        {{"--config", "\xc0\xaf"}, 2, "bad --config \xEF\xBF\xBD\xEF\xBF\xBD (not UTF-8)\n", no_check},
+        {{"--config", ""},
+         std::nullopt,
+         "",
+         [](const LaunchOptions&, const StartupValues& v) { EXPECT_TRUE(v.settings_folder.empty()); }},
+        {{"--api", "vulkan"},
+         std::nullopt,
+         "",
+         [](const LaunchOptions& o, const StartupValues&) { EXPECT_EQ(o.api, "vulkan"); }},
+        {{"--api", "metal"},
+         std::nullopt,
+         "",
+         [](const LaunchOptions& o, const StartupValues&) { EXPECT_EQ(o.api, "metal"); }},
+        {{"--api", "Vulkan"}, 2, "bad --api Vulkan (auto|d3d12|vulkan|metal)\n", no_check},
+        {{"--tv", "pal"},
+         std::nullopt,
+         "",
+         [](const LaunchOptions& o, const StartupValues&) { EXPECT_EQ(o.tv_type, 0); }},
+        {{"--tv", "ntsc"},
+         std::nullopt,
+         "",
+         [](const LaunchOptions& o, const StartupValues&) { EXPECT_EQ(o.tv_type, 1); }},
+        {{"--tv", "mpal"},
+         std::nullopt,
+         "",
+         [](const LaunchOptions& o, const StartupValues&) { EXPECT_EQ(o.tv_type, 2); }},
+        {{"--tv", "NTSC"}, 2, "bad --tv NTSC (pal|ntsc|mpal)\n", no_check},
+        {{"--volume", "250"},
+         std::nullopt,
+         "",
+         [](const LaunchOptions&, const StartupValues&) {
+             EXPECT_FLOAT_EQ(zanth::settings::volume(), 1.0f);
+         }},
+        {{"--volume", "-5"},
+         std::nullopt,
+         "",
+         [](const LaunchOptions&, const StartupValues&) {
+             EXPECT_FLOAT_EQ(zanth::settings::volume(), 0.0f);
+         }},
+        {{"--volume", "loud"},
+         std::nullopt,
+         "",
+         [](const LaunchOptions&, const StartupValues&) {
+             EXPECT_FLOAT_EQ(zanth::settings::volume(), 0.0f);
+         }},
+        {{"--volume", "30"},
+         std::nullopt,
+         "",
+         [](const LaunchOptions&, const StartupValues&) {
+             EXPECT_FLOAT_EQ(zanth::settings::volume(), 0.3f);
+         }},
+        {{"--skip-intro", "--no-show-fps"},
+         std::nullopt,
+         "",
+         [](const LaunchOptions&, const StartupValues&) {
+             EXPECT_TRUE(zanth::settings::skip_intro());
+             EXPECT_FALSE(zanth::settings::show_fps());
+         }},
+        {{"--present-size", "640x480"},
+         std::nullopt,
+         "",
+         [](const LaunchOptions& o, const StartupValues&) {
+             EXPECT_EQ(o.present_width, 640);
+             EXPECT_EQ(o.present_height, 480);
+         }},
+        {{"--present-size", "640x"},
+         std::nullopt,
+         "",
+         [](const LaunchOptions& o, const StartupValues&) {
+             EXPECT_EQ(o.present_width, 640);
+             EXPECT_EQ(o.present_height, 0);
+         }},
+        {{"--present-size", "640x480", "--present-size", "640"},
+         std::nullopt,
+         "",
+         [](const LaunchOptions& o, const StartupValues&) {
+             EXPECT_EQ(o.present_width, 0);
+             EXPECT_EQ(o.present_height, 0);
+         }},
+        {{"--seconds", "2.5", "--cull-extra", "1.5e0", "--audio-fifo", "1200", "--dl-trace", "7",
+          "--dump-every", "x"},
+         std::nullopt,
+         "",
+         [](const LaunchOptions& o, const StartupValues&) {
+             EXPECT_DOUBLE_EQ(o.seconds, 2.5);
+             EXPECT_FLOAT_EQ(o.cull_extra, 1.5f);
+             EXPECT_EQ(o.audio_fifo, 1200);
+             EXPECT_EQ(o.dl_trace, 7);
+             EXPECT_EQ(o.dump_every, 0);
+         }},
+        {{"--no-keyboard", "--keyboard", "--no-pads", "--no-edge-fix", "--always-present", "--mute",
+          "--no-pak", "--si-requeue", "--rumble-pak", "--null-audio", "--hidden", "--present-pair",
+          "--control", "--no-launcher", "--launcher"},
+         std::nullopt,
+         "",
+         [](const LaunchOptions& o, const StartupValues&) {
+             EXPECT_FALSE(o.no_keyboard);
+             EXPECT_TRUE(o.no_pads);
+             EXPECT_FALSE(o.edge_fix);
+             EXPECT_TRUE(o.always_present && o.mute && o.no_pak && o.si_requeue && o.rumble_pak);
+             EXPECT_TRUE(o.null_audio && o.hidden && o.present_pair && o.control);
+         }},
+        {{"--dump-dir", "dumps", "--dump-frames", "1,2", "--lumara-dump-every", "3", "--lumara-dump-frames",
+          "4", "--save-dir", "saves", "--wav", "out.wav", "--present-dump-every", "5"},
+         std::nullopt,
+         "",
+         [](const LaunchOptions& o, const StartupValues&) {
+             EXPECT_EQ(o.dump_dir, "dumps");
+             EXPECT_EQ(o.dump_frames, "1,2");
+             EXPECT_EQ(o.lumara_dump_every, 3);
+             EXPECT_EQ(o.lumara_dump_frames, "4");
+             EXPECT_EQ(o.save_dir, "saves");
+             EXPECT_EQ(o.wav_path, "out.wav");
+             EXPECT_EQ(o.present_dump_every, 5);
+         }},
+        {{"--check-rom", "a.z64", "--blob-hash", "b.z64", "--dump-blob", "c.bin", "--version", "us"},
+         std::nullopt,
+         "",
+         [](const LaunchOptions&, const StartupValues& v) {
+             EXPECT_EQ(v.check_rom, std::filesystem::path("a.z64"));
+             EXPECT_EQ(v.blob_hash, std::filesystem::path("b.z64"));
+             EXPECT_EQ(v.dump_blob, std::filesystem::path("c.bin"));
+             EXPECT_EQ(v.version, "us");
+         }},
+        {{"--rebuild-game", "--live-game", "--keep-game-work", "--game-lib", "lib.so", "--no-ui",
+          "--build-game", "--controls-preset", "pad"},
+         std::nullopt,
+         "",
+         [](const LaunchOptions&, const StartupValues& v) {
+             EXPECT_TRUE(v.build.rebuild && v.build.live && v.build.keep_work);
+             EXPECT_EQ(v.build.game_lib, "lib.so");
+             EXPECT_TRUE(v.no_ui && v.build_game);
+             EXPECT_EQ(v.controls_preset, "pad");
+         }},
+        {{"--res-scale", "2", "--fullscreen", "--aspect", "wide", "--windowed", "--draw-distance", "4"},
+         std::nullopt,
+         "",
+         [](const LaunchOptions&, const StartupValues& v) {
+             const std::vector<std::pair<std::string, std::string>> expected = {{"res_scale", "2"},
+                                                                                {"fullscreen", "1"},
+                                                                                {"aspect", "wide"},
+                                                                                {"fullscreen", "0"},
+                                                                                {"draw_distance", "4"}};
+             ASSERT_EQ(v.graphics_overrides.size(), expected.size());
+             for (size_t i = 0; i < expected.size(); ++i) {
+                 EXPECT_EQ(v.graphics_overrides[i].key, expected[i].first);
+                 EXPECT_EQ(v.graphics_overrides[i].value, expected[i].second);
+             }
+         }},
+        {{"--aspect"}, 2, "unknown argument --aspect\n", no_check},
+        {{"--press", "2:A"}, 2, "bad --press 2:A\n", no_check},
+        {{"--press", "2"}, 2, "bad --press 2\n", no_check},
+        {{"--ride-step", "1/30"},
+         std::nullopt,
+         "",
+         [](const LaunchOptions&, const StartupValues&) { EXPECT_TRUE(zanth::ride::step_requested()); }},
+        {{"--ride-step"}, 2, "[zanth] ride: --ride-step supports only 1/30\n", no_check},
+        {{"--ride-step", "1/60"}, 2, "[zanth] ride: --ride-step supports only 1/30\n", no_check},
+        {{"--ride-record", "run.ride"}, 2, "[zanth] ride: record-not-built\n", no_check},
+        {{"--ride-play", "run.ride"}, 2, "[zanth] ride: can't read run.ride (play-not-built)\n", no_check},
+        {{"--unlock-levels", "--slow-motion"},
+         std::nullopt,
+         "",
+         [](const LaunchOptions&, const StartupValues&) {
+             EXPECT_TRUE(zanth::cheats::is_on(0));
+             EXPECT_TRUE(zanth::cheats::is_on(2));
+         }},
+        {{"--hfr-tags", "1"}, 2, "unknown argument --hfr-tags\n", no_check},
+        {{"--Verbose"}, 2, "unknown argument --Verbose\n", no_check},
+        {{"--verbose", "extra"}, 2, "unknown argument extra\n", no_check},
+    };
+    for (const Row& row : rows) {
+        std::string joined;
+        for (const std::string& arg : row.args) joined += arg + " ";
+        SCOPED_TRACE(joined);
+        const Outcome outcome = parse(row.args);
+        EXPECT_EQ(outcome.status, row.status);
+        EXPECT_EQ(outcome.err, row.err);
+        EXPECT_EQ(outcome.out, "");
+        row.check(zanth::launch_options(), outcome.values);
+    }
+}
+
+TEST(CommandLine, FeaturesEndThePassWhereItStands) {
+    const std::string lines = "frontend=0\nmenu=1\nride_step=unsupported\n";
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"--features"},
+                                               {"--aspect", "nonsense", "--features", "--api", "bad"},
+                                               {"--features", "--bogus"}}) {
+        const Outcome outcome = parse(args);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.out, lines);
+        EXPECT_EQ(outcome.err, "");
+    }
+    // The step pre-pass runs first, so a bad step value fails even after --features.
+    const Outcome late_step = parse({"--features", "--ride-step", "1/60"});
+    EXPECT_EQ(late_step.status, 2);
+    EXPECT_EQ(late_step.out, "");
+    EXPECT_EQ(late_step.err, "[zanth] ride: --ride-step supports only 1/30\n");
+}
+
+TEST(CommandLine, PressesReachInputInOrder) {
+    const size_t before = zanth::input::scripted_presses().size();
+    const Outcome outcome =
+        parse({"--press", "2:A+B:0.5", "--press", "1:SRIGHT:3", "--press", "0:1:START:2"});
+    ASSERT_EQ(outcome.status, std::nullopt);
+    const auto presses = zanth::input::scripted_presses();
+    ASSERT_EQ(presses.size(), before + 3);
+    const auto& ab = presses[before];
+    EXPECT_DOUBLE_EQ(ab.start, 2.0);
+    EXPECT_DOUBLE_EQ(ab.duration, 0.5);
+    EXPECT_EQ(ab.buttons, 0xC000);
+    EXPECT_EQ(ab.stick_x, 0.0f);
+    const auto& stick = presses[before + 1];
+    EXPECT_EQ(stick.buttons, 0);
+    EXPECT_EQ(stick.stick_x, 1.0f);
+    EXPECT_EQ(stick.stick_y, 0.0f);
+    EXPECT_DOUBLE_EQ(stick.duration, 3.0);
+    // Split at the first and the last ':': the middle "1:START" is not a button.
+    const auto& middle = presses[before + 2];
+    EXPECT_EQ(middle.buttons, 0);
+    EXPECT_NE(outcome.err.find("[zanth] unknown button 1:START\n"), std::string::npos);
+}
+
+} // namespace

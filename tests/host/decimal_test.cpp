@@ -1,0 +1,32 @@
+#include "host/decimal.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Decimal, IntegersReadLeniently) {
+    const std::pair<const char*, int32_t> rows[] = {
+        {"42", 42},
+        {"  -7x", -7},
+        {"+3", 3},
+        {"", 0},
+        {"abc", 0},
+        {"1.9", 1},
+        {"\t12 ", 12},
+        {"99999999999", 2147483647},
+        {"-99999999999", -2147483647 - 1},
+        {"- 5", 0},
+    };
+    for (const auto& [text, value] : rows) EXPECT_EQ(zanth::parse_decimal_int(text), value) << text;
+}
+
+TEST(Decimal, FractionsReadOnlyDecimalNotation) {
+    const std::pair<const char*, double> rows[] = {
+        {"2.5", 2.5}, {" -0.25s", -0.25}, {".5", 0.5}, {"5.", 5.0}, {"1e3", 1000.0},
+        {"1e", 1.0},  {"2E-1", 0.2},      {"", 0.0},   {"x1", 0.0}, {"inf", 0.0},
+        {"nan", 0.0}, {"0x10", 0.0},      {".", 0.0},
+    };
+    for (const auto& [text, value] : rows) EXPECT_DOUBLE_EQ(zanth::parse_decimal_double(text), value) << text;
+}
+
+} // namespace

@@ -1,0 +1,135 @@
+#include "host/platform/console.h"
+#include "host/platform/files.h"
+#include "host/platform/library.h"
+#include "host/platform/platform.h"
+#include "host/platform/utf8.h"
+
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Utf8, ValidityTable) {
+    const std::pair<std::string, bool> rows[] = {
+        {"", true},
+        {"plain/path.z64", true},
+        {"\xC3\xA9t\xC3\xA9", true}, // é
+        {"\xE2\x82\xAC", true},      // €
+        {"\xF0\x9F\x8E\xAE", true},  // U+1F3AE
+        {"\xF4\x8F\xBF\xBF", true},  // U+10FFFF
+        {"\xFF", false},             // never a UTF-8 byte
+        {"\xC0\xAF", false},         // overlong '/'
+        {"\xE0\x80\xAF", false},     // overlong '/'
+        {"\xED\xA0\x80", false},     // surrogate
+        {"\xF4\x90\x80\x80", false}, // above U+10FFFF
+        {"\xC3", false},             // cut short
+        {"\xE2\x82", false},         // cut short
+        {"a\x80", false},            // stray continuation byte
+    };
+    for (const auto& [text, valid] : rows) EXPECT_EQ(zanth::platform::is_valid_utf8(text), valid) << text;
+}
+
+TEST(Utf8, PathConversions) {
+    EXPECT_EQ(zanth::platform::path_from_utf8("dir/\xC3\xA9.z64"), fs::path("dir/\xC3\xA9.z64"));
+    EXPECT_THROW(zanth::platform::path_from_utf8("bad\xFF"), std::system_error);
+    EXPECT_EQ(zanth::platform::path_to_utf8(fs::path("a/\xE2\x82\xAC")), "a/\xE2\x82\xAC");
+    EXPECT_THROW(zanth::platform::path_to_utf8(fs::path("bad\xC0\xAF")), std::system_error);
+    EXPECT_EQ(zanth::platform::printable_utf8("a\xFF\xC3\xA9"), "a\xEF\xBF\xBD\xC3\xA9");
+    const char* argv[] = {"zanth", "--rom", "caf\xC3\xA9 1.z64"};
+    EXPECT_EQ(zanth::platform::utf8_arguments(3, argv),
+              (std::vector<std::string>{"zanth", "--rom", "caf\xC3\xA9 1.z64"}));
+}
+
+TEST(Files, ReplaceFileGoesThroughATemporaryCopy) {
+    zanth_test::TempFolder temp;
+    const fs::path file = temp.path() / "x.cfg";
+    ASSERT_TRUE(zanth::platform::replace_file(file, "one\n"));
+    ASSERT_TRUE(zanth::platform::replace_file(file, "two\n"));
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "two\n");
+    EXPECT_FALSE(fs::exists(temp.path() / "x.cfg.tmp"));
+
+    // A folder standing where the file goes: the rename fails, the temporary copy goes away.
+    fs::create_directories(temp.path() / "dir.cfg" / "inner");
+    EXPECT_FALSE(zanth::platform::replace_file(temp.path() / "dir.cfg", "three\n"));
+    EXPECT_FALSE(fs::exists(temp.path() / "dir.cfg.tmp"));
+    EXPECT_TRUE(fs::is_directory(temp.path() / "dir.cfg" / "inner"));
+
+    // A link standing at the temporary name is not followed.
+    std::ofstream(temp.path() / "victim") << "keep";
+    fs::create_symlink(temp.path() / "victim", temp.path() / "y.cfg.tmp");
+    EXPECT_FALSE(zanth::platform::replace_file(temp.path() / "y.cfg", "evil"));
+    std::ifstream victim(temp.path() / "victim");
+    std::stringstream kept;
+    kept << victim.rdbuf();
+    EXPECT_EQ(kept.str(), "keep");
+    EXPECT_FALSE(fs::exists(temp.path() / "y.cfg"));
+}
+
+TEST(Files, OpenFileByUtf8Path) {
+    zanth_test::TempFolder temp;
+    const std::string name = (temp.path() / "caf\xC3\xA9.txt").string();
+    std::FILE* file = zanth::platform::open_file_utf8(name, "wbxxxxxxxxxxxxxxxxxxxxxxxx");
+    ASSERT_NE(file, nullptr) << "the mode is cut at 15 characters";
+    std::fclose(file);
+    EXPECT_TRUE(fs::exists(temp.path() / "caf\xC3\xA9.txt"));
+    EXPECT_EQ(zanth::platform::open_file_utf8(name + "\xFF", "wb"), nullptr);
+}
+
+TEST(Files, PrivateFolderIsCreatedWithOwnerOnlyMode) {
+    zanth_test::TempFolder temp;
+    const fs::path folder = temp.path() / "a" / "b" / "ZANTH1-64Vexil";
+    std::error_code error;
+    ASSERT_TRUE(zanth::platform::create_private_folder(fs::path(folder.string() + "/"), error))
+        << error.message();
+    struct stat info {};
+    ASSERT_EQ(stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_TRUE(zanth::platform::create_private_folder(folder, error)); // already there
+
+    std::ofstream(temp.path() / "file") << "x";
+    EXPECT_FALSE(zanth::platform::create_private_folder(temp.path() / "file", error));
+    EXPECT_TRUE(error);
+    EXPECT_FALSE(zanth::platform::create_private_folder(temp.path() / "file" / "below", error));
+    EXPECT_TRUE(error);
+}
+
+TEST(Library, LoadsAndFindsSymbols) {
+    std::string error;
+    zanth::platform::LibraryHandle library = zanth::platform::load_library(ZANTH_TEST_LIBRARY, error);
+    ASSERT_NE(library, nullptr) << error;
+    auto answer = reinterpret_cast<int (*)()>(zanth::platform::find_symbol(library, "zanth_test_answer"));
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer(), 42);
+    EXPECT_EQ(zanth::platform::find_symbol(library, "no_such_symbol"), nullptr);
+}
+
+TEST(Library, LoadsOnlyByPath) {
+    std::string error;
+    EXPECT_EQ(zanth::platform::load_library("/nonexistent/game.so", error), nullptr);
+    EXPECT_EQ(error.rfind("dlopen failed: ", 0), 0u) << error;
+    // A bare name is looked for in the current folder, never in the system's library folders.
+    error.clear();
+    EXPECT_EQ(zanth::platform::load_library("libm.so.6", error), nullptr);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(zanth::platform::find_symbol(nullptr, "main"), nullptr);
+    EXPECT_STREQ(zanth::platform::library_extension(), "so");
+}
+
+TEST(Platform, ConsoleAndThreads) {
+    zanth::platform::setup_console();
+    EXPECT_TRUE(zanth::platform::std_handle_usable(2));
+    EXPECT_FALSE(zanth::platform::std_handle_usable(987));
+    EXPECT_GE(zanth::platform::hardware_threads(), 1u);
+}
+
+} // namespace

@@ -1,0 +1,143 @@
+#include "program_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using zanth_test::run_program;
+
+const char* const kNoEdition =
+    "[zanth] this build has no runnable ROM version (generate a payload: tools/gen.sh)\n";
+
+TEST(Program, OptionPassEndings) {
+    struct Row {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const Row rows[] = {
+        {{"--features"}, 0, "frontend=0\nmenu=1\nride_step=unsupported\n", ""},
+        {{"--features", "--ride-step", "1/60"}, 2, "", "[zanth] ride: --ride-step supports only 1/30\n"},
+        {{"--rom"}, 2, "", "unknown argument --rom\n"},
+        {{"--api", "Vulkan"}, 2, "", "bad --api Vulkan (auto|d3d12|vulkan|metal)\n"},
+        {{"--tv", "NTSC"}, 2, "", "bad --tv NTSC (pal|ntsc|mpal)\n"},
+        {{"--press", "2:A"}, 2, "", "bad --press 2:A\n"},
+        {{"--game-lib", "lib\xFF.so"}, 2, "", "bad --game-lib lib\xEF\xBF\xBD.so (not UTF-8)\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.args.front());
+        const auto run = run_program(row.args);
+        EXPECT_EQ(run.status, row.status);
+        EXPECT_EQ(run.out, row.out);
+        EXPECT_EQ(run.err, row.err);
+    }
+}
+
+TEST(Program, FirstStartCreatesTheSettingsFolderAndDefaultSettings) {
+    zanth_test::TempFolder temp;
+    const auto run = run_program({}, {{"LOCALAPPDATA", temp.path().string()}});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, kNoEdition);
+    const fs::path folder = temp.path() / "ZANTH1-64Vexil";
+    struct stat info {};
+    ASSERT_EQ(stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(
+        zanth_test::read_whole(folder / "general.cfg"),
+        "# ZANTH1 vexil host settings (command line: --skip-intro, --show-fps, --volume N override for one "
+        "run)\n"
+        "# skip_intro: 1 = boot straight to the title (no Expansion Pak notice, legal screen or logos)\n"
+        "skip_intro = 0\n"
+        "# show_fps: 1 = frames per second in the window title (presented frames | game frames)\n"
+        "show_fps = 0\n"
+        "# volume: master volume, 0..100\n"
+        "volume = 100\n");
+
+    // A second start reads the file and leaves it as it is, even with overrides given.
+    const fs::path file = folder / "general.cfg";
+    { std::ofstream(file) << "volume = 5\n"; }
+    const auto again =
+        run_program({"--volume", "90", "--skip-intro"}, {{"LOCALAPPDATA", temp.path().string()}});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(zanth_test::read_whole(file), "volume = 5\n");
+}
+
+TEST(Program, SettingsFolderFromXdgAndConfig) {
+    zanth_test::TempFolder temp;
+    const auto xdg = run_program({}, {{"XDG_DATA_HOME", (temp.path() / "xdg").string()}}, {"LOCALAPPDATA"});
+    EXPECT_EQ(xdg.status, 1);
+    EXPECT_TRUE(fs::exists(temp.path() / "xdg" / "ZANTH1-64Vexil" / "general.cfg"));
+
+    const auto config = run_program({"--config", (temp.path() / "mine").string()},
+                                    {{"LOCALAPPDATA", (temp.path() / "unused").string()}});
+    EXPECT_EQ(config.status, 1);
+    EXPECT_TRUE(fs::exists(temp.path() / "mine" / "general.cfg"));
+    EXPECT_FALSE(fs::exists(temp.path() / "unused"));
+}
+
+TEST(Program, PortableMarkerInTheCurrentFolder) {
+    zanth_test::TempFolder temp;
+    const fs::path work = temp.path() / "work";
+    fs::create_directory(work);
+    std::ofstream(work / "portable.txt") << "";
+    const std::map<std::string, std::string> environment = {
+        {"LOCALAPPDATA", (temp.path() / "local").string()}};
+
+    fs::permissions(work, fs::perms(0755));
+    const auto trusted = run_program({}, environment, {}, work);
+    EXPECT_EQ(trusted.status, 1);
+    EXPECT_EQ(trusted.err, kNoEdition);
+    EXPECT_TRUE(fs::exists(work / "general.cfg"));
+    EXPECT_FALSE(fs::exists(temp.path() / "local"));
+
+    // Anyone could have planted the marker in a folder that others may write.
+    fs::remove(work / "general.cfg");
+    fs::permissions(work, fs::perms(0777));
+    const auto planted = run_program({}, environment, {}, work);
+    EXPECT_EQ(planted.status, 1);
+    EXPECT_EQ(
+        planted.err,
+        std::string("[zanth] ignoring portable.txt in the current folder: the folder is writable by group or "
+                    "others\n") +
+            kNoEdition);
+    EXPECT_FALSE(fs::exists(work / "general.cfg"));
+    EXPECT_TRUE(fs::exists(temp.path() / "local" / "ZANTH1-64Vexil" / "general.cfg"));
+}
+
+TEST(Program, SettingsFolderThatCannotBeCreatedEndsWithSeven) {
+    zanth_test::TempFolder temp;
+    // A file standing where a parent folder should be.
+    std::ofstream(temp.path() / "file") << "x";
+    const fs::path folder = temp.path() / "file" / "settings";
+    const auto run = run_program({"--config", folder.string()});
+    EXPECT_EQ(run.status, 7);
+    EXPECT_EQ(
+        run.err.rfind("[zanth] The settings folder cannot be created: The folder where the app keeps its "
+                      "settings, saves and game cannot be created:\n  " +
+                          folder.string() + "\n(",
+                      0),
+        0u)
+        << run.err;
+    EXPECT_NE(run.err.find("start the app with --config FOLDER to use another place.\n"), std::string::npos);
+}
+
+TEST(Program, DumpFolderIsCreated) {
+    zanth_test::TempFolder temp;
+    const auto run = run_program({"--config", (temp.path() / "cfg").string(), "--dump-dir",
+                                  (temp.path() / "dumps" / "deep").string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(fs::is_directory(temp.path() / "dumps" / "deep"));
+
+    std::ofstream(temp.path() / "taken") << "x";
+    const auto blocked = run_program(
+        {"--config", (temp.path() / "cfg").string(), "--dump-dir", (temp.path() / "taken").string()});
+    EXPECT_EQ(blocked.status, 2);
+    EXPECT_EQ(blocked.err.rfind("[zanth] cannot create the --dump-dir folder ", 0), 0u) << blocked.err;
+}
+
+} // namespace
