@@ -41,6 +41,61 @@ TEST(DemoUnpack, LeavesOtherMagicsAndMethodsAlone) {
     EXPECT_EQ(demo_unpack(c)[0], 'A');
 }
 
+// Writes a method-1 stream: bits least significant first into 16-bit little-endian
+// words; a literal run goes right after the word being filled, and the bits go on in
+// that word, then in a new word after the run.
+class Method1Writer {
+public:
+    Method1Writer() { bits(0, 2); } // the two skipped bits
+    void bits(uint32_t value, int n) {
+        for (int i = 0; i < n; i++) {
+            if (used_ == 16) {
+                word_ = out_.size();
+                out_.resize(out_.size() + 2, 0);
+                used_ = 0;
+            }
+            if ((value >> i) & 1u) out_[word_ + used_ / 8] |= static_cast<uint8_t>(1u << (used_ % 8));
+            used_++;
+        }
+    }
+    // A canonical code, most significant bit first.
+    void code(uint32_t value, int n) {
+        for (int i = n - 1; i >= 0; i--) bits((value >> i) & 1u, 1);
+    }
+    void literals(const std::string& text) { out_.insert(out_.end(), text.begin(), text.end()); }
+    const std::vector<uint8_t>& bytes() const { return out_; }
+
+private:
+    std::vector<uint8_t> out_ = std::vector<uint8_t>(2, 0);
+    size_t word_ = 0;
+    int used_ = 0;
+};
+
+TEST(DemoUnpack, Method1LiteralRunsAndAMatchAcrossWords) {
+    Method1Writer w;
+    // Tables: literal runs use symbols 1 and 2 (codes 0 and 1), distances symbol 2
+    // (code 0), match lengths symbol 3 (code 0).
+    w.bits(3, 5);
+    for (uint32_t len : {0u, 1u, 1u}) w.bits(len, 4);
+    w.bits(3, 5);
+    for (uint32_t len : {0u, 0u, 1u}) w.bits(len, 4);
+    w.bits(4, 5);
+    for (uint32_t len : {0u, 0u, 0u, 1u}) w.bits(len, 4);
+    w.bits(2, 16); // two literal runs, one match
+    w.code(1, 1);  // run of 3: symbol 2, extra bit 1
+    w.bits(1, 1);
+    w.literals("ABC");
+    w.code(0, 1); // distance 3: symbol 2, extra bit 0
+    w.bits(0, 1);
+    w.code(0, 1); // length 6: symbol 3, extra bits 0
+    w.bits(0, 2);
+    w.code(0, 1); // run of 1: symbol 1
+    w.literals("X");
+    const std::vector<uint8_t> out = demo_unpack(container(1, 10, w.bytes()));
+    EXPECT_EQ(std::string(out.begin(), out.begin() + 10), "ABCABCABCX");
+    EXPECT_EQ(out[10], 0xEE);
+}
+
 TEST(DemoUnpack, Method1WithoutTablesWritesNothing) {
     // An all-zero stream: the first table read finds no codes, so the first
     // literal-run decode fails.
