@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds the project twice (plain with warnings as errors, and
-# with AddressSanitizer + UndefinedBehaviorSanitizer) and runs every test in both.
+# with AddressSanitizer + UndefinedBehaviorSanitizer) and runs every test in both; the
+# runtime's thread tests run a third time under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -21,3 +22,8 @@ bash tools/build.sh build -DZANTH_WERROR=ON
 bash tools/build.sh build-asan -DZANTH_WERROR=ON -DZANTH_SANITIZE=address -DZANTH_BUILD_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=Debug
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest -LE no-asan)
+
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZANTH_WERROR=ON -DZANTH_SANITIZE=thread \
+  -DZANTH_BUILD_BENCH=OFF >/dev/null
+cmake --build build-tsan -j "$jobs"
+(cd build-tsan && run_ctest -L runtime_tests)

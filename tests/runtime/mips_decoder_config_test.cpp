@@ -15,6 +15,8 @@ void record_forms(const vexil::MipsPseudoForms& forms) {
 }
 
 TEST(MipsDecoderConfig, SwitchesOffTheFivePseudoInstructionForms) {
+    // The translator's decoder binds itself at start-up; without it the setting only reports.
+    vexil::set_mips_decoder_configurator(nullptr);
     testing::internal::CaptureStderr();
     vexil::configure_mips_decoder();
     EXPECT_NE(testing::internal::GetCapturedStderr().find("no MIPS decoder"), std::string::npos);

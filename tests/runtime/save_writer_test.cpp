@@ -65,9 +65,11 @@ TEST_F(Saves, SpacedChangesEachLand) {
     const std::uint64_t before = vexil::save_file_writes();
     for (std::uint8_t value = 1; value <= 10; ++value) {
         write_byte(7, value);
+        // The writer counts a write after its rename, so wait for the count as well.
         ASSERT_TRUE(eventually([&] {
             const std::string bytes = file_bytes();
-            return bytes.size() == 512 && static_cast<std::uint8_t>(bytes[7]) == value;
+            return bytes.size() == 512 && static_cast<std::uint8_t>(bytes[7]) == value &&
+                   vexil::save_file_writes() - before >= value;
         })) << "change "
             << int(value);
     }

@@ -1,0 +1,2 @@
+# The runtime sets the MIPS decoder's pseudo-instruction forms through the translator library.
+target_link_libraries(zanth_runtime PUBLIC zanth_translator)

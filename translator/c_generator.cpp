@@ -1,0 +1,453 @@
+#include "translator/c_generator.h"
+
+#include "translator/function_translator.h"
+#include "translator/jump_table.h"
+
+#include <array>
+#include <stdexcept>
+#include <string>
+
+#include <fmt/format.h>
+#include <fmt/ostream.h>
+
+namespace N64Vexil {
+
+namespace {
+
+using K = OperandKind;
+using U = UnaryOperation;
+using B = BinaryOperation;
+
+struct OperatorText {
+    std::string_view function;
+    std::string_view infix;
+};
+
+// Indexed by BinaryOperation.
+constexpr std::array<OperatorText, 47> operator_texts{{
+    {"ADD32", ""},  {"SUB32", ""},  {"", "+"},      {"", "-"},     {"", "+"},      {"", "+"},
+    {"", "-"},      {"", "-"},      {"MUL_S", ""},  {"MUL_D", ""}, {"DIV_S", ""},  {"DIV_D", ""},
+    {"", "&"},      {"", "|"},      {"~", "|"},     {"", "^"},     {"S32", "<<"},  {"", "<<"},
+    {"S32", ">>"},  {"", ">>"},     {"S32", ">>"},  {"", ">>"},    {"", "=="},     {"", "!="},
+    {"", "<"},      {"", "<="},     {"", ">"},      {"", ">="},    {"", "=="},     {"", "<"},
+    {"", "<="},     {"", "=="},     {"", "<"},      {"", "<="},    {"LD", ""},     {"MEM_W", ""},
+    {"MEM_WU", ""}, {"MEM_H", ""},  {"MEM_HU", ""}, {"MEM_B", ""}, {"MEM_BU", ""}, {"do_ldl", ""},
+    {"do_ldr", ""}, {"do_lwl", ""}, {"do_lwr", ""}, {"", ""},      {"", ""},
+}};
+
+std::string gpr(int reg) {
+    return reg == 0 ? std::string("0") : fmt::format("ctx->r{}", reg);
+}
+
+std::string relocation_text(const InstrOperands& operands) {
+    const char* reference = operands.reloc_as_reference ? "REF_" : "";
+    switch (operands.reloc_type) {
+    case 6:
+        return fmt::format("{}RELOC_LO16({}, {:#X})", reference, operands.reloc_section,
+                           operands.reloc_offset);
+    case 5:
+        return fmt::format("{}RELOC_HI16({}, {:#X})", reference, operands.reloc_section,
+                           operands.reloc_offset);
+    default:
+        throw std::runtime_error(fmt::format("Unexpected reloc type {}\n", operands.reloc_type));
+    }
+}
+
+std::string u32_low(int reg) {
+    return reg % 2 == 1 ? fmt::format("ctx->f_odd[({} - 1) * 2]", reg) : fmt::format("ctx->f{}.u32l", reg);
+}
+
+std::string operand_text(K kind, const InstrOperands& o) {
+    switch (kind) {
+    case K::rd:
+        return gpr(o.rd);
+    case K::rs:
+        return gpr(o.rs);
+    case K::rt:
+        return gpr(o.rt);
+    case K::fd:
+        return fmt::format("ctx->f{}.fl", o.fd);
+    case K::fs:
+        return fmt::format("ctx->f{}.fl", o.fs);
+    case K::ft:
+        return fmt::format("ctx->f{}.fl", o.ft);
+    case K::fd_double:
+        return fmt::format("ctx->f{}.d", o.fd);
+    case K::fs_double:
+        return fmt::format("ctx->f{}.d", o.fs);
+    case K::ft_double:
+        return fmt::format("ctx->f{}.d", o.ft);
+    case K::fd_u32_low:
+        return u32_low(o.fd);
+    case K::fs_u32_low:
+        return u32_low(o.fs);
+    case K::ft_u32_low:
+        return u32_low(o.ft);
+    case K::fd_u64:
+        return fmt::format("ctx->f{}.u64", o.fd);
+    case K::fs_u64:
+        return fmt::format("ctx->f{}.u64", o.fs);
+    case K::ft_u64:
+        return fmt::format("ctx->f{}.u64", o.ft);
+    case K::imm_u16:
+        if (o.reloc_type != 0) return relocation_text(o);
+        return fmt::format("{:#X}", static_cast<uint32_t>(o.imm16));
+    case K::imm_s16:
+        if (o.reloc_type != 0) return "(int16_t)" + relocation_text(o);
+        return fmt::format("{:#X}", static_cast<int32_t>(static_cast<int16_t>(o.imm16)));
+    case K::sa:
+        return fmt::format("{}", o.sa);
+    case K::sa_plus_32:
+        return fmt::format("({} + 32)", o.sa);
+    case K::fp_condition:
+        return "c1cs";
+    case K::hi:
+        return "hi";
+    case K::lo:
+        return "lo";
+    case K::zero:
+        return "0";
+    case K::fd_u32_high:
+    case K::fs_u32_high:
+    case K::ft_u32_high:
+        break;
+    }
+    throw std::runtime_error(fmt::format("Operand kind {} has no text form\n", static_cast<uint32_t>(kind)));
+}
+
+// Float-to-integer conversions go through macros whose result for NaN and out-of-range values is fixed
+// (the largest positive integer of the width), never the C conversion's undefined behaviour.
+std::string wrap(U operation, const std::string& x) {
+    auto call = [&](std::string_view name) { return fmt::format("{}({})", name, x); };
+    switch (operation) {
+    case U::none:
+    case U::to_u64:
+        return x;
+    case U::to_s32:
+        return call("S32");
+    case U::to_u32:
+        return call("U32");
+    case U::to_s64:
+        return call("SIGNED");
+    case U::lui:
+        return fmt::format("S32({} << 16)", x);
+    case U::mask5:
+        return fmt::format("({} & 31)", x);
+    case U::mask6:
+        return fmt::format("({} & 63)", x);
+    case U::to_int32:
+        return "(int32_t)" + x;
+    case U::neg_float:
+    case U::neg_double:
+        return "-" + x;
+    case U::abs_float:
+        return call("fabsf");
+    case U::abs_double:
+        return call("fabs");
+    case U::sqrt_float:
+        return call("sqrtf");
+    case U::sqrt_double:
+        return call("sqrt");
+    case U::cvt_s_from_w:
+        return call("CVT_S_W");
+    case U::cvt_w_from_s:
+        return call("CVT_W_S");
+    case U::cvt_d_from_w:
+        return call("CVT_D_W");
+    case U::cvt_w_from_d:
+        return call("CVT_W_D");
+    case U::cvt_d_from_s:
+        return call("CVT_D_S");
+    case U::cvt_s_from_d:
+        return call("CVT_S_D");
+    case U::cvt_d_from_l:
+        return call("CVT_D_L");
+    case U::cvt_l_from_d:
+        return call("CVT_L_D");
+    case U::cvt_s_from_l:
+        return call("CVT_S_L");
+    case U::cvt_l_from_s:
+        return call("CVT_L_S");
+    case U::trunc_w_from_s:
+        return call("TRUNC_W_S");
+    case U::trunc_w_from_d:
+        return call("TRUNC_W_D");
+    case U::trunc_l_from_s:
+        return call("TRUNC_L_S");
+    case U::trunc_l_from_d:
+        return call("TRUNC_L_D");
+    case U::round_w_from_s:
+        return call("ROUND_W_S");
+    case U::round_w_from_d:
+        return call("ROUND_W_D");
+    case U::round_l_from_s:
+        return call("ROUND_L_S");
+    case U::round_l_from_d:
+        return call("ROUND_L_D");
+    case U::ceil_w_from_s:
+        return call("CEIL_W_S");
+    case U::ceil_w_from_d:
+        return call("CEIL_W_D");
+    case U::ceil_l_from_s:
+        return call("CEIL_L_S");
+    case U::ceil_l_from_d:
+        return call("CEIL_L_D");
+    case U::floor_w_from_s:
+        return call("FLOOR_W_S");
+    case U::floor_w_from_d:
+        return call("FLOOR_W_D");
+    case U::floor_l_from_s:
+        return call("FLOOR_L_S");
+    case U::floor_l_from_d:
+        return call("FLOOR_L_D");
+    }
+    throw std::runtime_error(
+        fmt::format("Unary operation {} has no text form\n", static_cast<uint32_t>(operation)));
+}
+
+std::string two_operand_expression(B operation, const std::array<U, 2>& input_ops,
+                                   const std::array<K, 2>& inputs, const InstrOperands& operands,
+                                   std::string_view output) {
+    const std::string a = wrap(input_ops[0], operand_text(inputs[0], operands));
+    const std::string b = wrap(input_ops[1], operand_text(inputs[1], operands));
+    const bool b_plain_zero = inputs[1] == K::zero && input_ops[1] == U::none;
+    const OperatorText& text = operator_texts.at(static_cast<std::size_t>(operation));
+    if (operation == B::equal && b_plain_zero) return "!" + a;
+    if (operation == B::not_equal && b_plain_zero) return a;
+    if (operation == B::less && !b_plain_zero && inputs[0] != K::fs && inputs[0] != K::fs_double)
+        return fmt::format("{} {} {} ? 1 : 0", a, text.infix, b);
+    if (operation == B::load_dl || operation == B::load_dr || operation == B::load_wl ||
+        operation == B::load_wr)
+        return fmt::format("{}(rdram, {}, {}, {})", text.function, output, a, b);
+    if (!text.function.empty() && !text.infix.empty())
+        return fmt::format("{}({} {} {})", text.function, a, text.infix, b);
+    if (!text.function.empty()) return fmt::format("{}({}, {})", text.function, a, b);
+    if (!text.infix.empty()) return fmt::format("{} {} {}", a, text.infix, b);
+    return operation == B::always_true ? "1" : "0";
+}
+
+} // namespace
+
+void CGenerator::assign(std::string_view out, std::string_view expression) {
+    if (out == "0")
+        fmt::print(output_, "(void)({});\n", expression);
+    else
+        fmt::print(output_, "{} = {};\n", out, expression);
+}
+
+void CGenerator::gen_binary_op(const BinaryOpSpec& op, const InstrOperands& operands) {
+    const std::string out = operand_text(op.output, operands);
+    assign(out, two_operand_expression(op.operation, op.input_ops, op.inputs, operands, out));
+}
+
+void CGenerator::gen_unary_op(const UnaryOpSpec& op, const InstrOperands& operands) {
+    assign(operand_text(op.output, operands), wrap(op.operation, operand_text(op.input, operands)));
+}
+
+void CGenerator::gen_store(const StoreOpSpec& op, const InstrOperands& operands) {
+    const std::string base = gpr(operands.rs);
+    const std::string offset = operand_text(K::imm_s16, operands);
+    const std::string value = operand_text(op.value, operands);
+    switch (op.kind) {
+    case StoreKind::store_d:
+    case StoreKind::store_dc1:
+        fmt::print(output_, "SD({}, {}, {});\n", value, offset, base);
+        return;
+    case StoreKind::store_dl:
+        fmt::print(output_, "do_sdl(rdram, {}, {}, {});\n", offset, base, value);
+        return;
+    case StoreKind::store_dr:
+        fmt::print(output_, "do_sdr(rdram, {}, {}, {});\n", offset, base, value);
+        return;
+    case StoreKind::store_wl:
+        fmt::print(output_, "do_swl(rdram, {}, {}, {});\n", offset, base, value);
+        return;
+    case StoreKind::store_wr:
+        fmt::print(output_, "do_swr(rdram, {}, {}, {});\n", offset, base, value);
+        return;
+    case StoreKind::store_w:
+    case StoreKind::store_wc1:
+        fmt::print(output_, "MEM_W({}, {}) = {};\n", offset, base, value);
+        return;
+    case StoreKind::store_h:
+        fmt::print(output_, "MEM_H({}, {}) = {};\n", offset, base, value);
+        return;
+    case StoreKind::store_b:
+        fmt::print(output_, "MEM_B({}, {}) = {};\n", offset, base, value);
+        return;
+    }
+    throw std::runtime_error("Unhandled store op");
+}
+
+void CGenerator::gen_function_start(std::string_view function_name, std::size_t) {
+    fmt::print(
+        output_,
+        "VEXIL_FUNC void {}(uint8_t* rdram, vexil_context* ctx) {{\n    uint64_t hi = 0, lo = 0, result = "
+        "0;\n    int c1cs = 0;\n",
+        function_name);
+}
+
+void CGenerator::gen_function_end() {
+    output_ << ";}\n";
+}
+
+void CGenerator::gen_call_lookup_constant(uint32_t target_vram) {
+    fmt::print(output_, "LOOKUP_FUNC(0x{:08X})(rdram, ctx);\n", target_vram);
+}
+
+void CGenerator::gen_call_lookup_register(int reg) {
+    fmt::print(output_, "LOOKUP_FUNC({})(rdram, ctx);\n", gpr(reg));
+}
+
+void CGenerator::gen_call_reference(const Context& context, uint16_t section_index, std::size_t symbol_index,
+                                    uint32_t) {
+    std::string_view name;
+    if (section_index == section_event)
+        name = context.event_symbols.at(symbol_index).base.name;
+    else if (section_index == section_import)
+        name = context.import_symbols.at(symbol_index).base.name;
+    else
+        name = context.reference_symbols.at(symbol_index).name;
+    fmt::print(output_, "{}(rdram, ctx);\n", name);
+}
+
+void CGenerator::gen_call_module_function(const Context& context, std::size_t func_index) {
+    fmt::print(output_, "{}(rdram, ctx);\n", context.functions.at(func_index).name);
+}
+
+void CGenerator::gen_call_by_name(std::string_view name) {
+    fmt::print(output_, "{}(rdram, ctx);\n", name);
+}
+
+void CGenerator::gen_goto(std::string_view target) {
+    fmt::print(output_, "    goto {};\n", target);
+}
+
+void CGenerator::gen_label(std::string_view label_name) {
+    fmt::print(output_, "{}:\n", label_name);
+}
+
+void CGenerator::gen_jump_table_addend(const JumpTableInfo& jtbl, int reg) {
+    fmt::print(output_, "gpr jr_addend_{:08X} = {};\n", jtbl.jr_address, gpr(reg));
+}
+
+void CGenerator::gen_branch_open(const BranchOpSpec& op, const InstrOperands& operands) {
+    fmt::print(output_, "if ({}) {{\n",
+               two_operand_expression(op.comparison, op.input_ops, op.inputs, operands, ""));
+}
+
+void CGenerator::gen_branch_close() {
+    output_ << "}\n";
+}
+
+void CGenerator::gen_switch_open(const Context&, const JumpTableInfo& jtbl, int) {
+    fmt::print(output_, "switch (jr_addend_{:08X} >> 2) {{\n", jtbl.jr_address);
+}
+
+void CGenerator::gen_switch_case(int case_index, std::string_view target_label) {
+    fmt::print(output_, "case {}: goto {}; break;\n", case_index, target_label);
+}
+
+void CGenerator::gen_switch_default(uint32_t instr_vram, uint32_t jtbl_vram) {
+    fmt::print(output_, "default: switch_error(__func__, 0x{:08X}, 0x{:08X});\n", instr_vram, jtbl_vram);
+}
+
+void CGenerator::gen_switch_close() {
+    output_ << "}\n";
+}
+
+void CGenerator::gen_return(const Context& context, std::size_t) {
+    if (context.trace_mode) output_ << "TRACE_RETURN()\n    ";
+    output_ << "return;\n";
+}
+
+void CGenerator::gen_fr_check(int fpr) {
+    fmt::print(output_, "CHECK_FR(ctx, {});\n    ", fpr);
+}
+
+void CGenerator::gen_nan_check(int fpr, bool is_double) {
+    fmt::print(output_, "NAN_CHECK(ctx->f{}.{}); ", fpr, is_double ? "d" : "fl");
+}
+
+void CGenerator::gen_cop0_status_read(int reg) {
+    assign(gpr(reg), "cop0_status_read(ctx)");
+}
+
+void CGenerator::gen_cop0_status_write(int reg) {
+    fmt::print(output_, "cop0_status_write(ctx, {});", gpr(reg));
+}
+
+void CGenerator::gen_fpu_status_read(int reg) {
+    assign(gpr(reg), "get_cop1_cs()");
+}
+
+void CGenerator::gen_fpu_status_write(int reg) {
+    fmt::print(output_, "set_cop1_cs({});\n", gpr(reg));
+}
+
+void CGenerator::gen_mul_div(InstrId instr_id, int reg1, int reg2) {
+    const std::string a = gpr(reg1);
+    const std::string b = gpr(reg2);
+    switch (instr_id) {
+    // Divisions go through helpers whose results for a zero divisor are defined.
+    case InstrId::div:
+        fmt::print(output_, "DIV(S32({}), S32({}), &lo, &hi);\n", a, b);
+        break;
+    case InstrId::divu:
+        fmt::print(output_, "DIVU(U32({}), U32({}), &lo, &hi);\n", a, b);
+        break;
+    case InstrId::ddiv:
+        fmt::print(output_, "DDIV(S64({}), S64({}), &lo, &hi);\n", a, b);
+        break;
+    case InstrId::ddivu:
+        fmt::print(output_, "DDIVU(U64({}), U64({}), &lo, &hi);\n", a, b);
+        break;
+    case InstrId::mult:
+        fmt::print(output_,
+                   "result = S64(S32({})) * S64(S32({})); lo = S32(result >> 0); hi = S32(result >> 32);\n",
+                   a, b);
+        break;
+    case InstrId::multu:
+        fmt::print(output_,
+                   "result = U64(U32({})) * U64(U32({})); lo = S32(result >> 0); hi = S32(result >> 32);\n",
+                   a, b);
+        break;
+    case InstrId::dmult:
+        fmt::print(output_, "DMULT(S64({}), S64({}), &lo, &hi);\n", a, b);
+        break;
+    case InstrId::dmultu:
+        fmt::print(output_, "DMULTU(U64({}), U64({}), &lo, &hi);\n", a, b);
+        break;
+    default:
+        break;
+    }
+}
+
+void CGenerator::gen_syscall(uint32_t instr_vram) {
+    fmt::print(output_, "vexil_syscall_handler(rdram, ctx, 0x{:08X});\n", instr_vram);
+}
+
+void CGenerator::gen_break(uint32_t instr_vram) {
+    fmt::print(output_, "do_break({});\n", instr_vram);
+}
+
+void CGenerator::gen_pause_self() {
+    output_ << "pause_self(rdram);\n";
+}
+
+void CGenerator::gen_trigger_event(std::size_t event_index) {
+    fmt::print(output_, "vexil_trigger_event(rdram, ctx, base_event_index + {});\n", event_index);
+}
+
+void CGenerator::gen_comment(std::string_view comment) {
+    fmt::print(output_, "// {}\n", comment);
+}
+
+bool translate_function_to_c(const Context& context, std::size_t function_index, std::ostream& output,
+                             std::span<std::vector<uint32_t>> static_functions, bool tag_reference_relocs) {
+    CGenerator generator(output);
+    return translate_function(generator, context, function_index, output, static_functions,
+                              tag_reference_relocs);
+}
+
+} // namespace N64Vexil
