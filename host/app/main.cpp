@@ -1,6 +1,7 @@
 // The program's entry: the start-up steps in their order.
 #include "host/app/crash_handler.h"
 #include "host/app/startup.h"
+#include "host/app/startup_editions.h"
 
 int main(int argc, char** argv) {
     using namespace zanth::startup;
@@ -10,8 +11,14 @@ int main(int argc, char** argv) {
     zanth::crash::install(startup.values.settings_folder);
     if (StepResult end = prepare_output_folders(startup)) return *end;
     if (StepResult end = read_build_environment(startup)) return *end;
-    // No edition table is built in yet, so the general settings are read here, ahead of
-    // the step that registers the editions, and every run ends without an edition.
+    // The general settings are read ahead of the editions, so that a first start
+    // leaves its settings file behind even when this build runs no edition.
     read_general_settings(startup);
-    return end_without_editions();
+    std::vector<vexil::GameEntry> entries;
+    if (StepResult end = prepare_editions(startup, entries)) return *end;
+    if (StepResult end = register_editions(entries)) return *end;
+    if (StepResult end = check_rom_once(startup)) return *end;
+    const zanth::VersionInfo* chosen = nullptr;
+    if (StepResult end = choose_version(startup, chosen)) return *end;
+    return end_before_first_run();
 }

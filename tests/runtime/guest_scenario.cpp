@@ -1,6 +1,7 @@
 #include "guest_scenario.h"
 
 #include "runtime/external_messages.h"
+#include "runtime/game_status.h"
 #include "runtime/guest_threads.h"
 #include "runtime/host_args.h"
 #include "runtime/host_table.h"
@@ -74,6 +75,9 @@ std::uint8_t* rdram() {
             give_up("guest memory cannot be reserved");
         }
         vexil::detail::mutable_host_function_table().get_function = &lookup;
+        // Guest threads run for the chosen game; no game of that id is registered, so no thread-create
+        // callback runs.
+        vexil::start_game("guest-scenario", "");
         drovik::threads::start_cleaner_thread();
         return reserved;
     }();

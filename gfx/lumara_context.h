@@ -1,0 +1,30 @@
+// The host's renderer context: what the runtime's Gfx Thread drives. The runtime's start record names
+// ZanthLumaraContext::create as its renderer factory.
+#pragma once
+
+#include "runtime/renderer_context.h"
+
+#include <cstdint>
+#include <memory>
+
+class ZanthLumaraContext final : public drovik::renderer::RendererContext {
+public:
+    // The factory: stores a new context in `out`. Called once, on the Gfx Thread.
+    static void create(std::unique_ptr<drovik::renderer::RendererContext>& out, std::uint8_t* rdram,
+                       drovik::WindowHandle window, bool developer_mode);
+
+    bool valid() override;
+    bool update_config(const drovik::renderer::GraphicsConfig& applied,
+                       const drovik::renderer::GraphicsConfig& fresh) override;
+    void enable_present_early() override;
+    void send_dl(const OSTask* task) override;
+    void send_dummy_workload(std::uint32_t frame_buffer) override;
+    void update_screen() override;
+    void shutdown() override;
+    std::uint32_t get_display_framerate() override;
+    float get_resolution_scale() override;
+
+private:
+    ZanthLumaraContext() = default;
+    std::uint32_t last_origin_ = 0;
+};
