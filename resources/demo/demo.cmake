@@ -85,33 +85,46 @@ foreach(_line IN LISTS _layout_lines)
 endforeach()
 add_custom_target(demo_elfs ALL DEPENDS ${ZANTH_DEMO_ELFS})
 
-# The three editions of the demo: file stem, code class, header name, game code,
-# revision. Rows 1 and 3 share the header name; row 2 has its own.
-set(ZANTH_DEMO_ROWS
-  "demo-us11-usa|us11|ZANTHDEMO SKYRUN USA|NZDE|1"
-  "demo-us11-eur|us11|ZANTHDEMO SKYRUN EUR|NZDP|0"
-  "demo-us10-usa|us10|ZANTHDEMO SKYRUN USA|NZDE|0")
-set(ZANTH_DEMO_ROM_SIZE 12582912)
-
-if(TARGET romkit)
-  set(_roms)
-  foreach(_row IN LISTS ZANTH_DEMO_ROWS)
-    string(REPLACE "|" ";" _f "${_row}")
-    list(GET _f 0 _stem)
-    list(GET _f 1 _class)
-    list(GET _f 2 _name)
-    list(GET _f 3 _code)
-    list(GET _f 4 _rev)
-    add_custom_command(OUTPUT ${_out}/${_stem}.z64 ${_out}/${_stem}.v64 ${_out}/${_stem}.n64
-      COMMAND romkit --boot ${_out}/demo-${_class}.boot.bin --main ${_out}/demo-${_class}.main.bin
-              --boot-entry 0x80000400 --main-rom ${ZANTH_DEMO_${_class}_MAIN_ROM}
-              --main-size ${ZANTH_DEMO_${_class}_MAIN_SIZE} --chunk-table ${ZANTH_DEMO_${_class}_CHUNK_TABLE}
-              --name ${_name} --game-code ${_code} --revision ${_rev} --rom-size ${ZANTH_DEMO_ROM_SIZE}
-              --out ${_out}/${_stem}.z64 --v64 ${_out}/${_stem}.v64 --n64 ${_out}/${_stem}.n64
-      DEPENDS romkit ${_out}/demo-${_class}.boot.bin ${_out}/demo-${_class}.main.bin
-      COMMENT "Assembling the demo ROM ${_stem}"
-      VERBATIM)
-    list(APPEND _roms ${_out}/${_stem}.z64)
+# The demo's editions come from the project's own edition data (the default file,
+# even when ZANTH_EDITIONS_FILE names another table): one ROM per row, named after the
+# row's short id, with its header name, game code and revision. The row's code layout
+# must be the one the demo is linked at.
+set(ZANTH_DEMO_EDITIONS ${PROJECT_SOURCE_DIR}/resources/editions/editions.tsv)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ZANTH_DEMO_EDITIONS})
+file(STRINGS ${ZANTH_DEMO_EDITIONS} _edition_lines)
+set(ZANTH_DEMO_ROMS)
+foreach(_line IN LISTS _edition_lines)
+  if(_line MATCHES "^#" OR _line MATCHES "^short_id\t" OR _line STREQUAL "")
+    continue()
+  endif()
+  string(REPLACE "\t" ";" _f "${_line}")
+  list(GET _f 0 _id)
+  list(GET _f 3 _name)
+  list(GET _f 5 _code)
+  list(GET _f 6 _rev)
+  list(GET _f 10 _rom_size)
+  list(GET _f 11 _class)
+  list(GET _f 14 _boot_entry)
+  list(GET _f 16 _main_size)
+  list(GET _f 17 _main_rom)
+  list(GET _f 18 _chunk_table)
+  foreach(_column main_size main_rom chunk_table)
+    string(TOUPPER ${_column} _key)
+    math(EXPR _a "${_${_column}}" OUTPUT_FORMAT HEXADECIMAL)
+    math(EXPR _b "${ZANTH_DEMO_${_class}_${_key}}" OUTPUT_FORMAT HEXADECIMAL)
+    if(NOT _a STREQUAL _b)
+      message(FATAL_ERROR "${ZANTH_DEMO_EDITIONS}: ${_id} gives ${_column} ${_a}, the demo's ${_class} layout (${_demo}/layout.txt) has ${_b}")
+    endif()
   endforeach()
-  add_custom_target(demo_roms ALL DEPENDS ${_roms})
-endif()
+  set(_stem ${_out}/${_id})
+    add_custom_command(OUTPUT ${_stem}.z64 ${_stem}.v64 ${_stem}.n64
+      COMMAND romkit --boot ${_out}/demo-${_class}.boot.bin --main ${_out}/demo-${_class}.main.bin
+              --boot-entry ${_boot_entry} --main-rom ${_main_rom} --main-size ${_main_size}
+              --chunk-table ${_chunk_table} --name ${_name} --game-code ${_code} --revision ${_rev}
+              --rom-size ${_rom_size} --out ${_stem}.z64 --v64 ${_stem}.v64 --n64 ${_stem}.n64
+      DEPENDS romkit ${_out}/demo-${_class}.boot.bin ${_out}/demo-${_class}.main.bin
+      COMMENT "Assembling the demo ROM ${_id}"
+      VERBATIM)
+  list(APPEND ZANTH_DEMO_ROMS ${_stem}.z64)
+endforeach()
+add_custom_target(demo_roms ALL DEPENDS ${ZANTH_DEMO_ROMS})

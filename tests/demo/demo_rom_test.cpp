@@ -1,14 +1,12 @@
 // The three demo ROMs as the build writes them: size, header, boot segment, chunk
 // table, both packing methods, the known-bytes block and the byte-swapped forms; every
-// chunk unpacks to the linked main image, with the demo boot's unpacker and, where it
-// is built, the host's decoder.
+// chunk unpacks to the linked main image, with the demo boot's unpacker and with the
+// host's decoder.
 #include "resources/demo/include/demo/rom_pattern.h"
+#include "tests/demo/demo_editions.h"
 #include "tests/demo/demo_unpack.h"
 
-#if __has_include("firstrun/erz.h")
 #include "firstrun/erz.h"
-#define ZANTH_DEMO_HOST_DECODER 1
-#endif
 
 #include <gtest/gtest.h>
 
@@ -23,27 +21,9 @@
 namespace {
 
 const std::string kOut = std::string(ZANTH_BINARY_DIR) + "/demo/";
-constexpr uint32_t kRomSize = 12582912;
 constexpr uint32_t kChunkSpan = 0x10000;
 
-struct Row {
-    const char* stem;
-    const char* cls;
-    const char* header_name;
-    const char* game_code;
-    uint8_t revision;
-    uint32_t main_size, main_rom, chunk_table;
-};
-
-const Row kRows[] = {
-    {"demo-us11-usa", "us11", "ZANTHDEMO SKYRUN USA", "NZDE", 1, 0xDF9A0, 0x13B10, 0x13B14},
-    {"demo-us11-eur", "us11", "ZANTHDEMO SKYRUN EUR", "NZDP", 0, 0xDF9A0, 0x13B10, 0x13B14},
-    {"demo-us10-usa", "us10", "ZANTHDEMO SKYRUN USA", "NZDE", 0, 0xDCE80, 0x139E0, 0x139E4},
-};
-
-void PrintTo(const Row& row, std::ostream* os) {
-    *os << row.stem;
-}
+using Row = zanth::demo_test::Edition;
 
 std::vector<uint8_t> read_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -57,12 +37,10 @@ uint32_t be32(const std::vector<uint8_t>& v, size_t at) {
 class DemoRom : public ::testing::TestWithParam<Row> {
 protected:
     void SetUp() override {
-#ifndef ZANTH_DEMO_HAVE_ROMS
-        GTEST_SKIP() << "the demo ROMs are not built: romkit needs the chunk encoder (firstrun/erz_pack.h)";
-#endif
-        rom = read_bytes(kOut + GetParam().stem + ".z64");
-        main = read_bytes(kOut + "demo-" + GetParam().cls + ".main.bin");
-        ASSERT_EQ(rom.size(), kRomSize);
+        rom = read_bytes(kOut + GetParam().short_id + ".z64");
+        main = read_bytes(kOut + "demo-" + GetParam().code_class + ".main.bin");
+        ASSERT_EQ(rom.size(), GetParam().rom_size);
+        ASSERT_EQ(GetParam().rom_size, 12582912u);
         ASSERT_EQ(main.size(), GetParam().main_size);
     }
     // ROM offsets of the chunks, in table order.
@@ -78,16 +56,17 @@ protected:
 TEST_P(DemoRom, HeaderNamesTheEdition) {
     const Row& r = GetParam();
     EXPECT_EQ(be32(rom, 0), 0x80371240u);
-    EXPECT_EQ(be32(rom, 8), 0x80000400u) << "boot entry";
+    EXPECT_EQ(be32(rom, 8), r.boot_entry);
+    EXPECT_EQ(r.boot_entry, 0x80000400u);
     EXPECT_EQ(std::string(rom.begin() + 0x20, rom.begin() + 0x34), r.header_name);
-    EXPECT_EQ(std::string(rom.begin() + 0x20, rom.begin() + 0x29), "ZANTHDEMO");
+    EXPECT_EQ(r.header_name.size(), 20u);
     EXPECT_EQ(std::string(rom.begin() + 0x3B, rom.begin() + 0x3F), r.game_code);
     EXPECT_EQ(rom[0x3F], r.revision);
 }
 
 TEST_P(DemoRom, BootSegmentAndChunkTable) {
     const Row& r = GetParam();
-    const std::vector<uint8_t> boot = read_bytes(kOut + "demo-" + r.cls + ".boot.bin");
+    const std::vector<uint8_t> boot = read_bytes(kOut + "demo-" + r.code_class + ".boot.bin");
     ASSERT_EQ(boot.size(), r.main_rom - 0x1000u);
     EXPECT_TRUE(std::equal(boot.begin(), boot.end(), rom.begin() + 0x1000));
     EXPECT_EQ(be32(rom, r.main_rom), r.main_size);
@@ -114,8 +93,8 @@ TEST_P(DemoRom, KnownBytesForTheDmaCheck) {
 }
 
 TEST_P(DemoRom, ByteSwappedForms) {
-    const std::vector<uint8_t> v64 = read_bytes(kOut + GetParam().stem + ".v64");
-    const std::vector<uint8_t> n64 = read_bytes(kOut + GetParam().stem + ".n64");
+    const std::vector<uint8_t> v64 = read_bytes(kOut + GetParam().short_id + ".v64");
+    const std::vector<uint8_t> n64 = read_bytes(kOut + GetParam().short_id + ".n64");
     ASSERT_EQ(v64.size(), rom.size());
     ASSERT_EQ(n64.size(), rom.size());
     EXPECT_EQ(v64[0], 0x37);
@@ -138,7 +117,6 @@ TEST_P(DemoRom, ChunksUnpackToTheMainImageWithTheBootsUnpacker) {
     }
 }
 
-#ifdef ZANTH_DEMO_HOST_DECODER
 TEST_P(DemoRom, ChunksUnpackToTheMainImageWithTheHostDecoder) {
     const std::vector<size_t> at = chunks();
     for (size_t i = 0; i < at.size(); i++) {
@@ -155,23 +133,23 @@ TEST_P(DemoRom, ChunksUnpackToTheMainImageWithTheHostDecoder) {
             << "chunk " << i;
     }
 }
-#endif
 
 TEST(DemoRoms, EditionsOfOneClassDifferOnlyInTheHeader) {
-#ifndef ZANTH_DEMO_HAVE_ROMS
-    GTEST_SKIP() << "the demo ROMs are not built: romkit needs the chunk encoder (firstrun/erz_pack.h)";
-#endif
-    const std::vector<uint8_t> a = read_bytes(kOut + "demo-us11-usa.z64");
-    const std::vector<uint8_t> b = read_bytes(kOut + "demo-us11-eur.z64");
+    // Rows 1 and 2 share the "us11" class.
+    const std::vector<Row> rows = zanth::demo_test::demo_editions();
+    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows[0].code_class, rows[1].code_class);
+    const std::vector<uint8_t> a = read_bytes(kOut + rows[0].short_id + ".z64");
+    const std::vector<uint8_t> b = read_bytes(kOut + rows[1].short_id + ".z64");
     ASSERT_EQ(a.size(), b.size());
     EXPECT_NE(a, b);
     EXPECT_TRUE(std::equal(a.begin() + 0x40, a.end(), b.begin() + 0x40));
 }
 
 std::string row_name(const ::testing::TestParamInfo<Row>& row) {
-    return std::string(row.param.cls) + "_row" + std::to_string(row.index + 1);
+    return row.param.code_class + "_row" + std::to_string(row.index + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, DemoRom, ::testing::ValuesIn(kRows), row_name);
+INSTANTIATE_TEST_SUITE_P(Rows, DemoRom, ::testing::ValuesIn(zanth::demo_test::demo_editions()), row_name);
 
 } // namespace

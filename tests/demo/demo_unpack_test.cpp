@@ -1,10 +1,12 @@
 // The demo boot's own chunk unpacker (the C that runs on the console when no host
 // hook stands in for it), built for the host: hand-made containers here; the
 // encoder's containers and the ROMs' chunks in demo_rom_test.cpp.
+#include "firstrun/erz_pack.h"
 #include "tests/demo/demo_unpack.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -101,6 +103,32 @@ TEST(DemoUnpack, Method1WithoutTablesWritesNothing) {
     // literal-run decode fails.
     const std::vector<uint8_t> out = demo_unpack(container(1, 16, std::vector<uint8_t>(8, 0)));
     EXPECT_EQ(out[0], 0xEE);
+}
+
+// The project's encoder and the boot's unpacker agree on data with long and short
+// matches, literal runs and a run-length stretch, with both methods.
+TEST(DemoUnpack, EncoderContainersRoundTrip) {
+    std::vector<uint8_t> data(150000);
+    uint32_t x = 12345;
+    for (size_t i = 0; i < data.size(); i++) {
+        x = x * 1103515245u + 12345u;
+        if (i < 40000)
+            data[i] = static_cast<uint8_t>(x >> 24); // noise
+        else if (i < 90000)
+            data[i] = static_cast<uint8_t>("quorin rides "[i % 13]); // repeats
+        else if (i < 120000)
+            data[i] = 0; // one long run
+        else
+            data[i] = static_cast<uint8_t>((x >> 28) + i % 7); // short matches
+    }
+    for (int method : {1, 2}) {
+        for (size_t size : {size_t{1}, size_t{2}, size_t{300}, size_t{65536}, data.size()}) {
+            const std::span<const uint8_t> in(data.data(), size);
+            const std::vector<uint8_t> out = demo_unpack(zanth::erz::pack(in, method));
+            EXPECT_TRUE(std::equal(in.begin(), in.end(), out.begin()))
+                << "method " << method << ", " << size << " bytes";
+        }
+    }
 }
 
 } // namespace

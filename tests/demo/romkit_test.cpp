@@ -43,8 +43,8 @@ RomSpec small_spec() {
     s.main_rom = 0x13B10;
     s.main_size = 0x2A010;
     s.chunk_table = 0x13B14;
-    s.header_name = "ZANTHDEMO SKYRUN USA";
-    s.game_code = "NZDE";
+    s.header_name = "ORLAVEL DEMO EDITION";
+    s.game_code = "NZOE";
     s.revision = 1;
     s.rom_size = 12582912;
     return s;
@@ -59,8 +59,8 @@ TEST(Romkit, LaysOutHeaderBootChunksPatternAndPadding) {
     ASSERT_EQ(rom.size(), 12582912u);
     EXPECT_EQ(be32(rom, 0), 0x80371240u);
     EXPECT_EQ(be32(rom, 8), 0x80000400u);
-    EXPECT_EQ(std::string(rom.begin() + 0x20, rom.begin() + 0x34), "ZANTHDEMO SKYRUN USA");
-    EXPECT_EQ(std::string(rom.begin() + 0x3B, rom.begin() + 0x3F), "NZDE");
+    EXPECT_EQ(std::string(rom.begin() + 0x20, rom.begin() + 0x34), "ORLAVEL DEMO EDITION");
+    EXPECT_EQ(std::string(rom.begin() + 0x3B, rom.begin() + 0x3F), "NZOE");
     EXPECT_EQ(rom[0x3F], 1);
     EXPECT_EQ(rom[0x1000], 0xB0);
     EXPECT_EQ(rom[0x10FF], 0xB0);
@@ -102,7 +102,7 @@ TEST(Romkit, RefusesSpecsThatDoNotFit) {
     const Case cases[] = {
         {"boot segment too large", [](RomSpec& s) { s.boot.assign(s.main_rom - 0x1000 + 1, 0); }},
         {"main image of the wrong size", [](RomSpec& s) { s.main.pop_back(); }},
-        {"header name too long", [](RomSpec& s) { s.header_name = "ZANTHDEMO SKYRUN USA!"; }},
+        {"header name too long", [](RomSpec& s) { s.header_name = "ORLAVEL DEMO EDITION!"; }},
         {"game code too short", [](RomSpec& s) { s.game_code = "NZD"; }},
         {"chunk table before the main image", [](RomSpec& s) { s.chunk_table = s.main_rom; }},
         {"more than 64 chunks",

@@ -4,7 +4,7 @@
 #include "game.h"
 
 #define PAK_COMPANY 0x3544u  /* "5D" */
-#define PAK_GAME 0x4E5A4445u /* "NZDE" */
+#define PAK_GAME 0x4E5A4F45u /* "NZOE" */
 #define PAK_NOTE_SIZE 256
 #define PAK_MAGIC 0x5A444D4Fu /* "ZDMO" */
 #define PFS_ERR_NOT_FOUND 5
