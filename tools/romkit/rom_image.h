@@ -32,7 +32,7 @@ struct RomSpec {
 using Packer = std::function<std::vector<uint8_t>(std::span<const uint8_t> data, int method)>;
 
 // Chunk i is packed with method 1 when i is even and method 2 when it is odd, so
-// every ROM carries both. Returns false with a sentence in error when the spec does
+// every ROM carries both. Returns false with a sentence in error when the RomSpec does
 // not fit together (sizes, offsets, header fields).
 bool assemble_rom(const RomSpec& spec, const Packer& pack, std::vector<uint8_t>& rom, std::string& error);
 
