@@ -31,10 +31,12 @@ const char* const us11_title = "Orlavel fixture (USA, 1.1)";
 class Environment {
 public:
     explicit Environment(const std::map<std::string, std::string>& values) {
-        for (const char* name : {"ZANTH_UI", "ZANTH_UI_ACTIONS", "ZANTH_UI_IDLE_S", "ZANTH_GAME_LIB"}) {
-            const char* old = std::getenv(name);
+        std::vector<std::string> names{"ZANTH_UI", "ZANTH_UI_ACTIONS", "ZANTH_UI_IDLE_S", "ZANTH_GAME_LIB"};
+        for (const auto& entry : values) names.push_back(entry.first);
+        for (const std::string& name : names) {
+            const char* old = std::getenv(name.c_str());
             saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-            unsetenv(name);
+            unsetenv(name.c_str());
         }
         for (const auto& [name, value] : values) setenv(name.c_str(), value.c_str(), 1);
     }
@@ -114,6 +116,11 @@ TEST_F(FirstRunProgram, ConsoleEndings) {
         EXPECT_TRUE(result.err.starts_with(c.err_start)) << result.err;
     }
     EXPECT_FALSE(fs::exists(settings / (std::string(us11_game_id) + ".z64")));
+
+    // ZANTH_UI=0 keeps the window shut without "--no-ui".
+    const auto no_window = run(base({}), {{"ZANTH_UI", "0"}});
+    EXPECT_EQ(no_window.status, 1);
+    EXPECT_TRUE(no_window.err.starts_with("[zanth] no stored ROM; pass --rom")) << no_window.err;
 }
 
 TEST_F(FirstRunProgram, RomIsStoredAndLaterStartsChooseTheStoredCopy) {
@@ -204,7 +211,10 @@ TEST_F(FirstRunProgram, WindowEndings) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto result = run(c.args, c.env);
+        // With a display SDL opens a D-Bus connection whose buffer libdbus keeps to the end.
+        std::map<std::string, std::string> env = c.env;
+        env["ASAN_OPTIONS"] = "detect_leaks=0";
+        const auto result = run(c.args, env);
         EXPECT_EQ(result.status, c.status) << result.out << result.err;
     }
 }
