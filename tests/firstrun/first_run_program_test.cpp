@@ -150,6 +150,17 @@ TEST_F(FirstRunProgram, RomIsStoredAndLaterStartsChooseTheStoredCopy) {
         << other.err;
 }
 
+TEST_F(FirstRunProgram, ACopyThatCannotBeKeptEndsWithOneWithoutAWindow) {
+    // A folder standing where the stored copy belongs.
+    fs::create_directories(settings / (std::string(us11_game_id) + ".z64"));
+    const auto result = run(base({"--no-ui", "--rom", us11_rom.string()}));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.err.starts_with(
+        "[zanth] The ROM is fine, but the app could not keep a copy of it in " + settings.string()))
+        << result.err;
+    EXPECT_NE(log().find("ROM offered: " + us11_rom.string() + " -> rom_ok"), std::string::npos);
+}
+
 TEST_F(FirstRunProgram, SettingsFolderLockEndings) {
     fs::create_directories(settings);
     zanth::platform::ChildProcess holder;
