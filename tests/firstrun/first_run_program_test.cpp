@@ -155,8 +155,9 @@ TEST_F(FirstRunProgram, ACopyThatCannotBeKeptEndsWithOneWithoutAWindow) {
     fs::create_directories(settings / (std::string(us11_game_id) + ".z64"));
     const auto result = run(base({"--no-ui", "--rom", us11_rom.string()}));
     EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(result.err.starts_with(
-        "[zanth] The ROM is fine, but the app could not keep a copy of it in " + settings.string()))
+    EXPECT_NE(result.err.find("\n[zanth] The ROM is fine, but the app could not keep a copy of it in " +
+                              settings.string() + ". Check that the folder is writable"),
+              std::string::npos)
         << result.err;
     EXPECT_NE(log().find("ROM offered: " + us11_rom.string() + " -> rom_ok"), std::string::npos);
 }
