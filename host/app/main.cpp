@@ -1,6 +1,7 @@
 // The program's entry: the start-up steps in their order.
 #include "host/app/crash_handler.h"
 #include "host/app/startup.h"
+#include "host/app/startup_runtime.h"
 
 int main(int argc, char** argv) {
     using namespace zanth::startup;
@@ -11,7 +12,8 @@ int main(int argc, char** argv) {
     if (StepResult end = prepare_output_folders(startup)) return *end;
     if (StepResult end = read_build_environment(startup)) return *end;
     // No edition table is built in yet, so the general settings are read here, ahead of
-    // the step that registers the editions, and every run ends without an edition.
+    // the step that registers the editions; only a run with a game library goes on.
     read_general_settings(startup);
-    return end_without_editions();
+    if (startup.values.build.game_lib.empty()) return end_without_editions();
+    return run_game_library(startup);
 }

@@ -1,0 +1,61 @@
+#include "host/app/game_library.h"
+
+#include "host/platform/library.h"
+#include "host/platform/utf8.h"
+#include "runtime/host_table.h"
+#include "runtime/rsp.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace zanth::startup {
+
+namespace {
+
+using GameInit = const LibraryDescriptor* (*)(const HostRecord* host);
+
+std::atomic<const LibraryDescriptor*> g_descriptor{nullptr};
+
+} // namespace
+
+bool load_game_library(const std::filesystem::path& path, std::string& error) {
+    const std::string name = platform::printable_utf8(path.native());
+    std::string load_error;
+    platform::LibraryHandle library = platform::load_library(path, load_error);
+    if (library == nullptr) {
+        error = "cannot load " + name + ": " + load_error;
+        return false;
+    }
+    auto init = reinterpret_cast<GameInit>(platform::find_symbol(library, "zanth_game_init"));
+    if (init == nullptr) {
+        error = name + " has no zanth_game_init";
+        return false;
+    }
+    const HostRecord host{library_abi, static_cast<std::uint32_t>(vexil::host_function_count),
+                          &vexil::host_function_table()};
+    const LibraryDescriptor* descriptor = init(&host);
+    if (descriptor == nullptr || descriptor->abi != library_abi ||
+        descriptor->size != sizeof(LibraryDescriptor)) {
+        error = name + " was built for another engine (ABI mismatch)";
+        return false;
+    }
+    g_descriptor.store(descriptor);
+    std::fprintf(stderr,
+                 "[zanth] stand-in loader: %s loaded without a code-class check (code class %s); its "
+                 "section-address slot stays empty\n",
+                 name.c_str(), descriptor->code_class != nullptr ? descriptor->code_class : "(none)");
+    std::fflush(stderr);
+    return true;
+}
+
+const LibraryDescriptor* game_library() {
+    return g_descriptor.load();
+}
+
+std::uint32_t run_game_audio_microcode(std::uint8_t* rdram, std::uint32_t microcode_address) {
+    const LibraryDescriptor* descriptor = g_descriptor.load();
+    if (descriptor == nullptr || descriptor->audio_entry == nullptr) return 0;
+    return descriptor->audio_entry(rdram, microcode_address, vexil::rsp::dmem.data());
+}
+
+} // namespace zanth::startup

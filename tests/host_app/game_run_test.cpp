@@ -1,0 +1,97 @@
+// End-to-end runs of the program with a small game library: the window, the runtime, the game's
+// start half a second in and the end of the run with its status line and status.
+#include "tests/host/program_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <vector>
+
+namespace {
+
+using zanth_test::ProgramRun;
+using zanth_test::run_program;
+using zanth_test::TempFolder;
+
+class GameRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "no X display (tools/test.sh runs the tests under Xvfb)";
+        // The stored cartridge copy the game boots from.
+        std::vector<char> rom(0x2000);
+        for (std::size_t i = 0; i < rom.size(); ++i) rom[i] = static_cast<char>(i * 13 + 5);
+        std::ofstream(settings.path() / "zanth1.game-lib.z64", std::ios::binary)
+            .write(rom.data(), rom.size());
+    }
+
+    ProgramRun run(std::vector<std::string> args, std::map<std::string, std::string> environment = {}) {
+        std::vector<std::string> words{"--config", settings.path().string(), "--hidden"};
+        words.insert(words.end(), args.begin(), args.end());
+        environment.emplace("SDL_AUDIODRIVER", "dummy");
+        return run_program(words, environment, {"ZANTH_GAME_LIB", "ZANTH_TEST_GAME"});
+    }
+
+    static std::string quit_line(const ProgramRun& run) {
+        const std::size_t at = run.out.find("[zanth] quit t=");
+        if (at == std::string::npos) return {};
+        return run.out.substr(at, run.out.find('\n', at) - at);
+    }
+
+    TempFolder settings;
+};
+
+TEST_F(GameRun, TheGameDrawsAndTheRunEndsWithStatusZeroAtItsTimeLimit) {
+    const ProgramRun result = run({"--game-lib", ZANTH_TEST_GAME_LIBRARY, "--seconds", "3", "--verbose"});
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    const std::string line = quit_line(result);
+    EXPECT_NE(line.find(" gfx_tasks=3 audio_tasks=1 "), std::string::npos) << result.out;
+    EXPECT_NE(line.find(" entry=2"), std::string::npos) << line;
+    // The game starts once, after half a second; status lines come once a second with --verbose.
+    EXPECT_NE(result.out.find("[zanth] start_game\n"), std::string::npos);
+    EXPECT_NE(result.out.find("[zanth] status t=1."), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("[zanth] perf t="), std::string::npos);
+    const double t = std::stod(line.substr(line.find("t=") + 2));
+    EXPECT_GE(t, 3.0);
+    EXPECT_LT(t, 10.0);
+}
+
+TEST_F(GameRun, TheEnvironmentNamesTheLibraryWhenTheCommandLineDoesNot) {
+    const ProgramRun result = run({"--seconds", "2"}, {{"ZANTH_GAME_LIB", ZANTH_TEST_GAME_LIBRARY}});
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(quit_line(result).find(" gfx_tasks=3 "), std::string::npos) << result.out;
+    // Without --verbose only the quit line reports.
+    EXPECT_EQ(result.out.find("[zanth] status "), std::string::npos) << result.out;
+}
+
+TEST_F(GameRun, ARunWithoutAnyGraphicsTaskEndsWithStatusOne) {
+    const ProgramRun result =
+        run({"--game-lib", ZANTH_TEST_GAME_LIBRARY, "--seconds", "2"}, {{"ZANTH_TEST_GAME", "idle"}});
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    const std::string line = quit_line(result);
+    EXPECT_NE(line.find(" gfx_tasks=0 "), std::string::npos) << result.out;
+    EXPECT_NE(line.find(" entry=2"), std::string::npos) << line;
+}
+
+TEST_F(GameRun, ATimeLimitBeforeTheGameStartsEndsWithStatusOne) {
+    const ProgramRun result = run({"--game-lib", ZANTH_TEST_GAME_LIBRARY, "--seconds", "0.3"});
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    EXPECT_NE(quit_line(result).find(" gfx_tasks=0 "), std::string::npos) << result.out;
+    EXPECT_NE(quit_line(result).find(" entry=0"), std::string::npos) << result.out;
+}
+
+TEST_F(GameRun, ALibraryThatCannotBeUsedEndsStartUpWithStatusFour) {
+    const std::string missing = (settings.path() / "missing.so").string();
+    ProgramRun result = run({"--game-lib", missing, "--seconds", "1"});
+    EXPECT_EQ(result.status, 4);
+    EXPECT_NE(result.err.find("[zanth] cannot load " + missing + ": "), std::string::npos) << result.err;
+
+    result = run({"--game-lib", ZANTH_TEST_GAME_LIBRARY, "--seconds", "1"}, {{"ZANTH_TEST_GAME", "old-abi"}});
+    EXPECT_EQ(result.status, 4);
+    EXPECT_NE(result.err.find(" was built for another engine (ABI mismatch)"), std::string::npos)
+        << result.err;
+}
+
+} // namespace

@@ -1,0 +1,7 @@
+# A small game library in C and the program, for the end-to-end runs.
+add_library(host_app_test_game MODULE ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/test_game.c)
+target_link_libraries(host_app_test_game PRIVATE zanth_sdk)
+add_dependencies(host_app_tests host_app_test_game zanth)
+target_compile_definitions(host_app_tests PRIVATE
+  ZANTH_PROGRAM="$<TARGET_FILE:zanth>"
+  ZANTH_TEST_GAME_LIBRARY="$<TARGET_FILE:host_app_test_game>")
