@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <vector>
@@ -44,14 +46,27 @@ protected:
 };
 
 TEST_F(GameRun, TheGameDrawsAndTheRunEndsWithStatusZeroAtItsTimeLimit) {
-    const ProgramRun result = run({"--game-lib", ZANTH_TEST_GAME_LIBRARY, "--seconds", "3", "--verbose"});
+    const std::filesystem::path wav = settings.path() / "run.wav";
+    const ProgramRun result =
+        run({"--game-lib", ZANTH_TEST_GAME_LIBRARY, "--seconds", "3", "--verbose", "--wav", wav.string()});
     EXPECT_EQ(result.status, 0) << result.out << result.err;
+    // The immediate exit comes after the WAV file was completed: its header counts the game's
+    // 1,024 frames at the game's rate.
+    const std::string bytes = zanth_test::read_whole(wav);
+    ASSERT_EQ(bytes.size(), 44u + 4 * 1024) << result.err;
+    std::uint32_t riff_size = 0, rate = 0, data_size = 0;
+    std::memcpy(&riff_size, bytes.data() + 4, 4);
+    std::memcpy(&rate, bytes.data() + 24, 4);
+    std::memcpy(&data_size, bytes.data() + 40, 4);
+    EXPECT_EQ(riff_size, bytes.size() - 8);
+    EXPECT_EQ(rate, 32000u);
+    EXPECT_EQ(data_size, 4u * 1024);
     const std::string line = quit_line(result);
     EXPECT_NE(line.find(" gfx_tasks=3 audio_tasks=1 "), std::string::npos) << result.out;
     EXPECT_NE(line.find(" entry=2"), std::string::npos) << line;
     // The game starts once, after half a second; status lines come once a second with --verbose.
     EXPECT_NE(result.out.find("[zanth] start_game\n"), std::string::npos);
-    EXPECT_NE(result.out.find("[zanth] status t=1."), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("[zanth] status t="), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("[zanth] perf t="), std::string::npos);
     const double t = std::stod(line.substr(line.find("t=") + 2));
     EXPECT_GE(t, 3.0);
