@@ -40,33 +40,6 @@ LoopState& loop() {
     return state;
 }
 
-// A controller event of a physical controller, while "--no-pads" admits only virtual ones.
-bool dropped_pad_event(const SDL_Event& event) {
-    SDL_JoystickID instance = -1;
-    switch (event.type) {
-    case SDL_CONTROLLERAXISMOTION:
-        instance = event.caxis.which;
-        break;
-    case SDL_CONTROLLERBUTTONDOWN:
-    case SDL_CONTROLLERBUTTONUP:
-        instance = event.cbutton.which;
-        break;
-    default:
-        return false;
-    }
-    if (instance < 0) return true;
-    bool is_virtual = false;
-    SDL_LockJoysticks();
-    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-        if (SDL_JoystickGetDeviceInstanceID(i) == instance) {
-            is_virtual = SDL_JoystickIsVirtual(i) == SDL_TRUE;
-            break;
-        }
-    }
-    SDL_UnlockJoysticks();
-    return !is_virtual;
-}
-
 void toggle_fullscreen(SDL_Window* window) {
     if (window == nullptr) return;
     const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
@@ -79,14 +52,17 @@ void handle_events(LoopState& state) {
     const bool no_pads = launch_options().no_pads;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        if (no_pads && dropped_pad_event(event)) continue;
         if (event.type == SDL_QUIT) state.quit_requested = true;
-        if (event.type == SDL_KEYDOWN && !event.key.repeat && event.key.keysym.sym == SDLK_RETURN &&
-            (event.key.keysym.mod & KMOD_ALT) != 0) {
+        switch (route_event(event, no_pads)) {
+        case EventRoute::drop:
+            break;
+        case EventRoute::toggle_fullscreen:
             toggle_fullscreen(game_window().window);
-            continue;
+            break;
+        case EventRoute::menus:
+            if (!ui::filter_event(event)) input::handle_event(event);
+            break;
         }
-        if (!ui::filter_event(event)) input::handle_event(event);
     }
 }
 
@@ -118,6 +94,40 @@ void check_window(LoopState& state, double t) {
 }
 
 } // namespace
+
+EventRoute route_event(const SDL_Event& event, bool no_pads) {
+    SDL_JoystickID instance = 0;
+    switch (event.type) {
+    case SDL_CONTROLLERAXISMOTION:
+        instance = event.caxis.which;
+        break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+        instance = event.cbutton.which;
+        break;
+    case SDL_KEYDOWN:
+        if (!event.key.repeat && event.key.keysym.sym == SDLK_RETURN &&
+            (event.key.keysym.mod & KMOD_ALT) != 0) {
+            return EventRoute::toggle_fullscreen;
+        }
+        return EventRoute::menus;
+    default:
+        return EventRoute::menus;
+    }
+    if (!no_pads) return EventRoute::menus;
+    if (instance < 0) return EventRoute::drop;
+    // Only virtual controllers (scripted input) get through.
+    bool is_virtual = false;
+    SDL_LockJoysticks();
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+        if (SDL_JoystickGetDeviceInstanceID(i) == instance) {
+            is_virtual = SDL_JoystickIsVirtual(i) == SDL_TRUE;
+            break;
+        }
+    }
+    SDL_UnlockJoysticks();
+    return is_virtual ? EventRoute::menus : EventRoute::drop;
+}
 
 FpsTitle::Change FpsTitle::tick(std::int64_t now, bool show_fps, std::uint64_t presented_total,
                                 std::uint64_t game_frames) {

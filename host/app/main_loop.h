@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+union SDL_Event;
+
 namespace zanth {
 
 inline constexpr double game_start_delay_s = 0.5;
@@ -25,6 +27,11 @@ constexpr bool run_over(double t, double seconds, bool quit_requested, bool cons
 constexpr int end_status(std::uint64_t gfx_tasks) {
     return gfx_tasks != 0 ? 0 : 1;
 }
+
+// Where one window event goes: nowhere, to the full-screen switch (Alt+Return, not repeated), or
+// to the menus and then input. With "--no-pads" only virtual controllers' events get through.
+enum class EventRoute { drop, toggle_fullscreen, menus };
+EventRoute route_event(const SDL_Event& event, bool no_pads);
 
 // The frame rates in the window title.
 class FpsTitle {

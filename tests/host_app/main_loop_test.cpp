@@ -1,6 +1,7 @@
 #include "host/app/main_loop.h"
 #include "host/app/status_lines.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,6 +30,35 @@ TEST(MainLoop, TheRunEndsAtItsTimeLimitOnAClosedWindowOrAConsoleQuit) {
     }
     EXPECT_EQ(zanth::end_status(0), 1);
     EXPECT_EQ(zanth::end_status(1), 0);
+}
+
+TEST(MainLoop, AltReturnSwitchesFullScreenOnceAndNoPadsAdmitsOnlyVirtualControllers) {
+    using zanth::EventRoute;
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_RETURN;
+    key.key.keysym.mod = KMOD_LALT;
+    EXPECT_EQ(zanth::route_event(key, false), EventRoute::toggle_fullscreen);
+    key.key.repeat = 1;
+    EXPECT_EQ(zanth::route_event(key, false), EventRoute::menus);
+    key.key.repeat = 0;
+    key.key.keysym.mod = KMOD_NONE;
+    EXPECT_EQ(zanth::route_event(key, false), EventRoute::menus);
+
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+    const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 4, 0);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    SDL_Event button{};
+    button.type = SDL_CONTROLLERBUTTONDOWN;
+    button.cbutton.which = SDL_JoystickGetDeviceInstanceID(device);
+    EXPECT_EQ(zanth::route_event(button, true), EventRoute::menus);
+    button.cbutton.which = 4711; // no such controller: a physical one that has gone
+    EXPECT_EQ(zanth::route_event(button, true), EventRoute::drop);
+    EXPECT_EQ(zanth::route_event(button, false), EventRoute::menus);
+    button.cbutton.which = -1;
+    EXPECT_EQ(zanth::route_event(button, true), EventRoute::drop);
+    SDL_JoystickDetachVirtual(device);
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
 }
 
 TEST(StatusLines, TheStatusLineNamesEveryCounterInItsPlace) {
