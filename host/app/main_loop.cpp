@@ -40,6 +40,7 @@ LoopState& loop() {
     return state;
 }
 
+// The window's own full-screen switch, until the graphics options keep the full-screen value.
 void toggle_fullscreen(SDL_Window* window) {
     if (window == nullptr) return;
     const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
