@@ -1,5 +1,6 @@
 #include "runtime/gameplay_hooks.h"
 
+#include "firstrun/activation.h"
 #include "host/settings.h"
 #include "host/stats.h"
 #include "input/cheats.h"
@@ -12,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <optional>
 
 namespace zanth {
 
@@ -31,13 +31,10 @@ constexpr int held_reads = 2;
 constexpr int level_unlock_cheat = 0;
 constexpr std::uint32_t course_count = 10;
 
-std::mutex g_addresses_mutex;
-std::optional<GameplayAddresses> g_addresses;
-
-// The active table, or nothing (said once per process).
-std::optional<GameplayAddresses> addresses() {
-    std::lock_guard lock(g_addresses_mutex);
-    if (!g_addresses) {
+// The active table, or null (said once per process).
+const GameSymbols* active_symbols() {
+    const GameSymbols* symbols = game_symbols();
+    if (symbols == nullptr) {
         static std::once_flag noted;
         std::call_once(noted, [] {
             std::fprintf(stderr, "[zanth] gameplay hooks: no game-address table is active; the music guard "
@@ -45,7 +42,7 @@ std::optional<GameplayAddresses> addresses() {
             std::fflush(stderr);
         });
     }
-    return g_addresses;
+    return symbols;
 }
 
 std::uint64_t game_frame() {
@@ -62,8 +59,8 @@ bool music_guard_on() {
 
 void music_load_song(std::uint8_t* rdram, vexil_context* ctx) {
     const bool guard = music_guard_on();
-    const std::optional<GameplayAddresses> table = addresses();
-    if (!table) return;
+    const GameSymbols* table = active_symbols();
+    if (table == nullptr) return;
     const std::string line = music::guard_song_load(rdram, *table, vexil::get_arg0(rdram, ctx),
                                                     vexil::get_arg1(rdram, ctx), guard);
     if (line.empty()) return;
@@ -77,7 +74,7 @@ void skip_intro_logos(std::uint8_t*, vexil_context* ctx) {
 
 void skip_intro_notice(std::uint8_t* rdram, vexil_context*) {
     if (!settings::skip_intro()) return;
-    if (const std::optional<GameplayAddresses> table = addresses()) {
+    if (const GameSymbols* table = active_symbols()) {
         skip_intro::state().notice(rdram, *table, true, game_frame());
     }
 }
@@ -94,23 +91,18 @@ const bool bound =
 
 } // namespace
 
-void set_gameplay_addresses(const GameplayAddresses& table) {
-    std::lock_guard lock(g_addresses_mutex);
-    g_addresses = table;
-}
-
 namespace music {
 
-std::string guard_song_load(std::uint8_t* rdram, const GameplayAddresses& table, std::uint32_t record,
+std::string guard_song_load(std::uint8_t* rdram, const GameSymbols& table, std::uint32_t record,
                             std::uint32_t song, bool guard_on) {
-    if (!valid_guest_address(record) || !valid_guest_address(table.channel_count) ||
-        !valid_guest_address(table.channels)) {
+    if (!valid_guest_address(record) || !valid_guest_address(table.gMusNumChannels) ||
+        !valid_guest_address(table.gMusChannels)) {
         return {};
     }
     const std::uint32_t start = vexil::guest::read_u32(rdram, record + song_buffer_start);
     const std::uint32_t length = vexil::guest::read_u32(rdram, record + song_buffer_length);
-    const std::uint32_t channels = vexil::guest::read_u32(rdram, table.channels);
-    const std::uint32_t count = vexil::guest::read_u32(rdram, table.channel_count);
+    const std::uint32_t channels = vexil::guest::read_u32(rdram, table.gMusChannels);
+    const std::uint32_t count = vexil::guest::read_u32(rdram, table.gMusNumChannels);
     if (!valid_guest_address(start)) return {};
     if (!valid_guest_address(channels) || count < 1 || count > max_channels) return {};
 
@@ -154,13 +146,13 @@ bool SkipIntro::logos(bool enabled, std::uint64_t frame) {
     return true;
 }
 
-void SkipIntro::notice(const std::uint8_t* rdram, const GameplayAddresses& table, bool enabled,
+void SkipIntro::notice(const std::uint8_t* rdram, const GameSymbols& table, bool enabled,
                        std::uint64_t frame) {
     if (!enabled) return;
-    if (!valid_guest_address(table.notice_state) || !valid_guest_address(table.notice_line)) return;
-    if (vexil::guest::read_u32(rdram, table.notice_state) == 0) return;
-    const std::uint32_t line = vexil::guest::read_u32(rdram, table.notice_line);
-    if (line != table.notice_found && line != table.notice_not_found) return;
+    if (!valid_guest_address(table.gMsgState) || !valid_guest_address(table.gMsgLine0)) return;
+    if (vexil::guest::read_u32(rdram, table.gMsgState) == 0) return;
+    const std::uint32_t line = vexil::guest::read_u32(rdram, table.gMsgLine0);
+    if (line != table.gTextExpansionFound && line != table.gTextExpansionNotFound) return;
     int idle = 0;
     if (!pending_press_.compare_exchange_strong(idle, press_reads)) return;
     if (!notice_logged_.exchange(true)) {

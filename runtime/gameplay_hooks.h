@@ -1,7 +1,10 @@
 // Host hooks the game library calls at fixed points of the game's own code: a song load (the
-// music guard), the boot screens (skipping the intro) and the name-entry screen.
+// music guard), the boot screens (skipping the intro) and the name-entry screen. They find the
+// game's variables in the active code class's table of game addresses; before an edition is
+// active each says so once on standard error and leaves the game alone.
 #pragma once
 
+#include "firstrun/game_symbols.h"
 #include "vexil/context.h"
 
 #include <atomic>
@@ -9,21 +12,6 @@
 #include <string>
 
 namespace zanth {
-
-// The game variables the hooks read, as guest addresses and values from the active code class's
-// table of game addresses.
-struct GameplayAddresses {
-    std::uint32_t notice_line = 0;      // word compared with the two notice values
-    std::uint32_t notice_state = 0;     // word that must be non-zero for the notice test
-    std::uint32_t notice_found = 0;     // the two values of the compared word that mean the
-    std::uint32_t notice_not_found = 0; //   memory-expansion notice is up
-    std::uint32_t channel_count = 0;    // word holding the number of sound channels
-    std::uint32_t channels = 0;         // word holding the address of the channel array
-};
-
-// Set by the host when an edition's code class is activated. Until then the hooks have no
-// table: each says so once on standard error and leaves the game alone.
-void set_gameplay_addresses(const GameplayAddresses& addresses);
 
 // An address in the console's 8 MiB cached window.
 constexpr bool valid_guest_address(std::uint32_t address) {
@@ -34,7 +22,7 @@ namespace music {
 // The song load of `song` whose loader record lies at `record`: finds the channels still reading
 // the song's buffer and, with `guard_on`, stops them. Returns the line to print (empty when the
 // hook stays silent).
-std::string guard_song_load(std::uint8_t* rdram, const GameplayAddresses& addresses, std::uint32_t record,
+std::string guard_song_load(std::uint8_t* rdram, const GameSymbols& symbols, std::uint32_t record,
                             std::uint32_t song, bool guard_on);
 } // namespace music
 
@@ -46,7 +34,7 @@ public:
     // True when the logos are to be skipped (with `enabled`); the first time, prints one line.
     bool logos(bool enabled, std::uint64_t game_frame);
     // Starts an 8-read B press when the memory-expansion notice is up and no press runs.
-    void notice(const std::uint8_t* rdram, const GameplayAddresses& addresses, bool enabled,
+    void notice(const std::uint8_t* rdram, const GameSymbols& symbols, bool enabled,
                 std::uint64_t game_frame);
     // Holds B for the first two of the press's eight reads.
     void apply_pending_press(std::uint16_t& buttons);

@@ -1,5 +1,6 @@
 #include "host/app/game_library.h"
 
+#include "firstrun/payload.h"
 #include "host/platform/library.h"
 #include "host/platform/utf8.h"
 #include "runtime/host_table.h"
@@ -7,6 +8,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <vector>
 
 namespace zanth::startup {
 
@@ -15,10 +17,12 @@ namespace {
 using GameInit = const LibraryDescriptor* (*)(const HostRecord* host);
 
 std::atomic<const LibraryDescriptor*> g_descriptor{nullptr};
+std::vector<RangeRecord> g_ranges;
+Payload g_payload{};
 
 } // namespace
 
-bool load_game_library(const std::filesystem::path& path, std::string& error) {
+bool load_game_library(const std::filesystem::path& path, std::string_view code_class, std::string& error) {
     const std::string name = platform::printable_utf8(path.native());
     std::string load_error;
     platform::LibraryHandle library = platform::load_library(path, load_error);
@@ -39,12 +43,30 @@ bool load_game_library(const std::filesystem::path& path, std::string& error) {
         error = name + " was built for another engine (ABI mismatch)";
         return false;
     }
+    const std::string_view got = descriptor->code_class != nullptr ? descriptor->code_class : "";
+    if (got != code_class) {
+        error = name + " is for code class " + std::string(got) + ", not " + std::string(code_class);
+        return false;
+    }
     g_descriptor.store(descriptor);
-    std::fprintf(stderr,
-                 "[zanth] stand-in loader: %s loaded without a code-class check (code class %s); its "
-                 "section-address slot stays empty\n",
-                 name.c_str(), descriptor->code_class != nullptr ? descriptor->code_class : "(none)");
-    std::fflush(stderr);
+    g_ranges.clear();
+    const auto* ranges = static_cast<const RangeRecord*>(descriptor->ranges);
+    for (std::uint64_t i = 0; ranges != nullptr && i < descriptor->range_count; ++i)
+        g_ranges.push_back(ranges[i]);
+    g_payload = Payload{descriptor->code_class,
+                        static_cast<SectionRecord*>(descriptor->sections),
+                        descriptor->section_count,
+                        descriptor->overlay_index,
+                        descriptor->overlay_index_count,
+                        descriptor->boot_entry,
+                        g_ranges.empty() ? nullptr : g_ranges.data(),
+                        g_ranges.size()};
+    register_payload(&g_payload);
+    if (descriptor->section_address_slot != nullptr) {
+        std::fprintf(stderr, "[zanth] stand-in loader: the runtime keeps no section-address table yet; the "
+                             "library's slot stays empty\n");
+        std::fflush(stderr);
+    }
     return true;
 }
 

@@ -1,15 +1,16 @@
 // Stand-in for the game-library loader until it joins: loads the library given on the command
-// line, hands its initialisation function the host record and keeps the descriptor it returns.
-// It checks no code class (no edition is chosen yet) and binds no section-address table (the
-// runtime keeps none yet); it says both once when it loads a library.
+// line, hands its initialisation function the host record, checks the descriptor it returns and
+// registers the code-class payload it describes. It binds no section-address table (the runtime
+// keeps none yet) and says so when it loads a library.
 #pragma once
+
+#include "firstrun/payload.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
-
-struct vexil_context;
+#include <string_view>
 
 namespace zanth::startup {
 
@@ -21,7 +22,6 @@ struct HostRecord {
 };
 static_assert(sizeof(HostRecord) == 16);
 
-using BootEntry = void (*)(std::uint8_t* rdram, vexil_context* ctx);
 using AudioEntry = std::uint32_t (*)(std::uint8_t* rdram, std::uint32_t microcode_address,
                                      std::uint8_t* dmem);
 
@@ -34,7 +34,7 @@ struct LibraryDescriptor {
     std::uint64_t section_count;
     const std::uint32_t* overlay_index;
     std::uint64_t overlay_index_count;
-    BootEntry boot_entry;
+    TranslatedFunction boot_entry;
     AudioEntry audio_entry;
     void** section_address_slot;
     const void* ranges;
@@ -45,11 +45,9 @@ static_assert(sizeof(LibraryDescriptor) == 88 && offsetof(LibraryDescriptor, boo
 
 inline constexpr std::uint32_t library_abi = 7;
 
-// Where the game's boot code lies in guest memory (the boot entry of every known edition).
-inline constexpr std::uint32_t boot_entry_address = 0x8000'0400u;
-
-// Loads the library and accepts its descriptor; false with `error` set on failure.
-bool load_game_library(const std::filesystem::path& path, std::string& error);
+// Loads the library, accepts its descriptor for `code_class` and registers its payload; false with
+// `error` set on failure.
+bool load_game_library(const std::filesystem::path& path, std::string_view code_class, std::string& error);
 
 // The accepted descriptor, null before.
 const LibraryDescriptor* game_library();

@@ -1,7 +1,8 @@
 #include "host/app/startup_runtime.h"
 
+#include "firstrun/activation.h"
+#include "firstrun/editions.h"
 #include "gfx/lumara_context.h"
-#include "host/app/boot_entry.h"
 #include "host/app/crash_report.h"
 #include "host/app/game_library.h"
 #include "host/app/game_window.h"
@@ -13,17 +14,12 @@
 #include "host/platform/folders.h"
 #include "host/stats.h"
 #include "runtime/audio_output.h"
-#include "runtime/game_registry.h"
 #include "runtime/runtime_start.h"
 #include "runtime/stored_roms.h"
 #include "ui/menu_services.h"
 
-#include <xxhash.h>
-
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <vector>
+#include <string>
 
 namespace zanth::startup {
 
@@ -33,25 +29,14 @@ const void* guest_base() {
     return rdram.load();
 }
 
-// Stand-in for the edition the first-run step will choose: one game that boots the loaded library
-// from the settings folder's stored copy of its ROM, taken as it is.
-vexil::GameEntry library_game(const std::filesystem::path& settings_folder) {
-    vexil::GameEntry entry;
-    entry.internal_name = "GAME LIBRARY";
-    entry.display_name = "Game library";
-    entry.game_id = library_game_id;
-    entry.entrypoint_address = static_cast<std::int32_t>(boot_entry_address);
-    entry.entrypoint = &run_boot_entry;
-    entry.on_init_callback = &set_tv_type;
-    const std::filesystem::path copy = settings_folder / (std::string(library_game_id) + ".z64");
-    std::ifstream file(copy, std::ios::binary);
-    const std::vector<char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (!bytes.empty()) entry.rom_hash = XXH3_64bits(bytes.data(), bytes.size());
-    std::fprintf(stderr,
-                 "[zanth] stand-in: no edition is chosen yet; the game library boots from %s as it is\n",
-                 copy.string().c_str());
-    std::fflush(stderr);
-    return entry;
+// The stored copies decide the edition when "--version" did not.
+const VersionInfo* stored_edition(const VersionInfo* chosen) {
+    if (chosen != nullptr) return chosen;
+    vexil::check_stored_roms();
+    for (const VersionInfo& version : editions()) {
+        if (version_runnable(version) && vexil::is_rom_valid(std::string(version.game_id))) return &version;
+    }
+    return nullptr;
 }
 
 vexil::RuntimeStartRecord start_record(char* program_path) {
@@ -73,23 +58,30 @@ vexil::RuntimeStartRecord start_record(char* program_path) {
 
 } // namespace
 
-int run_game_library(const Startup& startup) {
+int run_game_library(const Startup& startup, const VersionInfo* chosen) {
     const std::filesystem::path& settings_folder = startup.values.settings_folder;
     vexil::set_config_folder(settings_folder);
     ui::set_paths(platform::resources_folder(startup.words[0]) / "ui", settings_folder);
 
+    const VersionInfo* version = stored_edition(chosen);
+    if (version == nullptr) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "[zanth] no edition to run: no stored ROM copy passes its check (give --version "
+                             "to name one)\n");
+        return 1;
+    }
     std::string error;
-    if (!load_game_library(startup.values.build.game_lib, error)) {
+    if (!load_game_library(startup.values.build.game_lib, version->code_class, error)) {
         std::fflush(stdout);
         std::fprintf(stderr, "[zanth] %s\n", error.c_str());
         return 4;
     }
-    const vexil::GameEntry entry = library_game(settings_folder);
-    if (!vexil::register_game(entry)) {
-        std::fprintf(stderr, "[zanth] register_game failed\n");
-        return 1;
-    }
-    set_game_to_start(entry.game_id);
+    activate(*version);
+    std::printf("[zanth] version: %s (%s), code class %s, osTvType %d\n", std::string(version->title).c_str(),
+                std::string(version->short_id).c_str(), std::string(version->code_class).c_str(),
+                static_cast<int>(tv_type()));
+    std::fflush(stdout);
+    set_game_to_start(std::string(version->game_id));
     crash::set_report_context({&guest_base, nullptr});
 
     static std::string program_path = startup.words[0];

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <vector>
 
@@ -22,11 +21,9 @@ protected:
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr)
             GTEST_SKIP() << "no X display (tools/test.sh runs the tests under Xvfb)";
-        // The stored cartridge copy the game boots from.
-        std::vector<char> rom(0x2000);
-        for (std::size_t i = 0; i < rom.size(); ++i) rom[i] = static_cast<char>(i * 13 + 5);
-        std::ofstream(settings.path() / "zanth1.game-lib.z64", std::ios::binary)
-            .write(rom.data(), rom.size());
+        // The stored cartridge copy of the fixture edition "fixt-us-1.1" the game boots from.
+        std::filesystem::copy_file(std::filesystem::path(ZANTH_FIXTURE_ROMS) / "fixture-us11.z64",
+                                   settings.path() / "zanth1.fixt.us11.z64");
     }
 
     ProgramRun run(std::vector<std::string> args, std::map<std::string, std::string> environment = {}) {
@@ -47,9 +44,18 @@ protected:
 
 TEST_F(GameRun, TheGameDrawsAndTheRunEndsWithStatusZeroAtItsTimeLimit) {
     const std::filesystem::path wav = settings.path() / "run.wav";
-    const ProgramRun result =
-        run({"--game-lib", ZANTH_TEST_GAME_LIBRARY, "--seconds", "3", "--verbose", "--wav", wav.string()});
+    const ProgramRun result = run({"--game-lib", ZANTH_TEST_GAME_LIBRARY, "--seconds", "3", "--verbose",
+                                   "--wav", wav.string(), "--version", "fixt-us-1.1"});
     EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("[zanth] version: Orlavel fixture (USA, 1.1) (fixt-us-1.1), code class us11, "
+                              "osTvType 1\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(
+        result.out.find("[zanth] entrypoint (fixt-us-1.1, code class us11): main sections registered at "
+                        "0x80016AC0; running Boot_Entry\n"),
+        std::string::npos)
+        << result.out;
     // The immediate exit comes after the WAV file was completed: its header counts the game's
     // 1,024 frames at the game's rate.
     const std::string bytes = zanth_test::read_whole(wav);
@@ -73,6 +79,7 @@ TEST_F(GameRun, TheGameDrawsAndTheRunEndsWithStatusZeroAtItsTimeLimit) {
     EXPECT_LT(t, 10.0);
 }
 
+// Without "--version" the edition is the one whose stored copy passes its check.
 TEST_F(GameRun, TheEnvironmentNamesTheLibraryWhenTheCommandLineDoesNot) {
     const ProgramRun result = run({"--seconds", "2"}, {{"ZANTH_GAME_LIB", ZANTH_TEST_GAME_LIBRARY}});
     EXPECT_EQ(result.status, 0) << result.out << result.err;
@@ -107,6 +114,17 @@ TEST_F(GameRun, ALibraryThatCannotBeUsedEndsStartUpWithStatusFour) {
     EXPECT_EQ(result.status, 4);
     EXPECT_NE(result.err.find(" was built for another engine (ABI mismatch)"), std::string::npos)
         << result.err;
+
+    result = run({"--game-lib", ZANTH_TEST_GAME_LIBRARY, "--seconds", "1", "--version", "fixt-us-1.0"});
+    EXPECT_EQ(result.status, 4);
+    EXPECT_NE(result.err.find(" is for code class us11, not us10\n"), std::string::npos) << result.err;
+}
+
+TEST_F(GameRun, WithoutAStoredCopyOrAChosenEditionNothingRuns) {
+    std::filesystem::remove(settings.path() / "zanth1.fixt.us11.z64");
+    const ProgramRun result = run({"--game-lib", ZANTH_TEST_GAME_LIBRARY, "--seconds", "1"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("[zanth] no edition to run: "), std::string::npos) << result.err;
 }
 
 } // namespace

@@ -21,21 +21,21 @@ constexpr std::uint32_t channel_array = 0x8030'0000u;
 constexpr std::uint32_t stride = 0x130;
 
 // Guest memory laid out like the game's song loader record, its channel table and the two
-// variables of the memory-expansion notice.
+// variables of the memory-expansion notice, with a game-address table that points at them.
 class GameplayHooks : public ::testing::Test {
 protected:
     void SetUp() override {
         rdram = vexil::reserve_guest_memory();
         ASSERT_NE(rdram, nullptr);
-        table.notice_line = 0x8040'0000u;
-        table.notice_state = 0x8040'0004u;
-        table.notice_found = 0x8050'1000u;
-        table.notice_not_found = 0x8050'2000u;
-        table.channel_count = 0x8040'0010u;
-        table.channels = 0x8040'0014u;
+        table.gMsgLine0 = 0x8040'0000u;
+        table.gMsgState = 0x8040'0004u;
+        table.gTextExpansionFound = 0x8050'1000u;
+        table.gTextExpansionNotFound = 0x8050'2000u;
+        table.gMusNumChannels = 0x8040'0010u;
+        table.gMusChannels = 0x8040'0014u;
         write_u32(rdram, loader + 0x54, song_start);
         write_u32(rdram, loader + 0x5C, song_length);
-        write_u32(rdram, table.channels, channel_array);
+        write_u32(rdram, table.gMusChannels, channel_array);
     }
     void TearDown() override {
         if (rdram != nullptr) {
@@ -51,7 +51,7 @@ protected:
     }
     // Four channels: two inside the buffer (one fading), one at its very end, one idle.
     void four_channels() {
-        write_u32(rdram, table.channel_count, 4);
+        write_u32(rdram, table.gMusNumChannels, 4);
         set_channel(0, song_start + 0x10, 5);
         set_channel(1, song_start + song_length - 1, 0);
         set_channel(2, song_start + song_length, 7);
@@ -59,7 +59,7 @@ protected:
     }
 
     std::uint8_t* rdram = nullptr;
-    zanth::GameplayAddresses table;
+    zanth::GameSymbols table{};
 };
 
 TEST_F(GameplayHooks, TheGuardStopsTheChannelsStillReadingTheSongBuffer) {
@@ -86,20 +86,20 @@ TEST_F(GameplayHooks, WithTheGuardOffTheLoadIsOnlyReported) {
 }
 
 TEST_F(GameplayHooks, ALoadOverNoChannelIsPlainAndBadTablesStaySilent) {
-    write_u32(rdram, table.channel_count, 1);
+    write_u32(rdram, table.gMusNumChannels, 1);
     set_channel(0, song_start - 4, 1);
     EXPECT_EQ(zanth::music::guard_song_load(rdram, table, loader, 9, true), "[zanth] music: song 9 loads\n");
 
     for (std::uint32_t count : {0u, 65u}) {
-        write_u32(rdram, table.channel_count, count);
+        write_u32(rdram, table.gMusNumChannels, count);
         EXPECT_EQ(zanth::music::guard_song_load(rdram, table, loader, 9, true), "") << count;
     }
-    write_u32(rdram, table.channel_count, 1);
+    write_u32(rdram, table.gMusNumChannels, 1);
     EXPECT_EQ(zanth::music::guard_song_load(rdram, table, 0x8080'0000u, 9, true), "");
     write_u32(rdram, loader + 0x54, 0x1000);
     EXPECT_EQ(zanth::music::guard_song_load(rdram, table, loader, 9, true), "");
     write_u32(rdram, loader + 0x54, song_start);
-    write_u32(rdram, table.channels, 0xA000'0000u);
+    write_u32(rdram, table.gMusChannels, 0xA000'0000u);
     EXPECT_EQ(zanth::music::guard_song_load(rdram, table, loader, 9, true), "");
 }
 
@@ -115,8 +115,8 @@ TEST_F(GameplayHooks, TheLogoSkipActsEveryTimeAndSaysSoOnce) {
 
 TEST_F(GameplayHooks, TheNoticeHoldsBForTwoReadsOutOfEveryEight) {
     zanth::skip_intro::SkipIntro skip;
-    write_u32(rdram, table.notice_state, 1);
-    write_u32(rdram, table.notice_line, table.notice_not_found);
+    write_u32(rdram, table.gMsgState, 1);
+    write_u32(rdram, table.gMsgLine0, table.gTextExpansionNotFound);
     testing::internal::CaptureStdout();
     std::string held;
     for (int read = 0; read < 16; ++read) {
@@ -138,13 +138,13 @@ TEST_F(GameplayHooks, NoPressWithoutTheNoticeOrWithSkippingOff) {
         skip.apply_pending_press(buttons);
         return buttons != 0;
     };
-    write_u32(rdram, table.notice_line, table.notice_found);
+    write_u32(rdram, table.gMsgLine0, table.gTextExpansionFound);
     skip.notice(rdram, table, true, 0); // the state word is 0
     EXPECT_FALSE(pressed());
-    write_u32(rdram, table.notice_state, 1);
+    write_u32(rdram, table.gMsgState, 1);
     skip.notice(rdram, table, false, 0);
     EXPECT_FALSE(pressed());
-    write_u32(rdram, table.notice_line, table.notice_found + 4);
+    write_u32(rdram, table.gMsgLine0, table.gTextExpansionFound + 4);
     skip.notice(rdram, table, true, 0);
     EXPECT_FALSE(pressed());
 }

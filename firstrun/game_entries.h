@@ -1,0 +1,17 @@
+// The game-entry records `main` registers with the runtime: one per runnable edition.
+#pragma once
+
+#include "firstrun/editions.h"
+#include "runtime/game_registry.h"
+
+#include <vector>
+
+namespace zanth {
+
+// One record per runnable row of `table`, in table order: digest, header name, title,
+// game id and boot entry of the edition, no mods, the given boot and on-init callbacks.
+std::vector<vexil::GameEntry> runnable_game_entries(vexil::GameCallback boot_entry,
+                                                    vexil::GameCallback on_init,
+                                                    EditionTable table = editions());
+
+} // namespace zanth

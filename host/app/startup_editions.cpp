@@ -1,0 +1,52 @@
+#include "host/app/startup_editions.h"
+
+#include "firstrun/editions.h"
+#include "firstrun/game_entries.h"
+#include "firstrun/recipe.h"
+#include "firstrun/rom_check_command.h"
+#include "host/app/boot_entry.h"
+#include "host/platform/folders.h"
+
+#include <cstdio>
+
+namespace zanth::startup {
+
+StepResult prepare_editions(const Startup& startup, std::vector<vexil::GameEntry>& entries) {
+    firstrun::set_resources(platform::resources_folder(startup.words[0]),
+                            !startup.values.build.game_lib.empty());
+    set_recipe_check(&firstrun::has_recipe);
+    entries = runnable_game_entries(&run_boot_entry, &set_tv_type);
+    if (entries.empty()) return end_without_editions();
+    return std::nullopt;
+}
+
+StepResult register_editions(const std::vector<vexil::GameEntry>& entries) {
+    for (const vexil::GameEntry& entry : entries) {
+        if (!vexil::register_game(entry)) {
+            std::fprintf(stderr, "[zanth] register_game failed\n");
+            return 1;
+        }
+    }
+    return std::nullopt;
+}
+
+StepResult check_rom_once(const Startup& startup) {
+    if (!startup.values.check_rom) return std::nullopt;
+    return firstrun::check_rom_command(startup.values.check_rom->string(), stdout);
+}
+
+StepResult choose_version(const Startup& startup, const VersionInfo*& chosen) {
+    chosen = nullptr;
+    if (!startup.values.version) return std::nullopt;
+    chosen = firstrun::version_option(*startup.values.version, stderr);
+    if (chosen == nullptr) return 2;
+    return std::nullopt;
+}
+
+int end_before_first_run() {
+    std::fflush(stdout);
+    std::fprintf(stderr, "[zanth] the first-run step is not part of this build yet\n");
+    return 1;
+}
+
+} // namespace zanth::startup

@@ -1,0 +1,160 @@
+// The program's --check-rom and --version options, run as a child process on fixture
+// ROMs, with Debian's sha1sum, xxhsum and dd as oracles and converters.
+#include "rom_fixtures.h"
+#include "run_tool.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string fixture_program = std::string(ZANTH_BINARY_DIR) + "/bin/zanth_fixture_editions";
+const std::string program = std::string(ZANTH_BINARY_DIR) + "/bin/zanth";
+const fs::path fixtures_folder = ZANTH_CHECK_ROM_FIXTURES;
+
+// The fixture table's columns for one row (by short id).
+std::vector<std::string> fixture_row(const std::string& short_id) {
+    std::ifstream in(fixtures_folder / "editions.tsv");
+    for (std::string line; std::getline(in, line);) {
+        if (!line.starts_with(short_id + "\t")) continue;
+        std::vector<std::string> fields;
+        std::stringstream split(line);
+        for (std::string field; std::getline(split, field, '\t');) fields.push_back(field);
+        return fields;
+    }
+    return {};
+}
+
+std::string first_word(const std::string& text) {
+    return text.substr(0, text.find_first_of(" \n"));
+}
+
+class CheckRomProgram : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"sha1sum", "xxhsum", "dd"}) {
+            if (!fixtures::tool_exists(tool)) GTEST_SKIP() << tool << " missing (tools/setup.sh installs it)";
+        }
+    }
+
+    // The fixture build with an explicit game library, so that every edition counts as
+    // having its recipe.
+    fixtures::ToolRun check(const fs::path& rom, const std::string& which = fixture_program) {
+        return fixtures::run_tool({which, "--config", (dir / "settings").string(), "--game-lib", "unused.so",
+                                   "--check-rom", rom.string()});
+    }
+
+    zanth::test::TempFolder dir;
+};
+
+TEST_F(CheckRomProgram, EveryByteOrderOfAKnownDumpIsSupported) {
+    const fs::path z64 = fixtures_folder / "fixture-eu11.z64";
+    const fs::path v64 = dir / "fixture-eu11.v64";
+    const fs::path n64 = dir / "fixture-eu11.n64";
+    ASSERT_EQ(
+        fixtures::run_tool({"dd", "if=" + z64.string(), "of=" + v64.string(), "conv=swab", "status=none"})
+            .status,
+        0);
+    fixtures::write_file(n64, fixtures::reordered(fixtures::read_file(z64), 3));
+
+    for (const fs::path& rom : {z64, v64, n64}) {
+        SCOPED_TRACE(rom.filename().string());
+        const auto run = check(rom);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out,
+                  "[zanth] check-rom " + rom.string() + ": 0 fixt-eu-1.1\nOK: Orlavel fixture (Europe).\n");
+    }
+
+    // The program matched the file by the table's digests; those are Debian's digests of
+    // the big-endian image.
+    const auto row = fixture_row("fixt-eu-1.1");
+    ASSERT_EQ(row.size(), 20u);
+    EXPECT_EQ(first_word(fixtures::run_tool({"sha1sum", z64.string()}).out), row[7]);
+    EXPECT_EQ(fixtures::run_tool({"xxhsum", "-H3", z64.string()}).out.find(") = " + row[9]) !=
+                  std::string::npos,
+              true);
+}
+
+TEST_F(CheckRomProgram, FilesThisBuildDoesNotRun) {
+    auto flipped = fixtures::read_file(fixtures_folder / "fixture-us11.z64");
+    flipped[0x12345] ^= 0x04;
+    fixtures::write_file(dir / "flipped.z64", flipped);
+    const std::string flipped_sha1 =
+        first_word(fixtures::run_tool({"sha1sum", (dir / "flipped.z64").string()}).out);
+    ASSERT_EQ(flipped_sha1.size(), 40u);
+
+    fixtures::write_file(dir / "other.z64", fixtures::make_rom("ANOTHER GAME", "NAGP", 0));
+    auto short_file = fixtures::read_file(fixtures_folder / "fixture-us11.z64");
+    short_file.resize(63);
+    fixtures::write_file(dir / "short.z64", short_file);
+    fixtures::write_file(dir / "huge.z64", fixtures::make_rom("HUGE", "NHGE", 0, 64));
+    fs::resize_file(dir / "huge.z64", 100'000'000); // sparse: the size alone rejects it
+    fs::create_directory(dir / "folder.z64");
+
+    struct Case {
+        std::string file;
+        std::string first_line;
+        std::string text_start;
+    };
+    const Case cases[] = {
+        {"flipped.z64", ": 5",
+         "\"flipped.z64\" looks like Orlavel (\"ORLAVEL FIXTURE USA_\", game code NZOE, USA, "
+         "header revision 1 (= version 1.1)), but it is not a dump this app knows: SHA-1 " +
+             flipped_sha1 + ".\n\nIts header says Orlavel fixture (USA, 1.1), but the hash"},
+        {"other.z64", ": 3",
+         "\"other.z64\" is an N64 ROM, but not Orlavel. It is \"ANOTHER GAME\" (game code NAGP, "
+         "Europe).\nThis app plays Orlavel (1999, the first game).\n\nThis app can run:\n  "
+         "Orlavel fixture (USA, 1.1), SHA-1 "},
+        {"short.z64", ": 2", "\"short.z64\" is not an N64 ROM."},
+        {"huge.z64", ": 2", "\"huge.z64\" is not an N64 ROM."},
+        {"folder.z64", ": 1", "The file \"folder.z64\" could not be read."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto run = check(dir / c.file);
+        EXPECT_EQ(run.status, 3) << run.err;
+        const std::string head = "[zanth] check-rom " + (dir / c.file).string() + c.first_line + "\n";
+        EXPECT_TRUE(run.out.starts_with(head + c.text_start)) << run.out;
+    }
+}
+
+TEST_F(CheckRomProgram, VersionOptionListsTheRunnableEditions) {
+    const auto run = fixtures::run_tool({fixture_program, "--config", (dir / "settings").string(),
+                                         "--game-lib", "unused.so", "--version", "nosuch"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "[zanth] --version nosuch: not a version this build runs. Runnable:\n  Orlavel fixture (USA, "
+              "1.1), SHA-1 " +
+                  fixture_row("fixt-us-1.1")[7] + "\n  Orlavel fixture (Europe), SHA-1 " +
+                  fixture_row("fixt-eu-1.1")[7] + "\n  Orlavel fixture (USA, 1.0), SHA-1 " +
+                  fixture_row("fixt-us-1.0")[7] + "\n");
+}
+
+// The built-in table describes the demo ROMs, whose digests the demo build fills in.
+TEST_F(CheckRomProgram, BuiltInTableListsTheDemoEditions) {
+    const auto run = check(fixtures_folder / "fixture-us11.z64", program);
+    EXPECT_EQ(run.status, 3);
+    EXPECT_TRUE(run.out.ends_with(
+        "This app can run:\n"
+        "  Orlavel demo (USA, 1.1), SHA-1 not known yet (filled in when the ROM is built)\n"
+        "  Orlavel demo (Europe), SHA-1 not known yet (filled in when the ROM is built)\n"
+        "  Orlavel demo (USA, 1.0), SHA-1 not known yet (filled in when the ROM is built)\n"))
+        << run.out;
+
+    // Without a recipe (and no explicit game library) nothing is runnable: the check
+    // is never reached.
+    const auto none =
+        fixtures::run_tool({program, "--config", (dir / "settings").string(), "--check-rom", "unused.z64"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err,
+              "[zanth] this build has no runnable ROM version (generate a payload: tools/gen.sh)\n");
+}
+
+} // namespace

@@ -1,0 +1,109 @@
+// The generator that turns an edition data file into the built-in table.
+#include "run_tool.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+const char* const columns =
+    "short_id\tgame_id\ttitle\theader_name\tshort_title\tgame_code\trevision\tsha1\tmd5\t"
+    "rom_xxh3\trom_size\tcode_class\ttv_type\tdisabled\tboot_entry\tmain_vram\tmain_size\t"
+    "main_rom\tchunk_table\tgame_entry\n";
+
+std::string row(const std::string& short_id, const std::string& header, const std::string& digests) {
+    return short_id + "\tzanth1.gent." + short_id.substr(short_id.size() - 4) + "\tTitle \"" + short_id +
+           "\"\t" + header + "\tShort\tNZOE\t1\t" + digests +
+           "\t12582912\tus11\t1\t0\t0x80000400\t0x80016AC0\t0xDF9A0\t0x13B10\t0x13B14\t0x800C0480\n";
+}
+
+const std::string known = "0123456789abcdef0123456789abcdef01234567\t0123456789abcdef0123456789abcdef\t"
+                          "00000000000000ff";
+const std::string pending = "-\t-\t-";
+const std::string no_md5 = "0123456789abcdef0123456789abcdef01234567\t-\t00000000000000ff";
+
+struct Generated {
+    int status;
+    std::string output;
+    std::string messages;
+};
+
+Generated generate(const zanth::test::TempFolder& dir, const std::string& data) {
+    std::ofstream(dir / "editions.tsv") << data;
+    const auto run = fixtures::run_tool({ZANTH_CMAKE_COMMAND, "-DDATA=" + (dir / "editions.tsv").string(),
+                                         "-DOUTPUT=" + (dir / "table.cpp").string(), "-DNAMESPACE=gen",
+                                         "-DFUNCTION=table", "-P", ZANTH_EDITION_TABLE_SCRIPT});
+    std::ifstream in(dir / "table.cpp");
+    return {run.status,
+            {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()},
+            run.out + run.err};
+}
+
+TEST(EditionTableGenerator, WritesRowsWithPreviousIdsAndPendingDigests) {
+    zanth::test::TempFolder dir;
+    const auto g = generate(dir, "# comment\n\n" + std::string(columns) +
+                                     row("gen-a-us11", "ORLAVEL GEN EDITION1", known) +
+                                     row("gen-b-eu11", "ORLAVEL GEN EDITION2", pending) +
+                                     row("gen-c-us10", "ORLAVEL GEN EDITION1", no_md5));
+    ASSERT_EQ(g.status, 0) << g.messages;
+    EXPECT_NE(g.output.find(
+                  "{\"gen-a-us11\", \"zanth1.gent.us11\", \"Title \\\"gen-a-us11\\\"\", \"ORLAVEL GEN "
+                  "EDITION1\", \"Short\", \"NZOE\", 1, \"0123456789abcdef0123456789abcdef01234567\", "
+                  "\"0123456789abcdef0123456789abcdef\", 0x00000000000000ffull, 12582912ull, \"us11\", 1u, "
+                  "0u, \"\", 0x80000400u"),
+              std::string::npos)
+        << g.output;
+    EXPECT_NE(g.output.find(
+                  "\"not known yet (filled in when the ROM is built)\", \"\", 0ull, 12582912ull, \"us11\", "
+                  "1u, 0u, \"gen-a-us11\""),
+              std::string::npos)
+        << g.output;
+    EXPECT_NE(g.output.find("\"gen-b-eu11\", 0x80000400u"), std::string::npos);
+    EXPECT_NE(g.output.find("zanth::EditionTable table() { return rows; }"), std::string::npos);
+}
+
+TEST(EditionTableGenerator, RejectsRowsThatCouldNotIdentifyARom) {
+    struct Case {
+        const char* what;
+        std::string data;
+        const char* message;
+    };
+    const std::string a = row("gen-a-us11", "ORLAVEL GEN EDITION1", known);
+    const std::string b = row("gen-b-eu11", "ORLAVEL GEN EDITION2", known);
+    const Case cases[] = {
+        {"no column line", a + b + a, "must name the columns"},
+        {"two rows", columns + a + b, "exactly 3 editions"},
+        {"short header name", columns + a + row("gen-b-eu11", "ORLAVEL GEN", known) + a, "20 characters"},
+        {"trailing space", columns + a + row("gen-b-eu11", "ORLAVEL GEN EDITION ", known) + a,
+         "20 characters"},
+        {"other prefix", columns + a + row("gen-b-eu11", "ORLAVELXGEN EDITION2", known) + a,
+         "must begin with"},
+        {"short id too short", columns + a + row("us11", "ORLAVEL GEN EDITION2", known) + a, "5 to 16"},
+        {"upper-case digest",
+         columns + a + row("gen-b-eu11", "ORLAVEL GEN EDITION2", "A" + known.substr(1)) + a,
+         "lower-case hex"},
+        {"zero digest",
+         columns + a + row("gen-b-eu11", "ORLAVEL GEN EDITION2", known.substr(0, known.size() - 2) + "00") +
+             a,
+         "not all zero"},
+        {"one digest pending",
+         columns + a + row("gen-b-eu11", "ORLAVEL GEN EDITION2", "-\t-\t00000000000000ff") + a, "both '-'"},
+        {"short md5",
+         columns + a +
+             row("gen-b-eu11", "ORLAVEL GEN EDITION2",
+                 "0123456789abcdef0123456789abcdef01234567\t0123\t00000000000000ff") +
+             a,
+         "md5 needs 32"},
+        {"missing field", columns + a + "gen-b-eu11\tzanth1.gent.eu11\n" + a, "not 20"},
+    };
+    for (const Case& c : cases) {
+        zanth::test::TempFolder dir;
+        const auto g = generate(dir, c.data);
+        EXPECT_NE(g.status, 0) << c.what;
+        EXPECT_NE(g.messages.find(c.message), std::string::npos) << c.what << ": " << g.messages;
+    }
+}
+
+} // namespace
