@@ -4,6 +4,7 @@
 #include "host/platform/library.h"
 #include "host/platform/utf8.h"
 #include "runtime/host_table.h"
+#include "runtime/overlays.h"
 #include "runtime/rsp.h"
 
 #include <atomic>
@@ -62,12 +63,14 @@ bool load_game_library(const std::filesystem::path& path, std::string_view code_
                         g_ranges.empty() ? nullptr : g_ranges.data(),
                         g_ranges.size()};
     register_payload(&g_payload);
-    if (descriptor->section_address_slot != nullptr) {
-        std::fprintf(stderr, "[zanth] stand-in loader: the runtime keeps no section-address table yet; the "
-                             "library's slot stays empty\n");
-        std::fflush(stderr);
-    }
     return true;
+}
+
+void bind_sections() {
+    const LibraryDescriptor* descriptor = g_descriptor.load();
+    if (descriptor != nullptr && descriptor->section_address_slot != nullptr) {
+        *descriptor->section_address_slot = vexil::overlays::section_addresses();
+    }
 }
 
 const LibraryDescriptor* game_library() {

@@ -1,7 +1,7 @@
 // Stand-in for the game-library loader until it joins: loads the library given on the command
 // line, hands its initialisation function the host record, checks the descriptor it returns and
-// registers the code-class payload it describes. It binds no section-address table (the runtime
-// keeps none yet) and says so when it loads a library.
+// registers the code-class payload it describes; later binds the runtime's section addresses
+// into the library and runs its audio microcode.
 #pragma once
 
 #include "firstrun/payload.h"
@@ -36,7 +36,7 @@ struct LibraryDescriptor {
     std::uint64_t overlay_index_count;
     TranslatedFunction boot_entry;
     AudioEntry audio_entry;
-    void** section_address_slot;
+    std::uint32_t** section_address_slot;
     const void* ranges;
     std::uint64_t range_count;
 };
@@ -48,6 +48,9 @@ inline constexpr std::uint32_t library_abi = 7;
 // Loads the library, accepts its descriptor for `code_class` and registers its payload; false with
 // `error` set on failure.
 bool load_game_library(const std::filesystem::path& path, std::string_view code_class, std::string& error);
+
+// Stores the runtime's section-address array in the library's slot (when it has one).
+void bind_sections();
 
 // The accepted descriptor, null before.
 const LibraryDescriptor* game_library();

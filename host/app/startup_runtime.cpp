@@ -14,6 +14,7 @@
 #include "host/platform/folders.h"
 #include "host/stats.h"
 #include "runtime/audio_output.h"
+#include "runtime/overlays.h"
 #include "runtime/runtime_start.h"
 #include "runtime/stored_roms.h"
 #include "ui/menu_services.h"
@@ -37,6 +38,16 @@ const VersionInfo* stored_edition(const VersionInfo* chosen) {
         if (version_runnable(version) && vexil::is_rom_valid(std::string(version.game_id))) return &version;
     }
     return nullptr;
+}
+
+// The activated code class's sections go to the runtime, one address slot per section.
+void register_library_sections(SectionRecord* sections, std::uint64_t count,
+                               const std::uint32_t* overlay_index, std::uint64_t overlay_count) {
+    // The payload's records are the library's own, in the layout the runtime reads.
+    static_assert(sizeof(SectionRecord) == sizeof(vexil_section_record) &&
+                  sizeof(FunctionRecord) == sizeof(vexil_function_record));
+    vexil::overlays::register_sections({reinterpret_cast<vexil_section_record*>(sections), count, count},
+                                       {overlay_index, overlay_count});
 }
 
 vexil::RuntimeStartRecord start_record(char* program_path) {
@@ -76,6 +87,7 @@ int run_game_library(const Startup& startup, const VersionInfo* chosen) {
         std::fprintf(stderr, "[zanth] %s\n", error.c_str());
         return 4;
     }
+    set_section_registration(&register_library_sections);
     activate(*version);
     std::printf("[zanth] version: %s (%s), code class %s, osTvType %d\n", std::string(version->title).c_str(),
                 std::string(version->short_id).c_str(), std::string(version->code_class).c_str(),

@@ -56,6 +56,8 @@ TEST_F(GameRun, TheGameDrawsAndTheRunEndsWithStatusZeroAtItsTimeLimit) {
                         "0x80016AC0; running Boot_Entry\n"),
         std::string::npos)
         << result.out;
+    // The library's section-address slot was bound before its boot entry ran.
+    EXPECT_NE(result.out.find("test game: section 0 at 0x80016AC0\n"), std::string::npos) << result.out;
     // The immediate exit comes after the WAV file was completed: its header counts the game's
     // 1,024 frames at the game's rate.
     const std::string bytes = zanth_test::read_whole(wav);
