@@ -21,6 +21,13 @@ constexpr std::uint32_t header_size = 18;
 // No packed block is larger than the largest cartridge, so a header that says more is damaged.
 constexpr std::uint64_t max_block_size = 64ull << 20;
 
+// A big-endian word from guest bytes at any alignment.
+std::uint32_t guest_be32(const std::uint8_t* rdram, std::uint32_t address) {
+    std::uint32_t value = 0;
+    for (std::uint32_t k = 0; k < 4; ++k) value = value << 8 | vexil::guest::read_u8(rdram, address + k);
+    return value;
+}
+
 void report_failure(std::uint32_t source, std::uint32_t method, std::int32_t called_as,
                     std::uint32_t destination, const char* reason) {
     std::fprintf(stderr, "[zanth] ERZ unpack at 0x%08X (method %d, called as %d) -> 0x%08X failed: %s\n",
@@ -59,9 +66,14 @@ void zanth_erz_unpack(std::uint8_t* rdram, vexil_context* ctx, std::int32_t call
         report_failure(source, 0, called_as, destination, "packed block outside guest memory");
         return;
     }
-    const std::uint64_t total = std::uint64_t{vexil::guest::read_u32(rdram, source + 8u)} + header_size;
+    const std::uint64_t total = std::uint64_t{guest_be32(rdram, source + 8u)} + header_size;
     if (total > max_block_size || !vexil::guest_range_valid(source, total)) {
         report_failure(source, 0, called_as, destination, "packed block too large for guest memory");
+        return;
+    }
+    // The decoder sizes its output by the header, so an output that could not fit is refused first.
+    if (!vexil::guest_range_valid(destination, guest_be32(rdram, source + 4u))) {
+        report_failure(source, 0, called_as, destination, "output outside guest memory");
         return;
     }
     complete_tail(rdram, source, static_cast<std::uint32_t>(total));
