@@ -49,13 +49,13 @@ TEST(HostTable, HoldsItsEntriesInTheFixedOrder) {
 }
 
 TEST(HostTable, BindsTheRuntimesOwnEntriesAndLeavesTheOthersGuarded) {
-    const std::size_t own[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
-                               15, 16, 17, 18, 19, 20, 21, 22, 24, 25, 26, 27, 28, 29, 30,
-                               31, 32, 33, 34, 35, 36, 37, 38, 39, 49, 50, 51, 52, 53, 54,
-                               56, 57, 58, 59, 65, 66, 68, 69, 70, 73, 74, 75, 76, 78, 102};
+    const std::size_t own[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
+                               17, 18, 19, 20, 21, 22, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34,
+                               35, 36, 37, 38, 39, 49, 50, 51, 52, 53, 54, 56, 57, 58, 59, 65, 66,
+                               68, 69, 70, 73, 74, 75, 76, 77, 78, 80, 81, 82, 84, 85, 86, 102};
     for (std::size_t index : own)
         EXPECT_TRUE(vexil::host_function_bound(index)) << vexil::host_function_name(index);
-    for (std::size_t index : {23, 77, 84, 101, 103, 104}) {
+    for (std::size_t index : {23, 83, 101, 103, 104}) {
         EXPECT_FALSE(vexil::host_function_bound(index)) << vexil::host_function_name(index);
     }
 }
@@ -69,10 +69,8 @@ TEST(HostTableDeathTest, AnUnboundEntryEndsTheProcessNamingItself) {
         "yet\\.\nExiting with exit status '1'\\. Function osCartRomInit_vexil, at file runtime/host_table:");
     EXPECT_EXIT(table().get_function(static_cast<std::int32_t>(0x8000'0400u)), ::testing::ExitedWithCode(1),
                 "`get_function` \\(entry 101\\)");
-    EXPECT_EXIT(table().zanth_memcpy(nullptr, &ctx), ::testing::ExitedWithCode(1),
-                "`zanth_memcpy` \\(entry 85\\)");
-    EXPECT_EXIT(table().zanth_erz_unpack(nullptr, &ctx, 1), ::testing::ExitedWithCode(1),
-                "`zanth_erz_unpack`");
+    EXPECT_EXIT(table().zanth_skip_intro_notice(nullptr, &ctx), ::testing::ExitedWithCode(1),
+                "`zanth_skip_intro_notice` \\(entry 83\\)");
 }
 
 void bind_twice() {
