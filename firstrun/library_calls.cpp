@@ -2,8 +2,8 @@
 // boot and running the audio microcode for audio tasks.
 #include "firstrun/library_loader.h"
 
+#include "runtime/overlays.h"
 #include "runtime/rsp.h"
-#include "runtime/section_addresses_stand_in.h"
 
 #include <atomic>
 

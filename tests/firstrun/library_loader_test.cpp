@@ -6,8 +6,8 @@
 #include "host/platform/process.h"
 #include "rom_fixtures.h"
 #include "runtime/host_table.h"
+#include "runtime/overlays.h"
 #include "runtime/rsp.h"
-#include "runtime/section_addresses_stand_in.h"
 
 #include <gtest/gtest.h>
 
