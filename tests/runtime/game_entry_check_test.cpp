@@ -1,11 +1,16 @@
 #include "runtime/game_entry_check.h"
 
+#include "firstrun/activation.h"
 #include "firstrun/erz_pack.h"
+#include "host/launch_options.h"
+#include "runtime/cartridge_image.h"
 #include "runtime/guest_memory.h"
+#include "runtime/host_table.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -126,6 +131,40 @@ TEST_F(GameEntryCheck, TablesReachingPastTheRomReadNothingOutsideIt) {
 
     rom.resize(table + 2);
     EXPECT_EQ(run(false), "[zanth] GameEntry check: the chunk table at 0x1000 lies outside the ROM\n");
+}
+
+void no_code(std::uint8_t*, vexil_context*) {}
+
+// Activates an edition whose chunk table and main image are the fixture's, then calls the hook; ends
+// the process with 0 when it printed `expected`.
+[[noreturn]] void run_hook_for_active_edition(std::uint8_t* rdram, const std::vector<std::uint8_t>& rom,
+                                              const std::string& expected) {
+    static zanth::Payload payload{"us11", nullptr, 0, nullptr, 0, no_code, nullptr, 0};
+    static zanth::VersionInfo edition{};
+    edition.short_id = "test";
+    edition.code_class = "us11";
+    edition.chunk_table = table;
+    edition.main_vram = main_address;
+    zanth::register_payload(&payload);
+    zanth::activate(edition);
+    vexil::set_rom_contents(std::vector<std::uint8_t>(rom));
+    testing::internal::CaptureStdout();
+    vexil_context ctx{};
+    vexil::host_function_table().zanth_on_game_entry(rdram, &ctx);
+    std::_Exit(testing::internal::GetCapturedStdout() == expected ? 0 : 1);
+}
+
+// The hook reads the chunk table and the main image's address from the active edition.
+TEST_F(GameEntryCheck, TheEntryHookChecksTheActiveEditionsImage) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    build(2);
+    flip(0x3);
+    flip(0x10004);
+    EXPECT_EXIT(
+        run_hook_for_active_edition(memory, rom,
+                                    "[zanth] GameEntry reached: main image differs from a native inflate "
+                                    "in 2 of 4608 bytes (first at 0x80100003)\n"),
+        testing::ExitedWithCode(0), "");
 }
 
 } // namespace
