@@ -5,6 +5,7 @@
 #include "firstrun/first_run_log.h"
 #include "firstrun/recipe.h"
 #include "firstrun/reuse.h"
+#include "host/app/game_library.h"
 #include "runtime/rom_selection.h"
 
 #include <cstdio>
@@ -29,19 +30,12 @@ uint64_t free_space(const fs::path& folder) {
     return space.available;
 }
 
-// Stand-in until the game-library loader joins: refuses every library, saying why.
-bool load_library_stand_in(const fs::path& library, std::string_view, std::string& error) {
-    error = "cannot load " + library.string() + ": the game-library loader is not part of this build yet";
-    return false;
-}
-
 bool load_if_current(const VersionInfo& edition, const firstrun::Params& params,
                      const firstrun::BuildOptions& options, std::string& reason) {
     const firstrun::ReuseRequest request{params.settings_folder, firstrun::resources_folder, options.game_lib,
                                          options.rebuild};
     const firstrun::ReuseServices services{
-        [](std::string_view code_class) { return firstrun::recipe_exists(code_class); },
-        load_library_stand_in};
+        [](std::string_view code_class) { return firstrun::recipe_exists(code_class); }, load_game_library};
     return firstrun::load_if_current(edition, request, services, reason);
 }
 

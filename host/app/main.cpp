@@ -1,9 +1,9 @@
 // The program's entry: the start-up steps in their order.
 #include "host/app/crash_handler.h"
 #include "host/app/startup.h"
-#include "host/app/startup_activation.h"
 #include "host/app/startup_editions.h"
 #include "host/app/startup_first_run.h"
+#include "host/app/startup_runtime.h"
 #include "runtime/stored_roms.h"
 
 int main(int argc, char** argv) {
@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
     read_general_settings(startup);
     std::vector<vexil::GameEntry> entries;
     if (StepResult end = prepare_editions(startup, entries)) return *end;
+    set_menu_paths(startup);
     if (StepResult end = register_editions(entries)) return *end;
     if (StepResult end = check_rom_once(startup)) return *end;
     if (StepResult end = blob_hash_once(startup)) return *end;

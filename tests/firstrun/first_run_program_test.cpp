@@ -126,9 +126,10 @@ TEST_F(FirstRunProgram, ConsoleEndings) {
 TEST_F(FirstRunProgram, RomIsStoredAndLaterStartsChooseTheStoredCopy) {
     const auto first = run(base({"--no-ui", "--rom", us11_rom.string()}));
     EXPECT_EQ(first.status, 4) << first.err;
-    EXPECT_EQ(first.err, "[zanth] cannot prepare the game for Orlavel fixture (USA, 1.1):\ncannot load " +
-                             (dir / "missing.so").string() +
-                             ": the game-library loader is not part of this build yet\n");
+    EXPECT_TRUE(first.err.starts_with(
+        "[zanth] cannot prepare the game for Orlavel fixture (USA, 1.1):\ncannot load " +
+        (dir / "missing.so").string() + ": "))
+        << first.err;
     const fs::path stored = settings / (std::string(us11_game_id) + ".z64");
     ASSERT_TRUE(fs::exists(stored));
     EXPECT_EQ(zanth::test::read_file(stored), zanth::test::read_file(us11_rom));
