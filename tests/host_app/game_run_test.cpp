@@ -130,6 +130,21 @@ TEST_F(GameRun, ALibraryThatCannotBeUsedEndsStartUpWithStatusFour) {
     EXPECT_NE(result.err.find(" is for code class us11, not us10\n"), std::string::npos) << result.err;
 }
 
+// A first start with "--rom" keeps a copy of the ROM, which the game then boots from.
+TEST_F(GameRun, TheRomGivenOnTheCommandLineIsKeptAndTheGameRuns) {
+    const std::filesystem::path stored = settings.path() / "zanth1.fixt.us11.z64";
+    std::filesystem::remove(stored);
+    const std::string rom = (std::filesystem::path(ZANTH_FIXTURE_ROMS) / "fixture-us11.z64").string();
+    const ProgramRun result =
+        run({"--game-lib", ZANTH_TEST_GAME_LIBRARY, "--seconds", "2", "--rom", rom, "--no-ui"});
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_TRUE(std::filesystem::exists(stored));
+    EXPECT_NE(quit_line(result).find(" gfx_tasks=3 "), std::string::npos) << result.out;
+    EXPECT_NE(
+        zanth_test::read_whole(settings.path() / "first-run.log").find("ROM offered: " + rom + " -> rom_ok"),
+        std::string::npos);
+}
+
 TEST_F(GameRun, WithoutAStoredCopyOrAChosenEditionNothingRuns) {
     std::filesystem::remove(settings.path() / "zanth1.fixt.us11.z64");
     const ProgramRun result = run({"--game-lib", ZANTH_TEST_GAME_LIBRARY, "--seconds", "1"});
