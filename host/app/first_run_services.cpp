@@ -3,9 +3,9 @@
 #include "firstrun/build_progress.h"
 #include "firstrun/failure_kind.h"
 #include "firstrun/first_run_log.h"
+#include "firstrun/library_loader.h"
 #include "firstrun/recipe.h"
 #include "firstrun/reuse.h"
-#include "host/app/game_library.h"
 #include "runtime/rom_selection.h"
 
 #include <cstdio>
@@ -35,7 +35,8 @@ bool load_if_current(const VersionInfo& edition, const firstrun::Params& params,
     const firstrun::ReuseRequest request{params.settings_folder, firstrun::resources_folder, options.game_lib,
                                          options.rebuild};
     const firstrun::ReuseServices services{
-        [](std::string_view code_class) { return firstrun::recipe_exists(code_class); }, load_game_library};
+        [](std::string_view code_class) { return firstrun::recipe_exists(code_class); },
+        firstrun::load_library};
     return firstrun::load_if_current(edition, request, services, reason);
 }
 

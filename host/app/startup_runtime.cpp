@@ -30,11 +30,7 @@ const void* guest_base() {
 // The activated code class's sections go to the runtime, one address slot per section.
 void register_library_sections(SectionRecord* sections, std::uint64_t count,
                                const std::uint32_t* overlay_index, std::uint64_t overlay_count) {
-    // The payload's records are the library's own, in the layout the runtime reads.
-    static_assert(sizeof(SectionRecord) == sizeof(vexil_section_record) &&
-                  sizeof(FunctionRecord) == sizeof(vexil_function_record));
-    vexil::overlays::register_sections({reinterpret_cast<vexil_section_record*>(sections), count, count},
-                                       {overlay_index, overlay_count});
+    vexil::overlays::register_sections({sections, count, count}, {overlay_index, overlay_count});
 }
 
 vexil::RuntimeStartRecord start_record(char* program_path) {
