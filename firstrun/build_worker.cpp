@@ -56,13 +56,10 @@ bool make_work_folder(const fs::path& work, std::string& error) {
 // Stage 1: the ROM's code blob, checked against the recipe's digest, into the work folder.
 bool check_code_blob(const VersionInfo& version, const fs::path& rom, const fs::path& work,
                      std::string& error) {
-    std::vector<uint8_t> image;
-    if (!read_file(rom, image)) {
-        error = "cannot read " + utf8(rom);
-        return false;
-    }
+    // The ROM is brought into big-endian order first, so that a ROM handed over as a
+    // byte-swapped dump checks the same as its stored copy.
     std::vector<uint8_t> blob;
-    if (!extract_code_blob(version, image.data(), image.data() + image.size(), blob, error)) return false;
+    if (!extract_code_blob_from_file(version, rom, blob, error)) return false;
     fs::path class_folder = resources_folder / "classes" / std::string(version.code_class);
     std::string keys = read_text_file(class_folder / "blob.txt");
     std::string expected = read_key_file(keys, "xxh3." + std::string(version.short_id));

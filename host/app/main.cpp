@@ -1,6 +1,7 @@
 // The program's entry: the start-up steps in their order.
 #include "host/app/crash_handler.h"
 #include "host/app/startup.h"
+#include "host/app/startup_build.h"
 #include "host/app/startup_editions.h"
 
 int main(int argc, char** argv) {
@@ -20,5 +21,6 @@ int main(int argc, char** argv) {
     if (StepResult end = check_rom_once(startup)) return *end;
     const zanth::VersionInfo* chosen = nullptr;
     if (StepResult end = choose_version(startup, chosen)) return *end;
+    if (StepResult end = build_game_once(startup, chosen)) return *end;
     return end_before_first_run();
 }
