@@ -2,6 +2,7 @@
 #include "firstrun/code_blob.h"
 
 #include "firstrun/be32.h"
+#include "firstrun/byte_order.h"
 #include "firstrun/erz.h"
 #include "firstrun/manifest.h"
 #include "firstrun/whole_file.h"
@@ -15,25 +16,6 @@ namespace {
 
 constexpr uint32_t max_chunks = 64;
 constexpr size_t chunk_stride = 65536;
-
-// Dumps come in three byte orders, told apart by their first two bytes. The digest
-// must not depend on which one the player has, so everything works on the .z64 order.
-void to_big_endian(std::vector<uint8_t>& rom) {
-    if (rom.size() < 2) return;
-    unsigned mask;
-    if (rom[0] == 0x37 && rom[1] == 0x80)
-        mask = 1; // .v64: 16-bit words swapped
-    else if (rom[0] == 0x40 && rom[1] == 0x12)
-        mask = 3; // .n64: 32-bit little-endian words
-    else
-        return;
-    rom.resize((rom.size() + 3) & ~size_t{3}, 0);
-    for (size_t group = 0; group < rom.size(); group += 4) {
-        uint8_t word[4];
-        for (unsigned k = 0; k < 4; ++k) word[k ^ mask] = rom[group + k];
-        std::copy(word, word + 4, rom.begin() + static_cast<std::ptrdiff_t>(group));
-    }
-}
 
 std::string path_text(const std::filesystem::path& path) {
     std::u8string text = path.u8string();
@@ -95,7 +77,8 @@ bool extract_code_blob_from_file(const VersionInfo& edition, const std::filesyst
         error = "cannot read " + path_text(rom_path);
         return false;
     }
-    to_big_endian(rom);
+    // The digest must not depend on which byte order the player's dump has.
+    if (const int mask = detect_byte_order(rom); mask > 0) to_big_endian(rom, mask);
     return extract_code_blob(edition, rom.data(), rom.data() + rom.size(), blob, error);
 }
 

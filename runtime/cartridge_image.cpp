@@ -1,18 +1,21 @@
 #include "runtime/cartridge_image.h"
 
 #include "runtime/guest_memory.h"
+#include "runtime/guest_range.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <utility>
 
 namespace vexil {
 
 namespace {
+// Written on the Game Start Thread before any guest thread runs, only read afterwards.
 std::vector<std::uint8_t> image;
-constexpr std::uint32_t rom_base = 0x1000'0000u;
 } // namespace
 
 void set_rom_contents(std::vector<std::uint8_t>&& contents) {
-    image = std::move(contents);
+    std::vector<std::uint8_t> old = std::exchange(image, std::move(contents));
 }
 
 std::span<const std::uint8_t> get_rom() {
@@ -25,11 +28,19 @@ bool is_rom_loaded() {
 
 void read_rom_into_memory(std::uint8_t* rdram, std::uint64_t guest_address, std::uint32_t physical_address,
                           std::uint32_t count) {
-    const std::uint64_t start = physical_address - rom_base;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint64_t source = start + i;
-        guest::write_u8(rdram, guest_address + i, source < image.size() ? image[source] : 0);
+    const std::uint64_t start = std::uint64_t{physical_address} - cartridge_rom_base;
+    const std::uint64_t in_image =
+        physical_address < cartridge_rom_base || start >= image.size() ? 0 : image.size() - start;
+    const auto copied =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(clip_to_guest(guest_address, count), in_image));
+    if (copied < count) {
+        std::fprintf(stderr,
+                     "[WARN] ROM read of 0x%X bytes from phys address 0x%08X to 0x%08X clipped to 0x%X bytes "
+                     "(image 0x%zX bytes)\n",
+                     count, physical_address, static_cast<std::uint32_t>(guest_address), copied,
+                     image.size());
     }
+    for (std::uint32_t i = 0; i < copied; ++i) guest::write_u8(rdram, guest_address + i, image[start + i]);
 }
 
 } // namespace vexil

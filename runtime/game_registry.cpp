@@ -1,8 +1,9 @@
 #include "runtime/game_registry.h"
 
+#include "mods/mod_manager.h"
 #include "runtime/error_handling.h"
+#include "runtime/game_status.h"
 
-#include <cstdio>
 #include <mutex>
 #include <unordered_map>
 
@@ -33,9 +34,8 @@ bool register_game(const GameEntry& entry) {
         g.by_id.try_emplace(entry.game_id, entry);
     }
     if (!entry.mod_game_id.empty()) {
-        // Mods are not part of this build yet: the game is registered without them.
-        std::fprintf(stderr, "[zanth] mods are not part of this build; %s loads no mods\n",
-                     entry.game_id.c_str());
+        std::lock_guard lock(mod_manager_mutex());
+        mods::mod_manager().register_game(entry.mod_game_id);
     }
     return true;
 }

@@ -1,16 +1,14 @@
-// Stand-in until ROM selection lands: it reads and checks stored copies but neither takes in a ROM
-// file nor removes a damaged copy; it says so once when a check fails.
 #include "runtime/stored_roms.h"
 
+#include "host/platform/utf8.h"
 #include "runtime/cartridge_image.h"
 #include "runtime/game_registry.h"
+#include "runtime/rom_file.h"
 
 #include <xxhash.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -24,24 +22,25 @@ std::filesystem::path config_folder;
 std::mutex valid_mutex;
 std::set<std::string> valid_roms;
 
-std::vector<std::uint8_t> read_stored_copy(const std::string& game_id) {
-    std::ifstream file(get_config_folder() / (game_id + ".z64"), std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+bool matches(const GameEntry& entry, const std::vector<std::uint8_t>& bytes) {
+    return !bytes.empty() && XXH3_64bits(bytes.data(), bytes.size()) == entry.rom_hash;
 }
 
-bool matches(const GameEntry& entry, const std::vector<std::uint8_t>& bytes) {
-    if (bytes.empty()) {
-        return false;
+// A missing copy is no error. Only a file is removed: anything else standing at the name (a folder)
+// is reported and left alone.
+void remove_damaged_copy(const std::filesystem::path& path) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
+    if (!std::filesystem::exists(status)) return;
+    if (std::filesystem::is_directory(status)) {
+        std::fprintf(stderr, "[zanth] remove: %s is a folder, not a stored ROM; it is left as it is\n",
+                     zanth::platform::path_to_utf8(path).c_str());
+        return;
     }
-    if (XXH3_64bits(bytes.data(), bytes.size()) == entry.rom_hash) {
-        return true;
+    if (!std::filesystem::remove(path, error) && error) {
+        std::fprintf(stderr, "[zanth] remove: %s: %s\n", zanth::platform::path_to_utf8(path).c_str(),
+                     error.message().c_str());
     }
-    static std::once_flag noted;
-    std::call_once(noted, [] {
-        std::fprintf(stderr, "[zanth] stand-in: a stored ROM copy that fails its check is kept\n");
-        std::fflush(stderr);
-    });
-    return false;
 }
 
 } // namespace
@@ -56,9 +55,20 @@ std::filesystem::path get_config_folder() {
     return config_folder;
 }
 
+std::filesystem::path stored_rom_path(const std::string& game_id) {
+    return get_config_folder() / zanth::platform::path_from_utf8(game_id + ".z64");
+}
+
+bool check_stored_rom(const GameEntry& entry) {
+    const std::filesystem::path path = stored_rom_path(entry.game_id);
+    if (matches(entry, read_rom_file(path))) return true;
+    remove_damaged_copy(path);
+    return false;
+}
+
 void check_stored_roms() {
     for (const GameEntry* entry : registered_games()) {
-        if (matches(*entry, read_stored_copy(entry->game_id))) {
+        if (check_stored_rom(*entry)) {
             std::lock_guard lock(valid_mutex);
             valid_roms.insert(entry->game_id);
         }
@@ -72,11 +82,11 @@ bool is_rom_valid(const std::string& game_id) {
 
 bool load_stored_rom(const std::string& game_id) {
     const GameEntry* entry = find_game(game_id);
-    if (entry == nullptr) {
-        return false;
-    }
-    std::vector<std::uint8_t> bytes = read_stored_copy(game_id);
+    if (entry == nullptr) return false;
+    const std::filesystem::path path = stored_rom_path(game_id);
+    std::vector<std::uint8_t> bytes = read_rom_file(path);
     if (!matches(*entry, bytes)) {
+        remove_damaged_copy(path);
         return false;
     }
     set_rom_contents(std::move(bytes));

@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
     if (StepResult end = prepare_editions(startup, entries)) return *end;
     if (StepResult end = register_editions(entries)) return *end;
     if (StepResult end = check_rom_once(startup)) return *end;
+    if (StepResult end = blob_hash_once(startup)) return *end;
     const zanth::VersionInfo* chosen = nullptr;
     if (StepResult end = choose_version(startup, chosen)) return *end;
     if (StepResult end = build_game_once(startup, chosen)) return *end;

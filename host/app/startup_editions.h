@@ -21,6 +21,10 @@ StepResult register_editions(const std::vector<vexil::GameEntry>& entries);
 // "--check-rom": prints the report and ends with 0 for a ROM this build runs, else 3.
 StepResult check_rom_once(const Startup& startup);
 
+// "--blob-hash" (with "--dump-blob"): prints the digest of the ROM's code image with
+// its edition and ends with 0, or ends with 3 when the ROM or its image is not usable.
+StepResult blob_hash_once(const Startup& startup);
+
 // "--version": the runnable edition it names goes to `chosen`; anything else prints the
 // runnable list and ends with 2.
 StepResult choose_version(const Startup& startup, const VersionInfo*& chosen);

@@ -1,0 +1,29 @@
+/* Controllers: initialised once, read every frame through the serial interface. */
+#include "game.h"
+
+#define SI_MSG ((OSMesg)0x5349)
+
+OSMesgQueue g_si_queue;
+static OSMesg si_buf[1];
+static OSContStatus statuses[MAXCONTROLLERS];
+static u8 present;
+OSContPad g_pads[MAXCONTROLLERS];
+
+void cont_init(void) {
+    osCreateMesgQueue(&g_si_queue, si_buf, 1);
+    osSetEventMesg(OS_EVENT_SI, &g_si_queue, SI_MSG);
+    osContInit(&g_si_queue, &present, statuses);
+    osContStartQuery(&g_si_queue);
+    osRecvMesg(&g_si_queue, NULL, OS_MESG_BLOCK);
+    osContGetQuery(statuses);
+}
+
+void cont_read(void) {
+    DemoResults* r = demo_results();
+    osContStartReadData(&g_si_queue);
+    osRecvMesg(&g_si_queue, NULL, OS_MESG_BLOCK);
+    osContGetReadData(g_pads);
+    r->cont_reads++;
+    r->buttons = g_pads[0].button;
+    demo_check(DEMO_CHECK_CONT, (present & 1u) != 0, present);
+}

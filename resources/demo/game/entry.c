@@ -1,0 +1,56 @@
+/* The game's entry and its threads: the idle thread starts the PI thread and the
+ * main thread, then drops to the lowest priority and idles; the main thread runs the
+ * one-time checks and then the frame loop. */
+#include "game.h"
+#include "layout.h"
+
+static OSThread idle_thread;
+static OSThread main_thread;
+static u64 idle_stack[STACK_SIZE / 8];
+static u64 main_stack[STACK_SIZE / 8];
+
+extern s32 gTvType;
+
+static void main_entry(void* arg) {
+    (void)arg;
+    check_arith64();
+    check_threads_and_queues();
+    check_timer();
+    check_pi_dma();
+
+    rsp_init();
+    cont_init();
+    pak_check();
+    audio_init();
+    gfx_init();
+
+    for (u32 frame = 0;; frame++) {
+        cont_read();
+        front_frame(frame);
+        world_frame(frame);
+        audio_frame();
+        gfx_frame(frame);
+        demo_results()->frames = frame + 1;
+    }
+}
+
+static void idle_entry(void* arg) {
+    (void)arg;
+    pi_manager_start();
+    osCreateThread(&main_thread, THREAD_ID_MAIN, main_entry, NULL, main_stack + STACK_SIZE / 8, PRI_MAIN);
+    osStartThread(&main_thread);
+    osSetThreadPri(NULL, OS_PRIORITY_IDLE);
+    for (;;) {
+    }
+}
+
+FIXED(GameEntry) void GameEntry(void) {
+    osInitialize();
+    demo_results_reset();
+    gTvType = *(volatile s32*)OS_TV_TYPE_ADDR;
+    osCreateThread(&idle_thread, THREAD_ID_IDLE, idle_entry, NULL, idle_stack + STACK_SIZE / 8,
+                   PRI_IDLE_START);
+    osStartThread(&idle_thread);
+    for (;;) {
+    }
+}

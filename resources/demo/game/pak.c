@@ -1,0 +1,56 @@
+/* The Controller Pak: keeps a note with a boot counter on the pak of port 1. Each
+ * start reads the note (creating it when absent), counts one boot, writes it and
+ * reads it back to compare. */
+#include "game.h"
+
+#define PAK_COMPANY 0x3544u  /* "5D" */
+#define PAK_GAME 0x4E5A4F45u /* "NZOE" */
+#define PAK_NOTE_SIZE 256
+#define PAK_MAGIC 0x5A444D4Fu /* "ZDMO" */
+#define PFS_ERR_NOT_FOUND 5
+
+extern OSMesgQueue g_si_queue;
+
+static OSPfs pfs;
+/* Note name and extension in the pak's character set ("ZANTH DEMO"). */
+static u8 note_name[16] = {0x33, 0x1A, 0x27, 0x2D, 0x21, 0x0F, 0x1D, 0x1E, 0x26, 0x28};
+static u8 note_ext[4] = {0x1D};
+static u32 note[PAK_NOTE_SIZE / 4];
+static u32 readback[PAK_NOTE_SIZE / 4];
+
+static u32 pak_run(void) {
+    s32 file = -1;
+    s32 err = osPfsInitPak(&g_si_queue, &pfs, 0);
+    if (err != 0) return 0x100u | (u32)err;
+
+    err = osPfsFindFile(&pfs, PAK_COMPANY, PAK_GAME, note_name, note_ext, &file);
+    if (err == PFS_ERR_NOT_FOUND) {
+        err = osPfsAllocateFile(&pfs, PAK_COMPANY, PAK_GAME, note_name, note_ext, PAK_NOTE_SIZE, &file);
+        if (err != 0) return 0x200u | (u32)err;
+        memset(note, 0, sizeof note);
+    } else if (err != 0) {
+        return 0x300u | (u32)err;
+    } else {
+        err = osPfsReadWriteFile(&pfs, file, PFS_READ, 0, PAK_NOTE_SIZE, (u8*)note);
+        if (err != 0) return 0x400u | (u32)err;
+    }
+
+    u32 boots = note[1] == PAK_MAGIC ? note[0] + 1 : 1;
+    note[0] = boots;
+    note[1] = PAK_MAGIC;
+    for (u32 i = 2; i < PAK_NOTE_SIZE / 4; i++) note[i] = i * 0x01010101u ^ boots;
+    err = osPfsReadWriteFile(&pfs, file, PFS_WRITE, 0, PAK_NOTE_SIZE, (u8*)note);
+    if (err != 0) return 0x500u | (u32)err;
+    err = osPfsReadWriteFile(&pfs, file, PFS_READ, 0, PAK_NOTE_SIZE, (u8*)readback);
+    if (err != 0) return 0x600u | (u32)err;
+    for (u32 i = 0; i < PAK_NOTE_SIZE / 4; i++) {
+        if (readback[i] != note[i]) return 0x700u;
+    }
+    demo_results()->pak_boots = boots;
+    return 0;
+}
+
+void pak_check(void) {
+    u32 fail = pak_run();
+    demo_check(DEMO_CHECK_PAK, fail == 0, fail);
+}

@@ -1,0 +1,194 @@
+/* The world: the view and its frustum, the items and their meshes, the trigger
+ * commands and the player's record. Fixed-point (16.16) throughout. */
+#include "game.h"
+
+#define ITEMS 16
+#define MESH_QUEUE 32
+#define VIEW_FRUSTUM 0x160 /* offset of the frustum in the view record */
+
+typedef struct Frustum {
+    s32 near;
+    s32 far;
+    s32 planes[4];
+} Frustum;
+
+typedef struct View {
+    u8 head[VIEW_FRUSTUM];
+    Frustum frustum; /* 0x160 */
+    u8 tail[0x20];
+} View;
+
+typedef struct Item {
+    u32 id;
+    s32 x, z;
+    u32 mesh;
+    u32 visible;
+    u32 pad[3];
+} Item; /* 32 bytes */
+
+typedef struct MeshQueue {
+    u32 count;
+    u32 meshes[MESH_QUEUE];
+} MeshQueue;
+
+typedef struct StickControl {
+    s32 x;
+    s32 y;
+    u32 buttons;
+    u32 frame;
+} StickControl;
+
+/* The player-character record; the host reads words at these offsets. */
+typedef struct Quorin {
+    u8 a[0x348];
+    s32 magic_points; /* 0x348 */
+    s32 magic_time;   /* 0x34C */
+    u8 b[0x520 - 0x350];
+    u32 trick_counters[4]; /* 0x520 */
+    u8 c[0x82C - 0x530];
+    u32 phys_state; /* 0x82C */
+    u8 d[0x964 - 0x830];
+    StickControl* control; /* 0x964 */
+    u8 e[0x9DC - 0x968];
+    s32 rail_balance; /* 0x9DC */
+    u8 f[0xA00 - 0x9E0];
+} Quorin;
+
+FIXED(gSControl) StickControl gSControl = {0, 0, 0, 0};
+FIXED(gQuorin) Quorin* gQuorin = NULL;
+FIXED(gPhysicsFrameTime) s32 gPhysicsFrameTime = 0x10000 / 60;
+FIXED(gFarPlane) s32 gFarPlane = 2000;
+FIXED(gMeshQueue) MeshQueue gMeshQueue = {0, {0}};
+FIXED(gWorldItems) Item gWorldItems[ITEMS];
+FIXED(gTrgNodes) const u8* gTrgNodes = NULL;
+FIXED(gTrgNodeCount) s32 gTrgNodeCount = 0;
+
+static Quorin player;
+static View view;
+/* Trigger commands: opcode, then operands; see Trig_SkipCommand for the lengths. */
+static const u8 triggers[] = {1, 7, 2, 1, 2, 3, 4, 0, 0, 0};
+
+/* sin(k * 90 / 16 degrees), 16.16, for k = 0 to 16. */
+static const s32 quarter_sine[17] = {
+    0,     6423,  12785, 19024, 25080, 30893, 36410, 41576, 46341,
+    50660, 54491, 57798, 60547, 62714, 64277, 65220, 65536,
+};
+
+static s32 sine(s32 step) {
+    s32 k = step & 63;
+    if (k <= 16) return quarter_sine[k];
+    if (k <= 32) return quarter_sine[32 - k];
+    if (k <= 48) return -quarter_sine[k - 32];
+    return -quarter_sine[64 - k];
+}
+
+FIXED(View_SetFrustum) void View_SetFrustum(void* v, s32 near, s32 far) {
+    Frustum* f = &((View*)v)->frustum;
+    f->near = near;
+    f->far = far;
+}
+
+FIXED(View_ComputeCullPlanes) void View_ComputeCullPlanes(void* v) {
+    Frustum* f = &((View*)v)->frustum;
+    s32 half = f->far / 2;
+    f->planes[0] = -half;
+    f->planes[1] = half;
+    f->planes[2] = -half;
+    f->planes[3] = half;
+}
+
+FIXED(Mesh_QueueEmit) void Mesh_QueueEmit(u32 mesh) {
+    if (gMeshQueue.count < MESH_QUEUE) gMeshQueue.meshes[gMeshQueue.count++] = mesh;
+}
+
+FIXED(World_DrawItems) void World_DrawItems(u32 frame) {
+    gMeshQueue.count = 0;
+    for (u32 i = 0; i < ITEMS; i++) {
+        if (gWorldItems[i].visible) Mesh_QueueEmit(gWorldItems[i].mesh + (frame & 1));
+    }
+}
+
+FIXED(World_SetVisibilityInBox) void World_SetVisibilityInBox(s32 x0, s32 z0, s32 x1, s32 z1) {
+    for (u32 i = 0; i < ITEMS; i++) {
+        Item* it = &gWorldItems[i];
+        it->visible = it->x >= x0 && it->x <= x1 && it->z >= z0 && it->z <= z1;
+    }
+}
+
+FIXED(World_FindItem) void* World_FindItem(u32 id) {
+    for (u32 i = 0; i < ITEMS; i++) {
+        if (gWorldItems[i].id == id) return &gWorldItems[i];
+    }
+    return NULL;
+}
+
+/* The length in bytes of the trigger command at cmd. */
+FIXED(Trig_SkipCommand) u32 Trig_SkipCommand(const u8* cmd) {
+    switch (cmd[0]) {
+    case 0:
+        return 1;
+    case 1:
+        return 2;
+    case 2:
+        return 3;
+    default:
+        return 4;
+    }
+}
+
+/* Row 0 of the matrix times the vector, 16.16. */
+FIXED(Cop2_MacReadback) s32 Cop2_MacReadback(const s32* m, const s32* v) {
+    s64 sum = 0;
+    for (u32 i = 0; i < 4; i++) sum += (s64)m[i] * v[i];
+    return (s32)(sum >> 16);
+}
+
+/* A rotation about the z axis by step * 90 / 16 degrees, 16.16. */
+FIXED(Cop2_RotLoad) void Cop2_RotLoad(s32* m, s32 step) {
+    s32 s = sine(step);
+    s32 c = sine(step + 16);
+    for (u32 i = 0; i < 16; i++) m[i] = 0;
+    m[0] = c;
+    m[1] = s;
+    m[4] = -s;
+    m[5] = c;
+    m[10] = 0x10000;
+    m[15] = 0x10000;
+}
+
+void world_frame(u32 frame) {
+    if (frame == 0) {
+        gQuorin = &player;
+        player.control = &gSControl;
+        gTrgNodes = triggers;
+        gTrgNodeCount = 4;
+        for (u32 i = 0; i < ITEMS; i++) {
+            gWorldItems[i].id = i + 1;
+            gWorldItems[i].x = (s32)(i % 4) * 100 - 150;
+            gWorldItems[i].z = (s32)(i / 4) * 100 - 150;
+            gWorldItems[i].mesh = 0x100 + i * 2;
+        }
+    }
+    gSControl.x = g_pads[0].stick_x;
+    gSControl.y = g_pads[0].stick_y;
+    gSControl.buttons = g_pads[0].button;
+    gSControl.frame = frame;
+
+    View_SetFrustum(&view, 10, gFarPlane);
+    View_ComputeCullPlanes(&view);
+    s32 edge = view.frustum.planes[1] / 8;
+    World_SetVisibilityInBox(-edge, -edge, edge, edge);
+    World_DrawItems(frame);
+
+    Item* item = World_FindItem(3);
+    s32 rot[16];
+    Cop2_RotLoad(rot, (s32)frame);
+    s32 pos[4] = {item ? item->x << 16 : 0, 0, 0, 0x10000};
+    player.rail_balance = Cop2_MacReadback(rot, pos);
+    player.magic_time += gPhysicsFrameTime;
+
+    u32 node = 0;
+    for (s32 i = 0; i < gTrgNodeCount; i++) node += Trig_SkipCommand(gTrgNodes + node);
+    player.trick_counters[0] = node;
+    player.phys_state = frame & 3;
+}

@@ -1,0 +1,45 @@
+/* The demo's results area: a fixed block of guest memory in which the demo game
+ * reports what each of its checks saw. Tests and diagnostics read it through guest
+ * memory (big-endian 32-bit words on the console; host-order words in the host's
+ * guest memory). Plain C so that both the MIPS sources and host code include it. */
+#ifndef ZANTH_DEMO_RESULTS_H
+#define ZANTH_DEMO_RESULTS_H
+
+#define DEMO_RESULTS_ADDR 0x80500000u
+#define DEMO_RESULTS_MAGIC 0x5A444D4Fu /* "ZDMO" */
+#define DEMO_RESULTS_VERSION 1u
+
+/* Per-check state words. */
+#define DEMO_CHECK_NOT_RUN 0u
+#define DEMO_CHECK_PASS 1u
+/* Any other value is a failure: 0xF0000000 | check-specific detail. */
+#define DEMO_CHECK_FAIL(detail) (0xF0000000u | ((detail)&0x0FFFFFFFu))
+
+/* Index of each check in `checks`. */
+#define DEMO_CHECK_ARITH64 0 /* 64-bit multiply, divide and remainder */
+#define DEMO_CHECK_THREADS 1 /* threads of several priorities run in priority order */
+#define DEMO_CHECK_MESGQ 2   /* send, jam, receive, full and empty queues */
+#define DEMO_CHECK_TIMER 3   /* a one-shot timer posts its message after its countdown */
+#define DEMO_CHECK_RETRACE 4 /* retrace messages arrive */
+#define DEMO_CHECK_PI_DMA 5  /* cartridge bytes arrive by PI DMA through the PI thread */
+#define DEMO_CHECK_CONT 6    /* controllers were initialised and read */
+#define DEMO_CHECK_PAK 7     /* a Controller Pak note was written and read back */
+#define DEMO_CHECK_AUDIO 8   /* audio tasks ran and their buffers were queued */
+#define DEMO_CHECK_GFX 9     /* graphics tasks ran and posted their done messages */
+#define DEMO_CHECK_COUNT 10
+
+typedef struct DemoResults {
+    unsigned int magic;        /* DEMO_RESULTS_MAGIC once the game has started */
+    unsigned int version;      /* DEMO_RESULTS_VERSION */
+    unsigned int frames;       /* frames completed by the main loop */
+    unsigned int retraces;     /* retrace messages received */
+    unsigned int gfx_tasks;    /* graphics tasks whose done message arrived */
+    unsigned int audio_tasks;  /* audio tasks whose done message arrived */
+    unsigned int cont_reads;   /* controller reads completed */
+    unsigned int buttons;      /* port 1 button word of the last read */
+    unsigned int pak_boots;    /* boot counter kept in the Controller Pak note (0: no pak) */
+    unsigned int thread_order; /* trace of the thread check: one nibble per step, oldest highest */
+    unsigned int checks[DEMO_CHECK_COUNT];
+} DemoResults;
+
+#endif

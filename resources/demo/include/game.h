@@ -1,0 +1,76 @@
+/* The demo game's own routines, variables and checks. */
+#ifndef ZANTH_DEMO_GAME_H
+#define ZANTH_DEMO_GAME_H
+
+#include "demo/results.h"
+#include "ultra.h"
+
+/* Thread ids and priorities. */
+#define THREAD_ID_IDLE 1
+#define THREAD_ID_PI 2
+#define THREAD_ID_MAIN 3
+#define THREAD_ID_HIGH 4
+#define THREAD_ID_LOW 5
+#define PRI_IDLE_START 10
+#define PRI_PI 150
+#define PRI_MAIN 10
+#define PRI_HIGH 20
+#define PRI_LOW 5
+
+#define STACK_SIZE 0x2000
+
+/* Results */
+DemoResults* demo_results(void);
+void demo_results_reset(void);
+void demo_check(u32 index, u32 pass, u32 detail);
+
+/* Checks that run once, in order, on the main thread. */
+void check_arith64(void);
+void check_threads_and_queues(void);
+void check_timer(void);
+void check_pi_dma(void);
+
+/* The PI thread (osPiStartDma's server). */
+void pi_manager_start(void);
+void Pi_DmaThread(void* arg);
+
+/* Per-frame work. */
+void cont_init(void);
+void cont_read(void);
+extern OSContPad g_pads[MAXCONTROLLERS];
+void pak_check(void);
+void audio_init(void);
+void audio_frame(void);
+void gfx_init(void);
+void gfx_frame(u32 frame);
+void front_frame(u32 frame);
+void world_frame(u32 frame);
+
+/* Events of the signal processor: SP and DP done. */
+extern OSMesgQueue g_rsp_queue;
+#define MSG_SP_DONE ((OSMesg)0x5350)
+#define MSG_DP_DONE ((OSMesg)0x4450)
+void rsp_init(void);
+void rsp_run(OSTask* task, u32 wait_dp);
+
+/* Game-address-table routines and variables (see layout.txt). */
+void GameEntry(void);
+s32 Front_IntroUpdate(u32 frame);
+void Front_NoticeUpdate(u32 frame);
+void NameEntry_Update(u32 frame);
+s32 CourseSelect_UpdateLock(u32 course);
+void Music_LoadSong(void* loader, u32 song);
+void View_SetFrustum(void* view, s32 near, s32 far);
+void View_ComputeCullPlanes(void* view);
+void World_DrawItems(u32 frame);
+void Mesh_QueueEmit(u32 mesh);
+void* Heap_Alloc(u32 size);
+void* Gfx_AllocMtx(void);
+void Gfx_FrameEnd(void);
+void World_SetVisibilityInBox(s32 x0, s32 z0, s32 x1, s32 z1);
+void* World_FindItem(u32 id);
+u32 Trig_SkipCommand(const u8* cmd);
+s32 Cop2_MacReadback(const s32* m, const s32* v);
+void Cop2_RotLoad(s32* m, s32 angle);
+
+#endif
