@@ -9,6 +9,7 @@
 #include "firstrun/settings_lock.h"
 #include "host/platform/library.h"
 #include "host/platform/utf8.h"
+#include "runtime/rom_selection.h"
 #include "runtime/stored_roms.h"
 
 #include <cstdio>
@@ -21,6 +22,8 @@ namespace {
 
 constexpr int kNoRom = 1;
 constexpr int kNotPrepared = 4;
+// Below this much free space a failed ROM copy is put down to a full disk.
+constexpr uint64_t kRomCopySpace = 67108864;
 
 std::string utf8(const fs::path& path) {
     return platform::printable_utf8(path.native());
@@ -50,9 +53,30 @@ bool load_library_stand_in(const fs::path& library, std::string_view, std::strin
     return true;
 }
 
-// The ROM to build from: the "--rom" file when given, else the first valid stored copy.
+// The message when the "--rom" file checked out but no stored copy could be made of it.
+int report_not_stored(const fs::path& folder) {
+    uint64_t free = firstrun::free_space(folder);
+    if (free < kRomCopySpace) {
+        return report("Not enough disk space",
+                      "The ROM is fine, but the app could not keep a copy of it in " + utf8(folder) +
+                          ": only " + std::to_string(free / 1048576) +
+                          " MB are free there. Free some space and choose the file again.",
+                      kNoRom);
+    }
+    return report(
+        "A copy of the ROM could not be saved",
+        "The ROM is fine, but the app could not keep a copy of it in " + utf8(folder) +
+            ". Check that the folder is writable and the disk is not full, or start the app with --config "
+            "FOLDER to use another place.",
+        kNoRom);
+}
+
+// The ROM to build from: the stored copy of the "--rom" file when given (the copy is made
+// now), else the first valid stored copy.
 StepResult choose_rom(const Startup& startup, const VersionInfo* chosen, const VersionInfo*& edition,
                       fs::path& rom) {
+    const fs::path& folder = startup.values.settings_folder;
+    vexil::set_config_folder(folder);
     const fs::path& given = startup.values.rom;
     if (!given.empty()) {
         RomCheck check = rom_report(given);
@@ -66,18 +90,23 @@ StepResult choose_rom(const Startup& startup, const VersionInfo* chosen, const V
                               *startup.values.version + " asks for " + std::string(chosen->title) + ".",
                           kNoRom);
         }
+        const std::string game_id(check.version->game_id);
+        vexil::RomValidationResult stored = vexil::select_rom(given, game_id);
+        vexil::check_stored_roms();
+        if (stored != vexil::RomValidationResult::Good || !vexil::is_rom_valid(game_id)) {
+            return report_not_stored(folder);
+        }
         edition = check.version;
-        rom = given;
+        rom = vexil::stored_rom_path(game_id);
         return std::nullopt;
     }
-    vexil::set_config_folder(startup.values.settings_folder);
     vexil::check_stored_roms();
     for (const VersionInfo& version : editions()) {
         if (!version_runnable(version) || (chosen != nullptr && chosen != &version)) continue;
         std::string game_id(version.game_id);
         if (vexil::is_rom_valid(game_id)) {
             edition = &version;
-            rom = startup.values.settings_folder / (game_id + ".z64");
+            rom = vexil::stored_rom_path(game_id);
             return std::nullopt;
         }
     }
