@@ -86,6 +86,17 @@ public:
     FakeInstall(const FakeInstall&) = delete;
     FakeInstall& operator=(const FakeInstall&) = delete;
 
+    // Overwrites ROM bytes in front of the packed main image (part of the code blob as they
+    // are) and updates the recipe's digest to match.
+    void patch_rom(size_t offset, const std::vector<uint8_t>& bytes) {
+        std::copy(bytes.begin(), bytes.end(), rom_.image.begin() + static_cast<std::ptrdiff_t>(offset));
+        std::copy(bytes.begin(), bytes.end(),
+                  rom_.expected_blob.begin() + static_cast<std::ptrdiff_t>(offset));
+        write_bytes(root_ / "rom.z64", rom_.image);
+        set_blob_digest(
+            zanth::firstrun::hex64(XXH3_64bits(rom_.expected_blob.data(), rom_.expected_blob.size())));
+    }
+
     void set_translator_mode(const std::string& mode) {
         zanth::test::write_file(resources_ / "classes" / std::string(edition_.code_class) /
                                     "zanth1.host.toml",

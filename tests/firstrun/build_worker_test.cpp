@@ -276,6 +276,42 @@ TEST_F(BuildTest, LibraryThatCannotBePlacedLeavesNoManifest) {
     EXPECT_TRUE(fs::exists(install_.library() / "in-the-way"));
 }
 
+// The real game-code translator over a one-function recipe: its output compiles and links
+// with the library's commands and the shipped headers.
+TEST_F(BuildTest, TranslatorOutputBuildsWithTheLibraryCommands) {
+    const fs::path translator = fs::path(ZANTH_BINARY_DIR) / "bin" / "resources" / "tools" / "N64Vexil";
+    if (!fs::exists(translator)) GTEST_SKIP() << "N64Vexil is not built";
+    if (!install_.use_system_compiler()) GTEST_SKIP() << "clang/clang++ not installed";
+    const fs::path tools = install_.resources() / "tools";
+    fs::remove(tools / "N64Vexil");
+    fs::create_symlink(translator, tools / "N64Vexil");
+    fs::create_symlink(fs::path(ZANTH_SOURCE_DIR) / "resources" / "sdk" / "include" / "vexil",
+                       install_.resources() / "sdk" / "include" / "vexil");
+    // bootproc: addiu v0, zero, 42; jr ra; nop; nop.
+    install_.patch_rom(0x100, {0x24, 0x02, 0x00, 0x2A, 0x03, 0xE0, 0x00, 0x08, 0, 0, 0, 0, 0, 0, 0, 0});
+    const fs::path recipe = install_.resources() / "classes" / "tst1";
+    zanth::test::write_file(recipe / "zanth1.host.toml",
+                            "[input]\ncode_blob = \"codeblob.bin\"\nsymbols = \"zanth1.host.syms.toml\"\n"
+                            "entry = \"bootproc\"\n");
+    zanth::test::write_file(recipe / "zanth1.host.syms.toml",
+                            "[[section]]\nname = \"main\"\nrom = 0x100\nvram = 0x80000400\nsize = 0x10\n\n"
+                            "[[function]]\nname = \"bootproc\"\nvram = 0x80000400\nsize = 0x10\n");
+    // The glue answers with the class only when the translated boot entry returns 42.
+    zanth::test::write_file(install_.resources() / "sdk" / "game" / "game_lib.cpp",
+                            "#include \"tst_glue.h\"\n#include \"vexil/generated_macros.h\"\n"
+                            "extern \"C\" {\nconst vexil_host_table* vexil_host = nullptr;\n"
+                            "extern const vexil_host_function_t vexil_boot_entry;\n}\n"
+                            "extern \"C\" TST_GLUE_EXPORT const char* zanth_game_init(const void*) {\n"
+                            "    static uint8_t memory[64];\n    vexil_context context{};\n"
+                            "    vexil_boot_entry(memory, &context);\n"
+                            "    return context.r2 == 42 ? ZANTH_CODE_CLASS : \"wrong\";\n}\n");
+    options_.keep_work = true;
+    std::string message;
+    ASSERT_TRUE(prepare_now(message)) << message << read_file(install_.work() / "logs" / "cxx-0.log");
+    EXPECT_TRUE(fs::exists(install_.work() / "VexililedFuncs" / "funcs_sections.c"));
+    EXPECT_TRUE(fs::exists(install_.work() / "obj" / "funcs_0.o"));
+}
+
 TEST(BuildRun, FreeSpaceFromTheEnvironmentOrTheVolume) {
     TempFolder temp;
     {
