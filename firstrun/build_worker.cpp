@@ -92,7 +92,9 @@ bool run_translator(std::string_view tool, const fs::path& class_folder, const f
         fs::copy_file(class_folder / config, work / config, fs::copy_options::skip_existing, ignored);
     }
     fs::path log_path = work / "logs" / log_name;
-    CompileJob command{utf8(resources_folder / "tools" / tool_name(tool)), utf8(work / configs.front())};
+    // Arguments carry the paths' own bytes, so a folder whose name is not UTF-8 still works.
+    CompileJob command{(resources_folder / "tools" / tool_name(tool)).string(),
+                       (work / configs.front()).string()};
     int result = run_tool(command, log_path, cancel_flag());
     if (result == platform::process_cancelled) return false;
     std::error_code ec;

@@ -1,7 +1,6 @@
 #include "firstrun/compile_commands.h"
 
 #include "firstrun/manifest.h"
-#include "host/platform/utf8.h"
 
 #include <algorithm>
 #include <system_error>
@@ -22,6 +21,12 @@ const std::vector<std::string> cxx_flags{"-std=c++20", "-O2",   "-w",
 // The microcode glue and the translated microcode share the host's data-memory image under
 // its exported name and use SSE4.1 vector code.
 const std::vector<std::string> rsp_flags{"-Ddmem=zanth_game_dmem", "-msse4.1"};
+
+// A path as a command argument: its own bytes (on Linux the name as the file system holds it),
+// so that converting a name that is not UTF-8 can never fail.
+std::string arg(const fs::path& path) {
+    return path.string();
+}
 
 void append(std::vector<std::string>& to, const std::vector<std::string>& from) {
     to.insert(to.end(), from.begin(), from.end());
@@ -45,10 +50,8 @@ std::vector<fs::path> translated_sources(const fs::path& work) {
 
 CompileCommands::CompileCommands(Toolchain toolchain, const fs::path& resources, const fs::path& work,
                                  std::string_view code_class)
-    : toolchain_(std::move(toolchain)), resources_(resources), work_(platform::path_to_utf8(work)),
-      code_class_(code_class) {
-    include_flags_ = {"-I" + platform::path_to_utf8(resources / "sdk" / "include"),
-                      "-I" + platform::path_to_utf8(resources / "sdk" / "src"),
+    : toolchain_(std::move(toolchain)), resources_(resources), work_(arg(work)), code_class_(code_class) {
+    include_flags_ = {"-I" + arg(resources / "sdk" / "include"), "-I" + arg(resources / "sdk" / "src"),
                       "-I" + work_ + "/VexililedFuncs"};
 }
 
@@ -56,13 +59,13 @@ std::vector<CompileJob> CompileCommands::c_jobs(const std::vector<fs::path>& sou
     std::vector<CompileJob> jobs;
     jobs.reserve(sources.size());
     for (const fs::path& source : sources) {
-        std::string object = work_ + "/obj/" + platform::path_to_utf8(source.stem()) + ".o";
+        std::string object = work_ + "/obj/" + arg(source.stem()) + ".o";
         object_list_.push_back(object);
         CompileJob job{toolchain_.cc};
         append(job, toolchain_.flags);
         append(job, c_flags);
         append(job, include_flags_);
-        append(job, {"-c", platform::path_to_utf8(source), "-o", object});
+        append(job, {"-c", arg(source), "-o", object});
         jobs.push_back(std::move(job));
     }
     return jobs;
@@ -84,10 +87,9 @@ std::vector<CompileJob> CompileCommands::cxx_jobs() {
     const fs::path game = resources_ / "sdk" / "game";
     std::vector<CompileJob> jobs;
     // One argument: the define expands to the class name as a string literal.
-    jobs.push_back(make_cxx_job(platform::path_to_utf8(game / "game_lib.cpp"), work_ + "/obj/game_lib.o",
+    jobs.push_back(make_cxx_job(arg(game / "game_lib.cpp"), work_ + "/obj/game_lib.o",
                                 {"-DZANTH_CODE_CLASS=\"" + code_class_ + "\""}));
-    jobs.push_back(
-        make_cxx_job(platform::path_to_utf8(game / "game_rsp.cpp"), work_ + "/obj/game_rsp.o", rsp_flags));
+    jobs.push_back(make_cxx_job(arg(game / "game_rsp.cpp"), work_ + "/obj/game_rsp.o", rsp_flags));
     jobs.push_back(make_cxx_job(work_ + "/n_aspMain.cpp", work_ + "/obj/n_aspMain.o", rsp_flags));
     return jobs;
 }

@@ -31,6 +31,7 @@ public:
     explicit FakeInstall(const fs::path& root)
         : root_(root), resources_(root / "resources"), settings_(root / "settings"),
           edition_(test_edition(65536)), rom_(make_test_rom(edition_, 1)) {
+        fs::create_directories(root);
         edition_.title = "Test Edition";
         edition_.rom_xxh3 = 0x1234;
         write_bytes(root / "rom.z64", rom_.image);

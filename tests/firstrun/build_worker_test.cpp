@@ -312,6 +312,20 @@ TEST_F(BuildTest, TranslatorOutputBuildsWithTheLibraryCommands) {
     EXPECT_TRUE(fs::exists(install_.work() / "obj" / "funcs_0.o"));
 }
 
+TEST(BuildRun, FoldersWhoseNamesAreNotUtf8) {
+    TempFolder temp;
+    zanth::test::process_log_folder();
+    FakeInstall install(temp / "caf\xe9 \xff");
+    if (!install.use_system_compiler()) GTEST_SKIP() << "clang/clang++ not installed";
+    EnvVar free_mb("ZANTH_FAKE_FREE_MB", "4096");
+    Params params;
+    params.settings_folder = install.settings();
+    std::string message;
+    ASSERT_TRUE(prepare(install.edition(), install.rom(), params, {}, install.services(), message))
+        << message;
+    EXPECT_TRUE(fs::exists(stamp_path(install.library())));
+}
+
 TEST(BuildRun, FreeSpaceFromTheEnvironmentOrTheVolume) {
     TempFolder temp;
     {
