@@ -3,6 +3,7 @@
 #include "host/app/startup.h"
 #include "host/app/startup_build.h"
 #include "host/app/startup_editions.h"
+#include "host/app/startup_runtime.h"
 
 int main(int argc, char** argv) {
     using namespace zanth::startup;
@@ -23,5 +24,6 @@ int main(int argc, char** argv) {
     const zanth::VersionInfo* chosen = nullptr;
     if (StepResult end = choose_version(startup, chosen)) return *end;
     if (StepResult end = build_game_once(startup, chosen)) return *end;
-    return end_before_first_run();
+    if (startup.values.build.game_lib.empty()) return end_before_first_run();
+    return run_game_library(startup, chosen);
 }

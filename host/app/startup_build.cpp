@@ -3,11 +3,11 @@
 #include "firstrun/build_run.h"
 #include "firstrun/editions.h"
 #include "firstrun/first_run_log.h"
+#include "firstrun/library_loader.h"
 #include "firstrun/recipe.h"
 #include "firstrun/reuse.h"
 #include "firstrun/rom_check.h"
 #include "firstrun/settings_lock.h"
-#include "host/platform/library.h"
 #include "host/platform/utf8.h"
 #include "runtime/rom_selection.h"
 #include "runtime/stored_roms.h"
@@ -34,23 +34,6 @@ int report(const char* title, const std::string& text, int status) {
     std::fprintf(stderr, "[zanth] %s: %s\n", title, text.c_str());
     firstrun::log("%s: %s", title, text.c_str());
     return status;
-}
-
-// Stand-in for the game-library loader until it joins the build: it maps the library and
-// checks for its init export, but hands it no host table, so the library is not initialised.
-bool load_library_stand_in(const fs::path& library, std::string_view, std::string& error) {
-    std::string reason;
-    platform::LibraryHandle handle = platform::load_library(library, reason);
-    if (handle == nullptr) {
-        error = "cannot load " + utf8(library) + ": " + reason;
-        return false;
-    }
-    if (platform::find_symbol(handle, "zanth_game_init") == nullptr) {
-        error = utf8(library) + " has no zanth_game_init";
-        return false;
-    }
-    firstrun::log("loader stand-in: %s mapped, not initialised", utf8(library).c_str());
-    return true;
 }
 
 // The message when the "--rom" file checked out but no stored copy could be made of it.
@@ -160,7 +143,7 @@ StepResult build_game_once(const Startup& startup, const VersionInfo* chosen) {
     options.live = startup.values.build.live;
     firstrun::ReuseServices services{
         [](std::string_view code_class) { return firstrun::recipe_exists(code_class); },
-        load_library_stand_in};
+        firstrun::load_library};
 
     std::string message;
     firstrun::ReuseRequest request{folder, firstrun::resources_folder, options.game_lib, options.rebuild};
