@@ -75,10 +75,10 @@ foreach(_line IN LISTS _layout_lines)
     COMMAND ${ZANTH_MIPS_OBJCOPY} -O binary -j .boot ${_elf} ${_out}/demo-${_class}.boot.bin
     COMMAND ${ZANTH_MIPS_OBJCOPY} -O binary -j .main ${_elf} ${_out}/demo-${_class}.main.bin
     COMMAND ${CMAKE_COMMAND} -DTOOL=${ZANTH_MIPS_OBJDUMP} "-DARGS=-d|${_elf}"
-            -DOUTPUT=${_out}/demo-${_class}.objdump.txt -P ${_demo}/run_to_file.cmake
+            -DOUTPUT=${_out}/demo-${_class}.objdump.txt -P ${PROJECT_SOURCE_DIR}/cmake/run_to_file.cmake
     COMMAND ${CMAKE_COMMAND} -DTOOL=${ZANTH_MIPS_NM} "-DARGS=${_elf}"
-            -DOUTPUT=${_out}/demo-${_class}.nm.txt -P ${_demo}/run_to_file.cmake
-    DEPENDS ${_ld} ${_demo_objects} ${_demo}/run_to_file.cmake
+            -DOUTPUT=${_out}/demo-${_class}.nm.txt -P ${PROJECT_SOURCE_DIR}/cmake/run_to_file.cmake
+    DEPENDS ${_ld} ${_demo_objects} ${PROJECT_SOURCE_DIR}/cmake/run_to_file.cmake
     COMMENT "Linking the demo game at the ${_class} layout"
     VERBATIM)
   list(APPEND ZANTH_DEMO_ELFS ${_elf})

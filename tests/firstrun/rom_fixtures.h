@@ -3,6 +3,8 @@
 // whose digests are those of the fixtures.
 #pragma once
 
+#include "fixture_editions.h"
+
 #include "firstrun/editions.h"
 #include "firstrun/sha1.h"
 
@@ -18,38 +20,12 @@
 
 namespace fixtures {
 
-// A big-endian image: the .z64 header word, then deterministic filler, with the
-// given header name (space-padded to 20 bytes), game code and revision.
-inline std::vector<uint8_t> make_rom(std::string_view name, const char* game_code, uint8_t revision,
-                                     size_t size = 0x10000, uint32_t seed = 1) {
-    std::vector<uint8_t> rom(size);
-    uint32_t x = seed * 2654435761u + 1;
-    for (auto& b : rom) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        b = uint8_t(x);
-    }
-    const uint8_t word[4] = {0x80, 0x37, 0x12, 0x40};
-    std::memcpy(rom.data(), word, 4);
-    std::memset(rom.data() + 0x20, ' ', 20);
-    std::memcpy(rom.data() + 0x20, name.data(), std::min<size_t>(name.size(), 20));
-    std::memcpy(rom.data() + 0x3B, game_code, 4);
-    rom[0x3F] = revision;
-    return rom;
-}
-
 // The image in another byte order: mask 1 swaps 16-bit halves (.v64), 3 reverses
 // 32-bit words (.n64). The size must be a multiple of 4.
 inline std::vector<uint8_t> reordered(const std::vector<uint8_t>& rom, int mask) {
     std::vector<uint8_t> out(rom.size());
     for (size_t i = 0; i < rom.size(); ++i) out[i ^ size_t(mask)] = rom[i];
     return out;
-}
-
-inline void write_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 inline std::vector<uint8_t> read_file(const std::filesystem::path& path) {

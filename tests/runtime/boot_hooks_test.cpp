@@ -1,3 +1,5 @@
+#include "guest_memory_suite.h"
+
 #include "diag/frame_time.h"
 #include "firstrun/erz_pack.h"
 #include "host/launch_options.h"
@@ -57,17 +59,11 @@ Block block_with_length_remainder(std::uint32_t remainder, int method = 1) {
     }
 }
 
-class BootHooks : public testing::Test {
+class BootHooks : public guest_test::GuestMemorySuite {
 protected:
-    static void SetUpTestSuite() { memory = vexil::reserve_guest_memory(); }
-    static void TearDownTestSuite() {
-        vexil::release_guest_memory(memory);
-        memory = nullptr;
-    }
-
     void SetUp() override {
-        ASSERT_NE(memory, nullptr);
-        rdram = memory;
+        GuestMemorySuite::SetUp();
+        if (HasFatalFailure()) return;
         std::memset(rdram, 0, 0x80'0000);
         std::vector<std::uint8_t> rom(rom_size);
         for (std::uint32_t i = 0; i < rom_size; ++i) rom[i] = rom_byte(i);
@@ -111,8 +107,6 @@ protected:
         vexil::set_rom_contents(std::move(rom));
     }
 
-    static inline std::uint8_t* memory = nullptr;
-    std::uint8_t* rdram = nullptr;
     bool verbose_before = false;
     zanth::Stats& stats = zanth::stats();
 };

@@ -1,3 +1,5 @@
+#include "guest_memory_suite.h"
+
 #include "diag/frame_time.h"
 #include "host/stats.h"
 #include "runtime/guest_memory.h"
@@ -14,16 +16,11 @@ namespace {
 
 constexpr std::uint64_t untouched_v0 = 0x1234'5678u;
 
-class GuestFill : public testing::Test {
+class GuestFill : public guest_test::GuestMemorySuite {
 protected:
-    static void SetUpTestSuite() { memory = vexil::reserve_guest_memory(); }
-    static void TearDownTestSuite() {
-        vexil::release_guest_memory(memory);
-        memory = nullptr;
-    }
     void SetUp() override {
-        ASSERT_NE(memory, nullptr);
-        rdram = memory;
+        GuestMemorySuite::SetUp();
+        if (HasFatalFailure()) return;
         // Distinct bytes everywhere the cases look, so a misplaced byte shows.
         for (std::uint32_t k = 0; k < 0x80'0000; ++k) rdram[k] = static_cast<std::uint8_t>(k * 13 + (k >> 9));
     }
@@ -47,9 +44,6 @@ protected:
 
     // The console's 8 MiB as the host holds them (a console byte at offset k lies at k XOR 3).
     std::vector<std::uint8_t> snapshot() { return {rdram, rdram + 0x80'0000}; }
-
-    static inline std::uint8_t* memory = nullptr;
-    std::uint8_t* rdram = nullptr;
 };
 
 TEST_F(GuestFill, MemsetAndMemcpyMatchTheGamesByteLoops) {

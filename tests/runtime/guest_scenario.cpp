@@ -236,4 +236,12 @@ void Scenario::finish() {
     give_up("a finished thread was resumed");
 }
 
+std::vector<std::string> run_scenario(void (*build)(Scenario& s)) {
+    Scenario s;
+    build(s);
+    s.start(0);
+    s.wait_done();
+    return s.entries();
+}
+
 } // namespace guest_test

@@ -110,4 +110,8 @@ private:
     int idle_ = -1;
 };
 
+// Builds a scenario with `build` (which creates its threads), starts thread 0, and returns the log once
+// the scenario has ended and every thread is gone.
+std::vector<std::string> run_scenario(void (*build)(Scenario& s));
+
 } // namespace guest_test

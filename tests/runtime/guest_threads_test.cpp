@@ -184,15 +184,7 @@ const SchedulingCase scheduling_cases[] = {
 TEST(GuestThreads, SchedulingScenarios) {
     for (const SchedulingCase& c : scheduling_cases) {
         SCOPED_TRACE(c.name);
-        Log log;
-        {
-            Scenario s;
-            c.build(s);
-            s.start(0);
-            s.wait_done();
-            log = s.entries();
-        }
-        EXPECT_EQ(log, c.expected);
+        EXPECT_EQ(guest_test::run_scenario(c.build), c.expected);
     }
 }
 

@@ -16,9 +16,9 @@ if(ZANTH_MIPS_GCC AND ZANTH_QEMU_MIPS)
     VERBATIM)
   add_custom_command(
     OUTPUT ${_oracle_output}
-    COMMAND ${CMAKE_COMMAND} -DPROGRAM=${ZANTH_QEMU_MIPS} -DARGUMENT=${_oracle_program} -DOUTPUT=${_oracle_output}
-            -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/run_to_file.cmake
-    DEPENDS ${_oracle_program} ${CMAKE_CURRENT_SOURCE_DIR}/scripts/run_to_file.cmake
+    COMMAND ${CMAKE_COMMAND} -DTOOL=${ZANTH_QEMU_MIPS} -DARGS=${_oracle_program} -DOUTPUT=${_oracle_output}
+            -P ${PROJECT_SOURCE_DIR}/cmake/run_to_file.cmake
+    DEPENDS ${_oracle_program} ${PROJECT_SOURCE_DIR}/cmake/run_to_file.cmake
     VERBATIM)
   add_custom_target(runtime_int64_oracle DEPENDS ${_oracle_output})
   add_dependencies(runtime_tests runtime_int64_oracle)
