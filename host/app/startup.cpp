@@ -1,5 +1,6 @@
 #include "host/app/startup.h"
 
+#include "firstrun/first_run_step.h"
 #include "host/command_line.h"
 #include "host/launch_options.h"
 #include "host/platform/console.h"
@@ -27,17 +28,23 @@ std::string printable(const fs::path& path) {
     return platform::printable_utf8(path.native());
 }
 
-// The console half of the first-run message page; the page itself joins when the
-// first-run window exists.
-int report_settings_folder_failure(const fs::path& folder, const std::string& reason) {
+// Whether the settings-folder message may use the first-run window: ZANTH_UI decides when it
+// exists (an empty value counts as no window), else the window unless "--no-ui" or "--control".
+bool settings_failure_window(const StartupValues& values) {
+    if (const char* choice = std::getenv("ZANTH_UI")) return choice[0] == '1';
+    return !values.no_ui && !launch_options().control;
+}
+
+int report_settings_folder_failure(const StartupValues& values, const fs::path& folder,
+                                   const std::string& reason) {
     const std::string text =
         "The folder where the app keeps its settings, saves and game cannot be created:\n  " +
         printable(folder) + "\n(" + reason +
         ")\n\nMake sure you may write there, or start the app with --config FOLDER to use " +
         "another place.";
     std::fflush(stdout);
-    std::fprintf(stderr, "[zanth] %s: %s\n", "The settings folder cannot be created", text.c_str());
-    return kSettingsFolderFailed;
+    return firstrun::fatal("The settings folder cannot be created", text, settings_failure_window(values),
+                           launch_options().hidden, kSettingsFolderFailed);
 }
 
 } // namespace
@@ -64,11 +71,11 @@ StepResult prepare_settings_folder(Startup& startup) {
         }
         folder = fs::absolute(folder);
     } catch (const std::exception& error) {
-        return report_settings_folder_failure(folder, error.what());
+        return report_settings_folder_failure(startup.values, folder, error.what());
     }
     std::error_code error;
     if (!platform::create_private_folder(folder, error)) {
-        return report_settings_folder_failure(folder, error.message());
+        return report_settings_folder_failure(startup.values, folder, error.message());
     }
     startup.values.settings_folder = folder;
     return std::nullopt;

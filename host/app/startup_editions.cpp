@@ -57,10 +57,4 @@ StepResult choose_version(const Startup& startup, const VersionInfo*& chosen) {
     return std::nullopt;
 }
 
-int end_before_first_run() {
-    std::fflush(stdout);
-    std::fprintf(stderr, "[zanth] the first-run step is not part of this build yet\n");
-    return 1;
-}
-
 } // namespace zanth::startup

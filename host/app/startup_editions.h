@@ -29,7 +29,4 @@ StepResult blob_hash_once(const Startup& startup);
 // runnable list and ends with 2.
 StepResult choose_version(const Startup& startup, const VersionInfo*& chosen);
 
-// Where start-up stops while the first-run step is not part of the build.
-int end_before_first_run();
-
 } // namespace zanth::startup

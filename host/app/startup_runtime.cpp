@@ -1,8 +1,6 @@
 #include "host/app/startup_runtime.h"
 
 #include "firstrun/activation.h"
-#include "firstrun/editions.h"
-#include "firstrun/library_loader.h"
 #include "gfx/lumara_context.h"
 #include "host/app/crash_report.h"
 #include "host/app/game_window.h"
@@ -16,7 +14,6 @@
 #include "runtime/audio_output.h"
 #include "runtime/overlays.h"
 #include "runtime/runtime_start.h"
-#include "runtime/stored_roms.h"
 #include "ui/menu_services.h"
 
 #include <cstdio>
@@ -28,16 +25,6 @@ namespace {
 
 const void* guest_base() {
     return rdram.load();
-}
-
-// The stored copies decide the edition when "--version" did not.
-const VersionInfo* stored_edition(const VersionInfo* chosen) {
-    if (chosen != nullptr) return chosen;
-    vexil::check_stored_roms();
-    for (const VersionInfo& version : editions()) {
-        if (version_runnable(version) && vexil::is_rom_valid(std::string(version.game_id))) return &version;
-    }
-    return nullptr;
 }
 
 // The activated code class's sections go to the runtime, one address slot per section.
@@ -65,31 +52,21 @@ vexil::RuntimeStartRecord start_record(char* program_path) {
 
 } // namespace
 
-int run_game_library(const Startup& startup, const VersionInfo* chosen) {
-    const std::filesystem::path& settings_folder = startup.values.settings_folder;
-    vexil::set_config_folder(settings_folder);
-    ui::set_paths(platform::resources_folder(startup.words[0]) / "ui", settings_folder);
+void set_menu_paths(const Startup& startup) {
+    ui::set_paths(platform::resources_folder(startup.words[0]) / "ui", startup.values.settings_folder);
+}
 
-    const VersionInfo* version = stored_edition(chosen);
-    if (version == nullptr) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "[zanth] no edition to run: no stored ROM copy passes its check (give --version "
-                             "to name one)\n");
-        return 1;
-    }
-    std::string error;
-    if (!firstrun::load_library(startup.values.build.game_lib, version->code_class, error)) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "[zanth] %s\n", error.c_str());
-        return 4;
-    }
+void activate_edition(const VersionInfo& edition) {
     set_section_registration(&register_library_sections);
-    activate(*version);
-    std::printf("[zanth] version: %s (%s), code class %s, osTvType %d\n", std::string(version->title).c_str(),
-                std::string(version->short_id).c_str(), std::string(version->code_class).c_str(),
+    activate(edition);
+    std::printf("[zanth] version: %s (%s), code class %s, osTvType %d\n", std::string(edition.title).c_str(),
+                std::string(edition.short_id).c_str(), std::string(edition.code_class).c_str(),
                 static_cast<int>(tv_type()));
     std::fflush(stdout);
-    set_game_to_start(std::string(version->game_id));
+}
+
+int start_runtime(const Startup& startup, const VersionInfo& edition) {
+    set_game_to_start(std::string(edition.game_id));
     crash::set_report_context({&guest_base, nullptr});
 
     static std::string program_path = startup.words[0];

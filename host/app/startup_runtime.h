@@ -1,5 +1,5 @@
-// The last start-up steps for a run with a game library: the edition it runs, loading the library,
-// activating the edition's code class, the runtime's start record and the runtime's start.
+// The last start-up steps: the menus' folders, the activation of the chosen edition's code
+// class, the runtime's start record and the runtime's start.
 #pragma once
 
 #include "firstrun/version_info.h"
@@ -7,11 +7,15 @@
 
 namespace zanth::startup {
 
-// `chosen` is the "--version" edition or null. Stand-in for the first-run step until it joins:
-// the edition is `chosen`, else the first registered edition whose stored ROM copy passes its
-// check (status 1 when there is none); the library loads without a build (status 4 when it
-// cannot). The runtime normally ends the process itself; when it returns, so does this, with
-// the end status of the run.
-int run_game_library(const Startup& startup, const VersionInfo* chosen);
+// The menus' documents (resources folder / "ui") and the settings folder.
+void set_menu_paths(const Startup& startup);
+
+// Activates the edition's code class, its sections going to the runtime, and prints the
+// version line.
+void activate_edition(const VersionInfo& edition);
+
+// Starts the runtime on the main thread with the host's callbacks. The runtime normally ends
+// the process itself; when it returns, so does this, with the end status of the run.
+int start_runtime(const Startup& startup, const VersionInfo& edition);
 
 } // namespace zanth::startup

@@ -114,7 +114,8 @@ TEST(Program, SettingsFolderThatCannotBeCreatedEndsWithSeven) {
     // A file standing where a parent folder should be.
     std::ofstream(temp.path() / "file") << "x";
     const fs::path folder = temp.path() / "file" / "settings";
-    const auto run = run_program({"--config", folder.string()});
+    // Without a window the message goes to the console only.
+    const auto run = run_program({"--config", folder.string()}, {{"ZANTH_UI", "0"}});
     EXPECT_EQ(run.status, 7);
     EXPECT_EQ(
         run.err.rfind("[zanth] The settings folder cannot be created: The folder where the app keeps its "

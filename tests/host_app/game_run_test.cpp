@@ -30,6 +30,8 @@ protected:
         std::vector<std::string> words{"--config", settings.path().string(), "--hidden"};
         words.insert(words.end(), args.begin(), args.end());
         environment.emplace("SDL_AUDIODRIVER", "dummy");
+        // The first-run step talks on the console: no run waits on its window.
+        environment.emplace("ZANTH_UI", "0");
         return run_program(words, environment, {"ZANTH_GAME_LIB", "ZANTH_TEST_GAME"});
     }
 
@@ -81,7 +83,7 @@ TEST_F(GameRun, TheGameDrawsAndTheRunEndsWithStatusZeroAtItsTimeLimit) {
     EXPECT_LT(t, 10.0);
 }
 
-// Without "--version" the edition is the one whose stored copy passes its check.
+// Without "--version" the first-run step chooses the edition whose stored copy passes its check.
 TEST_F(GameRun, TheEnvironmentNamesTheLibraryWhenTheCommandLineDoesNot) {
     const ProgramRun result = run({"--seconds", "2"}, {{"ZANTH_GAME_LIB", ZANTH_TEST_GAME_LIBRARY}});
     EXPECT_EQ(result.status, 0) << result.out << result.err;
@@ -110,23 +112,44 @@ TEST_F(GameRun, ALibraryThatCannotBeUsedEndsStartUpWithStatusFour) {
     const std::string missing = (settings.path() / "missing.so").string();
     ProgramRun result = run({"--game-lib", missing, "--seconds", "1"});
     EXPECT_EQ(result.status, 4);
-    EXPECT_NE(result.err.find("[zanth] cannot load " + missing + ": "), std::string::npos) << result.err;
+    EXPECT_NE(
+        result.err.find("[zanth] cannot prepare the game for Orlavel fixture (USA, 1.1):\ncannot load " +
+                        missing + ": "),
+        std::string::npos)
+        << result.err;
 
     result = run({"--game-lib", ZANTH_TEST_GAME_LIBRARY, "--seconds", "1"}, {{"ZANTH_TEST_GAME", "old-abi"}});
     EXPECT_EQ(result.status, 4);
     EXPECT_NE(result.err.find(" was built for another engine (ABI mismatch)"), std::string::npos)
         << result.err;
 
+    std::filesystem::copy_file(std::filesystem::path(ZANTH_FIXTURE_ROMS) / "fixture-us10.z64",
+                               settings.path() / "zanth1.fixt.us10.z64");
     result = run({"--game-lib", ZANTH_TEST_GAME_LIBRARY, "--seconds", "1", "--version", "fixt-us-1.0"});
     EXPECT_EQ(result.status, 4);
     EXPECT_NE(result.err.find(" is for code class us11, not us10\n"), std::string::npos) << result.err;
+}
+
+// A first start with "--rom" keeps a copy of the ROM, which the game then boots from.
+TEST_F(GameRun, TheRomGivenOnTheCommandLineIsKeptAndTheGameRuns) {
+    const std::filesystem::path stored = settings.path() / "zanth1.fixt.us11.z64";
+    std::filesystem::remove(stored);
+    const std::string rom = (std::filesystem::path(ZANTH_FIXTURE_ROMS) / "fixture-us11.z64").string();
+    const ProgramRun result =
+        run({"--game-lib", ZANTH_TEST_GAME_LIBRARY, "--seconds", "2", "--rom", rom, "--no-ui"});
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_TRUE(std::filesystem::exists(stored));
+    EXPECT_NE(quit_line(result).find(" gfx_tasks=3 "), std::string::npos) << result.out;
+    EXPECT_NE(
+        zanth_test::read_whole(settings.path() / "first-run.log").find("ROM offered: " + rom + " -> rom_ok"),
+        std::string::npos);
 }
 
 TEST_F(GameRun, WithoutAStoredCopyOrAChosenEditionNothingRuns) {
     std::filesystem::remove(settings.path() / "zanth1.fixt.us11.z64");
     const ProgramRun result = run({"--game-lib", ZANTH_TEST_GAME_LIBRARY, "--seconds", "1"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("[zanth] no edition to run: "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("[zanth] no stored ROM; pass --rom "), std::string::npos) << result.err;
 }
 
 } // namespace
