@@ -36,7 +36,7 @@ def main():
         data = open(rom, "rb").read()
         row["sha1"] = hashlib.sha1(data).hexdigest()
         row["md5"] = hashlib.md5(data).hexdigest()
-        row["rom_xxh3"] = "0x" + xxh3(rom)
+        row["rom_xxh3"] = xxh3(rom)
         lines[i] = "\t".join(row[name] for name in header)
     tmp = table + ".tmp"
     with open(tmp, "w", encoding="utf-8") as out:

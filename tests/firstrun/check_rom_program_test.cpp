@@ -136,16 +136,20 @@ TEST_F(CheckRomProgram, VersionOptionListsTheRunnableEditions) {
                   fixture_row("fixt-us-1.0")[7] + "\n");
 }
 
-// The built-in table describes the demo ROMs, whose digests the demo build fills in.
+// The built-in table describes the demo ROMs, with the digests of the ROMs the demo build makes.
 TEST_F(CheckRomProgram, BuiltInTableListsTheDemoEditions) {
     const auto run = check(fixtures_folder / "fixture-us11.z64", program);
     EXPECT_EQ(run.status, 3);
-    EXPECT_TRUE(run.out.ends_with(
-        "This app can run:\n"
-        "  Orlavel demo (USA, 1.1), SHA-1 not known yet (filled in when the ROM is built)\n"
-        "  Orlavel demo (Europe), SHA-1 not known yet (filled in when the ROM is built)\n"
-        "  Orlavel demo (USA, 1.0), SHA-1 not known yet (filled in when the ROM is built)\n"))
-        << run.out;
+    std::string listed = "This app can run:\n";
+    for (const char* stem : {"demo-us-1.1", "demo-eu-1.1", "demo-us-1.0"}) {
+        const std::string rom = std::string(ZANTH_BINARY_DIR) + "/demo/" + stem + ".z64";
+        const std::string sha1 = first_word(fixtures::run_tool({"sha1sum", rom}).out);
+        const char* title = std::string(stem) == "demo-us-1.1"   ? "Orlavel demo (USA, 1.1)"
+                            : std::string(stem) == "demo-eu-1.1" ? "Orlavel demo (Europe)"
+                                                                 : "Orlavel demo (USA, 1.0)";
+        listed += std::string("  ") + title + ", SHA-1 " + sha1 + "\n";
+    }
+    EXPECT_TRUE(run.out.ends_with(listed)) << run.out;
 
     // The build installs the demo's recipes beside the program, so the demo editions are runnable
     // and the check is reached.
