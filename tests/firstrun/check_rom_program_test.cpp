@@ -155,7 +155,7 @@ TEST_F(CheckRomProgram, BuiltInTableListsTheDemoEditions) {
     // and the check is reached.
     const auto installed =
         fixtures::run_tool({program, "--config", (dir / "settings").string(), "--check-rom", "unused.z64"});
-    EXPECT_EQ(installed.status, 1);
+    EXPECT_EQ(installed.status, 3);
     EXPECT_EQ(installed.out.rfind("[zanth] check-rom unused.z64: 1\n", 0), 0u) << installed.out;
 }
 
