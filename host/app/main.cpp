@@ -2,6 +2,7 @@
 #include "host/app/crash_handler.h"
 #include "host/app/startup.h"
 #include "host/app/startup_editions.h"
+#include "host/app/startup_runtime.h"
 
 int main(int argc, char** argv) {
     using namespace zanth::startup;
@@ -21,5 +22,6 @@ int main(int argc, char** argv) {
     if (StepResult end = blob_hash_once(startup)) return *end;
     const zanth::VersionInfo* chosen = nullptr;
     if (StepResult end = choose_version(startup, chosen)) return *end;
-    return end_before_first_run();
+    if (startup.values.build.game_lib.empty()) return end_before_first_run();
+    return run_game_library(startup, chosen);
 }

@@ -6,6 +6,7 @@
 #include "firstrun/recipe.h"
 #include "firstrun/rom_check.h"
 #include "firstrun/rom_check_command.h"
+#include "host/app/boot_entry.h"
 #include "host/platform/folders.h"
 
 #include <cstdio>
@@ -18,8 +19,7 @@ StepResult prepare_editions(const Startup& startup, std::vector<vexil::GameEntry
     firstrun::set_resources(platform::resources_folder(startup.words[0]),
                             !startup.values.build.game_lib.empty());
     set_recipe_check(&firstrun::has_recipe);
-    // The boot and on-init callbacks join with the host callbacks; nothing boots before.
-    entries = runnable_game_entries(nullptr, nullptr);
+    entries = runnable_game_entries(&run_boot_entry, &set_tv_type);
     if (entries.empty()) return end_without_editions();
     return std::nullopt;
 }

@@ -49,13 +49,14 @@ TEST(HostTable, HoldsItsEntriesInTheFixedOrder) {
 }
 
 TEST(HostTable, BindsTheRuntimesOwnEntriesAndLeavesTheOthersGuarded) {
-    const std::size_t own[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,  12,  13,  14, 15, 16,
-                               17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28,  29,  30,  31, 32, 33,
-                               34, 35, 36, 37, 38, 39, 49, 50, 51, 52, 53, 54,  56,  57,  58, 59, 65,
-                               66, 68, 69, 70, 71, 72, 73, 74, 75, 76, 78, 101, 102, 103, 104};
+    const std::size_t own[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,   10,  11,  12, 13, 14, 15,
+                               16, 17, 18, 19, 20, 21, 22, 23, 24, 25,  26,  27,  28, 29, 30, 31,
+                               32, 33, 34, 35, 36, 37, 38, 39, 49, 50,  51,  52,  53, 54, 56, 57,
+                               58, 59, 65, 66, 68, 69, 70, 71, 72, 73,  74,  75,  76, 77, 78, 79,
+                               80, 81, 82, 83, 84, 85, 86, 91, 92, 101, 102, 103, 104};
     for (std::size_t index : own)
         EXPECT_TRUE(vexil::host_function_bound(index)) << vexil::host_function_name(index);
-    for (std::size_t index : {77, 79, 84, 85}) {
+    for (std::size_t index : {87}) {
         EXPECT_FALSE(vexil::host_function_bound(index)) << vexil::host_function_name(index);
     }
 }
@@ -63,15 +64,11 @@ TEST(HostTable, BindsTheRuntimesOwnEntriesAndLeavesTheOthersGuarded) {
 TEST(HostTableDeathTest, AnUnboundEntryEndsTheProcessNamingItself) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     vexil_context ctx = fresh_context();
-    EXPECT_EXIT(
-        table().zanth_music_load_song(nullptr, &ctx), ::testing::ExitedWithCode(1),
-        "Host function `zanth_music_load_song` \\(entry 79\\) was called, but this build does not provide it "
-        "yet\\.\nExiting with exit status '1'\\. Function zanth_music_load_song, at file "
-        "runtime/host_table:");
-    EXPECT_EXIT(table().zanth_memcpy(nullptr, &ctx), ::testing::ExitedWithCode(1),
-                "`zanth_memcpy` \\(entry 85\\)");
-    EXPECT_EXIT(table().zanth_erz_unpack(nullptr, &ctx, 1), ::testing::ExitedWithCode(1),
-                "`zanth_erz_unpack`");
+    EXPECT_EXIT(table().zanth_view_set_frustum(nullptr, &ctx), ::testing::ExitedWithCode(1),
+                "Host function `zanth_view_set_frustum` \\(entry 87\\) was called, but this build does not "
+                "provide it "
+                "yet\\.\nExiting with exit status '1'\\. Function zanth_view_set_frustum, at file "
+                "runtime/host_table:");
 }
 
 void bind_twice() {
