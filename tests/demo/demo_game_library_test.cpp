@@ -1,11 +1,13 @@
 // The demo's game library built by hand the way the first-run build does it: the code blob from each
 // class's ROM, the two translators from the installed resources, then Debian's clang with the exact
-// compile and link argument lists. The library must export the initialisation function, describe the
-// demo's code in its descriptor, call the host's boot hooks with their own signatures, and render the
-// demo's audio commands.
+// compile and link argument lists. The loader must accept it; it must export the initialisation function,
+// describe the demo's code in its descriptor, call the host's boot hooks with their own signatures, and
+// render the demo's audio commands.
 #include "demo/audio_commands.h"
 #include "firstrun/code_blob.h"
 #include "firstrun/editions.h"
+#include "firstrun/library_loader.h"
+#include "firstrun/payload.h"
 #include "firstrun/recipe.h"
 #include "host/platform/library.h"
 #include "host/platform/process.h"
@@ -78,6 +80,7 @@ const fs::path& work_folder() {
 struct BuiltLibrary {
     std::string failure; // empty when the library was built and loaded
     bool skipped = false;
+    std::string path;
     const vexil_library_descriptor* (*init)(const vexil_host_record*) = nullptr;
 };
 
@@ -153,6 +156,7 @@ public:
         link.insert(link.end(), objects.begin(), objects.end());
         if (!run(link)) return;
 
+        out_.path = library;
         zanth::platform::LibraryHandle handle = zanth::platform::load_library(library, error);
         if (handle == nullptr) return fail(error);
         out_.init =
@@ -414,6 +418,25 @@ TEST_P(DemoGameLibrary, AudioEntryRendersTheDemoTone) {
     }
     set_task(image, 0x80800000u, 8);
     EXPECT_EQ(descriptor_->audio_entry(memory.rdram(), 0x80200000, image.data()), 2u);
+}
+
+TEST_P(DemoGameLibrary, TheLoaderAcceptsItForItsClassOnly) {
+    const std::string path = library_for(GetParam()).path;
+    const std::string other = std::string(GetParam()) == "us11" ? "us10" : "us11";
+    std::string error = "untouched";
+    EXPECT_FALSE(zanth::firstrun::load_library(path, other, error));
+    EXPECT_EQ(error, path + " is for code class " + GetParam() + ", not " + other);
+    error = "untouched";
+    ASSERT_TRUE(zanth::firstrun::load_library(path, GetParam(), error)) << error;
+    EXPECT_EQ(error, "untouched");
+    ASSERT_NE(zanth::firstrun::current_descriptor(), nullptr);
+    EXPECT_STREQ(zanth::firstrun::current_descriptor()->code_class, GetParam());
+    const zanth::Payload* payload = zanth::find_payload(GetParam());
+    ASSERT_NE(payload, nullptr);
+    EXPECT_EQ(payload->section_count, 2u);
+    EXPECT_EQ(payload->overlay_index_count, 2u);
+    EXPECT_NE(payload->entry, nullptr);
+    EXPECT_EQ(payload->range_count, 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, DemoGameLibrary, testing::Values("us11", "us10"));
