@@ -27,9 +27,9 @@ std::atomic<const GameSymbols*> active_symbols{nullptr};
 void register_code(Payload& payload) {
     for (uint64_t s = 0; payload.sections != nullptr && s < payload.section_count; ++s) {
         const SectionRecord& section = payload.sections[s];
-        for (uint64_t f = 0; section.funcs != nullptr && f < section.num_funcs; ++f) {
-            const FunctionRecord& func = section.funcs[f];
-            crash::add_code_range(reinterpret_cast<uint64_t>(func.func), section.ram + func.offset);
+        for (uint64_t f = 0; section.functions != nullptr && f < section.function_count; ++f) {
+            const FunctionRecord& func = section.functions[f];
+            crash::add_code_range(reinterpret_cast<uint64_t>(func.function), section.ram + func.offset);
         }
     }
     crash::sort_code_ranges();

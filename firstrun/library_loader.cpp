@@ -7,19 +7,11 @@
 #include "runtime/host_table.h"
 
 #include <atomic>
-#include <cstddef>
 #include <vector>
 
 namespace zanth::firstrun {
 
 static_assert(VEXIL_GAME_LIBRARY_ABI == engine_interface_version);
-// The payload keeps the library's own tables, so the host's view of them must match the library's.
-static_assert(sizeof(SectionRecord) == sizeof(vexil_section_record) &&
-              offsetof(SectionRecord, funcs) == offsetof(vexil_section_record, functions) &&
-              offsetof(SectionRecord, index) == offsetof(vexil_section_record, index));
-static_assert(sizeof(FunctionRecord) == sizeof(vexil_function_record) &&
-              offsetof(FunctionRecord, offset) == offsetof(vexil_function_record, offset));
-
 namespace {
 
 // Written by the thread that prepares the library, before the threads that read it exist.
@@ -48,16 +40,13 @@ bool descriptor_usable(const LibraryDescriptor* d) {
 void copy_ranges(const LibraryDescriptor& d) {
     std::vector<RangeRecord>& ranges = range_copy();
     ranges.clear();
-    for (uint64_t i = 0; d.ranges != nullptr && i < d.range_count; ++i) {
-        const vexil_range_record& from = d.ranges[i];
-        ranges.push_back({from.opaque0, from.opaque1, from.rom_length, from.rom_start, from.opaque2});
-    }
+    if (d.ranges != nullptr) ranges.assign(d.ranges, d.ranges + d.range_count);
 }
 
 void fill_payload(const LibraryDescriptor& d) {
     const std::vector<RangeRecord>& ranges = range_copy();
     payload.class_name = d.code_class;
-    payload.sections = reinterpret_cast<SectionRecord*>(d.sections);
+    payload.sections = d.sections;
     payload.section_count = d.section_count;
     payload.overlay_index = d.overlay_index;
     payload.overlay_index_count = d.overlay_index_count;

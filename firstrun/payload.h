@@ -8,42 +8,18 @@
 #include <cstdint>
 #include <string_view>
 
-struct vexil_context;
+#include "vexil/game_library.h"
 
 namespace zanth {
 
 // A translated function: (guest memory base, register file).
 using TranslatedFunction = void (*)(uint8_t* rdram, vexil_context* ctx);
 
-struct FunctionRecord {
-    TranslatedFunction func;
-    uint32_t offset; // within the section
-    uint32_t extra;  // carried for the mod system
-};
-static_assert(sizeof(FunctionRecord) == 16 && offsetof(FunctionRecord, offset) == 8);
+// The library's function and section records, in the layout the game library is built with.
+using FunctionRecord = vexil_function_record;
+using SectionRecord = vexil_section_record;
 
-struct SectionRecord {
-    uint32_t rom; // offset in the cartridge image
-    uint32_t ram; // home guest address
-    uint32_t size;
-    uint32_t padding;
-    const FunctionRecord* funcs;
-    uint64_t num_funcs;
-    const void* relocs;
-    uint64_t num_relocs;
-    uint64_t index; // slot in the runtime's section address array
-};
-static_assert(sizeof(SectionRecord) == 56 && offsetof(SectionRecord, funcs) == 16 &&
-              offsetof(SectionRecord, index) == 48);
-
-struct RangeRecord {
-    uint64_t opaque0;
-    uint32_t opaque1;
-    uint32_t rom_length;
-    uint32_t rom_start;
-    uint32_t opaque2;
-};
-static_assert(sizeof(RangeRecord) == 24 && offsetof(RangeRecord, rom_start) == 16);
+using RangeRecord = vexil_range_record;
 
 struct Payload {
     const char* class_name;

@@ -14,7 +14,7 @@ std::string function_table_report(const Payload* payload) {
         std::uint64_t sum = 0;
         for (std::uint64_t s = 0; payload->sections != nullptr && s < payload->section_count; ++s) {
             const SectionRecord& section = payload->sections[s];
-            if (section.rom >= range.rom_start && section.rom < end) sum += section.num_funcs;
+            if (section.rom >= range.rom_start && section.rom < end) sum += section.function_count;
         }
         funcs += sum;
         if (sum != 0) ++with_code;

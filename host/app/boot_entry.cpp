@@ -1,8 +1,8 @@
 #include "host/app/boot_entry.h"
 
 #include "firstrun/activation.h"
+#include "firstrun/library_loader.h"
 #include "firstrun/payload.h"
-#include "host/app/game_library.h"
 #include "host/app/run_state.h"
 #include "host/launch_options.h"
 #include "runtime/game_start.h"
@@ -23,7 +23,7 @@ void run_boot_entry(std::uint8_t* memory, vexil_context* ctx) {
         std::fflush(stderr);
         return;
     }
-    startup::bind_sections();
+    firstrun::bind_sections();
     // The main image's sections go where the game runs them, in place of any loaded there.
     vexil::overlays::unload_sections(version->main_vram, version->main_size);
     vexil::overlays::load_sections(version->main_rom, version->main_vram, version->main_size);

@@ -1,6 +1,6 @@
 #include "host/app/host_callbacks.h"
 
-#include "host/app/game_library.h"
+#include "firstrun/library_loader.h"
 #include "host/launch_options.h"
 #include "host/stats.h"
 #include "input/pads.h"
@@ -47,7 +47,7 @@ std::uint32_t run_null_task(std::uint8_t*, std::uint32_t) {
 
 std::uint32_t run_audio_task(std::uint8_t* rdram, std::uint32_t microcode_address) {
     // Frame-time spans join here once the frame-time recorder exists.
-    const std::uint32_t reason = startup::run_game_audio_microcode(rdram, microcode_address);
+    const std::uint32_t reason = firstrun::run_audio_microcode(rdram, microcode_address);
     if (reason != normal_end) {
         const std::uint64_t before = stats().ucode_errors.fetch_add(1);
         if (before < logged_ucode_errors) {

@@ -1,6 +1,7 @@
 // The program's entry: the start-up steps in their order.
 #include "host/app/crash_handler.h"
 #include "host/app/startup.h"
+#include "host/app/startup_build.h"
 #include "host/app/startup_editions.h"
 #include "host/app/startup_runtime.h"
 
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     if (StepResult end = blob_hash_once(startup)) return *end;
     const zanth::VersionInfo* chosen = nullptr;
     if (StepResult end = choose_version(startup, chosen)) return *end;
+    if (StepResult end = build_game_once(startup, chosen)) return *end;
     if (startup.values.build.game_lib.empty()) return end_before_first_run();
     return run_game_library(startup, chosen);
 }

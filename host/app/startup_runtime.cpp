@@ -2,9 +2,9 @@
 
 #include "firstrun/activation.h"
 #include "firstrun/editions.h"
+#include "firstrun/library_loader.h"
 #include "gfx/lumara_context.h"
 #include "host/app/crash_report.h"
-#include "host/app/game_library.h"
 #include "host/app/game_window.h"
 #include "host/app/host_callbacks.h"
 #include "host/app/main_loop.h"
@@ -43,11 +43,7 @@ const VersionInfo* stored_edition(const VersionInfo* chosen) {
 // The activated code class's sections go to the runtime, one address slot per section.
 void register_library_sections(SectionRecord* sections, std::uint64_t count,
                                const std::uint32_t* overlay_index, std::uint64_t overlay_count) {
-    // The payload's records are the library's own, in the layout the runtime reads.
-    static_assert(sizeof(SectionRecord) == sizeof(vexil_section_record) &&
-                  sizeof(FunctionRecord) == sizeof(vexil_function_record));
-    vexil::overlays::register_sections({reinterpret_cast<vexil_section_record*>(sections), count, count},
-                                       {overlay_index, overlay_count});
+    vexil::overlays::register_sections({sections, count, count}, {overlay_index, overlay_count});
 }
 
 vexil::RuntimeStartRecord start_record(char* program_path) {
@@ -82,7 +78,7 @@ int run_game_library(const Startup& startup, const VersionInfo* chosen) {
         return 1;
     }
     std::string error;
-    if (!load_game_library(startup.values.build.game_lib, version->code_class, error)) {
+    if (!firstrun::load_library(startup.values.build.game_lib, version->code_class, error)) {
         std::fflush(stdout);
         std::fprintf(stderr, "[zanth] %s\n", error.c_str());
         return 4;
