@@ -151,14 +151,12 @@ TEST_F(CheckRomProgram, BuiltInTableListsTheDemoEditions) {
     }
     EXPECT_TRUE(run.out.ends_with(listed)) << run.out;
 
-    // Without a recipe (and no explicit game library) nothing is runnable: the check
-    // is never reached.
-    const auto none =
+    // The build installs the demo's recipes beside the program, so the demo editions are runnable
+    // and the check is reached.
+    const auto installed =
         fixtures::run_tool({program, "--config", (dir / "settings").string(), "--check-rom", "unused.z64"});
-    EXPECT_EQ(none.status, 1);
-    EXPECT_EQ(none.out, "");
-    EXPECT_EQ(none.err,
-              "[zanth] this build has no runnable ROM version (generate a payload: tools/gen.sh)\n");
+    EXPECT_EQ(installed.status, 3);
+    EXPECT_EQ(installed.out.rfind("[zanth] check-rom unused.z64: 1\n", 0), 0u) << installed.out;
 }
 
 } // namespace

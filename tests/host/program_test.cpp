@@ -9,8 +9,9 @@ namespace {
 namespace fs = std::filesystem;
 using zanth_test::run_program;
 
-const char* const kNoEdition =
-    "[zanth] this build has no runnable ROM version (generate a payload: tools/gen.sh)\n";
+// The build installs the demo's recipes beside the program, so its editions are runnable and a start
+// without a ROM option goes on to the first-run step.
+const char* const kStopsBeforeFirstRun = "[zanth] the first-run step is not part of this build yet\n";
 
 TEST(Program, OptionPassEndings) {
     struct Row {
@@ -42,7 +43,7 @@ TEST(Program, FirstStartCreatesTheSettingsFolderAndDefaultSettings) {
     const auto run = run_program({}, {{"LOCALAPPDATA", temp.path().string()}});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, kNoEdition);
+    EXPECT_EQ(run.err, kStopsBeforeFirstRun);
     const fs::path folder = temp.path() / "ZANTH1-64Vexil";
     struct stat info {};
     ASSERT_EQ(stat(folder.c_str(), &info), 0);
@@ -91,7 +92,7 @@ TEST(Program, PortableMarkerInTheCurrentFolder) {
     fs::permissions(work, fs::perms(0755));
     const auto trusted = run_program({}, environment, {}, work);
     EXPECT_EQ(trusted.status, 1);
-    EXPECT_EQ(trusted.err, kNoEdition);
+    EXPECT_EQ(trusted.err, kStopsBeforeFirstRun);
     EXPECT_TRUE(fs::exists(work / "general.cfg"));
     EXPECT_FALSE(fs::exists(temp.path() / "local"));
 
@@ -104,7 +105,7 @@ TEST(Program, PortableMarkerInTheCurrentFolder) {
         planted.err,
         std::string("[zanth] ignoring portable.txt in the current folder: the folder is writable by group or "
                     "others\n") +
-            kNoEdition);
+            kStopsBeforeFirstRun);
     EXPECT_FALSE(fs::exists(work / "general.cfg"));
     EXPECT_TRUE(fs::exists(temp.path() / "local" / "ZANTH1-64Vexil" / "general.cfg"));
 }

@@ -24,13 +24,51 @@ namespace N64Vexil::recipe {
 
 namespace {
 
-// Host entries that can stand in for a guest function: those with the translated-function signature.
-bool is_plain_host_entry(std::string_view name) {
-#define VEXIL_TOOL_PLAIN_ENTRY_(index, entry, type)                                                          \
-    if (name == #entry) return std::is_same_v<type, vexil_host_function_t>;
-    VEXIL_HOST_FUNCTIONS(VEXIL_TOOL_PLAIN_ENTRY_)
-#undef VEXIL_TOOL_PLAIN_ENTRY_
-    return false;
+// How a host entry is called in place of a guest function.
+enum class EntryKind {
+    plain,     // the translated-function signature
+    check,     // also returns whether it did the work
+    unpack,    // takes the packing method its calling routine handles
+    unsuitable // cannot stand in for a guest function
+};
+
+EntryKind entry_kind(std::string_view name) {
+#define VEXIL_TOOL_ENTRY_KIND_(index, entry, type)                                                           \
+    if (name == #entry) {                                                                                    \
+        if (std::is_same_v<type, vexil_host_function_t>) return EntryKind::plain;                            \
+        if (std::is_same_v<type, vexil_host_check_t>) return EntryKind::check;                               \
+        if (std::is_same_v<type, vexil_host_unpack_t>) return EntryKind::unpack;                             \
+        return EntryKind::unsuitable;                                                                        \
+    }
+    VEXIL_HOST_FUNCTIONS(VEXIL_TOOL_ENTRY_KIND_)
+#undef VEXIL_TOOL_ENTRY_KIND_
+    return EntryKind::unsuitable;
+}
+
+// A check entry that refuses a guest range leaves the work to the game's own routine, which then runs
+// translated; the boot copy's failure is a ROM read outside the image, which the game's loop could not
+// do either, so it has no such fallback.
+bool falls_back_to_guest(std::string_view entry) {
+    return entry == "zanth_memcpy" || entry == "zanth_memset";
+}
+
+bool check_replacement(const HostReplacement& r, std::string& error) {
+    const EntryKind kind = entry_kind(r.host_entry);
+    if (kind == EntryKind::unsuitable) {
+        error = fmt::format("'{}' is not a host entry that can replace the function {}", r.host_entry,
+                            r.function);
+        return false;
+    }
+    if (kind == EntryKind::unpack && (!r.argument || *r.argument < 1 || *r.argument > 2)) {
+        error = fmt::format("'{}' replaces {} only as [\"{}\", method] with method 1 or 2", r.host_entry,
+                            r.function, r.host_entry);
+        return false;
+    }
+    if (kind != EntryKind::unpack && r.argument) {
+        error = fmt::format("'{}' takes no extra argument (replacing {})", r.host_entry, r.function);
+        return false;
+    }
+    return true;
 }
 
 bool is_identifier(std::string_view name) {
@@ -74,14 +112,10 @@ private:
             context_.sections.push_back(std::move(section));
             context_.section_functions.emplace_back();
         }
-        std::unordered_map<std::string, std::string> replaced;
+        std::unordered_map<std::string, const HostReplacement*> replaced;
         for (const HostReplacement& r : recipe_.host_functions) {
-            if (!is_plain_host_entry(r.host_entry)) {
-                error = fmt::format("'{}' is not a host entry that can replace the function {}", r.host_entry,
-                                    r.function);
-                return false;
-            }
-            replaced.emplace(r.function, r.host_entry);
+            if (!check_replacement(r, error)) return false;
+            replaced.emplace(r.function, &r);
         }
         std::set<std::string> used_names;
         std::set<std::string> replaced_found;
@@ -116,7 +150,7 @@ private:
             function.name = name;
             if (auto host = replaced.find(f.name); host != replaced.end()) {
                 replaced_found.insert(f.name);
-                host_entries_.emplace(context_.functions.size(), host->second);
+                host_entries_.emplace(context_.functions.size(), *host->second);
             }
             if (f.name == recipe_.entry) entry_name_ = name;
             add_function(std::move(function));
@@ -193,9 +227,20 @@ private:
         statics_.assign(context_.sections.size(), {});
         const std::size_t listed = context_.functions.size();
         for (std::size_t i = 0; i < listed; ++i) {
-            if (host_entries_.contains(i)) continue;
-            if (!translate_one(i, error)) return false;
-            ++sources_.translated;
+            auto host = host_entries_.find(i);
+            if (host == host_entries_.end()) {
+                if (!translate_one(i, error)) return false;
+                ++sources_.translated;
+            } else if (falls_back_to_guest(host->second.host_entry)) {
+                // The game's own routine, under its own name, for the host's refusals.
+                Function& f = context_.functions[i];
+                const std::string name = f.name;
+                f.name = guest_name(name);
+                const bool ok = translate_one(i, error);
+                f.name = name;
+                if (!ok) return false;
+                ++sources_.translated;
+            }
         }
         if (!translate_static_functions(error)) return false;
         sources_.host_functions = host_entries_.size();
@@ -217,6 +262,10 @@ private:
                            "#ifdef __cplusplus\nextern \"C\" {\n#endif\n\n";
         for (const Function& f : context_.functions)
             text += fmt::format("void {}(uint8_t* rdram, vexil_context* ctx);\n", f.name);
+        for (const auto& [index, replacement] : host_entries_)
+            if (falls_back_to_guest(replacement.host_entry))
+                text += fmt::format("void {}(uint8_t* rdram, vexil_context* ctx);\n",
+                                    guest_name(context_.functions[index].name));
         text += "\nextern vexil_section_record vexil_sections[];\n"
                 "extern const uint64_t vexil_section_count;\n"
                 "extern const uint32_t vexil_overlay_index[];\n"
@@ -231,10 +280,25 @@ private:
         std::string text =
             "/* Console-library functions the host replaces: each calls its host table entry. */\n"
             "#include \"funcs.h\"\n\n";
-        for (const auto& [index, entry] : host_entries_) {
-            text += fmt::format("VEXIL_FUNC void {}(uint8_t* rdram, vexil_context* ctx) {{\n"
-                                "    vexil_host->{}(rdram, ctx);\n}}\n\n",
-                                context_.functions[index].name, entry);
+        for (const auto& [index, r] : host_entries_) {
+            const std::string& name = context_.functions[index].name;
+            std::string body;
+            switch (entry_kind(r.host_entry)) {
+            case EntryKind::check:
+                body = falls_back_to_guest(r.host_entry)
+                           ? fmt::format("    if (!vexil_host->{}(rdram, ctx)) {}(rdram, ctx);\n",
+                                         r.host_entry, guest_name(name))
+                           : fmt::format("    (void)vexil_host->{}(rdram, ctx);\n", r.host_entry);
+                break;
+            case EntryKind::unpack:
+                body = fmt::format("    vexil_host->{}(rdram, ctx, {});\n", r.host_entry, *r.argument);
+                break;
+            default:
+                body = fmt::format("    vexil_host->{}(rdram, ctx);\n", r.host_entry);
+                break;
+            }
+            text += fmt::format("VEXIL_FUNC void {}(uint8_t* rdram, vexil_context* ctx) {{\n{}}}\n\n", name,
+                                body);
         }
         sources_.files.push_back({"funcs_host.c", std::move(text)});
         return true;
@@ -281,11 +345,13 @@ private:
         return true;
     }
 
+    static std::string guest_name(const std::string& name) { return name + "_guest"; }
+
     const Recipe& recipe_;
     std::span<const uint8_t> blob_;
     ModuleSources& sources_;
     Context context_;
-    std::map<std::size_t, std::string> host_entries_; // function index -> host entry
+    std::map<std::size_t, HostReplacement> host_entries_; // function index -> its host entry
     std::vector<std::vector<uint32_t>> statics_;
     std::vector<std::string> bodies_;
     std::string entry_name_;

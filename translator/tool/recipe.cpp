@@ -127,13 +127,21 @@ bool parse_config(std::string_view text, const std::filesystem::path& folder, Re
     }
     if (const TomlTable* host = document->table("host_functions")) {
         for (const auto& [name, value] : host->entries) {
-            if (value.string() == nullptr || value.string()->empty()) {
+            // "entry", or ["entry", argument] for an entry that takes an extra argument.
+            const TomlArray* pair = value.array();
+            const TomlValue* entry = pair != nullptr && pair->size() == 2 ? &pair->front() : &value;
+            const bool argument_ok =
+                pair == nullptr || (pair->size() == 2 && pair->back().integer() != nullptr);
+            if (entry->string() == nullptr || entry->string()->empty() || !argument_ok) {
                 error =
-                    fmt::format("configuration: line {}: the host entry for '{}' must be a non-empty string",
+                    fmt::format("configuration: line {}: the host entry for '{}' must be a non-empty string "
+                                "or [\"entry\", integer]",
                                 value.line, name);
                 return false;
             }
-            recipe.host_functions.push_back({name, *value.string()});
+            HostReplacement replacement{name, *entry->string(), std::nullopt};
+            if (pair != nullptr) replacement.argument = *pair->back().integer();
+            recipe.host_functions.push_back(std::move(replacement));
         }
     }
     recipe.code_blob = folder / blob;

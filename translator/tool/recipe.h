@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,8 @@ struct RecipeFunction {
 struct HostReplacement {
     std::string function;   // the console-library function's name in the symbol file
     std::string host_entry; // the host function table entry that stands in for it
+    // The extra host argument of an entry that takes one (the packing method of zanth_erz_unpack).
+    std::optional<int64_t> argument;
 };
 
 struct Recipe {
