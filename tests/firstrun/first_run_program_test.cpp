@@ -81,6 +81,10 @@ protected:
 
 TEST_F(FirstRunProgram, ConsoleEndings) {
     std::ofstream(dir / "file") << "x";
+    // A copy of the program with no resources folder beside it has no recipes, so no edition runs.
+    const fs::path bare = dir / "bare" / "zanth";
+    fs::create_directories(bare.parent_path());
+    fs::copy_file(program, bare);
     zanth::test::write_file(dir / "junk.z64", std::string(1024, 'j'));
     struct Case {
         const char* name;
@@ -95,7 +99,7 @@ TEST_F(FirstRunProgram, ConsoleEndings) {
          {"--config", settings.string(), "--no-ui"},
          1,
          "[zanth] this build has no runnable ROM version",
-         program},
+         bare.string()},
         {"failed ROM check", base({"--check-rom", (dir / "junk.z64").string()}), 3, ""},
         {"no ROM and no window", base({"--no-ui"}), 1,
          "[zanth] no stored ROM; pass --rom /path/to/fixt-us-1.1.z64 (.n64/.v64 also accepted)\n[zanth] this "

@@ -33,7 +33,8 @@ inline std::string read_whole(const std::filesystem::path& file) {
 }
 
 // `environment` entries replace or add variables; names in `unset` are removed. The
-// child starts in `folder` when it is given.
+// child starts in `folder` when it is given. Runs are console runs (ZANTH_UI=0) unless
+// the caller sets ZANTH_UI: a first-run window would wait for a player.
 inline ProgramRun run_program(const std::vector<std::string>& args,
                               const std::map<std::string, std::string>& environment = {},
                               const std::vector<std::string>& unset = {},
@@ -57,6 +58,10 @@ inline ProgramRun run_program(const std::vector<std::string>& args,
         if (!drop) env_words.push_back(item);
     }
     for (const auto& [name, value] : environment) env_words.push_back(name + "=" + value);
+    if (environment.count("ZANTH_UI") == 0) {
+        std::erase_if(env_words, [](const std::string& item) { return item.starts_with("ZANTH_UI="); });
+        env_words.push_back("ZANTH_UI=0");
+    }
     std::vector<char*> envp;
     for (std::string& word : env_words) envp.push_back(word.data());
     envp.push_back(nullptr);

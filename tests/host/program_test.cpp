@@ -11,7 +11,10 @@ using zanth_test::run_program;
 
 // The build installs the demo's recipes beside the program, so its editions are runnable and a start
 // without a ROM option goes on to the first-run step.
-const char* const kStopsBeforeFirstRun = "[zanth] the first-run step is not part of this build yet\n";
+// A console start without a stored ROM ends at the first-run step, naming what to pass.
+const std::string kEndsWithoutRom =
+    "[zanth] no stored ROM; pass --rom /path/to/demo-us-1.1.z64 (.n64/.v64 also "
+    "accepted)\n[zanth] this build runs:\n";
 
 TEST(Program, OptionPassEndings) {
     struct Row {
@@ -43,7 +46,7 @@ TEST(Program, FirstStartCreatesTheSettingsFolderAndDefaultSettings) {
     const auto run = run_program({}, {{"LOCALAPPDATA", temp.path().string()}});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, kStopsBeforeFirstRun);
+    EXPECT_TRUE(run.err.starts_with(kEndsWithoutRom)) << run.err;
     const fs::path folder = temp.path() / "ZANTH1-64Vexil";
     struct stat info {};
     ASSERT_EQ(stat(folder.c_str(), &info), 0);
@@ -92,7 +95,7 @@ TEST(Program, PortableMarkerInTheCurrentFolder) {
     fs::permissions(work, fs::perms(0755));
     const auto trusted = run_program({}, environment, {}, work);
     EXPECT_EQ(trusted.status, 1);
-    EXPECT_EQ(trusted.err, kStopsBeforeFirstRun);
+    EXPECT_TRUE(trusted.err.starts_with(kEndsWithoutRom)) << trusted.err;
     EXPECT_TRUE(fs::exists(work / "general.cfg"));
     EXPECT_FALSE(fs::exists(temp.path() / "local"));
 
@@ -101,11 +104,10 @@ TEST(Program, PortableMarkerInTheCurrentFolder) {
     fs::permissions(work, fs::perms(0777));
     const auto planted = run_program({}, environment, {}, work);
     EXPECT_EQ(planted.status, 1);
-    EXPECT_EQ(
-        planted.err,
-        std::string("[zanth] ignoring portable.txt in the current folder: the folder is writable by group or "
-                    "others\n") +
-            kStopsBeforeFirstRun);
+    EXPECT_TRUE(planted.err.starts_with(
+        "[zanth] ignoring portable.txt in the current folder: the folder is writable by group or others\n" +
+        kEndsWithoutRom))
+        << planted.err;
     EXPECT_FALSE(fs::exists(work / "general.cfg"));
     EXPECT_TRUE(fs::exists(temp.path() / "local" / "ZANTH1-64Vexil" / "general.cfg"));
 }
