@@ -1,5 +1,6 @@
 // Tool runs through real children: arguments, exit codes, the log lines, cancelling a whole
 // process tree, no inherited lock, and the toolchain lookup.
+#include "env_var.h"
 #include "firstrun/settings_lock.h"
 #include "firstrun/shell_open.h"
 #include "firstrun/tool_run.h"
@@ -11,7 +12,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
-#include <optional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -39,31 +39,7 @@ bool alive(int pid) {
     return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
 }
 
-// Scoped environment variable.
-class EnvVar {
-public:
-    EnvVar(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) {
-            ::setenv(name, value, 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~EnvVar() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-    EnvVar(const EnvVar&) = delete;
-    EnvVar& operator=(const EnvVar&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using zanth::test::EnvVar;
 
 TEST(ToolRun, ArgumentsReachTheToolUnchangedAndTheRunIsLogged) {
     zanth::test::TempFolder folder;
