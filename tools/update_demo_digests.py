@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
-"""Writes the digests of the built demo ROMs into the edition data file.
+"""Writes the digests of the built demo ROMs into the edition data file, and the digests
+of their code blobs into each class's blob.txt.
 
 The demo ROMs are built from source (target demo_roms); their SHA-1, MD5 and XXH3-64
-identify the editions. Run this after changing the demo's sources, then rebuild:
+identify the editions. A code blob is the ROM's bytes before the main image followed by
+the main image as the linker wrote it (the packing is lossless). Run this after changing
+the demo's sources, then rebuild:
 
     cmake --build build --target demo_roms && python3 tools/update_demo_digests.py build
 """
@@ -10,6 +13,7 @@ import hashlib
 import os
 import subprocess
 import sys
+import tempfile
 
 
 def xxh3(path):
@@ -18,12 +22,33 @@ def xxh3(path):
     return out.split()[-1].lower()
 
 
+def blob_xxh3(rom_data, main_image_path, main_rom, main_size):
+    main_image = open(main_image_path, "rb").read()
+    if len(main_image) > main_size:
+        sys.exit(f"{main_image_path} is larger than the main image size 0x{main_size:X}")
+    blob = rom_data[:main_rom] + main_image + bytes(main_size - len(main_image))
+    with tempfile.NamedTemporaryFile(suffix=".bin") as f:
+        f.write(blob)
+        f.flush()
+        return xxh3(f.name)
+
+
+def write_blob_files(source, blobs):
+    for code_class, entries in blobs.items():
+        path = os.path.join(source, "resources", "classes", code_class, "blob.txt")
+        tmp = path + ".tmp"
+        with open(tmp, "w", encoding="utf-8") as out:
+            out.write("".join(f"xxh3.{short_id}={digest}\n" for short_id, digest in entries))
+        os.replace(tmp, path)
+
+
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build"
     source = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     table = os.path.join(source, "resources", "editions", "editions.tsv")
     lines = open(table, encoding="utf-8").read().split("\n")
     header = None
+    blobs = {}
     for i, line in enumerate(lines):
         if not line or line.startswith("#"):
             continue
@@ -37,11 +62,15 @@ def main():
         row["sha1"] = hashlib.sha1(data).hexdigest()
         row["md5"] = hashlib.md5(data).hexdigest()
         row["rom_xxh3"] = xxh3(rom)
+        main_image = os.path.join(build, "demo", f"demo-{row['code_class']}.main.bin")
+        blobs.setdefault(row["code_class"], []).append(
+            (row["short_id"], blob_xxh3(data, main_image, int(row["main_rom"], 0), int(row["main_size"], 0))))
         lines[i] = "\t".join(row[name] for name in header)
     tmp = table + ".tmp"
     with open(tmp, "w", encoding="utf-8") as out:
         out.write("\n".join(lines))
     os.replace(tmp, table)
+    write_blob_files(source, blobs)
 
 
 if __name__ == "__main__":

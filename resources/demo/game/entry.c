@@ -50,7 +50,7 @@ FIXED(GameEntry) void GameEntry(void) {
     gTvType = *(volatile s32*)OS_TV_TYPE_ADDR;
     osCreateThread(&idle_thread, THREAD_ID_IDLE, idle_entry, NULL, idle_stack + STACK_SIZE / 8,
                    PRI_IDLE_START);
+    /* On the console this start never comes back: the boot has no thread to return to. Hosts that
+     * run the boot on a thread of its own return here, and the boot ends. */
     osStartThread(&idle_thread);
-    for (;;) {
-    }
 }
