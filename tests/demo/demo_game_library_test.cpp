@@ -278,38 +278,58 @@ TEST_P(DemoGameLibrary, DescribesTheDemoCode) {
     EXPECT_EQ(d.abi, 7u);
     EXPECT_EQ(d.size, 88u);
     EXPECT_STREQ(d.code_class, GetParam());
-    ASSERT_EQ(d.section_count, 2u);
+    ASSERT_GE(d.section_count, 2u);
     const vexil_section_record& boot = d.sections[0];
-    const vexil_section_record& main = d.sections[1];
     EXPECT_EQ(boot.rom, 0x1000u);
     EXPECT_EQ(boot.ram, 0x80000400u);
     EXPECT_EQ(boot.size, edition_->main_rom - 0x1000u);
-    EXPECT_EQ(main.rom, edition_->main_rom);
-    EXPECT_EQ(main.ram, edition_->main_vram);
-    EXPECT_EQ(main.size, edition_->main_size);
     EXPECT_EQ(boot.index, 0u);
-    EXPECT_EQ(main.index, 1u);
+    // The main image comes as runs of code, in address order, each at its own place in the blob and
+    // inside the image. After the boot each lies wholly inside the main image's range or wholly
+    // outside it (the boot window puts it main_vram - (0x80000400 + main_rom - 0x1000) lower), so
+    // that the host can unload them.
+    const uint32_t shift = edition_->main_vram - (0x80000400u + edition_->main_rom - 0x1000u);
+    const uint64_t main_end = uint64_t{edition_->main_vram} + edition_->main_size;
+    for (uint64_t s = 1; s < d.section_count; ++s) {
+        const vexil_section_record& main = d.sections[s];
+        SCOPED_TRACE(s);
+        EXPECT_EQ(main.index, s);
+        EXPECT_EQ(main.rom - edition_->main_rom, main.ram - edition_->main_vram);
+        EXPECT_GE(main.ram, edition_->main_vram);
+        EXPECT_LE(uint64_t{main.ram} + main.size, main_end);
+        if (s > 1) {
+            EXPECT_GE(main.ram, d.sections[s - 1].ram + d.sections[s - 1].size);
+        }
+        const uint64_t low = main.ram - shift;
+        const uint64_t high = low + main.size;
+        const bool meets = low < main_end && edition_->main_vram < high;
+        const bool inside = edition_->main_vram <= low && high <= main_end;
+        EXPECT_TRUE(!meets || inside) << "straddles the main image's edge after the boot";
+    }
 
     const std::string syms = read_text(kResources / "classes" / GetParam() / "zanth1.host.syms.toml");
     size_t listed = 0;
     for (size_t at = syms.find("[[function]]"); at != std::string::npos;
          at = syms.find("[[function]]", at + 1))
         ++listed;
-    EXPECT_GE(boot.function_count + main.function_count, listed);
-    for (const vexil_section_record* s : {&boot, &main})
-        for (uint64_t f = 1; f < s->function_count; ++f)
-            EXPECT_LT(s->functions[f - 1].offset, s->functions[f].offset) << "records sorted by address";
+    uint64_t functions = 0;
+    for (uint64_t s = 0; s < d.section_count; ++s) {
+        const vexil_section_record& section = d.sections[s];
+        functions += section.function_count;
+        for (uint64_t f = 1; f < section.function_count; ++f)
+            EXPECT_LT(section.functions[f - 1].offset, section.functions[f].offset) << "records sorted by address";
+    }
+    EXPECT_GE(functions, listed);
 
-    ASSERT_EQ(d.overlay_index_count, 2u);
-    EXPECT_EQ(d.overlay_index[0], 0u);
-    EXPECT_EQ(d.overlay_index[1], 1u);
+    ASSERT_EQ(d.overlay_index_count, d.section_count);
+    for (uint64_t s = 0; s < d.section_count; ++s) EXPECT_EQ(d.overlay_index[s], s);
     EXPECT_EQ(d.boot_entry, function_at(edition_->boot_entry)) << "the boot entry is Boot_Entry";
     EXPECT_NE(function_at(edition_->game_entry), nullptr) << "GameEntry is translated";
     EXPECT_NE(d.audio_entry, nullptr);
     ASSERT_NE(d.section_address_slot, nullptr);
     EXPECT_EQ(*d.section_address_slot, nullptr) << "bound by the host before the boot entry runs";
-    ASSERT_EQ(d.range_count, 2u);
-    for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(d.range_count, d.section_count);
+    for (uint64_t i = 0; i < d.range_count; ++i) {
         EXPECT_EQ(d.ranges[i].rom_start, d.sections[i].rom);
         EXPECT_EQ(d.ranges[i].rom_length, d.sections[i].size);
     }
@@ -433,10 +453,11 @@ TEST_P(DemoGameLibrary, TheLoaderAcceptsItForItsClassOnly) {
     EXPECT_STREQ(zanth::firstrun::current_descriptor()->code_class, GetParam());
     const zanth::Payload* payload = zanth::find_payload(GetParam());
     ASSERT_NE(payload, nullptr);
-    EXPECT_EQ(payload->section_count, 2u);
-    EXPECT_EQ(payload->overlay_index_count, 2u);
+    const vexil_library_descriptor* d = zanth::firstrun::current_descriptor();
+    EXPECT_EQ(payload->section_count, d->section_count);
+    EXPECT_EQ(payload->overlay_index_count, d->overlay_index_count);
     EXPECT_NE(payload->entry, nullptr);
-    EXPECT_EQ(payload->range_count, 2u);
+    EXPECT_EQ(payload->range_count, d->range_count);
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, DemoGameLibrary, testing::Values("us11", "us10"));

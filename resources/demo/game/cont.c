@@ -25,5 +25,11 @@ void cont_read(void) {
     osContGetReadData(g_pads);
     r->cont_reads++;
     r->buttons = g_pads[0].button;
+    if (g_pads[0].button != 0) {
+        u32 ms = demo_time_ms();
+        if (r->press_first_ms == 0) r->press_first_ms = ms;
+        r->press_last_ms = ms;
+        r->press_buttons |= g_pads[0].button;
+    }
     demo_check(DEMO_CHECK_CONT, (present & 1u) != 0, present);
 }

@@ -31,6 +31,7 @@ static void main_entry(void* arg) {
         audio_frame();
         gfx_frame(frame);
         demo_results()->frames = frame + 1;
+        if ((frame + 1) % DEMO_RESULTS_STORE_FRAMES == 0) pak_store_results();
     }
 }
 
@@ -47,6 +48,7 @@ static void idle_entry(void* arg) {
 FIXED(GameEntry) void GameEntry(void) {
     osInitialize();
     demo_results_reset();
+    demo_results()->start_ms = demo_time_ms();
     gTvType = *(volatile s32*)OS_TV_TYPE_ADDR;
     osCreateThread(&idle_thread, THREAD_ID_IDLE, idle_entry, NULL, idle_stack + STACK_SIZE / 8,
                    PRI_IDLE_START);

@@ -1,6 +1,6 @@
 /* The Controller Pak: keeps a note with a boot counter on the pak of port 1. Each
  * start reads the note (creating it when absent), counts one boot, writes it and
- * reads it back to compare. */
+ * reads it back to compare. A second note holds the latest copy of the results. */
 #include "game.h"
 
 #define PAK_COMPANY 0x3544u  /* "5D" */
@@ -15,6 +15,9 @@ static OSPfs pfs;
 /* Note name and extension in the pak's character set ("ZANTH DEMO"). */
 static u8 note_name[16] = {0x33, 0x1A, 0x27, 0x2D, 0x21, 0x0F, 0x1D, 0x1E, 0x26, 0x28};
 static u8 note_ext[4] = {0x1D};
+static u8 results_ext[4] = {0x2B}; /* "R" */
+static s32 results_file = -1;
+_Static_assert(sizeof(DemoResults) <= PAK_NOTE_SIZE, "the results fit one note");
 static u32 note[PAK_NOTE_SIZE / 4];
 static u32 readback[PAK_NOTE_SIZE / 4];
 
@@ -50,7 +53,24 @@ static u32 pak_run(void) {
     return 0;
 }
 
+static void results_note_open(void) {
+    s32 file = -1;
+    s32 err = osPfsFindFile(&pfs, PAK_COMPANY, PAK_GAME, note_name, results_ext, &file);
+    if (err == PFS_ERR_NOT_FOUND) {
+        err = osPfsAllocateFile(&pfs, PAK_COMPANY, PAK_GAME, note_name, results_ext, PAK_NOTE_SIZE, &file);
+    }
+    if (err == 0) results_file = file;
+}
+
 void pak_check(void) {
     u32 fail = pak_run();
     demo_check(DEMO_CHECK_PAK, fail == 0, fail);
+    if (fail == 0) results_note_open();
+}
+
+void pak_store_results(void) {
+    if (results_file < 0) return;
+    memset(note, 0, sizeof note);
+    memcpy(note, demo_results(), sizeof(DemoResults));
+    osPfsReadWriteFile(&pfs, results_file, PFS_WRITE, 0, PAK_NOTE_SIZE, (u8*)note);
 }

@@ -12,6 +12,11 @@ void demo_results_reset(void) {
     r->magic = DEMO_RESULTS_MAGIC;
 }
 
+u32 demo_time_ms(void) {
+    /* The count runs at 46.875 MHz; one more millisecond keeps 0 meaning "none". */
+    return (u32)(osGetTime() / 46875u) + 1u;
+}
+
 void demo_check(u32 index, u32 pass, u32 detail) {
     if (index >= DEMO_CHECK_COUNT) return;
     demo_results()->checks[index] = pass ? DEMO_CHECK_PASS : DEMO_CHECK_FAIL(detail);

@@ -22,6 +22,7 @@
 /* Results */
 DemoResults* demo_results(void);
 void demo_results_reset(void);
+u32 demo_time_ms(void);
 void demo_check(u32 index, u32 pass, u32 detail);
 
 /* Checks that run once, in order, on the main thread. */
@@ -39,6 +40,7 @@ void cont_init(void);
 void cont_read(void);
 extern OSContPad g_pads[MAXCONTROLLERS];
 void pak_check(void);
+void pak_store_results(void);
 void audio_init(void);
 void audio_frame(void);
 void gfx_init(void);

@@ -1,13 +1,18 @@
 /* The demo's results area: a fixed block of guest memory in which the demo game
  * reports what each of its checks saw. Tests and diagnostics read it through guest
  * memory (big-endian 32-bit words on the console; host-order words in the host's
- * guest memory). Plain C so that both the MIPS sources and host code include it. */
+ * guest memory). The game also keeps a copy in a Controller Pak note ("ZANTH DEMO",
+ * extension "R"), renewed every DEMO_RESULTS_STORE_FRAMES frames, so that a run's
+ * results outlive the process (big-endian words at the start of the note). Plain C
+ * so that both the MIPS sources and host code include it. */
 #ifndef ZANTH_DEMO_RESULTS_H
 #define ZANTH_DEMO_RESULTS_H
 
 #define DEMO_RESULTS_ADDR 0x80500000u
 #define DEMO_RESULTS_MAGIC 0x5A444D4Fu /* "ZDMO" */
-#define DEMO_RESULTS_VERSION 1u
+#define DEMO_RESULTS_VERSION 2u
+
+#define DEMO_RESULTS_STORE_FRAMES 30u
 
 /* Per-check state words. */
 #define DEMO_CHECK_NOT_RUN 0u
@@ -39,6 +44,10 @@ typedef struct DemoResults {
     unsigned int buttons;      /* port 1 button word of the last read */
     unsigned int pak_boots;    /* boot counter kept in the Controller Pak note (0: no pak) */
     unsigned int thread_order; /* trace of the thread check: one nibble per step, oldest highest */
+    unsigned int start_ms;       /* console time (ms) when GameEntry ran */
+    unsigned int press_first_ms; /* console time of the first port 1 read with a button held (0: none) */
+    unsigned int press_last_ms;  /* console time of the last such read */
+    unsigned int press_buttons;  /* every port 1 button seen held, ORed */
     unsigned int checks[DEMO_CHECK_COUNT];
 } DemoResults;
 
