@@ -46,6 +46,7 @@ static void idle_entry(void* arg) {
 }
 
 FIXED(GameEntry) void GameEntry(void) {
+    Game_EntryHook();
     osInitialize();
     demo_results_reset();
     demo_results()->start_ms = demo_time_ms();

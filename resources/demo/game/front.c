@@ -57,11 +57,13 @@ static u32 notice_dismissed;
 
 /* True while the legal screen and the logos are up. */
 FIXED(Front_IntroUpdate) s32 Front_IntroUpdate(u32 frame) {
+    if (Front_SkipIntroQuery()) return 0;
     return frame < LOGO_FRAMES;
 }
 
 /* Shows which memory the console has until B is pressed or the notice times out. */
 FIXED(Front_NoticeUpdate) void Front_NoticeUpdate(u32 frame) {
+    Front_NoticeHook();
     if (frame < LOGO_FRAMES || frame > NOTICE_LAST_FRAME || notice_dismissed) {
         gMsgState = 0;
         gMsgLine0 = NULL;
@@ -75,6 +77,7 @@ FIXED(Front_NoticeUpdate) void Front_NoticeUpdate(u32 frame) {
 /* Types the name one letter a frame while the stick is pushed right. */
 FIXED(NameEntry_Update) void NameEntry_Update(u32 frame) {
     static const char name[] = "QUORIN";
+    NameEntry_Hook();
     u32 n = frame % sizeof name;
     if (g_pads[0].stick_x > 40 && n < sizeof name - 1) gNameEntryBuf[n] = name[n];
 }
@@ -89,6 +92,7 @@ FIXED(CourseSelect_UpdateLock) s32 CourseSelect_UpdateLock(u32 course) {
 /* Loads a song into its buffer, first silencing channels that still read it. */
 FIXED(Music_LoadSong) void Music_LoadSong(void* loader, u32 song) {
     SongLoader* l = loader;
+    Music_LoadSongHook(loader, song);
     for (s32 k = 0; k < gMusNumChannels; k++) {
         MusicChannel* c = &gMusChannels[k];
         if (c->read_addr != 0 && c->read_addr - l->buffer < l->length) {

@@ -25,6 +25,13 @@ void demo_results_reset(void);
 u32 demo_time_ms(void);
 void demo_check(u32 index, u32 pass, u32 detail);
 
+/* Places where a host may step in (hooks.c). */
+void Game_EntryHook(void);
+void Music_LoadSongHook(void* loader, u32 song);
+s32 Front_SkipIntroQuery(void);
+void Front_NoticeHook(void);
+void NameEntry_Hook(void);
+
 /* Checks that run once, in order, on the main thread. */
 void check_arith64(void);
 void check_threads_and_queues(void);
