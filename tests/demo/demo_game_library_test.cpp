@@ -317,7 +317,8 @@ TEST_P(DemoGameLibrary, DescribesTheDemoCode) {
         const vexil_section_record& section = d.sections[s];
         functions += section.function_count;
         for (uint64_t f = 1; f < section.function_count; ++f)
-            EXPECT_LT(section.functions[f - 1].offset, section.functions[f].offset) << "records sorted by address";
+            EXPECT_LT(section.functions[f - 1].offset, section.functions[f].offset)
+                << "records sorted by address";
     }
     EXPECT_GE(functions, listed);
 

@@ -32,18 +32,18 @@ inline std::string read_whole(const std::filesystem::path& file) {
     return text.str();
 }
 
-// `environment` entries replace or add variables; names in `unset` are removed. The
-// child starts in `folder` when it is given. Runs are console runs (ZANTH_UI=0) unless
-// the caller sets ZANTH_UI: a first-run window would wait for a player.
-inline ProgramRun run_program(const std::vector<std::string>& args,
-                              const std::map<std::string, std::string>& environment = {},
-                              const std::vector<std::string>& unset = {},
-                              const std::filesystem::path& folder = {}) {
+// Runs `program`. `environment` entries replace or add variables; names in `unset` are
+// removed. The child starts in `folder` when it is given. Runs are console runs
+// (ZANTH_UI=0) unless the caller sets ZANTH_UI: a first-run window would wait for a player.
+inline ProgramRun run_program_at(const std::filesystem::path& program, const std::vector<std::string>& args,
+                                 const std::map<std::string, std::string>& environment = {},
+                                 const std::vector<std::string>& unset = {},
+                                 const std::filesystem::path& folder = {}) {
     TempFolder streams;
     const std::string out_path = (streams.path() / "out").string();
     const std::string err_path = (streams.path() / "err").string();
 
-    std::vector<std::string> words{ZANTH_PROGRAM};
+    std::vector<std::string> words{program.string()};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
@@ -83,6 +83,14 @@ inline ProgramRun run_program(const std::vector<std::string>& args,
     run.out = read_whole(out_path);
     run.err = read_whole(err_path);
     return run;
+}
+
+// The same with the program this test suite was built for.
+inline ProgramRun run_program(const std::vector<std::string>& args,
+                              const std::map<std::string, std::string>& environment = {},
+                              const std::vector<std::string>& unset = {},
+                              const std::filesystem::path& folder = {}) {
+    return run_program_at(ZANTH_PROGRAM, args, environment, unset, folder);
 }
 
 } // namespace zanth_test

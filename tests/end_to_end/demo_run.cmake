@@ -1,0 +1,5 @@
+# The runs start the real program on the demo ROMs; it builds the demo's game library with the
+# installed resources folder.
+add_dependencies(end_to_end_tests zanth resources_folder demo_roms)
+target_include_directories(end_to_end_tests PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/resources/demo/include)
+target_compile_definitions(end_to_end_tests PRIVATE ZANTH_PROGRAM="$<TARGET_FILE:zanth>")

@@ -1,0 +1,232 @@
+// The demo game run by the real program from a demo ROM under Xvfb: the first start takes the ROM
+// in, builds the game library and runs the game; later starts reuse the library; a library given on
+// the command line or in ZANTH_GAME_LIB runs it as well. The game's own checks (threads, queues,
+// timers, retraces, cartridge DMA, controllers, Controller Pak, audio and graphics tasks) report
+// through the results note it keeps in the Controller Pak; the audio goes to a WAV file that sox
+// measures.
+#include "demo_results_note.h"
+#include "tests/firstrun/run_tool.h"
+#include "tests/host/program_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using demo_test::read_results_note;
+using zanth_test::ProgramRun;
+using zanth_test::TempFolder;
+
+const fs::path demo_rom = fs::path(ZANTH_BINARY_DIR) / "demo" / "demo-us-1.1.z64";
+const std::string stored_rom_name = "zanth1.demo.us11.z64";
+const std::string library_name = "zanth1_game_us11.so";
+const std::string build_line = "[first-run] building the game library for Orlavel demo (USA, 1.1)";
+
+constexpr unsigned button_a = 0x8000;
+constexpr unsigned button_b = 0x4000;
+
+class DemoRun : public testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "no X display (tools/test.sh runs the tests under Xvfb)";
+        if (!fs::exists(demo_rom)) GTEST_SKIP() << "the demo ROMs are not built";
+    }
+
+    // `settings` is the settings folder. An empty ZANTH_UI leaves the choice of the first-run window
+    // to the options: a window unless "--no-ui" or "--build-game" says otherwise.
+    static ProgramRun run(const fs::path& settings, std::vector<std::string> words,
+                          std::map<std::string, std::string> environment = {},
+                          const fs::path& program = ZANTH_PROGRAM) {
+        words.insert(words.begin(), {"--config", settings.string()});
+        environment.emplace("SDL_AUDIODRIVER", "dummy");
+        environment.emplace("ZANTH_UI", "");
+        return zanth_test::run_program_at(program, words, environment, {"ZANTH_GAME_LIB"});
+    }
+
+    static std::string quit_line(const ProgramRun& run) {
+        const std::size_t at = run.out.find("[zanth] quit t=");
+        if (at == std::string::npos) return {};
+        return run.out.substr(at, run.out.find('\n', at) - at);
+    }
+
+    // Every check of the game passed, the frame loop ran and its tasks completed.
+    static void expect_demo_passed(const fs::path& settings, unsigned boots) {
+        const std::optional<DemoResults> results = read_results_note(settings / "saves" / "zanth1_pak1.mpk");
+        ASSERT_TRUE(results.has_value()) << "the game wrote no results note";
+        const char* names[DEMO_CHECK_COUNT] = {"arith64", "threads", "mesgq", "timer", "retrace",
+                                               "pi_dma",  "cont",    "pak",   "audio", "gfx"};
+        for (int c = 0; c < DEMO_CHECK_COUNT; ++c)
+            EXPECT_EQ(results->checks[c], DEMO_CHECK_PASS) << "check " << names[c];
+        EXPECT_GE(results->frames, 60u);
+        EXPECT_GE(results->retraces, 60u);
+        EXPECT_GE(results->gfx_tasks, 60u);
+        EXPECT_GE(results->audio_tasks, 60u);
+        EXPECT_GE(results->cont_reads, 60u);
+        EXPECT_EQ(results->pak_boots, boots) << "the boot counter note lives on in the pak file";
+    }
+
+    static DemoResults results_of(const fs::path& settings) {
+        return read_results_note(settings / "saves" / "zanth1_pak1.mpk").value_or(DemoResults{});
+    }
+
+    TempFolder temp_;
+};
+
+// The tone the game plays: a 440 Hz triangle wave at an eighth of full scale in both channels
+// (tools/setup.sh installs sox).
+void expect_demo_tone(const fs::path& wav) {
+    EXPECT_EQ(fixtures::run_tool({"soxi", "-c", wav.string()}).out, "2\n");
+    EXPECT_EQ(fixtures::run_tool({"soxi", "-r", wav.string()}).out, "32000\n");
+    EXPECT_EQ(fixtures::run_tool({"soxi", "-b", wav.string()}).out, "16\n");
+    EXPECT_GT(std::stod(fixtures::run_tool({"soxi", "-D", wav.string()}).out), 1.5);
+    for (const char* channel : {"1", "2"}) {
+        const fixtures::ToolRun stat =
+            fixtures::run_tool({"sox", wav.string(), "-n", "remix", channel, "stat"});
+        auto value = [&](const std::string& name) {
+            const std::size_t at = stat.err.find(name);
+            return at == std::string::npos ? -1.0 : std::stod(stat.err.substr(stat.err.find(':', at) + 1));
+        };
+        // A triangle's RMS is its peak over the square root of 3; sox's rough frequency comes from zero
+        // crossings and slopes, near the tone but not on it for this shape.
+        EXPECT_NEAR(value("RMS     amplitude"), 0.125 / 1.7320508, 0.01) << "channel " << channel;
+        EXPECT_NEAR(value("Rough   frequency"), 440.0, 60.0) << "channel " << channel;
+    }
+}
+
+TEST_F(DemoRun, AFreshFolderTakesInTheRomBuildsTheLibraryRunsTheGameAndTheNextStartReusesIt) {
+    const fs::path settings = temp_.path() / "settings";
+    const fs::path wav = temp_.path() / "run.wav";
+    const ProgramRun first = run(settings, {"--rom", demo_rom.string(), "--seconds", "3", "--press",
+                                            "1.5:A:0.5", "--wav", wav.string()});
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    EXPECT_NE(first.out.find("[ui] page building: "), std::string::npos) << "the window shows the build";
+    EXPECT_NE(first.out.find(build_line + " (one time"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("[first-run] done in "), std::string::npos) << first.out;
+    EXPECT_TRUE(fs::exists(settings / stored_rom_name));
+    EXPECT_TRUE(fs::exists(settings / "game" / library_name));
+    EXPECT_NE(quit_line(first).find(" entry=2"), std::string::npos) << quit_line(first);
+    EXPECT_EQ(quit_line(first).find(" gfx_tasks=0 "), std::string::npos) << quit_line(first);
+    expect_demo_passed(settings, 1);
+
+    // The press holds A from 1.5 s to 2 s after the window appeared; the game starts half a second
+    // after the window, so it sees A from about 1 s to 1.5 s of its own time.
+    const DemoResults results = results_of(settings);
+    EXPECT_EQ(results.press_buttons, button_a);
+    ASSERT_NE(results.press_first_ms, 0u) << "the game never saw the press";
+    const int first_seen = static_cast<int>(results.press_first_ms - results.start_ms);
+    const int held = static_cast<int>(results.press_last_ms - results.press_first_ms);
+    EXPECT_GE(first_seen, 700);
+    EXPECT_LE(first_seen, 1500);
+    EXPECT_GE(held, 300);
+    EXPECT_LE(held, 700);
+    expect_demo_tone(wav);
+
+    // No ROM, no build; the pak note counts the second boot. With the intro skipped the host presses
+    // B on the memory notice itself, and the game sees it.
+    const ProgramRun second = run(settings, {"--seconds", "3", "--skip-intro"});
+    ASSERT_EQ(second.status, 0) << second.out << second.err;
+    EXPECT_EQ(second.out.find("[first-run] building"), std::string::npos) << second.out;
+    EXPECT_NE(second.out.find("[zanth] skip intro: legal screen + logos skipped (frame "), std::string::npos)
+        << second.out;
+    EXPECT_NE(second.out.find("[zanth] skip intro: pressing B on the Expansion Pak notice (frame "),
+              std::string::npos)
+        << second.out;
+    EXPECT_NE(second.out.find("[zanth] music: song 1 loads over 1 channel(s) still reading the buffer (0 "
+                              "fading): stopped without further events\n"),
+              std::string::npos)
+        << second.out;
+    expect_demo_passed(settings, 2);
+    EXPECT_EQ(results_of(settings).press_buttons, button_b);
+}
+
+TEST_F(DemoRun, OnTheConsoleTheSameStartNeedsNoWindow) {
+    const fs::path settings = temp_.path() / "settings";
+    const ProgramRun first = run(settings, {"--no-ui", "--rom", demo_rom.string(), "--seconds", "3"});
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    EXPECT_EQ(first.out.find("[ui] page"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find(build_line), std::string::npos) << first.out;
+    expect_demo_passed(settings, 1);
+
+    const ProgramRun second = run(settings, {"--no-ui", "--seconds", "3", "--verbose"});
+    ASSERT_EQ(second.status, 0) << second.out << second.err;
+    EXPECT_EQ(second.out.find("[first-run] building"), std::string::npos) << second.out;
+    EXPECT_NE(second.out.find("[zanth] GameEntry reached: main image in RDRAM matches a native inflate ("),
+              std::string::npos)
+        << second.out;
+    expect_demo_passed(settings, 2);
+}
+
+TEST_F(DemoRun, ALibraryGivenOnTheCommandLineOrInTheEnvironmentRunsTheGame) {
+    const fs::path builder = temp_.path() / "builder";
+    const ProgramRun build = run(builder, {"--build-game", "--rom", demo_rom.string()});
+    ASSERT_EQ(build.status, 0) << build.out << build.err;
+    const fs::path library = builder / "game" / library_name;
+    ASSERT_TRUE(fs::exists(library));
+    EXPECT_FALSE(fs::exists(builder / "saves")) << "--build-game does not run the game";
+
+    for (const bool from_environment : {false, true}) {
+        SCOPED_TRACE(from_environment ? "ZANTH_GAME_LIB" : "--game-lib");
+        const fs::path settings = temp_.path() / (from_environment ? "environment" : "command-line");
+        fs::create_directories(settings);
+        fs::copy_file(builder / stored_rom_name, settings / stored_rom_name);
+        std::vector<std::string> words{"--seconds", "3"};
+        std::map<std::string, std::string> environment;
+        if (from_environment) {
+            environment.emplace("ZANTH_GAME_LIB", library.string());
+        } else {
+            words.insert(words.end(), {"--game-lib", library.string()});
+        }
+        const ProgramRun result = run(settings, words, environment);
+        ASSERT_EQ(result.status, 0) << result.out << result.err;
+        EXPECT_EQ(result.out.find("[first-run] building"), std::string::npos) << result.out;
+        EXPECT_FALSE(fs::exists(settings / "game")) << "a given library is used where it lies";
+        expect_demo_passed(settings, 1);
+    }
+}
+
+TEST_F(DemoRun, AChangedResourceFileMakesTheNextStartBuildAgainAndSaySo) {
+    // A copy of the program with its own resources folder, so that changing a recipe touches no
+    // other test.
+    const fs::path bin = temp_.path() / "bin";
+    fs::create_directories(bin);
+    const fs::path installed = fs::path(ZANTH_PROGRAM).parent_path();
+    fs::copy_file(ZANTH_PROGRAM, bin / "zanth");
+    fs::copy(installed / "resources", bin / "resources",
+             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    const fs::path settings = temp_.path() / "settings";
+
+    const ProgramRun first = run(settings, {"--build-game", "--rom", demo_rom.string()}, {}, bin / "zanth");
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    const ProgramRun again = run(settings, {"--build-game"}, {}, bin / "zanth");
+    ASSERT_EQ(again.status, 0) << again.out << again.err;
+    EXPECT_EQ(again.out.find("[first-run] building"), std::string::npos) << again.out;
+
+    std::ofstream(bin / "resources" / "classes" / "us11" / "zanth1.host.toml", std::ios::app)
+        << "# a comment changes the recipe's bytes\n";
+    const ProgramRun changed = run(settings, {"--seconds", "3"}, {}, bin / "zanth");
+    ASSERT_EQ(changed.status, 0) << changed.out << changed.err;
+    EXPECT_NE(changed.out.find(build_line +
+                               " (one time, a few seconds to a minute; it needs your ROM and the "
+                               "system compiler): the game library was built from other inputs "
+                               "(app update, other ROM or recipe)\n"),
+              std::string::npos)
+        << changed.out;
+    expect_demo_passed(settings, 1);
+}
+
+TEST_F(DemoRun, ARunThatEndsBeforeAnyGraphicsTaskEndsWithStatusOne) {
+    const fs::path settings = temp_.path() / "settings";
+    const ProgramRun result = run(settings, {"--rom", demo_rom.string(), "--seconds", "0.3"});
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    EXPECT_NE(quit_line(result).find(" gfx_tasks=0 "), std::string::npos) << result.out;
+    EXPECT_NE(quit_line(result).find(" entry=0"), std::string::npos) << quit_line(result);
+}
+
+} // namespace
