@@ -10,20 +10,20 @@ jobs=$(nproc)
 run_ctest() {
   # Window tests need a display; Xvfb stands in where there is none.
   if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs" "$@"
+    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --no-tests=error -j "$jobs" "$@"
   else
-    ctest --output-on-failure -j "$jobs" "$@"
+    ctest --output-on-failure --no-tests=error -j "$jobs" "$@"
   fi
 }
 
-bash tools/build.sh build -DZANTH_WERROR=ON
+# The run command builds the same folder without tests; these options switch them back on.
+bash tools/build.sh build -DZANTH_WERROR=ON -DZANTH_BUILD_TESTS=ON -DZANTH_BUILD_BENCH=ON
 (cd build && run_ctest)
 
-bash tools/build.sh build-asan -DZANTH_WERROR=ON -DZANTH_SANITIZE=address -DZANTH_BUILD_BENCH=OFF \
-  -DCMAKE_BUILD_TYPE=Debug
+bash tools/build.sh build-asan -DZANTH_WERROR=ON -DZANTH_SANITIZE=address -DZANTH_BUILD_TESTS=ON \
+  -DZANTH_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest -LE no-asan)
 
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZANTH_WERROR=ON -DZANTH_SANITIZE=thread \
-  -DZANTH_BUILD_BENCH=OFF >/dev/null
-cmake --build build-tsan -j "$jobs"
+bash tools/build.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DZANTH_WERROR=ON -DZANTH_SANITIZE=thread \
+  -DZANTH_BUILD_TESTS=ON -DZANTH_BUILD_BENCH=OFF
 (cd build-tsan && run_ctest -L runtime_tests)

@@ -31,7 +31,9 @@ static void main_entry(void* arg) {
         audio_frame();
         gfx_frame(frame);
         demo_results()->frames = frame + 1;
-        if ((frame + 1) % DEMO_RESULTS_STORE_FRAMES == 0) pak_store_results();
+        u32 done = frame + 1;
+        u32 every = done <= DEMO_RESULTS_EARLY_FRAMES ? DEMO_RESULTS_STORE_FRAMES : DEMO_RESULTS_LATE_FRAMES;
+        if (done % every == 0) pak_store_results();
     }
 }
 

@@ -2,8 +2,10 @@
  * reports what each of its checks saw. Tests and diagnostics read it through guest
  * memory (big-endian 32-bit words on the console; host-order words in the host's
  * guest memory). The game also keeps a copy in a Controller Pak note ("ZANTH DEMO",
- * extension "R"), renewed every DEMO_RESULTS_STORE_FRAMES frames, so that a run's
- * results outlive the process (big-endian words at the start of the note). Plain C
+ * extension "R"), renewed every DEMO_RESULTS_STORE_FRAMES frames during the first
+ * DEMO_RESULTS_EARLY_FRAMES frames and every DEMO_RESULTS_LATE_FRAMES frames after
+ * them (each write is a line in the host's log), so that a run's results outlive the
+ * process (big-endian words at the start of the note). Plain C
  * so that both the MIPS sources and host code include it. */
 #ifndef ZANTH_DEMO_RESULTS_H
 #define ZANTH_DEMO_RESULTS_H
@@ -13,6 +15,8 @@
 #define DEMO_RESULTS_VERSION 2u
 
 #define DEMO_RESULTS_STORE_FRAMES 30u
+#define DEMO_RESULTS_EARLY_FRAMES 300u
+#define DEMO_RESULTS_LATE_FRAMES 1800u
 
 /* Per-check state words. */
 #define DEMO_CHECK_NOT_RUN 0u
