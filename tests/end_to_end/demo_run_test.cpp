@@ -72,6 +72,17 @@ protected:
         EXPECT_EQ(results->pak_boots, boots) << "the boot counter note lives on in the pak file";
     }
 
+    // A copy of the program with its own resources folder, so that changing a recipe touches no
+    // other test; the folder it lies in.
+    fs::path program_copy() const {
+        const fs::path bin = temp_.path() / "bin";
+        fs::create_directories(bin);
+        fs::copy_file(ZANTH_PROGRAM, bin / "zanth");
+        fs::copy(fs::path(ZANTH_PROGRAM).parent_path() / "resources", bin / "resources",
+                 fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        return bin;
+    }
+
     static DemoResults results_of(const fs::path& settings) {
         return read_results_note(settings / "saves" / "zanth1_pak1.mpk").value_or(DemoResults{});
     }
@@ -163,6 +174,19 @@ TEST_F(DemoRun, OnTheConsoleTheSameStartNeedsNoWindow) {
     expect_demo_passed(settings, 2);
 }
 
+// The other editions, one per code layout, from the other two byte orders of a dump.
+class DemoEditionRun : public DemoRun, public testing::WithParamInterface<const char*> {};
+
+TEST_P(DemoEditionRun, RunsFromItsDumpOnTheConsole) {
+    const fs::path settings = temp_.path() / "settings";
+    const fs::path rom = fs::path(ZANTH_BINARY_DIR) / "demo" / GetParam();
+    const ProgramRun result = run(settings, {"--no-ui", "--rom", rom.string(), "--seconds", "3"});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    expect_demo_passed(settings, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, DemoEditionRun, testing::Values("demo-eu-1.1.n64", "demo-us-1.0.v64"));
+
 TEST_F(DemoRun, ALibraryGivenOnTheCommandLineOrInTheEnvironmentRunsTheGame) {
     const fs::path builder = temp_.path() / "builder";
     const ProgramRun build = run(builder, {"--build-game", "--rom", demo_rom.string()});
@@ -192,14 +216,7 @@ TEST_F(DemoRun, ALibraryGivenOnTheCommandLineOrInTheEnvironmentRunsTheGame) {
 }
 
 TEST_F(DemoRun, AChangedResourceFileMakesTheNextStartBuildAgainAndSaySo) {
-    // A copy of the program with its own resources folder, so that changing a recipe touches no
-    // other test.
-    const fs::path bin = temp_.path() / "bin";
-    fs::create_directories(bin);
-    const fs::path installed = fs::path(ZANTH_PROGRAM).parent_path();
-    fs::copy_file(ZANTH_PROGRAM, bin / "zanth");
-    fs::copy(installed / "resources", bin / "resources",
-             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    const fs::path bin = program_copy();
     const fs::path settings = temp_.path() / "settings";
 
     const ProgramRun first = run(settings, {"--build-game", "--rom", demo_rom.string()}, {}, bin / "zanth");
@@ -219,6 +236,24 @@ TEST_F(DemoRun, AChangedResourceFileMakesTheNextStartBuildAgainAndSaySo) {
               std::string::npos)
         << changed.out;
     expect_demo_passed(settings, 1);
+}
+
+TEST_F(DemoRun, AGameEntryThatFailsEndsTheRunWithStatusOne) {
+    // Without the host's osInitialize the game runs the library's own stand-in, a break.
+    const fs::path bin = program_copy();
+    const fs::path recipe = bin / "resources" / "classes" / "us11" / "zanth1.host.toml";
+    std::string text = zanth_test::read_whole(recipe);
+    const std::string mapping = "osInitialize = \"osInitialize_vexil\"\n";
+    ASSERT_NE(text.find(mapping), std::string::npos);
+    text.erase(text.find(mapping), mapping.size());
+    std::ofstream(recipe, std::ios::trunc) << text;
+
+    const fs::path settings = temp_.path() / "settings";
+    const ProgramRun result =
+        run(settings, {"--no-ui", "--rom", demo_rom.string(), "--seconds", "3"}, {}, bin / "zanth");
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    EXPECT_NE(result.out.find("Encountered break at original vram 0x"), std::string::npos) << result.out;
+    EXPECT_EQ(quit_line(result), "") << "the run ends at the break, not at its time limit";
 }
 
 TEST_F(DemoRun, ARunThatEndsBeforeAnyGraphicsTaskEndsWithStatusOne) {
