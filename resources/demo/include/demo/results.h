@@ -5,8 +5,8 @@
  * extension "R"), renewed every DEMO_RESULTS_STORE_FRAMES frames during the first
  * DEMO_RESULTS_EARLY_FRAMES frames and every DEMO_RESULTS_LATE_FRAMES frames after
  * them (each write is a line in the host's log), so that a run's results outlive the
- * process (big-endian words at the start of the note). Plain C
- * so that both the MIPS sources and host code include it. */
+ * process (big-endian words at the start of the note). Plain C so that both the MIPS
+ * sources and host code include it. */
 #ifndef ZANTH_DEMO_RESULTS_H
 #define ZANTH_DEMO_RESULTS_H
 
