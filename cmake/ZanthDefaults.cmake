@@ -19,6 +19,14 @@ if(ZANTH_SANITIZE_FLAGS)
   add_link_options(${ZANTH_SANITIZE_FLAGS})
 endif()
 
+# Adds what every executable of the build needs: the suppressions of races inside system
+# libraries in the ThreadSanitizer build (the runtime reads them from the executable itself).
+function(zanth_executable_extras target)
+  if(ZANTH_SANITIZE STREQUAL "thread")
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/thread_sanitizer_suppressions.cpp)
+  endif()
+endfunction()
+
 # Applies the project's warning set to one target.
 function(zanth_target_defaults target)
   target_compile_options(${target} PRIVATE

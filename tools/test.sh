@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds the project twice (plain with warnings as errors, and
 # with AddressSanitizer + UndefinedBehaviorSanitizer) and runs every test in both; the
-# runtime's thread tests run a third time under ThreadSanitizer.
+# runtime's thread tests and the end-to-end runs of the demo run a third time under
+# ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -26,4 +27,4 @@ bash tools/build.sh build-asan -DZANTH_WERROR=ON -DZANTH_SANITIZE=address -DZANT
 
 bash tools/build.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DZANTH_WERROR=ON -DZANTH_SANITIZE=thread \
   -DZANTH_BUILD_TESTS=ON -DZANTH_BUILD_BENCH=OFF
-(cd build-tsan && run_ctest -L runtime_tests)
+(cd build-tsan && run_ctest -L 'runtime_tests|end_to_end_tests')

@@ -47,7 +47,11 @@ protected:
         words.insert(words.begin(), {"--config", settings.string()});
         environment.emplace("SDL_AUDIODRIVER", "dummy");
         environment.emplace("ZANTH_UI", "");
-        return zanth_test::run_program_at(program, words, environment, {"ZANTH_GAME_LIB"});
+        ProgramRun result = zanth_test::run_program_at(program, words, environment, {"ZANTH_GAME_LIB"});
+        // In the sanitizer builds the program is instrumented too; these reports do not stop it.
+        for (const char* report : {"WARNING: ThreadSanitizer", "runtime error:"})
+            EXPECT_EQ(result.err.find(report), std::string::npos) << result.err;
+        return result;
     }
 
     static std::string quit_line(const ProgramRun& run) {
@@ -115,7 +119,7 @@ TEST_F(DemoRun, AFreshFolderTakesInTheRomBuildsTheLibraryRunsTheGameAndTheNextSt
     const fs::path settings = temp_.path() / "settings";
     const fs::path wav = temp_.path() / "run.wav";
     const ProgramRun first = run(settings, {"--rom", demo_rom.string(), "--seconds", "3", "--press",
-                                            "1.0:A:0.5", "--wav", wav.string()});
+                                            "1.5:A:0.5", "--wav", wav.string()});
     ASSERT_EQ(first.status, 0) << first.out << first.err;
     EXPECT_NE(first.out.find("[ui] page building: "), std::string::npos) << "the window shows the build";
     EXPECT_NE(first.out.find(build_line + " (one time"), std::string::npos) << first.out;
@@ -126,16 +130,17 @@ TEST_F(DemoRun, AFreshFolderTakesInTheRomBuildsTheLibraryRunsTheGameAndTheNextSt
     EXPECT_EQ(quit_line(first).find(" gfx_tasks=0 "), std::string::npos) << quit_line(first);
     expect_demo_passed(settings, 1);
 
-    // The press holds A from 1 s to 1.5 s after the window appeared; the game starts half a second
-    // after the window, so it sees A from about 0.5 s to 1 s of its own time, well before the run's
-    // last copy of the results.
+    // The press holds A from 1.5 s to 2 s after the window appeared; the game starts half a second
+    // after the window, so it sees A from about 1 s to 1.5 s of its own time (less the time its boot
+    // took, which grows under the sanitizers), half a second before the run's last copy of the
+    // results.
     const DemoResults results = results_of(settings);
     EXPECT_EQ(results.press_buttons, button_a);
     ASSERT_NE(results.press_first_ms, 0u) << "the game never saw the press";
     const int first_seen = static_cast<int>(results.press_first_ms - results.start_ms);
     const int held = static_cast<int>(results.press_last_ms - results.press_first_ms);
-    EXPECT_GE(first_seen, 250);
-    EXPECT_LE(first_seen, 1000);
+    EXPECT_GE(first_seen, 500);
+    EXPECT_LE(first_seen, 1500);
     EXPECT_GE(held, 300);
     EXPECT_LE(held, 700);
     expect_demo_tone(wav);

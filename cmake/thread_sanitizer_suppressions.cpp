@@ -1,0 +1,16 @@
+// ThreadSanitizer's suppressions for races inside system libraries, built only into the executables of
+// the ThreadSanitizer build (the program and the test suites).
+//
+// libunwind: C++ exceptions unwind through it here (the crash handler links it). The first unwinds in a
+// process run its lazy initialisation, which every racing thread may enter: each fills the same global
+// signal mask with the same value before taking libunwind's lock, and another thread reads it. Guest
+// threads end by exception, so two of them ending at once meets that race.
+//
+// swrast_dri.so: Mesa's software rasteriser, which draws the first-run window under Xvfb. Its worker
+// threads synchronise in code that is not instrumented, so tearing a context down looks like a race
+// with the worker that last used it. It is matched by module, not by caller ("called_from_lib"), because
+// the window unloads it and ThreadSanitizer stops a process that unloads such a library.
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libunwind.so.8\n"
+           "race:swrast_dri.so\n";
+}
