@@ -21,18 +21,25 @@ _Static_assert(sizeof(DemoResults) <= PAK_NOTE_SIZE, "the results fit one note")
 static u32 note[PAK_NOTE_SIZE / 4];
 static u32 readback[PAK_NOTE_SIZE / 4];
 
+/* Finds this game's note with the extension, or makes it; *created tells which (also on failure). */
+static s32 open_note(u8* ext, s32* file, u32* created) {
+    *created = 0;
+    s32 err = osPfsFindFile(&pfs, PAK_COMPANY, PAK_GAME, note_name, ext, file);
+    if (err != PFS_ERR_NOT_FOUND) return err;
+    *created = 1;
+    return osPfsAllocateFile(&pfs, PAK_COMPANY, PAK_GAME, note_name, ext, PAK_NOTE_SIZE, file);
+}
+
 static u32 pak_run(void) {
     s32 file = -1;
     s32 err = osPfsInitPak(&g_si_queue, &pfs, 0);
     if (err != 0) return 0x100u | (u32)err;
 
-    err = osPfsFindFile(&pfs, PAK_COMPANY, PAK_GAME, note_name, note_ext, &file);
-    if (err == PFS_ERR_NOT_FOUND) {
-        err = osPfsAllocateFile(&pfs, PAK_COMPANY, PAK_GAME, note_name, note_ext, PAK_NOTE_SIZE, &file);
-        if (err != 0) return 0x200u | (u32)err;
+    u32 created = 0;
+    err = open_note(note_ext, &file, &created);
+    if (err != 0) return (created ? 0x200u : 0x300u) | (u32)err;
+    if (created) {
         memset(note, 0, sizeof note);
-    } else if (err != 0) {
-        return 0x300u | (u32)err;
     } else {
         err = osPfsReadWriteFile(&pfs, file, PFS_READ, 0, PAK_NOTE_SIZE, (u8*)note);
         if (err != 0) return 0x400u | (u32)err;
@@ -53,19 +60,14 @@ static u32 pak_run(void) {
     return 0;
 }
 
-static void results_note_open(void) {
-    s32 file = -1;
-    s32 err = osPfsFindFile(&pfs, PAK_COMPANY, PAK_GAME, note_name, results_ext, &file);
-    if (err == PFS_ERR_NOT_FOUND) {
-        err = osPfsAllocateFile(&pfs, PAK_COMPANY, PAK_GAME, note_name, results_ext, PAK_NOTE_SIZE, &file);
-    }
-    if (err == 0) results_file = file;
-}
-
 void pak_check(void) {
     u32 fail = pak_run();
     demo_check(DEMO_CHECK_PAK, fail == 0, fail);
-    if (fail == 0) results_note_open();
+    if (fail == 0) {
+        s32 file = -1;
+        u32 created = 0;
+        if (open_note(results_ext, &file, &created) == 0) results_file = file;
+    }
 }
 
 void pak_store_results(void) {
