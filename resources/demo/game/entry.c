@@ -24,6 +24,9 @@ static void main_entry(void* arg) {
     audio_init();
     gfx_init();
 
+    /* The results note is renewed by console time, not by frames, so that a slow host still leaves
+     * recent results behind when its run ends. */
+    u32 stored_ms = demo_results()->start_ms;
     for (u32 frame = 0;; frame++) {
         cont_read();
         front_frame(frame);
@@ -31,9 +34,13 @@ static void main_entry(void* arg) {
         audio_frame();
         gfx_frame(frame);
         demo_results()->frames = frame + 1;
-        u32 done = frame + 1;
-        u32 every = done <= DEMO_RESULTS_EARLY_FRAMES ? DEMO_RESULTS_STORE_FRAMES : DEMO_RESULTS_LATE_FRAMES;
-        if (done % every == 0) pak_store_results();
+        u32 now = demo_time_ms();
+        u32 every = now - demo_results()->start_ms < DEMO_RESULTS_EARLY_MS ? DEMO_RESULTS_STORE_MS
+                                                                           : DEMO_RESULTS_LATE_MS;
+        if (now - stored_ms >= every) {
+            pak_store_results();
+            stored_ms = now;
+        }
     }
 }
 

@@ -2,21 +2,23 @@
  * reports what each of its checks saw. Tests and diagnostics read it through guest
  * memory (big-endian 32-bit words on the console; host-order words in the host's
  * guest memory). The game also keeps a copy in a Controller Pak note ("ZANTH DEMO",
- * extension "R"), renewed every DEMO_RESULTS_STORE_FRAMES frames during the first
- * DEMO_RESULTS_EARLY_FRAMES frames and every DEMO_RESULTS_LATE_FRAMES frames after
- * them (each write is a line in the host's log), so that a run's results outlive the
- * process (big-endian words at the start of the note). Plain C so that both the MIPS
+ * extension "R"), renewed at the end of a frame every DEMO_RESULTS_STORE_MS of console
+ * time during the first DEMO_RESULTS_EARLY_MS after GameEntry and every
+ * DEMO_RESULTS_LATE_MS after that (each write is a line in the host's log), so that a
+ * run's results outlive the process (big-endian words at the start of the note). Every
+ * counter of the loop moves once per frame and the note is copied between frames, so
+ * in a copy the loop's counters equal `frames`. Plain C so that both the MIPS
  * sources and host code include it. */
 #ifndef ZANTH_DEMO_RESULTS_H
 #define ZANTH_DEMO_RESULTS_H
 
 #define DEMO_RESULTS_ADDR 0x80500000u
 #define DEMO_RESULTS_MAGIC 0x5A444D4Fu /* "ZDMO" */
-#define DEMO_RESULTS_VERSION 2u
+#define DEMO_RESULTS_VERSION 3u
 
-#define DEMO_RESULTS_STORE_FRAMES 30u
-#define DEMO_RESULTS_EARLY_FRAMES 300u
-#define DEMO_RESULTS_LATE_FRAMES 1800u
+#define DEMO_RESULTS_STORE_MS 500u
+#define DEMO_RESULTS_EARLY_MS 5000u
+#define DEMO_RESULTS_LATE_MS 30000u
 
 /* Per-check state words. */
 #define DEMO_CHECK_NOT_RUN 0u
@@ -38,16 +40,16 @@
 #define DEMO_CHECK_COUNT 10
 
 typedef struct DemoResults {
-    unsigned int magic;        /* DEMO_RESULTS_MAGIC once the game has started */
-    unsigned int version;      /* DEMO_RESULTS_VERSION */
-    unsigned int frames;       /* frames completed by the main loop */
-    unsigned int retraces;     /* retrace messages received */
-    unsigned int gfx_tasks;    /* graphics tasks whose done message arrived */
-    unsigned int audio_tasks;  /* audio tasks whose done message arrived */
-    unsigned int cont_reads;   /* controller reads completed */
-    unsigned int buttons;      /* port 1 button word of the last read */
-    unsigned int pak_boots;    /* boot counter kept in the Controller Pak note (0: no pak) */
-    unsigned int thread_order; /* trace of the thread check: one nibble per step, oldest highest */
+    unsigned int magic;          /* DEMO_RESULTS_MAGIC once the game has started */
+    unsigned int version;        /* DEMO_RESULTS_VERSION */
+    unsigned int frames;         /* frames completed by the main loop */
+    unsigned int retraces;       /* retrace messages received */
+    unsigned int gfx_tasks;      /* graphics tasks whose done message arrived */
+    unsigned int audio_tasks;    /* audio tasks whose done message arrived */
+    unsigned int cont_reads;     /* controller reads completed */
+    unsigned int buttons;        /* port 1 button word of the last read */
+    unsigned int pak_boots;      /* boot counter kept in the Controller Pak note (0: no pak) */
+    unsigned int thread_order;   /* trace of the thread check: one nibble per step, oldest highest */
     unsigned int start_ms;       /* console time (ms) when GameEntry ran */
     unsigned int press_first_ms; /* console time of the first port 1 read with a button held (0: none) */
     unsigned int press_last_ms;  /* console time of the last such read */
