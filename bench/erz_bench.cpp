@@ -1,6 +1,6 @@
 // Chunk decoding throughput (bytes of output per second) on the shared packed-chunk
 // fixtures, per method.
-#include "firstrun/erz.h"
+#include "gamedata/erz.h"
 
 #include <benchmark/benchmark.h>
 

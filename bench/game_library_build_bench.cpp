@@ -2,10 +2,10 @@
 // demo's ROM (build/demo) and its recipe, tools and sources in the resources beside the
 // program; skipped when they are not there.
 #include "firstrun/build_worker.h"
-#include "firstrun/editions.h"
 #include "firstrun/manifest.h"
 #include "firstrun/recipe.h"
-#include "host/platform/platform.h"
+#include "gamedata/editions.h"
+#include "platform/platform.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // Identification hashes a whole ROM (12 MiB for the known editions) with SHA-1 and
 // XXH3-64 once per check; SHA-1 dominates.
-#include "firstrun/byte_order.h"
-#include "firstrun/rom_identity.h"
-#include "firstrun/sha1.h"
+#include "gamedata/byte_order.h"
+#include "gamedata/rom_identity.h"
+#include "gamedata/sha1.h"
 
 #include <benchmark/benchmark.h>
 

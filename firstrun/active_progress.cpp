@@ -1,6 +1,6 @@
 #include "firstrun/active_progress.h"
 
-#include "host/platform/platform.h"
+#include "platform/platform.h"
 
 #include <algorithm>
 #include <cstdlib>

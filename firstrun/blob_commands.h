@@ -2,7 +2,7 @@
 // runs once the ROM report has named the file's edition.
 #pragma once
 
-#include "firstrun/version_info.h"
+#include "gamedata/version_info.h"
 
 #include <filesystem>
 #include <ostream>

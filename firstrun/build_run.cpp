@@ -6,7 +6,7 @@
 #include "firstrun/manifest.h"
 #include "firstrun/recipe.h"
 #include "host/launch_options.h"
-#include "host/platform/utf8.h"
+#include "platform/utf8.h"
 
 #include <cstdio>
 #include <cstdlib>

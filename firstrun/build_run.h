@@ -5,7 +5,7 @@
 
 #include "firstrun/params.h"
 #include "firstrun/reuse.h"
-#include "firstrun/version_info.h"
+#include "gamedata/version_info.h"
 
 #include <cstdint>
 #include <filesystem>

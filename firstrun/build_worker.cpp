@@ -12,9 +12,9 @@
 #include "firstrun/tool_run.h"
 #include "firstrun/toolchain.h"
 #include "firstrun/whole_file.h"
-#include "host/platform/library.h"
-#include "host/platform/process.h"
-#include "host/platform/utf8.h"
+#include "platform/library.h"
+#include "platform/process.h"
+#include "platform/utf8.h"
 
 #include <xxhash.h>
 

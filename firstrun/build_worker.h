@@ -4,7 +4,7 @@
 // stage (stage_timer.h) that the building page follows through the active progress record.
 #pragma once
 
-#include "firstrun/version_info.h"
+#include "gamedata/version_info.h"
 
 #include <filesystem>
 #include <string>

@@ -2,10 +2,10 @@
 #include "firstrun/code_blob.h"
 
 #include "firstrun/be32.h"
-#include "firstrun/byte_order.h"
-#include "firstrun/erz.h"
 #include "firstrun/manifest.h"
 #include "firstrun/whole_file.h"
+#include "gamedata/byte_order.h"
+#include "gamedata/erz.h"
 
 #include <algorithm>
 #include <xxhash.h>

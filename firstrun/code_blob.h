@@ -2,7 +2,7 @@
 // decoded bytes. The build hashes it, compares it with the recipe and translates it.
 #pragma once
 
-#include "firstrun/version_info.h"
+#include "gamedata/version_info.h"
 
 #include <cstdint>
 #include <filesystem>

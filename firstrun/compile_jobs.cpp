@@ -2,7 +2,7 @@
 
 #include "firstrun/active_progress.h"
 #include "firstrun/first_run_log.h"
-#include "host/platform/process.h"
+#include "platform/process.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "firstrun/file_dialog.h"
 
-#include "host/platform/process.h"
+#include "platform/process.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,13 +1,13 @@
 #include "firstrun/first_run_step.h"
 
-#include "firstrun/editions.h"
 #include "firstrun/first_run_log.h"
 #include "firstrun/rom_check.h"
 #include "firstrun/rom_pages.h"
 #include "firstrun/settings_lock.h"
 #include "firstrun/ui_page_loop.h"
 #include "firstrun/ui_script.h"
-#include "host/platform/utf8.h"
+#include "gamedata/editions.h"
+#include "platform/utf8.h"
 #include "runtime/stored_roms.h"
 
 #include <cstdio>

@@ -7,7 +7,7 @@
 #include "firstrun/first_run_ui.h"
 #include "firstrun/library_preparation.h"
 #include "firstrun/params.h"
-#include "firstrun/version_info.h"
+#include "gamedata/version_info.h"
 
 #include <cstdint>
 #include <filesystem>

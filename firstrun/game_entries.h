@@ -1,7 +1,7 @@
 // The game-entry records `main` registers with the runtime: one per runnable edition.
 #pragma once
 
-#include "firstrun/editions.h"
+#include "gamedata/editions.h"
 #include "runtime/game_registry.h"
 
 #include <vector>

@@ -1,9 +1,9 @@
 #include "firstrun/library_loader.h"
 
 #include "firstrun/engine_interface.h"
-#include "firstrun/payload.h"
-#include "host/platform/library.h"
-#include "host/platform/utf8.h"
+#include "gamedata/payload.h"
+#include "platform/library.h"
+#include "platform/utf8.h"
 #include "runtime/host_table.h"
 
 #include <atomic>

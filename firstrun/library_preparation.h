@@ -6,7 +6,7 @@
 #include "firstrun/first_run_ui.h"
 #include "firstrun/params.h"
 #include "firstrun/ui_page.h"
-#include "firstrun/version_info.h"
+#include "gamedata/version_info.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -7,7 +7,7 @@
 // Digests are XXH3-64 as 16 lower-case hex digits.
 #pragma once
 
-#include "firstrun/version_info.h"
+#include "gamedata/version_info.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -2,7 +2,7 @@
 
 #include "firstrun/shell_open.h"
 #include "firstrun/ui_script.h"
-#include "host/platform/utf8.h"
+#include "platform/utf8.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 // game library can be built for them.
 #pragma once
 
-#include "firstrun/version_info.h"
+#include "gamedata/version_info.h"
 
 #include <filesystem>
 #include <string_view>

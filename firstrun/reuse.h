@@ -2,7 +2,7 @@
 // and loading it when it may.
 #pragma once
 
-#include "firstrun/version_info.h"
+#include "gamedata/version_info.h"
 
 #include <filesystem>
 #include <functional>

@@ -2,7 +2,7 @@
 // dump this build runs and, if not, why, what the file is, and what the build runs.
 #pragma once
 
-#include "firstrun/rom_identity.h"
+#include "gamedata/rom_identity.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,7 +1,7 @@
 // The one-shot options that ask about ROMs and editions: --check-rom and --version.
 #pragma once
 
-#include "firstrun/editions.h"
+#include "gamedata/editions.h"
 
 #include <cstdio>
 #include <string_view>

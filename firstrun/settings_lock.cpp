@@ -1,6 +1,6 @@
 #include "firstrun/settings_lock.h"
 
-#include "host/platform/file_lock.h"
+#include "platform/file_lock.h"
 
 namespace zanth::firstrun {
 

@@ -1,6 +1,6 @@
 #include "firstrun/shell_open.h"
 
-#include "host/platform/shell_open.h"
+#include "platform/shell_open.h"
 
 namespace zanth::firstrun {
 

@@ -1,7 +1,7 @@
 #include "firstrun/tool_run.h"
 
 #include "firstrun/first_run_log.h"
-#include "host/platform/process.h"
+#include "platform/process.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,7 +1,7 @@
 #include "firstrun/ui_window.h"
 
 #include "firstrun/ui_script.h"
-#include "host/platform/display.h"
+#include "platform/display.h"
 
 #include <SDL2/SDL.h>
 

@@ -5,7 +5,7 @@
 #include "firstrun/first_run_ui.h"
 #include "firstrun/ui_page_loop.h"
 #include "firstrun/ui_script.h"
-#include "host/platform/utf8.h"
+#include "platform/utf8.h"
 
 #include <cstdio>
 #include <system_error>

@@ -1,14 +1,11 @@
 #include "host/command_line.h"
 
-#include "gfx/hfr_options.h"
 #include "host/buttons.h"
 #include "host/decimal.h"
 #include "host/launch_options.h"
-#include "host/platform/utf8.h"
 #include "host/settings.h"
-#include "input/cheats.h"
-#include "input/ride.h"
-#include "input/scripted_press.h"
+#include "host/subsystem_options.h"
+#include "platform/utf8.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -78,6 +75,8 @@ constexpr GraphicsOption kGraphics[] = {
     {"--dd-buffers", "dd_buffers"},
 };
 
+SubsystemOptions subsystem_options;
+
 constexpr std::string_view kApis[] = {"auto", "d3d12", "vulkan", "metal"};
 constexpr std::string_view kTvTypes[] = {"pal", "ntsc", "mpal"}; // index = TV type
 
@@ -103,7 +102,7 @@ bool add_press(const std::string& value) {
         parse_buttons(std::string_view(value).substr(first + 1, last - first - 1), stick_x, stick_y);
     const double start = parse_decimal_double(std::string_view(value).substr(0, first));
     const double duration = parse_decimal_double(std::string_view(value).substr(last + 1));
-    input::add_scripted_press(start, duration, bits, stick_x, stick_y);
+    subsystem_options.add_press(start, duration, bits, stick_x, stick_y);
     return true;
 }
 
@@ -111,7 +110,8 @@ bool add_press(const std::string& value) {
 bool check_ride_steps(const std::vector<std::string>& words) {
     for (size_t i = 1; i < words.size(); ++i) {
         if (words[i] != "--ride-step") continue;
-        if (i + 1 >= words.size() || !ride::set_step(words[i + 1])) {
+        if (i + 1 >= words.size() || subsystem_options.set_ride_step == nullptr ||
+            !subsystem_options.set_ride_step(words[i + 1])) {
             std::fprintf(stderr, "[zanth] ride: --ride-step supports only 1/30\n");
             return false;
         }
@@ -122,15 +122,14 @@ bool check_ride_steps(const std::vector<std::string>& words) {
 
 // Offers a word none of the host's options took to the subsystems with options of their own.
 bool offer_to_subsystems(const std::vector<std::string>& words, size_t& index) {
+    if (subsystem_options.take_word == nullptr) return false;
     std::vector<const char*> argv;
     argv.reserve(words.size());
     for (const std::string& word : words) argv.push_back(word.c_str());
     int position = static_cast<int>(index);
-    if (hfr::parse_option(static_cast<int>(argv.size()), argv.data(), position)) {
-        index = static_cast<size_t>(position);
-        return true;
-    }
-    return cheats::parse_flag(words[index]);
+    if (!subsystem_options.take_word(static_cast<int>(argv.size()), argv.data(), position)) return false;
+    index = static_cast<size_t>(position);
+    return true;
 }
 
 void resolve_tracer_defaults(LaunchOptions& options) {
@@ -139,6 +138,10 @@ void resolve_tracer_defaults(LaunchOptions& options) {
 }
 
 } // namespace
+
+void set_subsystem_options(const SubsystemOptions& handlers) {
+    subsystem_options = handlers;
+}
 
 std::optional<int> parse_command_line(const std::vector<std::string>& words, StartupValues& values) {
     if (!check_ride_steps(words)) return kBadOption;
@@ -215,7 +218,7 @@ std::optional<int> parse_command_line(const std::vector<std::string>& words, Sta
             options.dump_frames = value();
         } else if (takes("--lumara-dump-frames")) {
             options.lumara_dump_frames = value();
-        } else if (takes("--press")) {
+        } else if (takes("--press") && subsystem_options.add_press != nullptr) {
             if (!add_press(value())) return kBadOption;
         } else if (takes("--save-dir")) {
             if (!path(options.save_dir)) return kBadOption;
@@ -232,19 +235,19 @@ std::optional<int> parse_command_line(const std::vector<std::string>& words, Sta
             if (!path(options.wav_path)) return kBadOption;
         } else if (takes("--ride-step")) {
             ++i; // checked by the pre-pass
-        } else if (takes("--ride-record")) {
+        } else if (takes("--ride-record") && subsystem_options.start_ride_record != nullptr) {
             const std::string& file = value();
             if (!check_path_text(word, file)) return kBadOption;
-            if (!ride::start_record(file)) {
-                std::fprintf(stderr, "[zanth] ride: %s\n", ride::failure_reason().c_str());
+            if (!subsystem_options.start_ride_record(file)) {
+                std::fprintf(stderr, "[zanth] ride: %s\n", subsystem_options.ride_failure_reason().c_str());
                 return kBadOption;
             }
-        } else if (takes("--ride-play")) {
+        } else if (takes("--ride-play") && subsystem_options.start_ride_play != nullptr) {
             const std::string& file = value();
             if (!check_path_text(word, file)) return kBadOption;
-            if (!ride::start_play(file)) {
+            if (!subsystem_options.start_ride_play(file)) {
                 std::fprintf(stderr, "[zanth] ride: can't read %s (%s)\n", file.c_str(),
-                             ride::failure_reason().c_str());
+                             subsystem_options.ride_failure_reason().c_str());
                 return kBadOption;
             }
         } else if (word == "--skip-intro" || word == "--no-skip-intro") {

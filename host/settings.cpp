@@ -1,8 +1,8 @@
 #include "host/settings.h"
 
 #include "host/general_settings_file.h"
-#include "host/platform/files.h"
-#include "host/platform/utf8.h"
+#include "platform/files.h"
+#include "platform/utf8.h"
 
 #include <algorithm>
 #include <atomic>

@@ -24,8 +24,8 @@ void ModManager::set_latest_game_mode(const std::string& mode) {
     latest_game_mode_ = mode;
 }
 
-std::vector<ModLoadError> ModManager::load_mods(const GameEntry&, const std::string&, std::uint8_t*,
-                                                std::uint32_t, std::uint32_t& bytes_used) {
+std::vector<ModLoadFailure> ModManager::load_mods(const GameEntry&, const std::string&, std::uint8_t*,
+                                                  std::uint32_t, std::uint32_t& bytes_used) {
     bytes_used = 0;
     return {};
 }

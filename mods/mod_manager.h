@@ -3,29 +3,15 @@
 // process; every call into it is made under the runtime's mod-manager mutex.
 #pragma once
 
+#include "runtime/mod_system.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace vexil {
-struct GameEntry;
-}
-
 namespace vexil::mods {
-
-struct ModLoadError {
-    std::string mod_id;
-    std::uint32_t error = 0;
-    std::string detail; // may be empty
-};
-
-struct ModDetails {
-    std::string mod_id;
-    std::string display_name;
-    bool custom_gamemode = false;
-};
 
 class ModManager {
 public:
@@ -35,9 +21,9 @@ public:
     void set_latest_game_mode(const std::string& mode);
     // Loads the enabled mods of the entry's mod game id from `first_free` on; `bytes_used` receives the
     // guest bytes they took. An empty list means success.
-    std::vector<ModLoadError> load_mods(const GameEntry& entry, const std::string& game_mode,
-                                        std::uint8_t* rdram, std::uint32_t first_free,
-                                        std::uint32_t& bytes_used);
+    std::vector<ModLoadFailure> load_mods(const GameEntry& entry, const std::string& game_mode,
+                                          std::uint8_t* rdram, std::uint32_t first_free,
+                                          std::uint32_t& bytes_used);
 
 private:
     std::vector<std::string> games_;
@@ -62,5 +48,8 @@ std::vector<ModDetails> list_mod_details(const std::string& mod_game_id);
 bool is_mod_enabled(const std::string& mod_id);
 bool is_mod_auto_enabled(const std::string& mod_id);
 std::string mod_load_error_text(std::uint32_t error);
+
+// Hands this mod system to the runtime (once, before the runtime starts or games are registered).
+void install_into_runtime();
 
 } // namespace vexil::mods

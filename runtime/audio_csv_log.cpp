@@ -1,6 +1,6 @@
 #include "runtime/audio_csv_log.h"
 
-#include "host/platform/files.h"
+#include "platform/files.h"
 
 namespace zanth::audio {
 

@@ -1,9 +1,9 @@
 #include "runtime/audio_output.h"
 
 #include "host/launch_options.h"
-#include "host/platform/utf8.h"
 #include "host/settings.h"
 #include "host/stats.h"
+#include "platform/utf8.h"
 #include "runtime/audio_playback.h"
 #include "runtime/audio_volume.h"
 

@@ -1,8 +1,8 @@
 #include "runtime/controller_pak_store.h"
 
 #include "host/launch_options.h"
-#include "host/platform/files.h"
-#include "host/platform/utf8.h"
+#include "platform/files.h"
+#include "platform/utf8.h"
 #include "runtime/file_copy.h"
 #include "runtime/guest_memory.h"
 #include "runtime/guest_range.h"

@@ -1,5 +1,5 @@
 // The game's unpacker for the packed chunks of its main code image, done by the host's decoder.
-#include "firstrun/erz.h"
+#include "gamedata/erz.h"
 #include "host/launch_options.h"
 #include "host/stats.h"
 #include "runtime/boot_copy_record.h"

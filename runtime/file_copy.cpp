@@ -1,6 +1,6 @@
 #include "runtime/file_copy.h"
 
-#include "host/platform/files.h"
+#include "platform/files.h"
 
 #include <fstream>
 #include <iterator>

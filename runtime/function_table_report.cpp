@@ -1,6 +1,6 @@
 #include "runtime/function_table_report.h"
 
-#include "firstrun/activation.h"
+#include "gamedata/activation.h"
 
 namespace zanth::ctl {
 

@@ -2,7 +2,7 @@
 // ROM ranges hold translated functions, and how many functions they hold.
 #pragma once
 
-#include "firstrun/payload.h"
+#include "gamedata/payload.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
 // The runtime's own command-line options: "--game" chooses a registered game by its mod game id and
 // starts it, "--game-mode" picks one of its mods' custom game modes. Everything they print goes to
 // standard error.
-#include "mods/mod_manager.h"
 #include "runtime/game_registry.h"
 #include "runtime/game_status.h"
+#include "runtime/mod_system.h"
 #include "runtime/runtime_start.h"
 #include "runtime/stored_roms.h"
 
@@ -19,12 +19,12 @@ namespace vexil {
 namespace {
 
 bool mod_enabled(const std::string& mod_id) {
-    return mods::is_mod_enabled(mod_id) || mods::is_mod_auto_enabled(mod_id);
+    return mod_system().is_mod_enabled(mod_id) || mod_system().is_mod_auto_enabled(mod_id);
 }
 
-std::vector<mods::ModDetails> mods_of(const std::string& mod_game_id) {
+std::vector<ModDetails> mods_of(const std::string& mod_game_id) {
     std::lock_guard lock(mod_manager_mutex());
-    return mods::list_mod_details(mod_game_id);
+    return mod_system().list_mod_details(mod_game_id);
 }
 
 } // namespace
@@ -37,7 +37,7 @@ void print_games() {
 }
 
 void print_game_modes(const std::string& mod_game_id) {
-    for (const mods::ModDetails& mod : mods_of(mod_game_id)) {
+    for (const ModDetails& mod : mods_of(mod_game_id)) {
         if (!mod.custom_gamemode) {
             continue;
         }
@@ -107,7 +107,7 @@ void handle_game_option(int argc, char** argv) {
             print_game_modes(game_name);
             return;
         }
-        for (const mods::ModDetails& mod : mods_of(game_name)) {
+        for (const ModDetails& mod : mods_of(game_name)) {
             if (mod.mod_id != *mode_value || !mod.custom_gamemode) {
                 continue;
             }

@@ -1,8 +1,8 @@
 #include "runtime/game_registry.h"
 
-#include "mods/mod_manager.h"
 #include "runtime/error_handling.h"
 #include "runtime/game_status.h"
+#include "runtime/mod_system.h"
 
 #include <mutex>
 #include <unordered_map>
@@ -35,7 +35,7 @@ bool register_game(const GameEntry& entry) {
     }
     if (!entry.mod_game_id.empty()) {
         std::lock_guard lock(mod_manager_mutex());
-        mods::mod_manager().register_game(entry.mod_game_id);
+        mod_system().register_game(entry.mod_game_id);
     }
     return true;
 }

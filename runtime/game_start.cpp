@@ -1,14 +1,13 @@
 #include "runtime/game_start.h"
 
-#include "host/platform/crash_signals.h"
-#include "mods/heap.h"
-#include "mods/mod_manager.h"
+#include "platform/crash_signals.h"
 #include "runtime/cartridge_image.h"
 #include "runtime/error_handling.h"
 #include "runtime/game_registry.h"
 #include "runtime/game_status.h"
 #include "runtime/guest_memory.h"
 #include "runtime/guest_threads.h"
+#include "runtime/mod_system.h"
 #include "runtime/native_thread.h"
 #include "runtime/overlays.h"
 #include "runtime/runtime_init.h"
@@ -29,16 +28,16 @@ constexpr std::uint32_t boot_rom_start = 0x1000;
 constexpr std::uint32_t boot_physical_address = 0x1000'1000u;
 constexpr std::uint32_t boot_length = 0x10'0000;
 
-std::string mod_errors_text(const std::vector<mods::ModLoadError>& errors) {
+std::string mod_errors_text(const std::vector<ModLoadFailure>& errors) {
     std::string text = "Error loading mods:\n\n";
-    for (const mods::ModLoadError& error : errors) {
-        std::optional<mods::ModDetails> details;
+    for (const ModLoadFailure& error : errors) {
+        std::optional<ModDetails> details;
         {
             std::lock_guard lock(mod_manager_mutex());
-            details = mods::mod_details(error.mod_id);
+            details = mod_system().mod_details(error.mod_id);
         }
         text += details ? details->display_name : error.mod_id;
-        text += ": " + mods::mod_load_error_text(error.error);
+        text += ": " + mod_system().load_error_text(error.error);
         if (!error.detail.empty()) {
             text += " (" + error.detail + ")";
         }
@@ -53,11 +52,11 @@ bool load_mods(const GameEntry& entry, std::uint8_t* rdram, std::uint32_t& bytes
     if (entry.mod_game_id.empty()) {
         return true;
     }
-    std::vector<mods::ModLoadError> errors;
+    std::vector<ModLoadFailure> errors;
     {
         const std::string mode = current_game_mode();
         std::lock_guard lock(mod_manager_mutex());
-        errors = mods::mod_manager().load_mods(entry, mode, rdram, mod_code_address, bytes_used);
+        errors = mod_system().load_mods(entry, mode, rdram, mod_code_address, bytes_used);
     }
     if (errors.empty()) {
         return true;
@@ -104,7 +103,7 @@ bool run_game_start_thread(std::uint8_t* rdram, vexil_context* ctx) {
         game_status.store(GameStatus::None);
         return false;
     }
-    mods::init_heap(rdram, mod_code_address + mod_bytes);
+    mod_system().init_heap(rdram, mod_code_address + mod_bytes);
     init_saves(get_config_folder() / "saves", game_id, entry->save_type);
     try {
         entry->entrypoint(rdram, ctx);

@@ -1,6 +1,6 @@
 #include "runtime/game_status.h"
+#include "runtime/mod_system.h"
 
-#include "mods/mod_manager.h"
 #include "runtime/game_registry.h"
 
 #include <optional>
@@ -65,7 +65,7 @@ std::string current_game_mode() {
 
 void set_game_mode(const std::string& game_mode) {
     std::lock_guard lock(mod_manager_mutex());
-    mods::mod_manager().set_latest_game_mode(game_mode);
+    mod_system().set_latest_game_mode(game_mode);
 }
 
 } // namespace vexil

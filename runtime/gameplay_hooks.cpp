@@ -1,10 +1,8 @@
 #include "runtime/gameplay_hooks.h"
 
-#include "firstrun/activation.h"
+#include "gamedata/activation.h"
 #include "host/settings.h"
 #include "host/stats.h"
-#include "input/cheats.h"
-#include "input/name_entry.h"
 #include "runtime/guest_memory.h"
 #include "runtime/host_args.h"
 #include "runtime/host_table.h"
@@ -28,8 +26,6 @@ constexpr std::uint32_t max_channels = 64;
 constexpr std::uint16_t b_button = 0x4000;
 constexpr int press_reads = 8;
 constexpr int held_reads = 2;
-constexpr int level_unlock_cheat = 0;
-constexpr std::uint32_t course_count = 10;
 
 // The active table, or null (said once per process).
 const GameSymbols* active_symbols() {
@@ -79,8 +75,10 @@ void skip_intro_notice(std::uint8_t* rdram, vexil_context*) {
     }
 }
 
+std::atomic<void (*)()> name_entry_listener{nullptr};
+
 void name_entry_update(std::uint8_t*, vexil_context*) {
-    input::note_name_entry();
+    if (void (*listener)() = name_entry_listener.load()) listener();
 }
 
 const bool bound =
@@ -183,12 +181,12 @@ void apply_pending_press(std::uint16_t& buttons) {
 
 } // namespace skip_intro
 
-namespace cheats {
+namespace name_entry {
 
-bool course_open(std::uint8_t* rdram, vexil_context* ctx) {
-    return is_on(level_unlock_cheat) && vexil::get_arg0(rdram, ctx) < course_count;
+void set_listener(void (*listener)()) {
+    name_entry_listener.store(listener);
 }
 
-} // namespace cheats
+} // namespace name_entry
 
 } // namespace zanth

@@ -4,7 +4,7 @@
 // active each says so once on standard error and leaves the game alone.
 #pragma once
 
-#include "firstrun/game_symbols.h"
+#include "gamedata/game_symbols.h"
 #include "vexil/context.h"
 
 #include <atomic>
@@ -52,9 +52,10 @@ void apply_pending_press(std::uint16_t& buttons);
 
 } // namespace skip_intro
 
-namespace cheats {
-// With the level-unlock cheat on: whether course a0 (below 10) is open.
-bool course_open(std::uint8_t* rdram, vexil_context* ctx);
-} // namespace cheats
+namespace name_entry {
+// What the name-entry hook tells each time the game's name-entry screen runs a frame. Input, which
+// turns the stick into the D-pad there, registers it at start-up; until then the hook does nothing.
+void set_listener(void (*listener)());
+} // namespace name_entry
 
 } // namespace zanth

@@ -1,5 +1,5 @@
 // The "Gfx Thread": creates the renderer context and makes every call on it, driven by the action queue.
-#include "host/platform/crash_signals.h"
+#include "platform/crash_signals.h"
 #include "runtime/event_threads_internal.h"
 #include "runtime/events.h"
 #include "runtime/game_status.h"

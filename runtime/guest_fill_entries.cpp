@@ -1,7 +1,7 @@
 // The game's own byte loops for filling and copying memory, done by the host inside the console's
 // 8 MiB. Whole aligned words are moved directly: memory holds the console's words in host order, so a
 // word-aligned run of bytes is a run of host words.
-#include "diag/frame_time.h"
+#include "host/frame_time.h"
 #include "host/stats.h"
 #include "runtime/boot_rom.h"
 #include "runtime/guest_memory.h"

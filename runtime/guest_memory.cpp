@@ -1,6 +1,6 @@
 #include "runtime/guest_memory.h"
 
-#include "host/platform/virtual_memory.h"
+#include "platform/virtual_memory.h"
 
 namespace vexil {
 

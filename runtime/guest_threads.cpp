@@ -1,6 +1,6 @@
 #include "runtime/guest_threads.h"
 
-#include "host/platform/crash_signals.h"
+#include "platform/crash_signals.h"
 #include "runtime/error_handling.h"
 #include "runtime/guest_thread_entry.h"
 #include "runtime/guest_thread_record.h"

@@ -1,6 +1,6 @@
-#include "mods/mod_manager.h"
 #include "runtime/game_status.h"
 #include "runtime/mips_decoder_config.h"
+#include "runtime/mod_system.h"
 #include "runtime/runtime_start.h"
 #include "runtime/stored_roms.h"
 
@@ -27,8 +27,8 @@ void init_mod_folders() {
         }
     }
     std::lock_guard lock(mod_manager_mutex());
-    mods::mod_manager().set_mods_json_path(folder / "mods.json");
-    mods::mod_manager().set_config_folder(config_folder);
+    mod_system().set_mods_json_path(folder / "mods.json");
+    mod_system().set_config_folder(config_folder);
 }
 
 } // namespace vexil

@@ -1,6 +1,6 @@
 #include "runtime/native_thread.h"
 
-#include "host/platform/thread_name.h"
+#include "platform/thread_name.h"
 
 #include <stdexcept>
 

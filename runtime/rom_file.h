@@ -1,7 +1,7 @@
 // Reading a ROM file whole, for ROM selection and for the stored copies in the settings folder.
 #pragma once
 
-#include "firstrun/rom_identity.h"
+#include "gamedata/rom_identity.h"
 
 #include <cstdint>
 #include <filesystem>

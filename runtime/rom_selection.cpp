@@ -1,8 +1,8 @@
 #include "runtime/rom_selection.h"
 
-#include "firstrun/byte_order.h"
-#include "host/platform/files.h"
-#include "host/platform/utf8.h"
+#include "gamedata/byte_order.h"
+#include "platform/files.h"
+#include "platform/utf8.h"
 #include "runtime/game_registry.h"
 #include "runtime/rom_file.h"
 #include "runtime/stored_roms.h"

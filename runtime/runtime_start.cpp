@@ -1,12 +1,12 @@
 #include "runtime/runtime_start.h"
 
-#include "mods/mod_manager.h"
 #include "runtime/error_handling.h"
 #include "runtime/event_threads.h"
 #include "runtime/external_messages.h"
 #include "runtime/game_start.h"
 #include "runtime/game_status.h"
 #include "runtime/guest_memory.h"
+#include "runtime/mod_system.h"
 #include "runtime/rsp.h"
 #include "runtime/save_writer.h"
 #include "runtime/stored_roms.h"
@@ -41,7 +41,7 @@ void start(const RuntimeStartRecord& record) {
     init_mod_folders();
     {
         std::lock_guard lock(mod_manager_mutex());
-        mods::scan_mods();
+        mod_system().scan_mods();
     }
 
     std::uint8_t* rdram = reserve_guest_memory();
@@ -50,9 +50,7 @@ void start(const RuntimeStartRecord& record) {
         return;
     }
 
-    mods::register_heap_exports();
-    mods::register_config_exports();
-    mods::register_hook_exports();
+    mod_system().register_exports();
 
     std::thread game_start_thread(game_start_thread_func, new GameStartArgs{rdram, window});
 

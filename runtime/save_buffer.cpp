@@ -1,6 +1,6 @@
 #include "runtime/save_buffer.h"
 
-#include "host/platform/utf8.h"
+#include "platform/utf8.h"
 #include "runtime/backup_file.h"
 #include "runtime/guest_memory.h"
 #include "runtime/guest_range.h"

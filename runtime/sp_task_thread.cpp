@@ -1,5 +1,5 @@
 // The "SP Task Thread": runs the game's non-graphics tasks (audio) through the RSP task runner.
-#include "host/platform/crash_signals.h"
+#include "platform/crash_signals.h"
 #include "runtime/error_handling.h"
 #include "runtime/event_threads_internal.h"
 #include "runtime/events.h"

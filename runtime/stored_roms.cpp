@@ -1,6 +1,6 @@
 #include "runtime/stored_roms.h"
 
-#include "host/platform/utf8.h"
+#include "platform/utf8.h"
 #include "runtime/cartridge_image.h"
 #include "runtime/game_registry.h"
 #include "runtime/rom_file.h"

@@ -1,6 +1,6 @@
 #include "runtime/thread_cleaner.h"
 
-#include "host/platform/crash_signals.h"
+#include "platform/crash_signals.h"
 #include "runtime/guest_threads.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "runtime/timers.h"
 
-#include "host/platform/crash_signals.h"
+#include "platform/crash_signals.h"
 #include "runtime/count_register.h"
 #include "runtime/external_messages.h"
 #include "runtime/guest_memory.h"

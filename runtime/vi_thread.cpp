@@ -1,7 +1,7 @@
 // The "VI Thread": retraces at 60 per second on the 1/60 s boundaries of the time base. Each retrace
 // queues a screen update with the registers latched at the previous one, latches the next video state
 // and posts the game's retrace and audio messages.
-#include "host/platform/crash_signals.h"
+#include "platform/crash_signals.h"
 #include "runtime/count_register.h"
 #include "runtime/event_threads.h"
 #include "runtime/event_threads_internal.h"

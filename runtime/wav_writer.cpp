@@ -1,7 +1,7 @@
 #include "runtime/wav_writer.h"
 
-#include "host/platform/files.h"
-#include "host/platform/utf8.h"
+#include "platform/files.h"
+#include "platform/utf8.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "host/app/crash_report.h"
-#include "host/platform/crash_clock.h"
-#include "host/platform/crash_ranges.h"
-#include "host/platform/crash_text.h"
+#include "app/crash_report.h"
+#include "platform/crash_clock.h"
+#include "platform/crash_ranges.h"
+#include "platform/crash_text.h"
 
 #include <gtest/gtest.h>
 

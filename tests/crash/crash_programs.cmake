@@ -16,7 +16,7 @@ target_link_options(zanth_crash_game PRIVATE -fno-sanitize=all)
 add_executable(zanth_crash_driver ${CMAKE_CURRENT_SOURCE_DIR}/programs/crash_driver.cpp)
 zanth_target_defaults(zanth_crash_driver)
 target_include_directories(zanth_crash_driver PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/programs)
-target_link_libraries(zanth_crash_driver PRIVATE zanth_host zanth_crash_game)
+target_link_libraries(zanth_crash_driver PRIVATE zanth_app zanth_crash_game)
 
 add_dependencies(crash_tests zanth_crash_driver)
 target_compile_definitions(crash_tests PRIVATE ZANTH_CRASH_DRIVER="$<TARGET_FILE:zanth_crash_driver>")

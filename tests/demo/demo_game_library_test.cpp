@@ -5,12 +5,12 @@
 // render the demo's audio commands.
 #include "demo/audio_commands.h"
 #include "firstrun/code_blob.h"
-#include "firstrun/editions.h"
 #include "firstrun/library_loader.h"
-#include "firstrun/payload.h"
 #include "firstrun/recipe.h"
-#include "host/platform/library.h"
-#include "host/platform/process.h"
+#include "gamedata/editions.h"
+#include "gamedata/payload.h"
+#include "platform/library.h"
+#include "platform/process.h"
 #include "vexil/game_library.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // identifies as its edition, and the code blob assembled from it is the ROM's start
 // followed by the linked main image.
 #include "firstrun/code_blob.h"
-#include "firstrun/editions.h"
-#include "firstrun/rom_identity.h"
+#include "gamedata/editions.h"
+#include "gamedata/rom_identity.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "tests/demo/demo_editions.h"
 #include "tests/demo/demo_unpack.h"
 
-#include "firstrun/erz.h"
+#include "gamedata/erz.h"
 
 #include <gtest/gtest.h>
 

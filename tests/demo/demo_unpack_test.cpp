@@ -1,7 +1,7 @@
 // The demo boot's own chunk unpacker (the C that runs on the console when no host
 // hook stands in for it), built for the host: hand-made containers here; the
 // encoder's containers and the ROMs' chunks in demo_rom_test.cpp.
-#include "firstrun/erz_pack.h"
+#include "gamedata/erz_pack.h"
 #include "tests/demo/demo_unpack.h"
 
 #include <gtest/gtest.h>

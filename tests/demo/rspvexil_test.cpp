@@ -1,6 +1,6 @@
 // RSPVexil, the audio-microcode stand-in, serves only a code blob that names the demo's command format,
 // and writes its output beside the recipe only.
-#include "host/platform/process.h"
+#include "platform/process.h"
 
 #include <gtest/gtest.h>
 

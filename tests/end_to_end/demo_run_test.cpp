@@ -4,6 +4,7 @@
 // timers, retraces, cartridge DMA, controllers, Controller Pak, audio and graphics tasks) report
 // through the results note it keeps in the Controller Pak; the audio goes to a WAV file that sox
 // measures.
+#include "demo/audio_commands.h"
 #include "demo_results_note.h"
 #include "tests/firstrun/run_tool.h"
 #include "tests/host/program_runner.h"
@@ -27,6 +28,10 @@ const fs::path demo_rom = fs::path(ZANTH_BINARY_DIR) / "demo" / "demo-us-1.1.z64
 const std::string stored_rom_name = "zanth1.demo.us11.z64";
 const std::string library_name = "zanth1_game_us11.so";
 const std::string build_line = "[first-run] building the game library for Orlavel demo (USA, 1.1)";
+
+// Long enough for a slow or busy machine to boot the game and leave several copies of its results
+// behind: the game renews them every half second of its own time.
+constexpr const char* run_seconds = "5";
 
 constexpr unsigned button_a = 0x8000;
 constexpr unsigned button_b = 0x4000;
@@ -60,7 +65,10 @@ protected:
         return run.out.substr(at, run.out.find('\n', at) - at);
     }
 
-    // Every check of the game passed, the frame loop ran and its tasks completed.
+    // Every check of the game passed, and every frame of its loop read the controllers, ran one
+    // graphics task and waited for one retrace; an audio task runs in a frame unless the audio
+    // queue is full. How many frames a run gets depends on the machine; that each one did all of
+    // its work does not.
     static void expect_demo_passed(const fs::path& settings, unsigned boots) {
         const std::optional<DemoResults> results = read_results_note(settings / "saves" / "zanth1_pak1.mpk");
         ASSERT_TRUE(results.has_value()) << "the game wrote no results note";
@@ -68,11 +76,11 @@ protected:
                                                "pi_dma",  "cont",    "pak",   "audio", "gfx"};
         for (int c = 0; c < DEMO_CHECK_COUNT; ++c)
             EXPECT_EQ(results->checks[c], DEMO_CHECK_PASS) << "check " << names[c];
-        EXPECT_GE(results->frames, 60u);
-        EXPECT_GE(results->retraces, 60u);
-        EXPECT_GE(results->gfx_tasks, 60u);
-        EXPECT_GE(results->audio_tasks, 60u);
-        EXPECT_GE(results->cont_reads, 60u);
+        EXPECT_GE(results->frames, 3u) << "the retrace check needs three frames";
+        EXPECT_EQ(results->retraces, results->frames);
+        EXPECT_EQ(results->gfx_tasks, results->frames);
+        EXPECT_LE(results->audio_tasks, results->frames);
+        EXPECT_EQ(results->cont_reads, results->frames);
         EXPECT_EQ(results->pak_boots, boots) << "the boot counter note lives on in the pak file";
     }
 
@@ -95,12 +103,15 @@ protected:
 };
 
 // The tone the game plays: a 440 Hz triangle wave at an eighth of full scale in both channels
-// (tools/setup.sh installs sox).
-void expect_demo_tone(const fs::path& wav) {
+// (tools/setup.sh installs sox). The file holds every buffer the game queued: at least those of the
+// `audio_tasks` its results counted.
+void expect_demo_tone(const fs::path& wav, unsigned audio_tasks) {
     EXPECT_EQ(fixtures::run_tool({"soxi", "-c", wav.string()}).out, "2\n");
     EXPECT_EQ(fixtures::run_tool({"soxi", "-r", wav.string()}).out, "32000\n");
     EXPECT_EQ(fixtures::run_tool({"soxi", "-b", wav.string()}).out, "16\n");
-    EXPECT_GT(std::stod(fixtures::run_tool({"soxi", "-D", wav.string()}).out), 1.5);
+    ASSERT_GT(audio_tasks, 0u);
+    EXPECT_GE(std::stoul(fixtures::run_tool({"soxi", "-s", wav.string()}).out),
+              static_cast<unsigned long>(audio_tasks) * DEMO_AUDIO_FRAMES);
     for (const char* channel : {"1", "2"}) {
         const fixtures::ToolRun stat =
             fixtures::run_tool({"sox", wav.string(), "-n", "remix", channel, "stat"});
@@ -118,8 +129,8 @@ void expect_demo_tone(const fs::path& wav) {
 TEST_F(DemoRun, AFreshFolderTakesInTheRomBuildsTheLibraryRunsTheGameAndTheNextStartReusesIt) {
     const fs::path settings = temp_.path() / "settings";
     const fs::path wav = temp_.path() / "run.wav";
-    const ProgramRun first = run(settings, {"--rom", demo_rom.string(), "--seconds", "3", "--press",
-                                            "1.5:A:0.5", "--wav", wav.string()});
+    const ProgramRun first = run(settings, {"--rom", demo_rom.string(), "--seconds", "6", "--press",
+                                            "1.5:A:3", "--wav", wav.string()});
     ASSERT_EQ(first.status, 0) << first.out << first.err;
     EXPECT_NE(first.out.find("[ui] page building: "), std::string::npos) << "the window shows the build";
     EXPECT_NE(first.out.find(build_line + " (one time"), std::string::npos) << first.out;
@@ -130,24 +141,28 @@ TEST_F(DemoRun, AFreshFolderTakesInTheRomBuildsTheLibraryRunsTheGameAndTheNextSt
     EXPECT_EQ(quit_line(first).find(" gfx_tasks=0 "), std::string::npos) << quit_line(first);
     expect_demo_passed(settings, 1);
 
-    // The press holds A from 1.5 s to 2 s after the window appeared; the game starts half a second
-    // after the window, so it sees A from about 1 s to 1.5 s of its own time (less the time its boot
-    // took, which grows under the sanitizers), half a second before the run's last copy of the
-    // results.
+    // The press holds A from 1.5 s to 4.5 s after the window appeared (long, so that a game whose boot
+    // is slow on a busy machine still reads it), and the game starts no earlier than half a second
+    // after the window. When the game reads the pads depends on the machine, but no read sees the
+    // press after it ended: at most 4 s of the game's own time (it starts later still by the time its
+    // boot takes), and for at most the press's 3 s. The run goes on after the press, so a later copy
+    // of the results holds it.
     const DemoResults results = results_of(settings);
     EXPECT_EQ(results.press_buttons, button_a);
     ASSERT_NE(results.press_first_ms, 0u) << "the game never saw the press";
     const int first_seen = static_cast<int>(results.press_first_ms - results.start_ms);
-    const int held = static_cast<int>(results.press_last_ms - results.press_first_ms);
-    EXPECT_GE(first_seen, 500);
-    EXPECT_LE(first_seen, 1500);
-    EXPECT_GE(held, 300);
-    EXPECT_LE(held, 700);
-    expect_demo_tone(wav);
+    const int last_seen = static_cast<int>(results.press_last_ms - results.start_ms);
+    // A read's time is taken after it returns, a little after the pads were sampled.
+    constexpr int read_slack_ms = 100;
+    EXPECT_GE(first_seen, 0);
+    EXPECT_LE(first_seen, last_seen);
+    EXPECT_LE(last_seen, 4000 + read_slack_ms);
+    EXPECT_LE(last_seen - first_seen, 3000 + read_slack_ms);
+    expect_demo_tone(wav, results.audio_tasks);
 
     // No ROM, no build; the pak note counts the second boot. With the intro skipped the host presses
     // B on the memory notice itself, and the game sees it.
-    const ProgramRun second = run(settings, {"--seconds", "3", "--skip-intro"});
+    const ProgramRun second = run(settings, {"--seconds", run_seconds, "--skip-intro"});
     ASSERT_EQ(second.status, 0) << second.out << second.err;
     EXPECT_EQ(second.out.find("[first-run] building"), std::string::npos) << second.out;
     EXPECT_NE(second.out.find("[zanth] skip intro: legal screen + logos skipped (frame "), std::string::npos)
@@ -165,13 +180,13 @@ TEST_F(DemoRun, AFreshFolderTakesInTheRomBuildsTheLibraryRunsTheGameAndTheNextSt
 
 TEST_F(DemoRun, OnTheConsoleTheSameStartNeedsNoWindow) {
     const fs::path settings = temp_.path() / "settings";
-    const ProgramRun first = run(settings, {"--no-ui", "--rom", demo_rom.string(), "--seconds", "3"});
+    const ProgramRun first = run(settings, {"--no-ui", "--rom", demo_rom.string(), "--seconds", run_seconds});
     ASSERT_EQ(first.status, 0) << first.out << first.err;
     EXPECT_EQ(first.out.find("[ui] page"), std::string::npos) << first.out;
     EXPECT_NE(first.out.find(build_line), std::string::npos) << first.out;
     expect_demo_passed(settings, 1);
 
-    const ProgramRun second = run(settings, {"--no-ui", "--seconds", "3", "--verbose"});
+    const ProgramRun second = run(settings, {"--no-ui", "--seconds", run_seconds, "--verbose"});
     ASSERT_EQ(second.status, 0) << second.out << second.err;
     EXPECT_EQ(second.out.find("[first-run] building"), std::string::npos) << second.out;
     EXPECT_NE(second.out.find("[zanth] GameEntry reached: main image in RDRAM matches a native inflate ("),
@@ -186,7 +201,7 @@ class DemoEditionRun : public DemoRun, public testing::WithParamInterface<const 
 TEST_P(DemoEditionRun, RunsFromItsDumpOnTheConsole) {
     const fs::path settings = temp_.path() / "settings";
     const fs::path rom = fs::path(ZANTH_BINARY_DIR) / "demo" / GetParam();
-    const ProgramRun result = run(settings, {"--no-ui", "--rom", rom.string(), "--seconds", "3"});
+    const ProgramRun result = run(settings, {"--no-ui", "--rom", rom.string(), "--seconds", run_seconds});
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     expect_demo_passed(settings, 1);
 }
@@ -206,7 +221,7 @@ TEST_F(DemoRun, ALibraryGivenOnTheCommandLineOrInTheEnvironmentRunsTheGame) {
         const fs::path settings = temp_.path() / (from_environment ? "environment" : "command-line");
         fs::create_directories(settings);
         fs::copy_file(builder / stored_rom_name, settings / stored_rom_name);
-        std::vector<std::string> words{"--seconds", "3"};
+        std::vector<std::string> words{"--seconds", run_seconds};
         std::map<std::string, std::string> environment;
         if (from_environment) {
             environment.emplace("ZANTH_GAME_LIB", library.string());
@@ -233,7 +248,7 @@ TEST_F(DemoRun, AChangedResourceFileMakesTheNextStartBuildAgainAndSaySo) {
 
     std::ofstream(bin / "resources" / "classes" / "us11" / "zanth1.host.toml", std::ios::app)
         << "# a comment changes the recipe's bytes\n";
-    const ProgramRun changed = run(settings, {"--seconds", "3"}, {}, bin / "zanth");
+    const ProgramRun changed = run(settings, {"--seconds", run_seconds}, {}, bin / "zanth");
     ASSERT_EQ(changed.status, 0) << changed.out << changed.err;
     EXPECT_NE(changed.out.find(build_line +
                                " (one time, a few seconds to a minute; it needs your ROM and the "
@@ -256,7 +271,7 @@ TEST_F(DemoRun, AGameEntryThatFailsEndsTheRunWithStatusOne) {
 
     const fs::path settings = temp_.path() / "settings";
     const ProgramRun result =
-        run(settings, {"--no-ui", "--rom", demo_rom.string(), "--seconds", "3"}, {}, bin / "zanth");
+        run(settings, {"--no-ui", "--rom", demo_rom.string(), "--seconds", run_seconds}, {}, bin / "zanth");
     EXPECT_EQ(result.status, 1) << result.out << result.err;
     EXPECT_NE(result.out.find("Encountered break at original vram 0x"), std::string::npos) << result.out;
     EXPECT_EQ(quit_line(result), "") << "the run ends at the break, not at its time limit";

@@ -1,7 +1,7 @@
-#include "firstrun/activation.h"
+#include "gamedata/activation.h"
 
 #include "host/launch_options.h"
-#include "host/platform/crash_ranges.h"
+#include "platform/crash_ranges.h"
 #include "rom_fixtures.h"
 
 #include <gtest/gtest.h>

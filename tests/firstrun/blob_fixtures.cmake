@@ -4,7 +4,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/fixture_editions_program.cmake)
 
 set(_blob_maker_sources erz_pack.cpp erz_pack_method1.cpp erz_pack_method2.cpp erz_match_finder.cpp erz_crc.cpp
                         sha1.cpp)
-list(TRANSFORM _blob_maker_sources PREPEND ${PROJECT_SOURCE_DIR}/firstrun/)
+list(TRANSFORM _blob_maker_sources PREPEND ${PROJECT_SOURCE_DIR}/gamedata/)
 set(ZANTH_BLOB_FIXTURES ${CMAKE_CURRENT_BINARY_DIR}/blob_fixtures)
 zanth_fixture_editions_program(
   MAKER blob_rom_maker

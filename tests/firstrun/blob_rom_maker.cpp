@@ -3,7 +3,7 @@
 // with the project's encoder. Usage: blob_rom_maker OUTPUT_FOLDER
 #include "fixture_editions.h"
 
-#include "firstrun/erz_pack.h"
+#include "gamedata/erz_pack.h"
 
 #include <cstdint>
 #include <vector>

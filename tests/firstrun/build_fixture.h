@@ -6,7 +6,7 @@
 #include "firstrun/manifest.h"
 #include "firstrun/recipe.h"
 #include "firstrun/reuse.h"
-#include "host/platform/library.h"
+#include "platform/library.h"
 #include "test_rom.h"
 
 #include <xxhash.h>

@@ -8,7 +8,7 @@ zanth_fixture_editions_program(
   PROGRAM zanth_fixture_editions
   FOLDER ${ZANTH_CHECK_ROM_FIXTURES}
   WHAT "ROM check"
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fixture_rom_maker.cpp ${PROJECT_SOURCE_DIR}/firstrun/sha1.cpp
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fixture_rom_maker.cpp ${PROJECT_SOURCE_DIR}/gamedata/sha1.cpp
   ROMS fixture-us11.z64 fixture-eu11.z64 fixture-us10.z64)
 # The ROM check tests also run the program with the project's own table.
 add_dependencies(firstrun_tests zanth)

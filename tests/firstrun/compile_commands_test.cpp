@@ -2,7 +2,7 @@
 #include "firstrun/active_progress.h"
 #include "firstrun/compile_commands.h"
 #include "firstrun/compile_jobs.h"
-#include "host/platform/platform.h"
+#include "platform/platform.h"
 
 #include "env_var.h"
 #include "temp_folder.h"

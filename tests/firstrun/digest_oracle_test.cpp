@@ -1,5 +1,5 @@
 // Digests of identification checked against Debian's own tools.
-#include "firstrun/rom_identity.h"
+#include "gamedata/rom_identity.h"
 
 #include "rom_fixtures.h"
 #include "run_tool.h"

@@ -1,5 +1,5 @@
-#include "firstrun/editions.h"
 #include "firstrun/game_entries.h"
+#include "gamedata/editions.h"
 
 #include "rom_fixtures.h"
 

@@ -1,6 +1,6 @@
 // The decoder's failure texts and the edge cases of both methods, on hand-made streams.
 #include "erz_stream_builder.h"
-#include "firstrun/erz.h"
+#include "gamedata/erz.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The decoder against containers made by an independent packer, and its CRC against
 // an outside implementation.
-#include "firstrun/erz.h"
+#include "gamedata/erz.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@ if(ZANTH_SANITIZE STREQUAL "")
   if(ZANTH_CLANGXX)
     set(_erz_sources erz.cpp erz_crc.cpp erz_method1.cpp erz_method2.cpp)
     set(_erz_headers erz.h erz_detail.h erz_method1.h)
-    list(TRANSFORM _erz_headers PREPEND ${PROJECT_SOURCE_DIR}/firstrun/)
-    list(TRANSFORM _erz_sources PREPEND ${PROJECT_SOURCE_DIR}/firstrun/)
+    list(TRANSFORM _erz_headers PREPEND ${PROJECT_SOURCE_DIR}/gamedata/)
+    list(TRANSFORM _erz_sources PREPEND ${PROJECT_SOURCE_DIR}/gamedata/)
     set(_erz_fuzzer ${CMAKE_CURRENT_BINARY_DIR}/erz_fuzzer)
     add_custom_command(
       OUTPUT ${_erz_fuzzer}

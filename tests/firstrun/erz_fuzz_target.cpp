@@ -1,6 +1,6 @@
 // libFuzzer entry for the chunk decoder: the input is decoded as a container, and
 // also as the packed data of a container of each method.
-#include "firstrun/erz.h"
+#include "gamedata/erz.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,6 +1,6 @@
 // The encoder's containers decode back to their input with both CRCs good.
-#include "firstrun/erz.h"
-#include "firstrun/erz_pack.h"
+#include "gamedata/erz.h"
+#include "gamedata/erz_pack.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // test, independent of the project's encoder.
 #pragma once
 
-#include "firstrun/erz.h"
+#include "gamedata/erz.h"
 
 #include <bit>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // process. The fixture build's edition table lists the fixture ROMs; an explicit game
 // library makes every edition runnable (the library loader refuses it, so runs that reach
 // it end with 4). Window cases run under Xvfb, driven by window scripts.
-#include "host/platform/process.h"
+#include "platform/process.h"
 #include "rom_fixtures.h"
 #include "run_tool.h"
 #include "temp_folder.h"

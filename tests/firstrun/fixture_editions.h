@@ -2,7 +2,7 @@
 // identification tests and the programs that write fixtures at build time.
 #pragma once
 
-#include "firstrun/sha1.h"
+#include "gamedata/sha1.h"
 
 #include <xxhash.h>
 

@@ -26,10 +26,10 @@ function(zanth_fixture_editions_program)
     COMMENT "Generating the ${arg_WHAT} fixture edition table")
 
   # The fixture table defines zanth::editions() in the program's own objects, so the
-  # linker never takes the built-in table's object from the firstrun library.
-  add_executable(${arg_PROGRAM} ${PROJECT_SOURCE_DIR}/host/app/main.cpp ${arg_FOLDER}/edition_table.cpp)
+  # linker never takes the built-in table's object from the game-data library.
+  add_executable(${arg_PROGRAM} ${PROJECT_SOURCE_DIR}/app/main.cpp ${arg_FOLDER}/edition_table.cpp)
   zanth_target_defaults(${arg_PROGRAM})
-  target_link_libraries(${arg_PROGRAM} PRIVATE zanth_host)
+  target_link_libraries(${arg_PROGRAM} PRIVATE zanth_app)
   set_target_properties(${arg_PROGRAM} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
   add_dependencies(firstrun_tests ${arg_PROGRAM})
 endfunction()

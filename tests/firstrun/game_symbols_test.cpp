@@ -1,4 +1,4 @@
-#include "firstrun/game_symbols.h"
+#include "gamedata/game_symbols.h"
 
 #include <gtest/gtest.h>
 

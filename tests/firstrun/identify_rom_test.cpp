@@ -1,5 +1,5 @@
-#include "firstrun/byte_order.h"
-#include "firstrun/rom_identity.h"
+#include "gamedata/byte_order.h"
+#include "gamedata/rom_identity.h"
 
 #include "rom_fixtures.h"
 #include "temp_folder.h"

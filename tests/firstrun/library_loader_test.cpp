@@ -1,9 +1,9 @@
 #include "firstrun/library_loader.h"
 
-#include "firstrun/activation.h"
-#include "firstrun/payload.h"
-#include "host/platform/library.h"
-#include "host/platform/process.h"
+#include "gamedata/activation.h"
+#include "gamedata/payload.h"
+#include "platform/library.h"
+#include "platform/process.h"
 #include "rom_fixtures.h"
 #include "runtime/host_table.h"
 #include "runtime/overlays.h"

@@ -4,9 +4,9 @@
 #include "firstrun/library_preparation.h"
 
 #include "firstrun/build_progress.h"
-#include "firstrun/editions.h"
 #include "firstrun/failure_kind.h"
 #include "firstrun/ui_script.h"
+#include "gamedata/editions.h"
 #include "process_log.h"
 #include "temp_folder.h"
 

@@ -5,8 +5,8 @@
 
 #include "fixture_editions.h"
 
-#include "firstrun/editions.h"
-#include "firstrun/sha1.h"
+#include "gamedata/editions.h"
+#include "gamedata/sha1.h"
 
 #include <xxhash.h>
 

@@ -1,7 +1,7 @@
 // The settings-folder lock between real processes, checked also with flock(1).
 #include "firstrun/settings_lock.h"
 
-#include "host/platform/process.h"
+#include "platform/process.h"
 #include "temp_folder.h"
 
 #include <chrono>

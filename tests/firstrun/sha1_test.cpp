@@ -1,4 +1,4 @@
-#include "firstrun/sha1.h"
+#include "gamedata/sha1.h"
 
 #include <gtest/gtest.h>
 

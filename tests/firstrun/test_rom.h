@@ -2,8 +2,8 @@
 // edition record that describes its layout.
 #pragma once
 
-#include "firstrun/erz_pack.h"
-#include "firstrun/version_info.h"
+#include "gamedata/erz_pack.h"
+#include "gamedata/version_info.h"
 #include "temp_folder.h"
 
 #include <cstdint>

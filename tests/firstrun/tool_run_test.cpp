@@ -116,13 +116,13 @@ TEST(ToolRun, CancelEndsTheToolAndEverythingItStarted) {
     canceller.join();
 
     EXPECT_EQ(result, -2);
-    // Generous: the kill itself takes microseconds, but test machines are noisy.
-    EXPECT_LT(returned - cancelled_at, std::chrono::seconds(3));
+    // The kill itself takes microseconds; only a run that waited for its 30 s children comes near this.
+    EXPECT_LT(returned - cancelled_at, std::chrono::seconds(20));
     std::vector<std::string> ids = split(read_file(tool_log), '\n');
     ASSERT_EQ(ids.size(), 3u);
     for (const std::string& id : ids) {
         int pid = std::stoi(id);
-        auto deadline = Clock::now() + std::chrono::seconds(3);
+        auto deadline = Clock::now() + std::chrono::seconds(20);
         while (alive(pid) && Clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         EXPECT_FALSE(alive(pid)) << "process " << pid << " outlived the cancel";

@@ -1,6 +1,6 @@
 // The first-run window end to end: a stand-in first-run step (zanth_ui_driver) run under
 // window scripts, its screenshots read back with ImageMagick, and its console fallback.
-#include "host/platform/process.h"
+#include "platform/process.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>

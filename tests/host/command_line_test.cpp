@@ -1,5 +1,6 @@
 #include "host/command_line.h"
 
+#include "app/subsystem_links.h"
 #include "host/launch_options.h"
 #include "host/settings.h"
 #include "input/cheats.h"
@@ -23,6 +24,7 @@ struct Outcome {
 };
 
 Outcome parse(std::vector<std::string> args) {
+    zanth::startup::link_subsystems();
     zanth::mutable_launch_options() = LaunchOptions{};
     zanth::settings::override_skip_intro(-1);
     zanth::settings::override_show_fps(-1);

@@ -1,4 +1,4 @@
-#include "host/platform/display.h"
+#include "platform/display.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "host/platform/console.h"
-#include "host/platform/files.h"
-#include "host/platform/library.h"
-#include "host/platform/platform.h"
-#include "host/platform/utf8.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/library.h"
+#include "platform/platform.h"
+#include "platform/utf8.h"
 
 #include "temp_folder.h"
 

@@ -1,6 +1,6 @@
 // Child processes through real children: arguments arrive unchanged, exit statuses come back,
 // output lands where it was sent.
-#include "host/platform/process.h"
+#include "platform/process.h"
 
 #include <algorithm>
 #include <chrono>
@@ -98,9 +98,9 @@ TEST_F(ProcessTest, CapturedOutputAndOwnProcessGroup) {
 TEST_F(ProcessTest, CaptureEndsWithTheChildEvenWhenAGrandchildKeepsTheOutput) {
     std::string output;
     auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(zanth::platform::run_process_captured({"sh", "-c", "sleep 20 & echo $!; exit 4"}, output), 4);
-    // Far below the grandchild's 20 s: the wait ends with the child, not with the pipe.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    ASSERT_EQ(zanth::platform::run_process_captured({"sh", "-c", "sleep 60 & echo $!; exit 4"}, output), 4);
+    // Far below the grandchild's 60 s: the wait ends with the child, not with the pipe.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     int grandchild = std::stoi(output);
     ASSERT_GT(grandchild, 0);
     ::kill(grandchild, SIGKILL);

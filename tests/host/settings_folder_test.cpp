@@ -1,4 +1,4 @@
-#include "host/platform/folders.h"
+#include "platform/folders.h"
 
 #include "temp_folder.h"
 

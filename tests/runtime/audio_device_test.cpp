@@ -1,9 +1,9 @@
 // The audio output on a real SDL device: SDL's "disk" driver writes what the device would play into a
 // file, so the stream can be checked sample by sample; sox checks the WAV recording independently.
 
-#include "host/platform/process.h"
 #include "host/settings.h"
 #include "host/stats.h"
+#include "platform/process.h"
 #include "runtime/audio_output.h"
 #include "runtime/audio_volume.h"
 

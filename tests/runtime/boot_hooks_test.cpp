@@ -1,7 +1,7 @@
 #include "guest_memory_suite.h"
 
-#include "diag/frame_time.h"
-#include "firstrun/erz_pack.h"
+#include "gamedata/erz_pack.h"
+#include "host/frame_time.h"
 #include "host/launch_options.h"
 #include "host/stats.h"
 #include "runtime/boot_copy_record.h"

@@ -1,7 +1,7 @@
 #include "runtime/game_entry_check.h"
 
-#include "firstrun/activation.h"
-#include "firstrun/erz_pack.h"
+#include "gamedata/activation.h"
+#include "gamedata/erz_pack.h"
 #include "host/launch_options.h"
 #include "runtime/cartridge_image.h"
 #include "runtime/guest_memory.h"

@@ -1,6 +1,5 @@
 #include "runtime/gameplay_hooks.h"
 
-#include "input/cheats.h"
 #include "runtime/guest_memory.h"
 #include "runtime/host_table.h"
 
@@ -147,17 +146,6 @@ TEST_F(GameplayHooks, NoPressWithoutTheNoticeOrWithSkippingOff) {
     write_u32(rdram, table.gMsgLine0, table.gTextExpansionFound + 4);
     skip.notice(rdram, table, true, 0);
     EXPECT_FALSE(pressed());
-}
-
-TEST_F(GameplayHooks, TheLevelUnlockCheatOpensTheFirstTenCourses) {
-    vexil_context ctx{};
-    ctx.r4 = 9;
-    const bool was_on = zanth::cheats::is_on(0);
-    EXPECT_EQ(zanth::cheats::course_open(rdram, &ctx), was_on);
-    ASSERT_TRUE(zanth::cheats::parse_flag(zanth::cheats::cheat_entry(0).flag));
-    EXPECT_TRUE(zanth::cheats::course_open(rdram, &ctx));
-    ctx.r4 = 10;
-    EXPECT_FALSE(zanth::cheats::course_open(rdram, &ctx));
 }
 
 TEST_F(GameplayHooks, TheHooksAreBoundInTheHostTable) {

@@ -1,6 +1,6 @@
 #include "guest_memory_suite.h"
 
-#include "diag/frame_time.h"
+#include "host/frame_time.h"
 #include "host/stats.h"
 #include "runtime/guest_memory.h"
 #include "runtime/host_args.h"

@@ -1,5 +1,5 @@
 // ROM selection: byte order, digest and header checks, and the stored copy it writes.
-#include "host/platform/process.h"
+#include "platform/process.h"
 #include "runtime/game_registry.h"
 #include "runtime/rom_file.h"
 #include "runtime/rom_selection.h"

@@ -1,6 +1,6 @@
 #include "runtime/timed_section.h"
 
-#include "diag/frame_time.h"
+#include "host/frame_time.h"
 #include "runtime/function_table_report.h"
 
 #include <gtest/gtest.h>

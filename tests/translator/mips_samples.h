@@ -3,7 +3,7 @@
 // host with the harness. Each step's output is kept in the sample's folder for inspection.
 #pragma once
 
-#include "host/platform/process.h"
+#include "platform/process.h"
 
 #include <fmt/format.h>
 

@@ -6,7 +6,7 @@
 //
 // Numbers take a 0x prefix for hexadecimal. Every output is written under a
 // temporary name and renamed into place, so a failed run leaves no half-written ROM.
-#include "firstrun/erz_pack.h"
+#include "gamedata/erz_pack.h"
 #include "tools/romkit/rom_image.h"
 
 #include <algorithm>

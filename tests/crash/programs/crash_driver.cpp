@@ -3,10 +3,10 @@
 // Its report-context callbacks (and the faulting one of "second-crash") belong to this driver only.
 #include "crash_game.h"
 
-#include "host/app/crash_handler.h"
-#include "host/app/crash_report.h"
-#include "host/platform/crash_ranges.h"
-#include "host/platform/crash_signals.h"
+#include "app/crash_handler.h"
+#include "app/crash_report.h"
+#include "platform/crash_ranges.h"
+#include "platform/crash_signals.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,0 +1,94 @@
+#include "app/game_window.h"
+
+#include "host/launch_options.h"
+#include "input/pads.h"
+#include "platform/display.h"
+#include "runtime/audio_output.h"
+#include "ui/menu_services.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace zanth {
+
+namespace {
+
+// The window size until the graphics options keep one.
+constexpr int default_width = 960;
+constexpr int default_height = 720;
+
+// "[zanth] <call> failed: <SDL's text>" and the status.
+[[noreturn]] void fail(const char* call, int status) {
+    std::fprintf(stderr, "[zanth] %s failed: %s\n", call, SDL_GetError());
+    std::fflush(stderr);
+    std::exit(status);
+}
+
+void* native_handle(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info)) return nullptr;
+    switch (info.subsystem) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    case SDL_SYSWM_X11:
+        return reinterpret_cast<void*>(static_cast<std::uintptr_t>(info.info.x11.window));
+#endif
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+    case SDL_SYSWM_WAYLAND:
+        return info.info.wl.surface;
+#endif
+    default:
+        SDL_SetError("no native window of a known kind");
+        return nullptr;
+    }
+}
+
+} // namespace
+
+GameWindow& game_window() {
+    static GameWindow window;
+    return window;
+}
+
+std::int64_t now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void* init_platform() {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) fail("SDL_Init", 2);
+    input::init_controllers();
+    audio::init();
+    return nullptr;
+}
+
+void create_window(drovik::WindowHandle& out, void*) {
+    const LaunchOptions& options = launch_options();
+    int width = default_width;
+    int height = default_height;
+    if (!options.hidden) platform::default_window_size(width, height);
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
+    SDL_Window* window =
+        SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (window == nullptr) fail("SDL_CreateWindow", 3);
+    if (options.verbose) {
+        std::printf("[zanth] window %dx%d (%s, display scaling %.2f)\n", width, height, "default size",
+                    static_cast<double>(platform::display_scale()));
+    }
+    ui::set_window(window);
+    GameWindow& state = game_window();
+    state.window = window;
+    state.created_ns = now_ns();
+    state.native = native_handle(window);
+    if (state.native == nullptr) fail("SDL_GetWindowWMInfo", 4);
+    out = {state.native, static_cast<std::uint32_t>(SDL_ThreadID())};
+}
+
+} // namespace zanth

@@ -1,0 +1,216 @@
+#include "app/main_loop.h"
+
+#include "app/game_window.h"
+#include "app/status_lines.h"
+#include "host/launch_options.h"
+#include "host/settings.h"
+#include "host/stats.h"
+#include "input/pads.h"
+#include "platform/display.h"
+#include "runtime/audio_output.h"
+#include "runtime/game_status.h"
+#include "runtime/save_writer.h"
+#include "ui/menu_services.h"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace zanth {
+
+namespace {
+
+constexpr double window_check_interval_s = 0.1;
+constexpr std::int64_t fps_sample_ns = 500'000'000;
+
+struct LoopState {
+    std::string game_id;
+    bool quit_requested = false;
+    bool game_started = false;
+    bool quitting = false;
+    double last_window_check = 0.0;
+    long long last_status_second = 0;
+    FpsTitle fps;
+};
+
+LoopState& loop() {
+    static LoopState state;
+    return state;
+}
+
+// The window's own full-screen switch, until the graphics options keep the full-screen value.
+void toggle_fullscreen(SDL_Window* window) {
+    if (window == nullptr) return;
+    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    std::printf("[zanth] fullscreen %s\n", full ? "off" : "on");
+    std::fflush(stdout);
+}
+
+void handle_events(LoopState& state) {
+    const bool no_pads = launch_options().no_pads;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT) state.quit_requested = true;
+        switch (route_event(event, no_pads)) {
+        case EventRoute::drop:
+            break;
+        case EventRoute::toggle_fullscreen:
+            toggle_fullscreen(game_window().window);
+            break;
+        case EventRoute::menus:
+            if (!ui::filter_event(event)) input::handle_event(event);
+            break;
+        }
+    }
+}
+
+void update_fps_title(SDL_Window* window) {
+    const Stats& counters = stats();
+    const FpsTitle::Change change = loop().fps.tick(
+        now_ns(), settings::show_fps(), counters.presented_total.load(), counters.game_frames.load());
+    if (change.title && window != nullptr) SDL_SetWindowTitle(window, change.title->c_str());
+    if (change.text) {
+        const LaunchOptions& options = launch_options();
+        if (options.verbose || options.control)
+            std::printf("[zanth] fps overlay: %s\n", change.text->c_str());
+        std::fflush(stdout);
+    }
+}
+
+void check_window(LoopState& state, double t) {
+    if (t - state.last_window_check < window_check_interval_s) return;
+    state.last_window_check = t;
+    const GameWindow& window = game_window();
+    const bool visible = window.native == nullptr || platform::window_visible(window.window);
+    const std::uint8_t before = stats().window_visible.exchange(visible ? 1 : 0);
+    if ((before != 0) == visible) return;
+    if (launch_options().verbose) {
+        std::printf("[zanth] window %s: %s presents\n", visible ? "visible" : "occluded",
+                    visible ? "resuming" : "skipping");
+    }
+    std::fflush(stdout);
+}
+
+} // namespace
+
+EventRoute route_event(const SDL_Event& event, bool no_pads) {
+    SDL_JoystickID instance = 0;
+    switch (event.type) {
+    case SDL_CONTROLLERAXISMOTION:
+        instance = event.caxis.which;
+        break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+        instance = event.cbutton.which;
+        break;
+    case SDL_KEYDOWN:
+        if (!event.key.repeat && event.key.keysym.sym == SDLK_RETURN &&
+            (event.key.keysym.mod & KMOD_ALT) != 0) {
+            return EventRoute::toggle_fullscreen;
+        }
+        return EventRoute::menus;
+    default:
+        return EventRoute::menus;
+    }
+    if (!no_pads) return EventRoute::menus;
+    if (instance < 0) return EventRoute::drop;
+    // Only virtual controllers (scripted input) get through.
+    bool is_virtual = false;
+    SDL_LockJoysticks();
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+        if (SDL_JoystickGetDeviceInstanceID(i) == instance) {
+            is_virtual = SDL_JoystickIsVirtual(i) == SDL_TRUE;
+            break;
+        }
+    }
+    SDL_UnlockJoysticks();
+    return is_virtual ? EventRoute::menus : EventRoute::drop;
+}
+
+FpsTitle::Change FpsTitle::tick(std::int64_t now, bool show_fps, std::uint64_t presented_total,
+                                std::uint64_t game_frames) {
+    Change change;
+    if (!show_fps) {
+        if (title_changed_) {
+            title_changed_ = false;
+            change.title = window_title;
+        }
+        sample_ns_ = 0;
+        return change;
+    }
+    if (sample_ns_ == 0 || now - sample_ns_ < fps_sample_ns) {
+        if (sample_ns_ == 0) {
+            sample_ns_ = now;
+            presented_total_ = presented_total;
+            game_frames_ = game_frames;
+        }
+        return change;
+    }
+    const double age = static_cast<double>(now - sample_ns_) / 1e9;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0f FPS  |  Game %.0f",
+                  static_cast<double>(presented_total - presented_total_) / age,
+                  static_cast<double>(game_frames - game_frames_) / age);
+    sample_ns_ = now;
+    presented_total_ = presented_total;
+    game_frames_ = game_frames;
+    title_changed_ = true;
+    change.title = std::string(window_title) + "  -  " + text;
+    if (last_text_ != text) {
+        last_text_ = text;
+        change.text = last_text_;
+    }
+    return change;
+}
+
+void set_game_to_start(const std::string& game_id) {
+    loop().game_id = game_id;
+}
+
+double elapsed_seconds() {
+    return static_cast<double>(now_ns() - game_window().created_ns) / 1e9;
+}
+
+void end_run(const char* name, double t) {
+    print_status(name, t);
+    // Changes of the last moments reach the save file and the WAV file gets its header before
+    // the process ends without running any exit handler.
+    vexil::flush_saves();
+    audio::finish_recording();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(end_status(stats().gfx_tasks.load()));
+}
+
+void main_loop_tick(void*) {
+    LoopState& state = loop();
+    if (state.quitting) return;
+    handle_events(state);
+    const double t = elapsed_seconds();
+    const LaunchOptions& options = launch_options();
+    input::update_frame(t);
+    update_fps_title(game_window().window);
+    check_window(state, t);
+
+    const auto second = static_cast<long long>(std::floor(t));
+    if (second != state.last_status_second && (options.verbose || options.control)) {
+        state.last_status_second = second;
+        print_status("status", t);
+        print_perf_lines(t);
+    }
+    if (game_start_due(t, state.game_started)) {
+        state.game_started = true;
+        if (options.verbose) std::printf("[zanth] start_game\n");
+        std::fflush(stdout);
+        vexil::start_game(state.game_id, "");
+    }
+    if (run_over(t, options.seconds, state.quit_requested, false)) {
+        state.quitting = true;
+        end_run("quit", t);
+    }
+}
+
+} // namespace zanth

@@ -1,0 +1,40 @@
+#include "app/subsystem_links.h"
+
+#include "gfx/hfr_options.h"
+#include "host/subsystem_options.h"
+#include "input/cheats.h"
+#include "input/name_entry.h"
+#include "input/ride.h"
+#include "input/scripted_press.h"
+#include "mods/mod_manager.h"
+#include "runtime/gameplay_hooks.h"
+
+namespace zanth::startup {
+
+namespace {
+
+// The graphics hooks' options first, then the cheats' flags.
+bool take_subsystem_word(int count, const char* const* words, int& index) {
+    return hfr::parse_option(count, words, index) || cheats::parse_flag(words[index]);
+}
+
+void note_name_entry() {
+    input::note_name_entry();
+}
+
+} // namespace
+
+void link_subsystems() {
+    SubsystemOptions options;
+    options.take_word = &take_subsystem_word;
+    options.add_press = &input::add_scripted_press;
+    options.set_ride_step = &ride::set_step;
+    options.start_ride_record = &ride::start_record;
+    options.start_ride_play = &ride::start_play;
+    options.ride_failure_reason = &ride::failure_reason;
+    set_subsystem_options(options);
+    vexil::mods::install_into_runtime();
+    name_entry::set_listener(&note_name_entry);
+}
+
+} // namespace zanth::startup

@@ -1,0 +1,75 @@
+#include "platform/files.h"
+
+#include "platform/utf8.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zanth::platform {
+
+std::FILE* open_file(const std::filesystem::path& path, std::string_view mode) {
+    // 'e': the descriptor is closed in child processes, which must not inherit the host's files.
+    const std::string mode_text = std::string(mode.substr(0, 15)) + "e";
+    return std::fopen(path.c_str(), mode_text.c_str());
+}
+
+std::FILE* open_file_utf8(std::string_view path, std::string_view mode) {
+    if (!is_valid_utf8(path)) return nullptr;
+    return open_file(path_from_utf8(path), mode);
+}
+
+namespace {
+
+bool write_all(int descriptor, std::string_view contents) {
+    while (!contents.empty()) {
+        const ssize_t written = write(descriptor, contents.data(), contents.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        contents.remove_prefix(static_cast<size_t>(written));
+    }
+    return true;
+}
+
+} // namespace
+
+bool replace_file(const std::filesystem::path& path, std::string_view contents) {
+    std::filesystem::path temporary = path;
+    temporary += ".tmp";
+    // O_NOFOLLOW: a link standing at the temporary name must not redirect the write elsewhere.
+    const int descriptor =
+        open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (descriptor < 0) return false;
+    bool written = write_all(descriptor, contents);
+    written = fsync(descriptor) == 0 && written;
+    written = close(descriptor) == 0 && written;
+    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool create_private_folder(const std::filesystem::path& path, std::error_code& error) {
+    error.clear();
+    std::filesystem::path folder = path.lexically_normal();
+    if (!folder.has_filename()) folder = folder.parent_path(); // a trailing separator
+    const std::filesystem::path parent = folder.parent_path();
+    if (!parent.empty() && parent != folder) {
+        std::filesystem::create_directories(parent, error);
+        if (error) return false;
+    }
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        error.assign(errno, std::generic_category());
+        return false;
+    }
+    if (!std::filesystem::is_directory(folder, error)) {
+        if (!error) error = std::make_error_code(std::errc::not_a_directory);
+        return false;
+    }
+    return true;
+}
+
+} // namespace zanth::platform

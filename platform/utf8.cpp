@@ -1,0 +1,86 @@
+#include "platform/utf8.h"
+
+#include <system_error>
+
+namespace zanth::platform {
+
+namespace {
+
+// Length of the well-formed UTF-8 sequence at the start of `text`, or 0 when it is ill-formed.
+size_t sequence_length(std::string_view text) {
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return 1;
+    size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;  // overlong
+        if (lead == 0xED) high = 0x9F; // surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;  // overlong
+        if (lead == 0xF4) high = 0x8F; // above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (text.size() < length) return 0;
+    if (byte(1) < low || byte(1) > high) return 0;
+    for (size_t i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+    }
+    return length;
+}
+
+} // namespace
+
+std::vector<std::string> utf8_arguments(int argc, const char* const* argv) {
+    std::vector<std::string> words;
+    for (int i = 0; i < argc; ++i) words.emplace_back(argv[i] ? argv[i] : "");
+    return words;
+}
+
+bool is_valid_utf8(std::string_view text) {
+    while (!text.empty()) {
+        const size_t length = sequence_length(text);
+        if (length == 0) return false;
+        text.remove_prefix(length);
+    }
+    return true;
+}
+
+std::filesystem::path path_from_utf8(std::string_view text) {
+    if (!is_valid_utf8(text)) {
+        throw std::system_error(std::make_error_code(std::errc::illegal_byte_sequence), "path is not UTF-8");
+    }
+    return std::filesystem::path(std::string(text));
+}
+
+std::string path_to_utf8(const std::filesystem::path& path) {
+    const std::string& bytes = path.native();
+    if (!is_valid_utf8(bytes)) {
+        throw std::system_error(std::make_error_code(std::errc::illegal_byte_sequence), "path is not UTF-8");
+    }
+    return bytes;
+}
+
+std::string printable_utf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        const size_t length = sequence_length(text);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";
+            text.remove_prefix(1);
+        } else {
+            out.append(text.substr(0, length));
+            text.remove_prefix(length);
+        }
+    }
+    return out;
+}
+
+} // namespace zanth::platform

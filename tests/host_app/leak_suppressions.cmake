@@ -1,2 +1,0 @@
-# Read by the leak checker of sanitizer builds; an unused function otherwise.
-target_sources(host_app_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/leak_suppressions.cpp)
