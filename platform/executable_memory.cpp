@@ -9,8 +9,8 @@
 namespace zanth::platform {
 
 ExecutableMemory::ExecutableMemory(ExecutableMemory&& other) noexcept
-    : writable_(std::exchange(other.writable_, nullptr)), executable_(std::exchange(other.executable_, nullptr)),
-      size_(std::exchange(other.size_, 0)) {}
+    : writable_(std::exchange(other.writable_, nullptr)),
+      executable_(std::exchange(other.executable_, nullptr)), size_(std::exchange(other.size_, 0)) {}
 
 ExecutableMemory& ExecutableMemory::operator=(ExecutableMemory&& other) noexcept {
     if (this != &other) {

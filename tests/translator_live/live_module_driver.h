@@ -28,8 +28,8 @@ public:
         bool translated = true;
         for (std::size_t i = 0; i < context.functions.size() && translated; ++i) {
             translated = N64Vexil::translate_function_live(
-                generator, context, i, discarded,
-                std::vector<std::vector<uint32_t>>(context.sections.size()), true);
+                generator, context, i, discarded, std::vector<std::vector<uint32_t>>(context.sections.size()),
+                true);
         }
         code = generator.finish();
         return translated && code.good;
@@ -74,8 +74,8 @@ inline std::vector<std::string> call_names() {
 
 // Relocations that turn a jal into a call of an import or of a base-game function.
 inline void import_call(N64Vexil::Context& context, uint32_t jal_address, uint32_t import_index) {
-    context.sections[0].relocs.push_back({jal_address, 0, import_index, N64Vexil::section_import,
-                                          N64Vexil::reloc_mips_26, true});
+    context.sections[0].relocs.push_back(
+        {jal_address, 0, import_index, N64Vexil::section_import, N64Vexil::reloc_mips_26, true});
 }
 inline void reference_call(N64Vexil::Context& context, uint32_t jal_address, uint16_t section,
                            uint32_t offset) {

@@ -58,8 +58,8 @@ AssembledCode CodeEmitter::assemble() {
     if (!memory) return result;
     const auto base = reinterpret_cast<uint64_t>(memory.executable());
     if (code_.relocateToBase(base) != asmjit::kErrorOk ||
-        code_.copyFlattenedData(memory.writable(), memory.size(), asmjit::CopySectionFlags::kPadTargetBuffer) !=
-            asmjit::kErrorOk)
+        code_.copyFlattenedData(memory.writable(), memory.size(),
+                                asmjit::CopySectionFlags::kPadTargetBuffer) != asmjit::kErrorOk)
         return result;
     result.memory = std::move(memory);
     result.size = size;

@@ -61,9 +61,9 @@ LiveModuleCode LiveGenerator::finish() {
 
     result.functions.reserve(state.function_labels.size());
     for (const asmjit::Label& entry : state.function_labels) {
-        result.functions.push_back(entry.isValid() ? reinterpret_cast<vexil_host_function_t>(
-                                                         base + emitter->label_offset(entry))
-                                                   : nullptr);
+        result.functions.push_back(
+            entry.isValid() ? reinterpret_cast<vexil_host_function_t>(base + emitter->label_offset(entry))
+                            : nullptr);
     }
 
     result.reference_calls = std::move(state.reference_calls);
@@ -74,7 +74,8 @@ LiveModuleCode LiveGenerator::finish() {
         result.import_calls.emplace(import_index, base + position);
 
     for (auto& [labels, addresses] : state.resolved_jump_tables) {
-        for (std::size_t i = 0; i < labels.size(); ++i) addresses[i] = base + emitter->label_offset(labels[i]);
+        for (std::size_t i = 0; i < labels.size(); ++i)
+            addresses[i] = base + emitter->label_offset(labels[i]);
         result.jump_tables.push_back(std::move(addresses));
     }
 
