@@ -1,0 +1,43 @@
+// The values elements take when no style sheet says otherwise.
+#include "ui/doc/computed_values.h"
+#include "ui/doc/element.h"
+
+#include <array>
+#include <string_view>
+
+namespace zanth::doc {
+
+namespace {
+
+constexpr std::array<std::string_view, 10> block_tags = {"#root", "body",  "div",  "p",          "tabset",
+                                                         "tabs",  "panels", "panel", "slidertrack", "option"};
+constexpr std::array<std::string_view, 6> inline_block_tags = {"button", "input", "select", "tab", "img", "sliderbar"};
+constexpr std::array<std::string_view, 4> tab_stop_tags = {"button", "input", "select", "tab"};
+
+template <size_t N> bool listed(const std::array<std::string_view, N>& tags, const std::string& tag) {
+    for (std::string_view t : tags)
+        if (tag == t) return true;
+    return false;
+}
+
+} // namespace
+
+void compute_default_values(const Element& element, const ComputedValues* parent, ComputedValues& out) {
+    out = ComputedValues();
+    if (parent) {
+        out.visibility = parent->visibility;
+        out.focus = parent->focus;
+        out.cursor = parent->cursor;
+    }
+    const std::string& tag = element.tag();
+    if (tag == "#for") {
+        out.display = Display::none;
+    } else if (listed(block_tags, tag)) {
+        out.display = Display::block;
+    } else if (listed(inline_block_tags, tag)) {
+        out.display = Display::inline_block;
+    }
+    if (listed(tab_stop_tags, tag)) out.tab_index = TabIndex::automatic;
+}
+
+} // namespace zanth::doc
