@@ -9,7 +9,7 @@
 namespace zanth::doc {
 
 struct DataExpression::Node {
-    enum class Kind { literal, variable, negate, equal, not_equal };
+    enum class Kind { literal, variable, negate, add, equal, not_equal };
     Kind kind = Kind::literal;
     Value literal;
     DataAddress address;
@@ -28,13 +28,13 @@ public:
         : s_(text), model_(model), aliases_(aliases), error_(error), dependencies_(dependencies) {}
 
     std::unique_ptr<Node> expression() {
-        auto left = unary();
+        auto left = sum();
         if (!left) return nullptr;
         skip_space();
         bool equal = starts_with("==");
         if (!equal && !starts_with("!=")) return left;
         pos_ += 2;
-        auto right = unary();
+        auto right = sum();
         if (!right) return nullptr;
         auto node = std::make_unique<Node>();
         node->kind = equal ? Node::Kind::equal : Node::Kind::not_equal;
@@ -77,6 +77,20 @@ private:
     bool starts_with(std::string_view p) const { return s_.substr(pos_, p.size()) == p; }
     void skip_space() {
         while (!at_end() && (peek() == ' ' || peek() == '\t')) ++pos_;
+    }
+
+    std::unique_ptr<Node> sum() {
+        auto left = unary();
+        while (left && accept('+')) {
+            auto right = unary();
+            if (!right) return nullptr;
+            auto node = std::make_unique<Node>();
+            node->kind = Node::Kind::add;
+            node->left = std::move(left);
+            node->right = std::move(right);
+            left = std::move(node);
+        }
+        return left;
     }
 
     std::unique_ptr<Node> unary() {
@@ -198,6 +212,17 @@ Value evaluate_node(const Node& node, DataModel& model) {
         return value;
     }
     case Node::Kind::negate: return Value(!evaluate_node(*node.left, model).to_bool());
+    case Node::Kind::add: {
+        Value left = evaluate_node(*node.left, model);
+        Value right = evaluate_node(*node.right, model);
+        auto numeric = [](const Value& v) {
+            return v.type() == Value::Type::integer || v.type() == Value::Type::real;
+        };
+        if (!numeric(left) || !numeric(right)) return Value(left.to_string() + right.to_string());
+        if (left.type() == Value::Type::integer && right.type() == Value::Type::integer)
+            return Value(left.to_int() + right.to_int());
+        return Value(left.to_double() + right.to_double());
+    }
     case Node::Kind::equal:
     case Node::Kind::not_equal: {
         Value left = evaluate_node(*node.left, model);

@@ -1,6 +1,7 @@
 // Binding expressions: a fixed grammar of variable paths (names, members, indices),
-// integer, string and true/false literals, "!" and the comparisons "==" and "!=", and
-// for data-event attributes one callback name with arguments. Nothing beyond it runs.
+// integer, string and true/false literals, "!", "+" (sum of numbers, else joined text) and
+// the comparisons "==" and "!=", and for data-event attributes one callback name with
+// arguments. Nothing beyond it runs.
 #pragma once
 
 #include "ui/doc/data_variable.h"

@@ -18,7 +18,7 @@ EventListener* Engine::instance_listener(const std::string& value, Element& elem
     if (cached != listener_cache_.end()) return cached->second;
     if (!instancer_) return nullptr;
     EventListener* listener = instancer_->instance_listener(value, element);
-    if (listener) listener_cache_.emplace(value, listener);
+    listener_cache_.emplace(value, listener);
     return listener;
 }
 

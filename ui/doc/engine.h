@@ -24,8 +24,9 @@ public:
 
     SystemInterface& system() const { return *system_; }
 
-    // The instancer is asked for each event attribute value once; what it returns is
-    // kept and shared. A new instancer starts with an empty cache.
+    // The instancer is asked for each event attribute value once; what it returns (a
+    // listener, or null for a value that names nothing) is kept and shared by every
+    // element with that value. A new instancer starts with an empty cache.
     void set_listener_instancer(EventListenerInstancer* instancer);
     EventListener* instance_listener(const std::string& value, Element& element);
 

@@ -56,6 +56,7 @@ private:
 // Whether events of a type bubble (focus, blur, show, hide and load do not).
 bool event_bubbles(const std::string& type);
 
+// A listener added by the program must stay alive until it is removed or its element goes.
 class EventListener {
 public:
     virtual ~EventListener() = default;

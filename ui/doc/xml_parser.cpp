@@ -240,6 +240,7 @@ private:
             }
             if (at_end()) return fail("the XML declaration is not closed");
             if (!space) return fail("expected whitespace in the XML declaration");
+            int line = line_, column = column_;
             std::string name;
             if (!read_name(name)) return false;
             skip_space();
@@ -250,18 +251,18 @@ private:
             if (!read_quoted(value, "a declaration value")) return false;
             if (name == "version") {
                 if (has_version || value.size() < 3 || value.compare(0, 2, "1.") != 0)
-                    return fail("unsupported XML version '" + value + "'");
+                    return fail_at(line, column, "unsupported XML version '" + value + "'");
                 has_version = true;
-            } else if (name == "encoding") {
+            } else if (name == "encoding" || name == "standalone") {
+                if (!has_version) return fail_at(line, column, "the XML declaration must name the version first");
                 std::string lower;
                 for (char c : value) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-                if (!has_version) return fail("the XML declaration must name the version first");
-                if (lower != "utf-8") return fail("only UTF-8 documents are read, not '" + value + "'");
-            } else if (name == "standalone") {
-                if (!has_version) return fail("the XML declaration must name the version first");
-                if (value != "yes" && value != "no") return fail("standalone must be yes or no");
+                if (name == "encoding" && lower != "utf-8")
+                    return fail_at(line, column, "only UTF-8 documents are read, not '" + value + "'");
+                if (name == "standalone" && value != "yes" && value != "no")
+                    return fail_at(line, column, "standalone must be yes or no");
             } else {
-                return fail("unknown item '" + name + "' in the XML declaration");
+                return fail_at(line, column, "unknown item '" + name + "' in the XML declaration");
             }
         }
         if (!has_version) return fail("the XML declaration lacks a version");

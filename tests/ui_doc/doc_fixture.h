@@ -1,0 +1,65 @@
+// A context on a recording system interface, and a helper that places fixed boxes where
+// layout would.
+#pragma once
+
+#include "ui/doc/context.h"
+#include "ui/doc/document.h"
+#include "ui/doc/engine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zanth::doc::testing {
+
+class RecordingSystem : public SystemInterface {
+public:
+    double elapsed_time() override { return now; }
+    void set_mouse_cursor(const std::string& name) override { cursors.push_back(name); }
+    void log_message(LogType type, std::string_view message) override {
+        (type == LogType::error ? errors : warnings).emplace_back(message);
+    }
+
+    double now = 0;
+    std::vector<std::string> cursors;
+    std::vector<std::string> errors;
+    std::vector<std::string> warnings;
+};
+
+class DocTest : public ::testing::Test {
+protected:
+    // Listeners of a test live on its stack: the documents go first.
+    void TearDown() override { context->unload_all_documents(); }
+
+    Document* load(const std::string& text) {
+        std::string error;
+        Document* document = context->load_document(text, "test.rml", &error);
+        EXPECT_NE(document, nullptr) << error;
+        return document;
+    }
+    Element& by_id(Document& document, const std::string& id) {
+        Element* element = document.element_by_id(id);
+        if (!element) ADD_FAILURE() << "no element #" << id;
+        return element ? *element : document;
+    }
+
+    RecordingSystem system;
+    Engine engine{&system};
+    Context* context = engine.create_context("test", {1280, 720});
+};
+
+// Gives an element a border box at absolute context coordinates.
+inline void place(Element& element, float x, float y, float width, float height) {
+    Vec2 origin;
+    if (Element* parent = element.parent()) {
+        origin = parent->absolute_offset(BoxArea::border);
+        origin.x -= parent->scroll_offset().x;
+        origin.y -= parent->scroll_offset().y;
+    }
+    Box box;
+    box.content = {width, height};
+    element.set_box({x - origin.x, y - origin.y}, box);
+}
+
+} // namespace zanth::doc::testing
