@@ -51,11 +51,14 @@ TEST_F(DocTest, RefusesWhatTheSubsetLacksAtItsLineAndColumn) {
         {"<rml><body>\n  <table/></body></rml>", "test.rml:2:3:", "unsupported element <table>"},
         {"<rml><body><input type=\"text\"/></body></rml>", "test.rml:1:12:", "unsupported input type 'text'"},
         {"<rml><body><input/></body></rml>", "test.rml:1:12:", "needs a type"},
-        {"<rml><body><div><tab/></div></body></rml>", "test.rml:1:17:", "<tab> must sit directly in a <tabset>"},
+        {"<rml><body><div><tab/></div></body></rml>",
+         "test.rml:1:17:", "<tab> must sit directly in a <tabset>"},
         {"<rml><body><option/></body></rml>", "test.rml:1:12:", "<option> must sit directly in a <select>"},
-        {"<rml><body><select>text</select></body></rml>", "test.rml:1:20:", "text is not allowed in <select>"},
+        {"<rml><body><select>text</select></body></rml>",
+         "test.rml:1:20:", "text is not allowed in <select>"},
         {"<rml><body><img><span/></img></body></rml>", "test.rml:1:17:", "<img> cannot hold elements"},
-        {"<rml><head><style/></head><body/></rml>", "test.rml:1:12:", "unsupported element <style> in <head>"},
+        {"<rml><head><style/></head><body/></rml>",
+         "test.rml:1:12:", "unsupported element <style> in <head>"},
         {"<rml><head><link/></head><body/></rml>", "test.rml:1:12:", "<link> needs an href"},
         {"<document><body/></document>", "test.rml:1:1:", "the root element must be <rml>"},
         {"<rml><head/></rml>", "test.rml:1:1:", "the document has no <body>"},
@@ -75,7 +78,7 @@ TEST_F(DocTest, RefusesWhatTheSubsetLacksAtItsLineAndColumn) {
 
 TEST_F(DocTest, AttributesClassesAndTextComeFromTheDocument) {
     Document* document = load("<rml><body><div id=\"row\" class=\"config-option  wide\" data-x=\"1\">"
-                               "Volume &amp; more <span>x</span></div></body></rml>");
+                              "Volume &amp; more <span>x</span></div></body></rml>");
     ASSERT_NE(document, nullptr);
     Element& row = by_id(*document, "row");
     EXPECT_TRUE(row.is_class_set("config-option"));

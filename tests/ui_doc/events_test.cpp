@@ -149,7 +149,8 @@ TEST_F(MouseTest, HoverPressAndClickFollowTheMouse) {
     EXPECT_EQ(context->hover_element(), document);
     EXPECT_FALSE(ok.is_pseudo_class_set("hover"));
 
-    EXPECT_TRUE(context->process_mouse_move(2000, 2000, 0)) << "outside every document the input is not taken";
+    EXPECT_TRUE(context->process_mouse_move(2000, 2000, 0))
+        << "outside every document the input is not taken";
     EXPECT_EQ(context->hover_element(), nullptr);
 }
 
@@ -176,10 +177,11 @@ TEST_F(MouseTest, CheckboxClickTogglesAndReportsTheValue) {
 }
 
 TEST_F(DocTest, RangeAndSelectStepWithLeftAndRightWhileFocused) {
-    Document* document = load("<rml><body><input type=\"range\" id=\"volume\" min=\"0\" max=\"100\" step=\"5\" "
-                              "value=\"95\"/><select id=\"aspect\"><option value=\"original\">4:3</option>"
-                              "<option value=\"16:9\" selected=\"\">16:9</option><option value=\"expand\"/>"
-                              "</select></body></rml>");
+    Document* document =
+        load("<rml><body><input type=\"range\" id=\"volume\" min=\"0\" max=\"100\" step=\"5\" "
+             "value=\"95\"/><select id=\"aspect\"><option value=\"original\">4:3</option>"
+             "<option value=\"16:9\" selected=\"\">16:9</option><option value=\"expand\"/>"
+             "</select></body></rml>");
     ASSERT_NE(document, nullptr);
     document->show();
     std::vector<std::string> values;

@@ -95,7 +95,8 @@ TEST_F(DocTest, ElementAtAPointTakesTheTopmostShownDocumentAndClipsScrolledConte
     ClassStyles styles;
     context->set_style_resolver(&styles);
     Document* under = load("<rml><body><div id=\"under\"/></body></rml>");
-    Document* over = load("<rml><body><div id=\"list\" class=\"scroll\"><button id=\"item\"/></div></body></rml>");
+    Document* over =
+        load("<rml><body><div id=\"list\" class=\"scroll\"><button id=\"item\"/></div></body></rml>");
     ASSERT_TRUE(under && over);
     place(by_id(*under, "under"), 0, 0, 500, 500);
     Element& list = by_id(*over, "list");

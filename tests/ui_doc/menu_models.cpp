@@ -8,9 +8,9 @@ namespace zanth::doc::testing {
 
 namespace {
 
-const char* const input_keys[18] = {"a",     "b",    "z",      "start",   "dpad_up", "dpad_down",
-                                    "dpad_left", "dpad_right", "c_up", "c_down", "c_left", "c_right",
-                                    "l",     "r",    "stick_up", "stick_down", "stick_left", "stick_right"};
+const char* const input_keys[18] = {
+    "a",      "b",       "z", "start", "dpad_up",  "dpad_down",  "dpad_left",  "dpad_right", "c_up", "c_down",
+    "c_left", "c_right", "l", "r",     "stick_up", "stick_down", "stick_left", "stick_right"};
 
 const char* const cheat_keys[5] = {"unlock_levels", "perfect_balance", "slow_motion", "skip_to_restart",
                                    "always_special"};
@@ -18,7 +18,8 @@ const char* const cheat_keys[5] = {"unlock_levels", "perfect_balance", "slow_mot
 } // namespace
 
 void MenuModels::build(Context& context) {
-    auto bind_value = [this](DataModelConstructor& model, const std::string& name, Value initial, bool writable) {
+    auto bind_value = [this](DataModelConstructor& model, const std::string& name, Value initial,
+                             bool writable) {
         values[name] = std::move(initial);
         DataSetFunc set;
         if (writable) set = [this, name](const Value& v) { values[name] = v; };
@@ -31,7 +32,9 @@ void MenuModels::build(Context& context) {
             set);
     };
     auto record = [this](const std::string& name) {
-        return [this, name](ModelHandle, Event&, const ValueList& arguments) { events.emplace_back(name, arguments); };
+        return [this, name](ModelHandle, Event&, const ValueList& arguments) {
+            events.emplace_back(name, arguments);
+        };
     };
 
     if (auto app = context.create_data_model("app_model")) {
@@ -92,11 +95,13 @@ void MenuModels::build(Context& context) {
     if (auto graphics = context.create_data_model("graphics_model")) {
         handles.push_back(graphics.model_handle());
         const std::pair<const char*, Value> variables[] = {
-            {"gfx_preset", Value("original")}, {"gfx_preset_is_custom", Value(false)}, {"aspect", Value("16:9")},
-            {"hud", Value("original")},        {"show_hud", Value(true)},              {"split", Value("original")},
-            {"border", Value("original")},     {"draw_distance", Value("original")},   {"show_dd", Value(true)},
-            {"msaa", Value("4")},              {"window_mode", Value("windowed")},     {"res_scale", Value("1")},
-            {"refresh", Value("original")},    {"show_msaa", Value(true)}};
+            {"gfx_preset", Value("original")},  {"gfx_preset_is_custom", Value(false)},
+            {"aspect", Value("16:9")},          {"hud", Value("original")},
+            {"show_hud", Value(true)},          {"split", Value("original")},
+            {"border", Value("original")},      {"draw_distance", Value("original")},
+            {"show_dd", Value(true)},           {"msaa", Value("4")},
+            {"window_mode", Value("windowed")}, {"res_scale", Value("1")},
+            {"refresh", Value("original")},     {"show_msaa", Value(true)}};
         for (const auto& [name, initial] : variables)
             bind_value(graphics, name, initial, initial.type() != Value::Type::boolean);
     }

@@ -48,7 +48,9 @@ const std::vector<Malformed>& malformed_cases() {
     return cases;
 }
 
-std::string xmllint_path() { return ZANTH_XMLLINT; }
+std::string xmllint_path() {
+    return ZANTH_XMLLINT;
+}
 
 // xmllint's verdict on a file: its exit status (0 when it is well-formed).
 int xmllint(const fs::path& file, std::string& output) {

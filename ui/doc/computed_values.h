@@ -16,7 +16,7 @@ enum class Overflow { visible, hidden, automatic, scroll };
 
 struct ComputedValues {
     Display display = Display::inline_flow;
-    Visibility visibility = Visibility::visible; // inherited
+    Visibility visibility = Visibility::visible;    // inherited
     FocusProperty focus = FocusProperty::automatic; // inherited
     TabIndex tab_index = TabIndex::none;
     Overflow overflow_x = Overflow::visible;

@@ -35,22 +35,27 @@ Context::~Context() {
     models_.clear();
 }
 
-SystemInterface& Context::system() const { return engine_->system(); }
+SystemInterface& Context::system() const {
+    return engine_->system();
+}
 
-void Context::log(LogType type, std::string_view message) const { system().log_message(type, message); }
+void Context::log(LogType type, std::string_view message) const {
+    system().log_message(type, message);
+}
 
 Document* Context::load_document(std::string_view text, const std::string& source, std::string* error) {
     XmlError failure;
     std::unique_ptr<XmlNode> tree = parse_xml(text, XmlLimits{}, failure);
     if (tree && !check_rml(*tree, failure)) tree.reset();
     if (!tree) {
-        std::string message = source + ":" + std::to_string(failure.line) + ":" + std::to_string(failure.column) +
-                              ": " + failure.message;
+        std::string message = source + ":" + std::to_string(failure.line) + ":" +
+                              std::to_string(failure.column) + ": " + failure.message;
         log(LogType::error, message);
         if (error) *error = message;
         return nullptr;
     }
-    std::unique_ptr<Document> document = build_document(*this, std::shared_ptr<const XmlNode>(std::move(tree)), source);
+    std::unique_ptr<Document> document =
+        build_document(*this, std::shared_ptr<const XmlNode>(std::move(tree)), source);
     return static_cast<Document*>(root_->append_child(std::move(document)));
 }
 
@@ -82,9 +87,13 @@ void Context::flush_unloads() {
     while (!pending_unloads_.empty()) destroy_document(*pending_unloads_.back());
 }
 
-int Context::document_count() const { return root_->child_count(); }
+int Context::document_count() const {
+    return root_->child_count();
+}
 
-Document* Context::document(int index) const { return dynamic_cast<Document*>(root_->child(index)); }
+Document* Context::document(int index) const {
+    return dynamic_cast<Document*>(root_->child(index));
+}
 
 DataModelConstructor Context::create_data_model(const std::string& name) {
     if (find_data_model(name)) {

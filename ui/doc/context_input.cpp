@@ -15,14 +15,16 @@ constexpr double double_click_seconds = 0.5;
 constexpr float wheel_step = 48.0f;
 
 bool contains(Vec2 origin, Vec2 size, Vec2 point) {
-    return point.x >= origin.x && point.y >= origin.y && point.x < origin.x + size.x && point.y < origin.y + size.y;
+    return point.x >= origin.x && point.y >= origin.y && point.x < origin.x + size.x &&
+           point.y < origin.y + size.y;
 }
 
 Element* hit_test(Element& element, Vec2 point) {
     if (element.is_text() || !element.is_visible()) return nullptr;
-    bool inside = contains(element.absolute_offset(BoxArea::border), element.box().size(BoxArea::border), point);
-    bool clipped = element.is_scroll_container() &&
-                   !contains(element.absolute_offset(BoxArea::padding), element.box().size(BoxArea::padding), point);
+    bool inside =
+        contains(element.absolute_offset(BoxArea::border), element.box().size(BoxArea::border), point);
+    bool clipped = element.is_scroll_container() && !contains(element.absolute_offset(BoxArea::padding),
+                                                              element.box().size(BoxArea::padding), point);
     if (!clipped) {
         for (int i = element.child_count(true); i-- > 0;)
             if (Element* hit = hit_test(*element.child(i), point)) return hit;
@@ -125,7 +127,8 @@ bool Context::process_mouse_button_up(int button, int modifiers) {
         target->dispatch_event("click", mouse_parameters(mouse_, button, modifiers));
         double now = system().elapsed_time();
         if (last_click_ == target && now - last_click_time_ < double_click_seconds) {
-            if (hover_ == target) target->dispatch_event("dblclick", mouse_parameters(mouse_, button, modifiers));
+            if (hover_ == target)
+                target->dispatch_event("dblclick", mouse_parameters(mouse_, button, modifiers));
             last_click_ = nullptr;
         } else {
             last_click_ = target;

@@ -10,7 +10,9 @@ namespace zanth::doc {
 
 namespace {
 
-Key event_key(const Event& event) { return static_cast<Key>(event.parameter<int>("key_identifier", 0)); }
+Key event_key(const Event& event) {
+    return static_cast<Key>(event.parameter<int>("key_identifier", 0));
+}
 
 bool is_key_down_at(const Event& event, const Element& element) {
     return event.type() == "keydown" && &event.target() == &element;
@@ -57,9 +59,13 @@ void InputCheckbox::set_checked(bool checked) {
         remove_attribute("checked");
 }
 
-std::string InputCheckbox::value() const { return attribute_or("value", "on"); }
+std::string InputCheckbox::value() const {
+    return attribute_or("value", "on");
+}
 
-void InputCheckbox::set_value(const std::string& value) { set_attribute("value", value); }
+void InputCheckbox::set_value(const std::string& value) {
+    set_attribute("value", value);
+}
 
 void InputCheckbox::on_attribute_changed(const std::string& name) {
     if (name == "checked") set_pseudo_class("checked", checked());
@@ -99,7 +105,9 @@ std::string Select::value() const {
     return first ? first->attribute_or("value", "") : std::string();
 }
 
-void Select::set_value(const std::string& value) { value_ = value; }
+void Select::set_value(const std::string& value) {
+    value_ = value;
+}
 
 int Select::selection() const {
     std::string current = value();
@@ -153,7 +161,8 @@ TabSet::TabSet(Context& context) : Element(context, "tabset") {
 }
 
 void TabSet::refresh() {
-    for (int i = 0; i < tabs_->child_count(); ++i) tabs_->child(i)->set_pseudo_class("selected", i == active_);
+    for (int i = 0; i < tabs_->child_count(); ++i)
+        tabs_->child(i)->set_pseudo_class("selected", i == active_);
     for (int i = 0; i < panels_->child_count(); ++i)
         panels_->child(i)->set_hidden_by(hidden_by::inactive_panel, i != active_);
 }

@@ -205,13 +205,15 @@ private:
 
 Value evaluate_node(const Node& node, DataModel& model) {
     switch (node.kind) {
-    case Node::Kind::literal: return node.literal;
+    case Node::Kind::literal:
+        return node.literal;
     case Node::Kind::variable: {
         Value value;
         model.get_value(node.address, value);
         return value;
     }
-    case Node::Kind::negate: return Value(!evaluate_node(*node.left, model).to_bool());
+    case Node::Kind::negate:
+        return Value(!evaluate_node(*node.left, model).to_bool());
     case Node::Kind::add: {
         Value left = evaluate_node(*node.left, model);
         Value right = evaluate_node(*node.right, model);
@@ -256,7 +258,9 @@ std::unique_ptr<DataExpression> DataExpression::parse(std::string_view text, con
     return expression;
 }
 
-Value DataExpression::evaluate(DataModel& model) const { return evaluate_node(*root_, model); }
+Value DataExpression::evaluate(DataModel& model) const {
+    return evaluate_node(*root_, model);
+}
 
 const DataAddress* DataExpression::single_address() const {
     return root_->kind == Node::Kind::variable ? &root_->address : nullptr;

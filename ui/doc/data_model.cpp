@@ -12,11 +12,14 @@ DataModel::DataModel(Context& context, std::string name) : context_(&context), n
 
 DataModel::~DataModel() = default;
 
-ModelHandle DataModel::handle() { return ModelHandle(weak_from_this()); }
+ModelHandle DataModel::handle() {
+    return ModelHandle(weak_from_this());
+}
 
 bool DataModel::add_variable(const std::string& name, DataVariable variable) {
     if (name.empty() || variables_.count(name)) {
-        context_->log(LogType::error, "Data model '" + name_ + "' already has a variable named '" + name + "'.");
+        context_->log(LogType::error,
+                      "Data model '" + name_ + "' already has a variable named '" + name + "'.");
         return false;
     }
     variables_.emplace(name, variable);
@@ -36,7 +39,8 @@ bool DataModel::add_function(const std::string& name, DataGetFunc get, DataSetFu
 
 bool DataModel::add_event_callback(const std::string& name, DataEventFunc callback) {
     if (name.empty() || !callback || event_callbacks_.count(name)) {
-        context_->log(LogType::error, "Data model '" + name_ + "' cannot take event callback '" + name + "'.");
+        context_->log(LogType::error,
+                      "Data model '" + name_ + "' cannot take event callback '" + name + "'.");
         return false;
     }
     event_callbacks_.emplace(name, std::move(callback));
@@ -99,9 +103,13 @@ bool DataModel::set_value(const DataAddress& address, const Value& value) {
     return true;
 }
 
-void DataModel::dirty_variable(const std::string& name) { dirty_.insert(name); }
+void DataModel::dirty_variable(const std::string& name) {
+    dirty_.insert(name);
+}
 
-void DataModel::dirty_all_variables() { all_dirty_ = true; }
+void DataModel::dirty_all_variables() {
+    all_dirty_ = true;
+}
 
 bool DataModel::is_variable_dirty(const std::string& name) const {
     return all_dirty_ || dirty_.count(name) != 0;
@@ -179,9 +187,11 @@ void DataModel::update() {
 void DataModel::compact_views() {
     has_dead_views_ = false;
     for (auto& [name, list] : views_by_variable_)
-        list.erase(std::remove_if(list.begin(), list.end(), [](DataView* v) { return !v->alive; }), list.end());
-    new_views_.erase(std::remove_if(new_views_.begin(), new_views_.end(), [](DataView* v) { return !v->alive; }),
-                     new_views_.end());
+        list.erase(std::remove_if(list.begin(), list.end(), [](DataView* v) { return !v->alive; }),
+                   list.end());
+    new_views_.erase(
+        std::remove_if(new_views_.begin(), new_views_.end(), [](DataView* v) { return !v->alive; }),
+        new_views_.end());
     views_.erase(std::remove_if(views_.begin(), views_.end(), [](const auto& v) { return !v->alive; }),
                  views_.end());
 }

@@ -117,8 +117,11 @@ private:
 
 template <class Container> class ArrayDefinition final : public VariableDefinition {
 public:
-    explicit ArrayDefinition(const VariableDefinition* element) : VariableDefinition(Kind::array), element_(element) {}
-    int size(void* object) const override { return static_cast<int>(static_cast<Container*>(object)->size()); }
+    explicit ArrayDefinition(const VariableDefinition* element)
+        : VariableDefinition(Kind::array), element_(element) {}
+    int size(void* object) const override {
+        return static_cast<int>(static_cast<Container*>(object)->size());
+    }
     DataVariable child(void* object, const AddressEntry& entry) const override {
         auto& container = *static_cast<Container*>(object);
         if (!entry.name.empty() || entry.index < 0 || static_cast<size_t>(entry.index) >= container.size())
@@ -154,7 +157,8 @@ public:
     template <class Container> bool add_array() {
         const VariableDefinition* element = find<typename Container::value_type>();
         if (!element || find<Container>()) return false;
-        types_.emplace(std::type_index(typeid(Container)), std::make_unique<ArrayDefinition<Container>>(element));
+        types_.emplace(std::type_index(typeid(Container)),
+                       std::make_unique<ArrayDefinition<Container>>(element));
         return true;
     }
 

@@ -20,17 +20,26 @@ void ExpressionView::update(DataModel& model) {
     Value value = expression_->evaluate(model);
     Element& e = element();
     switch (target_) {
-    case Target::attribute: e.set_attribute(name_, value.to_string()); break;
-    case Target::class_name: e.set_class(name_, value.to_bool()); break;
-    case Target::data_if: e.set_hidden_by(hidden_by::data_if, !value.to_bool()); break;
-    case Target::form_value: e.set_value(value.to_string()); break;
+    case Target::attribute:
+        e.set_attribute(name_, value.to_string());
+        break;
+    case Target::class_name:
+        e.set_class(name_, value.to_bool());
+        break;
+    case Target::data_if:
+        e.set_hidden_by(hidden_by::data_if, !value.to_bool());
+        break;
+    case Target::form_value:
+        e.set_value(value.to_string());
+        break;
     case Target::checked:
         if (auto* checkbox = dynamic_cast<InputCheckbox*>(&e)) checkbox->set_checked(value.to_bool());
         break;
     }
 }
 
-TextView::TextView(Element& text_node, std::vector<Part> parts) : DataView(text_node, 2), parts_(std::move(parts)) {
+TextView::TextView(Element& text_node, std::vector<Part> parts)
+    : DataView(text_node, 2), parts_(std::move(parts)) {
     for (const Part& part : parts_) {
         if (!part.expression) continue;
         for (const std::string& name : part.expression->dependencies())
@@ -68,10 +77,10 @@ void ForView::update(DataModel& model) {
     while (static_cast<int>(copies_.size()) < wanted) {
         if (!model.adjust_data_for_items(+1)) {
             if (!warned_)
-                model.context().log(LogType::warning,
-                                    source_ + ":" + std::to_string(node_->line) + ":" +
-                                        std::to_string(node_->column) + ": data-for stops at " +
-                                        std::to_string(max_data_for_items) + " items");
+                model.context().log(LogType::warning, source_ + ":" + std::to_string(node_->line) + ":" +
+                                                          std::to_string(node_->column) +
+                                                          ": data-for stops at " +
+                                                          std::to_string(max_data_for_items) + " items");
             warned_ = true;
             break;
         }

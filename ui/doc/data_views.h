@@ -42,7 +42,8 @@ private:
 class ExpressionView : public DataView {
 public:
     enum class Target { attribute, class_name, data_if, form_value, checked };
-    ExpressionView(Element& element, Target target, std::string name, std::unique_ptr<DataExpression> expression);
+    ExpressionView(Element& element, Target target, std::string name,
+                   std::unique_ptr<DataExpression> expression);
     const std::vector<std::string>& dependencies() const override { return expression_->dependencies(); }
     void update(DataModel& model) override;
 
@@ -71,8 +72,8 @@ private:
 // data-for: one copy of the template node per array item, after a hidden placeholder.
 class ForView : public DataView {
 public:
-    ForView(Element& placeholder, const XmlNode& node, std::string source, AliasScope scope, std::string item_name,
-            std::string index_name, DataAddress array);
+    ForView(Element& placeholder, const XmlNode& node, std::string source, AliasScope scope,
+            std::string item_name, std::string index_name, DataAddress array);
     const std::vector<std::string>& dependencies() const override { return dependencies_; }
     void update(DataModel& model) override;
     void on_dead(DataModel& model) override;

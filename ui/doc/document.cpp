@@ -45,7 +45,9 @@ void Document::hide() {
     context().release_subtree(*this, true);
 }
 
-void Document::close() { context().unload_document(*this); }
+void Document::close() {
+    context().unload_document(*this);
+}
 
 void Document::override_values(ComputedValues& values) const {
     if (!shown_) values.visibility = Visibility::hidden;

@@ -13,8 +13,8 @@ namespace zanth::doc {
 
 namespace {
 
-constexpr std::array<std::string_view, 11> body_tags = {"div", "p",   "span",  "button", "input", "select",
-                                                        "option", "tabset", "tab", "panel", "img"};
+constexpr std::array<std::string_view, 11> body_tags = {
+    "div", "p", "span", "button", "input", "select", "option", "tabset", "tab", "panel", "img"};
 
 bool is_body_tag(const std::string& tag) {
     for (std::string_view t : body_tags)
@@ -22,7 +22,9 @@ bool is_body_tag(const std::string& tag) {
     return false;
 }
 
-bool is_blank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
+bool is_blank(const std::string& text) {
+    return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
 
 bool refuse(const XmlNode& node, const std::string& message, XmlError& error) {
     error.line = node.line;
@@ -36,7 +38,8 @@ bool check_body_element(const XmlNode& node, const std::string& parent_tag, XmlE
     if (!is_body_tag(tag)) return refuse(node, "unsupported element <" + tag + ">", error);
     if ((tag == "tab" || tag == "panel") && parent_tag != "tabset")
         return refuse(node, "<" + tag + "> must sit directly in a <tabset>", error);
-    if (tag == "option" && parent_tag != "select") return refuse(node, "<option> must sit directly in a <select>", error);
+    if (tag == "option" && parent_tag != "select")
+        return refuse(node, "<option> must sit directly in a <select>", error);
     if (tag == "input") {
         const std::string* type = node.attribute("type");
         if (!type) return refuse(node, "<input> needs a type (range or checkbox)", error);
@@ -109,7 +112,8 @@ public:
     std::unique_ptr<Element> element(const XmlNode& node, const BindScope& parent_scope) {
         std::unique_ptr<Element> element = create(node);
         BindScope scope = parent_scope;
-        for (const XmlAttribute& attribute : node.attributes) element->set_attribute(attribute.name, attribute.value);
+        for (const XmlAttribute& attribute : node.attributes)
+            element->set_attribute(attribute.name, attribute.value);
         if (const std::string* model_name = node.attribute("data-model")) {
             scope.model = context_.find_data_model(*model_name);
             if (!scope.model) warn(scope, node, "no data model named '" + *model_name + "'");
@@ -130,7 +134,8 @@ public:
             if (tab_set && child->kind == XmlNode::Kind::element)
                 target = child->name == "tab" ? &tab_set->tabs() : &tab_set->panels();
             if (child->kind == XmlNode::Kind::text) {
-                if (is_blank(child->text) && (child->text.find('\n') != std::string::npos || tab_set)) continue;
+                if (is_blank(child->text) && (child->text.find('\n') != std::string::npos || tab_set))
+                    continue;
                 text(*target, *child, scope);
                 continue;
             }
@@ -241,7 +246,8 @@ private:
             if (open > at) parts.push_back({content.substr(at, open - at), nullptr});
             std::string inner = content.substr(open + 2, close - open - 2);
             auto parsed = expression(scope, node, "{{ }}", inner);
-            parts.push_back({parsed ? std::string() : content.substr(open, close + 2 - open), std::move(parsed)});
+            parts.push_back(
+                {parsed ? std::string() : content.substr(open, close + 2 - open), std::move(parsed)});
             at = close + 2;
         }
         Element* raw = parent.append_child(std::move(text_node));
@@ -267,7 +273,8 @@ private:
             warn(scope, node, "data-for=\"" + for_text + "\" names no array");
             return;
         }
-        scope.model->add_view(std::make_unique<ForView>(*raw, node, scope.source, scope.aliases, item, index, *address));
+        scope.model->add_view(
+            std::make_unique<ForView>(*raw, node, scope.source, scope.aliases, item, index, *address));
     }
 
     Context& context_;
@@ -276,7 +283,8 @@ private:
 } // namespace
 
 bool check_rml(const XmlNode& rml, XmlError& error) {
-    if (rml.name != "rml") return refuse(rml, "the root element must be <rml>, not <" + rml.name + ">", error);
+    if (rml.name != "rml")
+        return refuse(rml, "the root element must be <rml>, not <" + rml.name + ">", error);
     bool seen_head = false, seen_body = false;
     for (const auto& child : rml.children) {
         if (child->kind == XmlNode::Kind::text) {
@@ -291,7 +299,8 @@ bool check_rml(const XmlNode& rml, XmlError& error) {
             if (seen_body) return refuse(*child, "<body> must come once", error);
             seen_body = true;
             for (const auto& part : child->children)
-                if (part->kind == XmlNode::Kind::element && !check_body_element(*part, "body", error)) return false;
+                if (part->kind == XmlNode::Kind::element && !check_body_element(*part, "body", error))
+                    return false;
         } else {
             return refuse(*child, "unsupported element <" + child->name + "> in <rml>", error);
         }
@@ -325,7 +334,8 @@ std::unique_ptr<Document> build_document(Context& context, std::shared_ptr<const
     Builder builder(context);
     BindScope scope;
     scope.source = source;
-    for (const XmlAttribute& attribute : body->attributes) document->set_attribute(attribute.name, attribute.value);
+    for (const XmlAttribute& attribute : body->attributes)
+        document->set_attribute(attribute.name, attribute.value);
     if (const std::string* model_name = body->attribute("data-model")) {
         scope.model = context.find_data_model(*model_name);
         if (!scope.model)

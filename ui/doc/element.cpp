@@ -53,7 +53,8 @@ void Element::set_attribute(const std::string& name, std::string value) {
 }
 
 void Element::remove_attribute(const std::string& name) {
-    auto it = std::find_if(attributes_.begin(), attributes_.end(), [&](const auto& a) { return a.first == name; });
+    auto it =
+        std::find_if(attributes_.begin(), attributes_.end(), [&](const auto& a) { return a.first == name; });
     if (it == attributes_.end()) return;
     attributes_.erase(it);
     on_attribute_changed(name);
@@ -92,7 +93,8 @@ void Element::write_class_attribute() {
         if (!text.empty()) text += ' ';
         text += name;
     }
-    auto it = std::find_if(attributes_.begin(), attributes_.end(), [](const auto& a) { return a.first == "class"; });
+    auto it = std::find_if(attributes_.begin(), attributes_.end(),
+                           [](const auto& a) { return a.first == "class"; });
     if (it != attributes_.end())
         it->second = std::move(text);
     else
@@ -243,9 +245,13 @@ bool Element::is_visible(bool include_ancestors) const {
     return true;
 }
 
-std::string Element::value() const { return attribute_or("value", ""); }
+std::string Element::value() const {
+    return attribute_or("value", "");
+}
 
-void Element::set_value(const std::string& value) { set_attribute("value", value); }
+void Element::set_value(const std::string& value) {
+    set_attribute("value", value);
+}
 
 bool Element::focus(bool focus_visible) {
     if (computed().focus == FocusProperty::none || is_text()) return false;
@@ -260,6 +266,8 @@ void Element::blur() {
     if (context_->focus_element() == this) context_->set_focus(context_->fallback_focus(this), false);
 }
 
-void Element::click() { dispatch_event("click", {{"button", Value(0)}}); }
+void Element::click() {
+    dispatch_event("click", {{"button", Value(0)}});
+}
 
 } // namespace zanth::doc

@@ -97,6 +97,8 @@ bool Element::dispatch_event(const std::string& type, Dictionary parameters) {
     return propagated;
 }
 
-bool Element::process_default_action(Event&) { return false; }
+bool Element::process_default_action(Event&) {
+    return false;
+}
 
 } // namespace zanth::doc

@@ -10,9 +10,12 @@ namespace {
 // How far to scroll one axis so that a span [start, start + size) shows in [0, client).
 float scroll_delta(float start, float size, float client, ScrollAlign align) {
     switch (align) {
-    case ScrollAlign::start: return start;
-    case ScrollAlign::end: return start + size - client;
-    case ScrollAlign::center: return start + size / 2 - client / 2;
+    case ScrollAlign::start:
+        return start;
+    case ScrollAlign::end:
+        return start + size - client;
+    case ScrollAlign::center:
+        return start + size / 2 - client / 2;
     case ScrollAlign::nearest:
         if (start < 0) return start;
         if (start + size > client) return size > client ? start : start + size - client;

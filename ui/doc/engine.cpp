@@ -6,7 +6,9 @@ namespace zanth::doc {
 
 Engine::Engine(SystemInterface* system) : system_(system ? system : &builtin_system_) {}
 
-Engine::~Engine() { contexts_.clear(); }
+Engine::~Engine() {
+    contexts_.clear();
+}
 
 void Engine::set_listener_instancer(EventListenerInstancer* instancer) {
     instancer_ = instancer;
@@ -38,8 +40,9 @@ Context* Engine::context(const std::string& name) const {
 }
 
 void Engine::remove_context(const std::string& name) {
-    contexts_.erase(std::remove_if(contexts_.begin(), contexts_.end(), [&](const auto& c) { return c->name() == name; }),
-                    contexts_.end());
+    contexts_.erase(
+        std::remove_if(contexts_.begin(), contexts_.end(), [&](const auto& c) { return c->name() == name; }),
+        contexts_.end());
 }
 
 } // namespace zanth::doc

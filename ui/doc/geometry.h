@@ -47,10 +47,14 @@ struct Box {
     // Where one area's top-left corner lies from the border box's top-left corner.
     Vec2 inset(BoxArea area) const {
         switch (area) {
-        case BoxArea::margin: return {-margin.left, -margin.top};
-        case BoxArea::border: return {0, 0};
-        case BoxArea::padding: return {border.left, border.top};
-        case BoxArea::content: return {border.left + padding.left, border.top + padding.top};
+        case BoxArea::margin:
+            return {-margin.left, -margin.top};
+        case BoxArea::border:
+            return {0, 0};
+        case BoxArea::padding:
+            return {border.left, border.top};
+        case BoxArea::content:
+            return {border.left + padding.left, border.top + padding.top};
         }
         return {0, 0};
     }

@@ -6,6 +6,7 @@
 namespace zanth::doc {
 
 // One identifier per physical key; the host maps its own key codes onto these.
+// clang-format off
 enum class Key : uint16_t {
     unknown = 0,
     space,
@@ -20,6 +21,7 @@ enum class Key : uint16_t {
     keypad_enter, keypad_multiply, keypad_add, keypad_subtract, keypad_decimal, keypad_divide, keypad_equals,
     left_shift, right_shift, left_ctrl, right_ctrl, left_alt, right_alt, left_meta, right_meta,
 };
+// clang-format on
 
 // Modifier bits of the key and mouse calls.
 namespace modifier {

@@ -9,9 +9,10 @@ namespace zanth::doc {
 
 namespace {
 
-constexpr std::array<std::string_view, 10> block_tags = {"#root", "body",  "div",  "p",          "tabset",
+constexpr std::array<std::string_view, 10> block_tags = {"#root", "body",   "div",   "p",           "tabset",
                                                          "tabs",  "panels", "panel", "slidertrack", "option"};
-constexpr std::array<std::string_view, 6> inline_block_tags = {"button", "input", "select", "tab", "img", "sliderbar"};
+constexpr std::array<std::string_view, 6> inline_block_tags = {"button", "input", "select",
+                                                               "tab",    "img",   "sliderbar"};
 constexpr std::array<std::string_view, 4> tab_stop_tags = {"button", "input", "select", "tab"};
 
 template <size_t N> bool listed(const std::array<std::string_view, N>& tags, const std::string& tag) {

@@ -12,9 +12,13 @@ double SystemInterface::elapsed_time() {
 
 void SystemInterface::set_mouse_cursor(const std::string&) {}
 
-void SystemInterface::set_clipboard_text(const std::string& text) { clipboard_ = text; }
+void SystemInterface::set_clipboard_text(const std::string& text) {
+    clipboard_ = text;
+}
 
-std::string SystemInterface::clipboard_text() { return clipboard_; }
+std::string SystemInterface::clipboard_text() {
+    return clipboard_;
+}
 
 void SystemInterface::log_message(LogType type, std::string_view message) {
     const char* kind = type == LogType::error ? "error" : type == LogType::warning ? "warning" : "info";

@@ -62,10 +62,14 @@ std::string format_number(double value) {
 
 bool Value::to_bool() const {
     switch (type()) {
-    case Type::none: return false;
-    case Type::boolean: return std::get<bool>(data_);
-    case Type::integer: return std::get<int64_t>(data_) != 0;
-    case Type::real: return std::get<double>(data_) != 0.0;
+    case Type::none:
+        return false;
+    case Type::boolean:
+        return std::get<bool>(data_);
+    case Type::integer:
+        return std::get<int64_t>(data_) != 0;
+    case Type::real:
+        return std::get<double>(data_) != 0.0;
     case Type::text: {
         const std::string& s = std::get<std::string>(data_);
         double d = 0;
@@ -80,10 +84,14 @@ bool Value::to_bool() const {
 
 int64_t Value::to_int() const {
     switch (type()) {
-    case Type::none: return 0;
-    case Type::boolean: return std::get<bool>(data_) ? 1 : 0;
-    case Type::integer: return std::get<int64_t>(data_);
-    case Type::real: return round_to_int(std::get<double>(data_));
+    case Type::none:
+        return 0;
+    case Type::boolean:
+        return std::get<bool>(data_) ? 1 : 0;
+    case Type::integer:
+        return std::get<int64_t>(data_);
+    case Type::real:
+        return round_to_int(std::get<double>(data_));
     case Type::text: {
         double d = 0;
         bool integral = false;
@@ -97,10 +105,14 @@ int64_t Value::to_int() const {
 
 double Value::to_double() const {
     switch (type()) {
-    case Type::none: return 0.0;
-    case Type::boolean: return std::get<bool>(data_) ? 1.0 : 0.0;
-    case Type::integer: return static_cast<double>(std::get<int64_t>(data_));
-    case Type::real: return std::get<double>(data_);
+    case Type::none:
+        return 0.0;
+    case Type::boolean:
+        return std::get<bool>(data_) ? 1.0 : 0.0;
+    case Type::integer:
+        return static_cast<double>(std::get<int64_t>(data_));
+    case Type::real:
+        return std::get<double>(data_);
     case Type::text: {
         double d = 0;
         bool integral = false;
@@ -113,11 +125,16 @@ double Value::to_double() const {
 
 std::string Value::to_string() const {
     switch (type()) {
-    case Type::none: return {};
-    case Type::boolean: return std::get<bool>(data_) ? "true" : "false";
-    case Type::integer: return std::to_string(std::get<int64_t>(data_));
-    case Type::real: return format_number(std::get<double>(data_));
-    case Type::text: return std::get<std::string>(data_);
+    case Type::none:
+        return {};
+    case Type::boolean:
+        return std::get<bool>(data_) ? "true" : "false";
+    case Type::integer:
+        return std::to_string(std::get<int64_t>(data_));
+    case Type::real:
+        return format_number(std::get<double>(data_));
+    case Type::text:
+        return std::get<std::string>(data_);
     }
     return {};
 }

@@ -58,7 +58,9 @@ bool parse_number(std::string_view text, double& out);
 // to ten significant digits.
 std::string format_number(double value);
 
-template <> inline bool Value::get<bool>() const { return to_bool(); }
+template <> inline bool Value::get<bool>() const {
+    return to_bool();
+}
 template <> inline int Value::get<int>() const {
     int64_t v = to_int();
     if (v > INT32_MAX) return INT32_MAX;
@@ -71,9 +73,17 @@ template <> inline unsigned Value::get<unsigned>() const {
     if (v > UINT32_MAX) return UINT32_MAX;
     return static_cast<unsigned>(v);
 }
-template <> inline int64_t Value::get<int64_t>() const { return to_int(); }
-template <> inline double Value::get<double>() const { return to_double(); }
-template <> inline float Value::get<float>() const { return static_cast<float>(to_double()); }
-template <> inline std::string Value::get<std::string>() const { return to_string(); }
+template <> inline int64_t Value::get<int64_t>() const {
+    return to_int();
+}
+template <> inline double Value::get<double>() const {
+    return to_double();
+}
+template <> inline float Value::get<float>() const {
+    return static_cast<float>(to_double());
+}
+template <> inline std::string Value::get<std::string>() const {
+    return to_string();
+}
 
 } // namespace zanth::doc

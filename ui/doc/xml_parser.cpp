@@ -18,9 +18,15 @@ bool is_xml_char(uint32_t c) {
            (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool is_name_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; }
-bool is_name_char(char c) { return is_name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+bool is_name_start(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+}
+bool is_name_char(char c) {
+    return is_name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
 
 void append_utf8(std::string& out, uint32_t c) {
     if (c < 0x80) {
@@ -88,8 +94,8 @@ public:
             if (!read_declaration()) return nullptr;
         }
         if (!read_misc()) return nullptr;
-        if (at_end() || peek() != '<') return fail_null(at_end() ? "the document has no root element"
-                                                                 : "text before the root element");
+        if (at_end() || peek() != '<')
+            return fail_null(at_end() ? "the document has no root element" : "text before the root element");
         auto root = read_element(1);
         if (!root) return nullptr;
         if (!read_misc()) return nullptr;
@@ -157,12 +163,14 @@ private:
 
     bool read_name(std::string& name) {
         if (at_end() || !is_name_start(peek())) {
-            if (!at_end() && (static_cast<uint8_t>(peek()) & 0x80)) return fail("unsupported character in a name");
+            if (!at_end() && (static_cast<uint8_t>(peek()) & 0x80))
+                return fail("unsupported character in a name");
             return fail("expected a name");
         }
         size_t start = pos_;
         while (!at_end() && is_name_char(peek())) advance(1);
-        if (!at_end() && (static_cast<uint8_t>(peek()) & 0x80)) return fail("unsupported character in a name");
+        if (!at_end() && (static_cast<uint8_t>(peek()) & 0x80))
+            return fail("unsupported character in a name");
         name.assign(s_.substr(start, pos_ - start));
         return true;
     }
@@ -181,15 +189,16 @@ private:
             std::string_view digits = name.substr(hex ? 2 : 1);
             if (digits.empty()) return fail_at(line, column, "empty character reference");
             for (char d : digits) {
-                int v = (d >= '0' && d <= '9')                ? d - '0'
-                        : hex && (d >= 'a' && d <= 'f')       ? d - 'a' + 10
-                        : hex && (d >= 'A' && d <= 'F')       ? d - 'A' + 10
-                                                              : -1;
+                int v = (d >= '0' && d <= '9')          ? d - '0'
+                        : hex && (d >= 'a' && d <= 'f') ? d - 'a' + 10
+                        : hex && (d >= 'A' && d <= 'F') ? d - 'A' + 10
+                                                        : -1;
                 if (v < 0) return fail_at(line, column, "bad character reference");
                 c = c * (hex ? 16 : 10) + static_cast<uint32_t>(v);
                 if (c > 0x10FFFF) return fail_at(line, column, "character reference out of range");
             }
-            if (!is_xml_char(c)) return fail_at(line, column, "character reference to a character XML forbids");
+            if (!is_xml_char(c))
+                return fail_at(line, column, "character reference to a character XML forbids");
         } else if (name == "lt") {
             c = '<';
         } else if (name == "gt") {
@@ -254,7 +263,8 @@ private:
                     return fail_at(line, column, "unsupported XML version '" + value + "'");
                 has_version = true;
             } else if (name == "encoding" || name == "standalone") {
-                if (!has_version) return fail_at(line, column, "the XML declaration must name the version first");
+                if (!has_version)
+                    return fail_at(line, column, "the XML declaration must name the version first");
                 std::string lower;
                 for (char c : value) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
                 if (name == "encoding" && lower != "utf-8")
@@ -389,7 +399,8 @@ private:
                     int line = line_, column = column_;
                     advance(9);
                     size_t end = s_.find("]]>", pos_);
-                    if (end == std::string_view::npos) return fail_at(line, column, "the CDATA section is not closed");
+                    if (end == std::string_view::npos)
+                        return fail_at(line, column, "the CDATA section is not closed");
                     text.append(s_.substr(pos_, end - pos_));
                     advance(end - pos_ + 3);
                     continue;
