@@ -125,17 +125,21 @@ void DataModel::add_view(std::unique_ptr<DataView> view) {
     DataView* raw = view.get();
     views_.push_back(std::move(view));
     for (const std::string& name : raw->dependencies()) views_by_variable_[name].push_back(raw);
+    views_by_element_[&raw->element()].push_back(raw);
     new_views_.push_back(raw);
     raw->element().set_data_model(this);
 }
 
 void DataModel::remove_views_of(const Element& element) {
-    for (const auto& view : views_) {
-        if (!view->alive || &view->element() != &element) continue;
+    auto found = views_by_element_.find(&element);
+    if (found == views_by_element_.end()) return;
+    std::vector<DataView*> views = std::move(found->second);
+    views_by_element_.erase(found);
+    for (DataView* view : views) {
         view->alive = false;
         view->on_dead(*this);
-        has_dead_views_ = true;
     }
+    has_dead_views_ = true;
 }
 
 void DataModel::collect_pending(std::vector<DataView*>& pending, uint64_t stamp, bool everything) {

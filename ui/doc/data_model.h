@@ -74,6 +74,7 @@ private:
     bool all_dirty_ = false;
     std::vector<std::unique_ptr<DataView>> views_;
     std::unordered_map<std::string, std::vector<DataView*>> views_by_variable_;
+    std::unordered_map<const Element*, std::vector<DataView*>> views_by_element_;
     std::vector<DataView*> new_views_;
     bool has_dead_views_ = false;
     int data_for_items_ = 0;

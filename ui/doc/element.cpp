@@ -8,6 +8,21 @@
 
 namespace zanth::doc {
 
+namespace {
+
+// Adds or removes a name; true when the list changed.
+bool set_membership(std::vector<std::string>& names, const std::string& name, bool on) {
+    auto it = std::find(names.begin(), names.end(), name);
+    if (on == (it != names.end())) return false;
+    if (on)
+        names.push_back(name);
+    else
+        names.erase(it);
+    return true;
+}
+
+} // namespace
+
 Element::Element(Context& context, std::string tag) : context_(&context), tag_(std::move(tag)) {}
 
 Element::~Element() {
@@ -79,11 +94,7 @@ void Element::set_classes_from_attribute() {
         while (i < text.size() && text[i] == ' ') ++i;
         size_t start = i;
         while (i < text.size() && text[i] != ' ') ++i;
-        if (i > start) {
-            std::string name = text.substr(start, i - start);
-            if (std::find(classes_.begin(), classes_.end(), name) == classes_.end())
-                classes_.push_back(std::move(name));
-        }
+        if (i > start) set_membership(classes_, text.substr(start, i - start), true);
     }
 }
 
@@ -106,12 +117,7 @@ bool Element::is_class_set(std::string_view name) const {
 }
 
 void Element::set_class(const std::string& name, bool on) {
-    auto it = std::find(classes_.begin(), classes_.end(), name);
-    if (on == (it != classes_.end())) return;
-    if (on)
-        classes_.push_back(name);
-    else
-        classes_.erase(it);
+    if (!set_membership(classes_, name, on)) return;
     write_class_attribute();
     dirty_style();
 }
@@ -121,13 +127,7 @@ bool Element::is_pseudo_class_set(std::string_view name) const {
 }
 
 void Element::set_pseudo_class(const std::string& name, bool on) {
-    auto it = std::find(pseudo_classes_.begin(), pseudo_classes_.end(), name);
-    if (on == (it != pseudo_classes_.end())) return;
-    if (on)
-        pseudo_classes_.push_back(name);
-    else
-        pseudo_classes_.erase(it);
-    dirty_style();
+    if (set_membership(pseudo_classes_, name, on)) dirty_style();
 }
 
 int Element::child_count(bool include_non_dom) const {
