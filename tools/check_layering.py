@@ -3,7 +3,8 @@
 
 Each folder may include only itself and the folders before it in FLOORS; zip/ is a leaf that
 includes none of ours, and resources/sdk (the game library's own headers and sources) includes
-none either. Prints one line per include against the order (file:line: text) and exits 1 when
+none either. A sealed sub-folder (a library of its own, such as ui/doc) includes nothing of ours
+but itself. Prints one line per include against the order (file:line: text) and exits 1 when
 there is any. Usage: check_layering.py [SOURCE_ROOT]
 """
 import pathlib
@@ -15,9 +16,10 @@ FLOORS = [
     "gfx", "input", "mods", "ui", "diag", "app",
 ]
 LEAVES = ["zip"]
+SEALED = ["ui/doc"]
 OWN = set(FLOORS) | set(LEAVES)
 SOURCE_SUFFIXES = {".h", ".hpp", ".c", ".cc", ".cpp", ".inl"}
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"/]+)/')
+INCLUDE = re.compile(r'^\s*#\s*include\s*"(([^"/]+)/[^"]*)"')
 
 
 def allowed(folder):
@@ -41,19 +43,31 @@ def checked_files(root):
                 yield None, path
 
 
+def sealed_in(root, path):
+    """The sealed sub-folder that holds `path`, if any."""
+    relative = path.relative_to(root).as_posix()
+    for sealed in SEALED:
+        if relative.startswith(sealed + "/"):
+            return sealed
+    return None
+
+
 def main():
     root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
     faults = []
     for folder, path in checked_files(root):
         may = allowed(folder) if folder else set()
+        sealed = sealed_in(root, path)
         with open(path, encoding="utf-8", errors="replace") as source:
             for number, line in enumerate(source, 1):
                 match = INCLUDE.match(line)
                 if not match:
                     continue
-                target = match.group(1)
-                if target in OWN and target not in may:
-                    where = path.relative_to(root)
+                target = match.group(2)
+                where = path.relative_to(root)
+                if sealed and target in OWN and not match.group(1).startswith(sealed + "/"):
+                    faults.append(f"{where}:{number}: {sealed}/ may include only itself: {line.strip()}")
+                elif target in OWN and target not in may:
                     owner = folder or "resources/sdk"
                     faults.append(f"{where}:{number}: {owner}/ may not include {target}/: {line.strip()}")
     for fault in faults:

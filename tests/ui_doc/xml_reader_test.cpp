@@ -1,7 +1,7 @@
 // The XML reader against Debian's xmllint: what xmllint refuses we refuse, with a line
 // and column; every document of the project and of the fixtures passes both.
 #include "doc_fixture.h"
-#include "host/platform/process.h"
+#include "platform/process.h"
 #include "ui/doc/xml_parser.h"
 
 #include <gtest/gtest.h>
