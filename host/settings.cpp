@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace zanth::settings {
 
@@ -41,24 +44,6 @@ std::string printable(const std::filesystem::path& path) {
 // Far more than three settings ever need; a larger file is not ours to read.
 constexpr size_t kMaxFileSize = 1 << 20;
 
-// Whole contents of the file; false when it is not a regular file, cannot be read or
-// is too large.
-bool read_file(const std::filesystem::path& path, std::string& contents) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
-        return false; // a fifo would block, a device never end
-    std::FILE* file = platform::open_file(path, "rb");
-    if (!file) return false;
-    char buffer[4096];
-    size_t count = 0;
-    while (contents.size() <= kMaxFileSize && (count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        contents.append(buffer, count);
-    }
-    const bool failed = std::ferror(file) != 0 || contents.size() > kMaxFileSize;
-    std::fclose(file);
-    return !failed;
-}
-
 } // namespace
 
 void load(const std::filesystem::path& settings_folder) {
@@ -73,8 +58,8 @@ void load(const std::filesystem::path& settings_folder) {
         }
         return;
     }
-    std::string contents;
-    if (error || !read_file(g_path, contents)) {
+    std::vector<std::uint8_t> bytes;
+    if (error || !platform::read_regular_file(g_path, kMaxFileSize, bytes)) {
         // Never overwrite a file that is there but unreadable: it may hold the player's choices.
         std::fprintf(stderr,
                      "[zanth] %s: cannot be read; using the default settings and leaving the file as it is\n",
@@ -82,7 +67,7 @@ void load(const std::filesystem::path& settings_folder) {
         return;
     }
     GeneralValues values;
-    std::string_view rest = contents;
+    std::string_view rest(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     while (!rest.empty()) {
         const size_t end = rest.find('\n');
         const std::string_view line = rest.substr(0, end);

@@ -63,11 +63,4 @@ bool is_mod_auto_enabled(const std::string&) {
     return false;
 }
 
-std::string mod_load_error_text(std::uint32_t error) {
-    if (error == 0) {
-        return "Good";
-    }
-    return "Unknown mod loading error " + std::to_string(error);
-}
-
 } // namespace vexil::mods

@@ -47,7 +47,6 @@ std::optional<ModDetails> mod_details(const std::string& mod_id);
 std::vector<ModDetails> list_mod_details(const std::string& mod_game_id);
 bool is_mod_enabled(const std::string& mod_id);
 bool is_mod_auto_enabled(const std::string& mod_id);
-std::string mod_load_error_text(std::uint32_t error);
 
 // Hands this mod system to the runtime (once, before the runtime starts or games are registered).
 void install_into_runtime();

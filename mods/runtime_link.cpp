@@ -1,5 +1,6 @@
 // The mod system as the runtime sees it: every call goes to the one mod manager and the mod heap.
 #include "mods/heap.h"
+#include "mods/mod_errors.h"
 #include "mods/mod_manager.h"
 
 namespace vexil::mods {
@@ -36,7 +37,9 @@ public:
     }
     bool is_mod_enabled(const std::string& mod_id) override { return mods::is_mod_enabled(mod_id); }
     bool is_mod_auto_enabled(const std::string& mod_id) override { return mods::is_mod_auto_enabled(mod_id); }
-    std::string load_error_text(std::uint32_t error) override { return mod_load_error_text(error); }
+    std::string load_error_text(std::uint32_t error) override {
+        return mod_load_error_text(static_cast<ModLoadError>(error));
+    }
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +24,19 @@ std::FILE* open_file_utf8(std::string_view path, std::string_view mode) {
 
 namespace {
 
+bool read_all(int descriptor, std::size_t max_size, std::vector<std::uint8_t>& out) {
+    std::uint8_t buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = read(descriptor, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) return true;
+        // The size was checked when the file was opened, but the file may have grown since.
+        if (static_cast<std::size_t>(got) > max_size - out.size()) return false;
+        out.insert(out.end(), buffer, buffer + got);
+    }
+}
+
 bool write_all(int descriptor, std::string_view contents) {
     while (!contents.empty()) {
         const ssize_t written = write(descriptor, contents.data(), contents.size());
@@ -34,6 +48,33 @@ bool write_all(int descriptor, std::string_view contents) {
 }
 
 } // namespace
+
+bool read_regular_file(const std::filesystem::path& path, std::size_t max_size,
+                       std::vector<std::uint8_t>& out) {
+    out.clear();
+    struct stat status {};
+    // Looked at before opening, so that no device is ever opened; and again after, in case the
+    // path was swapped in between. O_NONBLOCK keeps a swapped-in FIFO from blocking the open.
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0) return false;
+    bool read_whole = false;
+    try {
+        if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+            static_cast<std::uint64_t>(status.st_size) <= max_size) {
+            out.reserve(static_cast<std::size_t>(status.st_size));
+            read_whole = read_all(descriptor, max_size, out);
+        }
+    } catch (const std::bad_alloc&) {
+        read_whole = false;
+    }
+    close(descriptor);
+    if (!read_whole) {
+        out.clear();
+        out.shrink_to_fit();
+    }
+    return read_whole;
+}
 
 bool replace_file(const std::filesystem::path& path, std::string_view contents) {
     std::filesystem::path temporary = path;

@@ -2,10 +2,13 @@
 // private settings folder.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace zanth::platform {
 
@@ -14,6 +17,12 @@ std::FILE* open_file(const std::filesystem::path& path, std::string_view mode);
 
 // `open_file` for a UTF-8 path text; null when the text is not UTF-8.
 std::FILE* open_file_utf8(std::string_view path, std::string_view mode);
+
+// Replaces `out` with the whole contents of the regular file at the path (links followed). False,
+// with `out` empty, when the path is no regular file (a FIFO would block, a device never end), cannot
+// be read, or holds more than `max_size` bytes.
+bool read_regular_file(const std::filesystem::path& path, std::size_t max_size,
+                       std::vector<std::uint8_t>& out);
 
 // Writes `contents` to the path with ".tmp" appended, then renames that over the path,
 // so that a reader never sees a half-written file. False (and the old file untouched)

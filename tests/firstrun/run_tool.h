@@ -27,7 +27,8 @@ inline std::string drain(int fd) {
     return text;
 }
 
-inline ToolRun run_tool(const std::vector<std::string>& args) {
+// The tool starts in `folder` when it is given.
+inline ToolRun run_tool(const std::vector<std::string>& args, const std::string& folder = {}) {
     ToolRun run;
     int out_pipe[2], err_pipe[2];
     if (pipe(out_pipe) != 0) return run;
@@ -42,6 +43,7 @@ inline ToolRun run_tool(const std::vector<std::string>& args) {
     posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
     posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
     posix_spawn_file_actions_addclose(&actions, err_pipe[0]);
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

@@ -1,0 +1,265 @@
+// The reader's refusals and limits: files that are no archive, damaged directories, entries whose
+// headers lie about their size or checksum, entries it cannot decode, buffers too small, offsets
+// beyond 4 GiB, duplicate names, and several threads reading one archive at once.
+#include "tests/zip/zip_tools.h"
+#include "zip/archive.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <thread>
+
+namespace {
+
+using zanth::zip::Archive;
+using zanth::zip::Entry;
+using zanth::zip::OpenStatus;
+using zanth::zip::ReadStatus;
+using zip_test::Bytes;
+
+class ZipReaderTest : public ::testing::Test {
+protected:
+    std::filesystem::path path(const std::string& name) const { return folder_.path() / name; }
+
+    // An archive made by zip from the given files, in order, with the given options.
+    Bytes make_zip(const std::vector<std::pair<std::string, Bytes>>& files,
+                   std::vector<std::string> options = {}) {
+        std::vector<std::string> args{"zip", "-q", "-X"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(path("made.zip").string());
+        for (const auto& [name, bytes] : files) {
+            zip_test::write_bytes(path("in") / name, bytes);
+            args.push_back(name);
+        }
+        std::filesystem::remove(path("made.zip"));
+        zip_test::run_ok(args, path("in"));
+        return zip_test::read_bytes(path("made.zip"));
+    }
+
+    static ReadStatus read_first(const Bytes& archive_bytes, Bytes& out, std::uint64_t limit = 1 << 24) {
+        OpenStatus status = OpenStatus::InvalidZip;
+        const std::unique_ptr<Archive> archive = Archive::open_memory(archive_bytes, status);
+        EXPECT_EQ(status, OpenStatus::Ok);
+        return archive ? archive->read(archive->entries().at(0), out, limit) : ReadStatus::Corrupt;
+    }
+
+    zanth_test::TempFolder folder_;
+};
+
+TEST_F(ZipReaderTest, WhatIsNoUsableArchiveIsRefusedAtOpening) {
+    const Bytes good = make_zip({{"a.txt", zip_test::as_bytes("alpha\n")}});
+    const std::size_t directory = zip_test::central_record(good, 0);
+    Bytes wrong_signature = good;
+    wrong_signature[directory] = 'X';
+    Bytes header_past_end = good;
+    zip_test::put_le32(header_past_end, directory + 42, static_cast<std::uint32_t>(good.size()));
+    Bytes second_disk = good;
+    second_disk[good.size() - 22 + 4] = 1;
+    Bytes directory_past_end = good;
+    zip_test::put_le32(directory_past_end, good.size() - 22 + 16, static_cast<std::uint32_t>(good.size()));
+    const struct {
+        const char* what;
+        Bytes bytes;
+    } cases[] = {
+        {"empty", {}},
+        {"ten bytes of text", zip_test::as_bytes("not a zip\n")},
+        {"cut before its end record", Bytes(good.begin(), good.end() - 1)},
+        {"central record without its signature", wrong_signature},
+        {"local header past the end", header_past_end},
+        {"spanning two disks", second_disk},
+        {"directory past the end", directory_past_end},
+    };
+    for (const auto& bad : cases) {
+        SCOPED_TRACE(bad.what);
+        OpenStatus status = OpenStatus::Ok;
+        EXPECT_EQ(Archive::open_memory(bad.bytes, status), nullptr);
+        EXPECT_EQ(status, OpenStatus::InvalidZip);
+        zip_test::write_bytes(path("bad.zip"), bad.bytes);
+        EXPECT_EQ(Archive::open_file(path("bad.zip"), status), nullptr);
+        EXPECT_EQ(status, OpenStatus::InvalidZip);
+    }
+}
+
+TEST_F(ZipReaderTest, WhatIsNoRegularFileIsAFileError) {
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(path("folder"));
+    for (const char* name : {"missing.zip", "fifo", "folder"}) {
+        SCOPED_TRACE(name);
+        OpenStatus status = OpenStatus::Ok;
+        EXPECT_EQ(Archive::open_file(path(name), status), nullptr);
+        EXPECT_EQ(status, OpenStatus::FileError);
+    }
+}
+
+TEST_F(ZipReaderTest, EntriesWhoseHeadersLieAreNotRead) {
+    const Bytes text = zip_test::as_bytes(std::string(50000, 'z') + "tail");
+    for (const char* option : {"-0", "-9"}) {
+        SCOPED_TRACE(option);
+        const Bytes good = make_zip({{"big.txt", text}}, {option});
+        const std::size_t record = zip_test::central_record(good, 0);
+        const auto with = [&](std::size_t field, std::uint32_t value) {
+            Bytes bytes = good;
+            zip_test::put_le32(bytes, record + field, value);
+            return bytes;
+        };
+        const std::size_t local = 0;
+        Bytes bad_local = good;
+        bad_local[local] = 'X';
+        const struct {
+            const char* what;
+            Bytes bytes;
+            ReadStatus expected;
+        } cases[] = {
+            {"size declared smaller", with(24, 1000), ReadStatus::Corrupt},
+            {"size declared larger", with(24, static_cast<std::uint32_t>(text.size() + 1)),
+             ReadStatus::Corrupt},
+            {"wrong CRC-32", with(16, 0x12345678), ReadStatus::Corrupt},
+            {"size beyond the limit", with(24, 0x7FFF'FFFF), ReadStatus::TooLarge},
+            {"no local header", bad_local, ReadStatus::Corrupt},
+        };
+        for (const auto& lie : cases) {
+            SCOPED_TRACE(lie.what);
+            Bytes out{1, 2, 3};
+            EXPECT_EQ(read_first(lie.bytes, out), lie.expected);
+            EXPECT_TRUE(out.empty());
+        }
+        Bytes out;
+        EXPECT_EQ(read_first(good, out), ReadStatus::Ok);
+        EXPECT_EQ(out, text);
+    }
+}
+
+TEST_F(ZipReaderTest, BombIsRefusedByItsDeclaredSizeAndByWhatItInflatesTo) {
+    const Bytes zeros(16 << 20, 0);
+    Bytes bomb = make_zip({{"bomb.bin", zeros}}, {"-9"});
+    ASSERT_LT(bomb.size(), 100u << 10);
+    Bytes out;
+    EXPECT_EQ(read_first(bomb, out, 1 << 20), ReadStatus::TooLarge);
+    // Declared small enough, it still stops where the declared size ends.
+    zip_test::put_le32(bomb, zip_test::central_record(bomb, 0) + 24, 1 << 20);
+    EXPECT_EQ(read_first(bomb, out, 1 << 20), ReadStatus::Corrupt);
+    EXPECT_TRUE(out.empty());
+}
+
+TEST_F(ZipReaderTest, EntriesItCannotDecodeAreListedButUnsupported) {
+    // Long enough that zip keeps the method it was asked for rather than storing.
+    const Bytes text = zip_test::as_bytes(std::string(4000, 's') + "ecret words\n");
+    const struct {
+        const char* what;
+        std::vector<std::string> options;
+        std::uint16_t method;
+        bool encrypted;
+    } cases[] = {
+        {"bzip2", {"-Z", "bzip2"}, 12, false},
+        {"encrypted", {"-P", "password"}, zanth::zip::method_deflate, true},
+    };
+    for (const auto& kind : cases) {
+        SCOPED_TRACE(kind.what);
+        const Bytes bytes = make_zip({{"x.txt", text}}, kind.options);
+        OpenStatus status = OpenStatus::InvalidZip;
+        const std::unique_ptr<Archive> archive = Archive::open_memory(bytes, status);
+        ASSERT_EQ(status, OpenStatus::Ok);
+        const Entry* entry = archive->find("x.txt");
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->method, kind.method);
+        EXPECT_EQ(entry->is_encrypted(), kind.encrypted);
+        EXPECT_FALSE(entry->is_readable());
+        Bytes out;
+        EXPECT_EQ(archive->read(*entry, out, 1 << 20), ReadStatus::Unsupported);
+    }
+}
+
+TEST_F(ZipReaderTest, ReadIntoACallersBufferNeedsRoomForTheWholeEntry) {
+    const Bytes text = zip_test::as_bytes("exactly this\n");
+    const Bytes bytes = make_zip({{"t.txt", text}}, {"-9"});
+    OpenStatus status = OpenStatus::InvalidZip;
+    const std::unique_ptr<Archive> archive = Archive::open_memory(bytes, status);
+    ASSERT_EQ(status, OpenStatus::Ok);
+    const Entry& entry = archive->entries().at(0);
+    Bytes small(text.size() - 1, 0xEE);
+    EXPECT_EQ(archive->read_into(entry, small), ReadStatus::TooLarge);
+    EXPECT_EQ(small, Bytes(text.size() - 1, 0xEE)) << "nothing written";
+    Bytes room(text.size() + 4, 0xEE);
+    EXPECT_EQ(archive->read_into(entry, room), ReadStatus::Ok);
+    EXPECT_EQ(Bytes(room.begin(), room.begin() + std::ptrdiff_t(text.size())), text);
+    EXPECT_EQ(room.back(), 0xEE);
+}
+
+TEST_F(ZipReaderTest, ZstandardFrameShorterThanDeclaredIsCorrupt) {
+    const Bytes text = zip_test::as_bytes(std::string(3000, 'q'));
+    zip_test::write_bytes(path("q.txt"), text);
+    zip_test::zip_fixture(path("z.zip"), {"zstd:q.txt=" + path("q.txt").string()});
+    Bytes bytes = zip_test::read_bytes(path("z.zip"));
+    Bytes out;
+    EXPECT_EQ(read_first(bytes, out), ReadStatus::Ok);
+    EXPECT_EQ(out, text);
+    zip_test::put_le32(bytes, zip_test::central_record(bytes, 0) + 24, 3001);
+    EXPECT_EQ(read_first(bytes, out), ReadStatus::Corrupt);
+}
+
+TEST_F(ZipReaderTest, Zip64OffsetsBeyondFourGibibytes) {
+    // A sparse hole of 5 GiB before the entries: nothing but the records is ever written.
+    const Bytes noise = zip_test::noise(5000, 3);
+    zip_test::write_bytes(path("n.bin"), noise);
+    zip_test::zip_fixture(path("far.zip"),
+                          {"--gap", std::to_string(5ull << 30), "deflate:a/n.bin=" + path("n.bin").string(),
+                           "zstd:b/n.bin=" + path("n.bin").string()});
+    OpenStatus status = OpenStatus::InvalidZip;
+    const std::unique_ptr<Archive> archive = Archive::open_file(path("far.zip"), status);
+    ASSERT_EQ(status, OpenStatus::Ok);
+    ASSERT_EQ(archive->entries().size(), 2u);
+    for (const Entry& entry : archive->entries()) {
+        SCOPED_TRACE(entry.name);
+        EXPECT_GE(entry.local_header_offset, 5ull << 30);
+        Bytes out;
+        EXPECT_EQ(archive->read(entry, out, 1 << 20), ReadStatus::Ok);
+        EXPECT_EQ(out, noise);
+    }
+}
+
+TEST_F(ZipReaderTest, NamesMatchExactlyAndTheFirstOfTwoEqualNamesWins) {
+    zip_test::write_bytes(path("one"), zip_test::as_bytes("first"));
+    zip_test::write_bytes(path("two"), zip_test::as_bytes("second"));
+    zip_test::zip_fixture(path("twice.zip"), {"stored:Dir/same=" + path("one").string(),
+                                              "deflate:Dir/same=" + path("two").string()});
+    OpenStatus status = OpenStatus::InvalidZip;
+    const std::unique_ptr<Archive> archive = Archive::open_file(path("twice.zip"), status);
+    ASSERT_EQ(status, OpenStatus::Ok);
+    EXPECT_EQ(archive->entries().size(), 2u);
+    EXPECT_EQ(archive->find("Dir/same"), &archive->entries()[0]);
+    for (const char* other : {"dir/same", "same", "/Dir/same", "Dir\\same", "Dir/same/", ""}) {
+        EXPECT_EQ(archive->find(other), nullptr) << other;
+    }
+}
+
+TEST_F(ZipReaderTest, ThreadsReadOneArchiveAtOnce) {
+    std::vector<std::pair<std::string, Bytes>> files;
+    for (unsigned i = 0; i < 8; ++i)
+        files.emplace_back("f" + std::to_string(i), zip_test::noise(300000 + i, i));
+    make_zip(files, {"-1"});
+    OpenStatus status = OpenStatus::InvalidZip;
+    const std::unique_ptr<Archive> archive = Archive::open_file(path("made.zip"), status);
+    ASSERT_EQ(status, OpenStatus::Ok);
+    std::vector<int> mismatches(4, 0);
+    std::vector<std::thread> readers;
+    for (std::size_t t = 0; t < mismatches.size(); ++t) {
+        readers.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round) {
+                for (std::size_t i = 0; i < files.size(); ++i) {
+                    const std::size_t pick = (i + t) % files.size();
+                    Bytes out;
+                    const Entry* entry = archive->find(files[pick].first);
+                    if (entry == nullptr || archive->read(*entry, out, 1 << 20) != ReadStatus::Ok ||
+                        out != files[pick].second) {
+                        ++mismatches[t];
+                    }
+                }
+            }
+        });
+    }
+    for (std::thread& reader : readers) reader.join();
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
+}
+
+} // namespace

@@ -1,0 +1,15 @@
+// Finds an archive's end record (with its Zip64 forms) and reads the central directory.
+#pragma once
+
+#include "zip/byte_source.h"
+#include "zip/entry.h"
+
+#include <vector>
+
+namespace zanth::zip {
+
+// False when the source holds no single-disk zip archive whose directory lies wholly inside it;
+// `entries` then holds nothing useful. Allocation failure also answers false.
+bool read_central_directory(const ByteSource& source, std::vector<Entry>& entries);
+
+} // namespace zanth::zip
