@@ -11,6 +11,7 @@ packages=(
   libunwind-dev libasmjit-dev libzstd-dev zlib1g-dev libpng-dev
   gcc-mips-linux-gnu binutils-mips-linux-gnu qemu-user
   xvfb xauth sox imagemagick gdb libdigest-crc-perl python3 file libxml2-utils
+  zip unzip libarchive-tools 7zip zstd
 )
 
 missing=()
