@@ -30,7 +30,8 @@ Bytes edited(const Bytes& source, std::mt19937& random) {
             break;
         }
         case 1: // new
-            for (std::size_t i = 0; i < length / 8; ++i) target.push_back(static_cast<std::uint8_t>(random()));
+            for (std::size_t i = 0; i < length / 8; ++i)
+                target.push_back(static_cast<std::uint8_t>(random()));
             break;
         case 2: // a fill
             target.insert(target.end(), length, 0xFF);
@@ -38,7 +39,8 @@ Bytes edited(const Bytes& source, std::mt19937& random) {
         default: { // in place
             const std::size_t start = target.size();
             const std::size_t end = std::min(source.size(), start + length);
-            target.insert(target.end(), source.begin() + std::ptrdiff_t(start), source.begin() + std::ptrdiff_t(end));
+            target.insert(target.end(), source.begin() + std::ptrdiff_t(start),
+                          source.begin() + std::ptrdiff_t(end));
             break;
         }
         }

@@ -23,8 +23,8 @@ constexpr std::size_t entry_size = 64u << 20;
 
 // Text-like data: words of a small vocabulary in random order, which deflates about 3:1.
 Bytes sample_data() {
-    static const char* const words[] = {"mod ", "patch ", "texture ", "pack ", "zip ", "entry ", "deflate ",
-                                        "stream ", "frame ", "0x80000000 ", "vertex ", "\n"};
+    static const char* const words[] = {"mod ",     "patch ",  "texture ", "pack ",       "zip ",    "entry ",
+                                        "deflate ", "stream ", "frame ",   "0x80000000 ", "vertex ", "\n"};
     std::mt19937 random(64);
     Bytes data;
     data.reserve(entry_size + 16);
@@ -96,7 +96,8 @@ void BM_ZipDeflatedEntryVersusUncompress(benchmark::State& state) {
     const Bytes wrapped = deflate_with(data, MAX_WBITS);
     const Bytes zip = single_entry_zip(data, deflate_with(data, -MAX_WBITS));
     const std::filesystem::path file = std::filesystem::temp_directory_path() / "zanth-zip-bench.zip";
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(zip.data()), std::streamsize(zip.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(zip.data()), std::streamsize(zip.size()));
     zanth::zip::OpenStatus status = zanth::zip::OpenStatus::InvalidZip;
     const auto from_file = zanth::zip::Archive::open_file(file, status);
     const auto from_memory = zanth::zip::Archive::open_memory(zip, status);
@@ -112,7 +113,8 @@ void BM_ZipDeflatedEntryVersusUncompress(benchmark::State& state) {
     for (auto _ : state) {
         auto start = Clock::now();
         uLongf length = static_cast<uLongf>(out.size());
-        const int zlib_result = uncompress(out.data(), &length, wrapped.data(), static_cast<uLong>(wrapped.size()));
+        const int zlib_result =
+            uncompress(out.data(), &length, wrapped.data(), static_cast<uLong>(wrapped.size()));
         zlib_seconds += seconds_since(start);
         start = Clock::now();
         const auto file_result = from_file->read_into(from_file->entries()[0], out);
@@ -129,7 +131,8 @@ void BM_ZipDeflatedEntryVersusUncompress(benchmark::State& state) {
     }
     state.counters["file_to_uncompress_ratio"] = file_seconds / zlib_seconds;
     state.counters["memory_to_uncompress_ratio"] = memory_seconds / zlib_seconds;
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 3 * static_cast<std::int64_t>(entry_size));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 3 *
+                            static_cast<std::int64_t>(entry_size));
 }
 BENCHMARK(BM_ZipDeflatedEntryVersusUncompress)->Unit(benchmark::kMillisecond)->Iterations(5);
 

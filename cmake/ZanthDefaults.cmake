@@ -65,3 +65,30 @@ macro(zanth_include_fragments)
     include(${_fragment})
   endforeach()
 endmacro()
+
+# Builds the libFuzzer program `name` with clang (AddressSanitizer and UndefinedBehaviorSanitizer)
+# apart from the project's compiler, from SOURCES, rebuilt when DEPENDS change, linked with the
+# LINK flags; sets `name`_PATH in the caller to the program. Nothing is built (and the variable is
+# empty) without clang or in a sanitizer build: the fuzzer brings its own sanitizers.
+function(zanth_libfuzzer name)
+  cmake_parse_arguments(PARSE_ARGV 1 _arg "" "" "SOURCES;DEPENDS;LINK")
+  set(${name}_PATH "" PARENT_SCOPE)
+  if(NOT ZANTH_SANITIZE STREQUAL "")
+    return()
+  endif()
+  find_program(ZANTH_CLANGXX NAMES clang++ clang++-14)
+  if(NOT ZANTH_CLANGXX)
+    message(STATUS "clang++ not found: ${name} is skipped")
+    return()
+  endif()
+  set(_fuzzer ${CMAKE_CURRENT_BINARY_DIR}/${name})
+  add_custom_command(
+    OUTPUT ${_fuzzer}
+    COMMAND ${ZANTH_CLANGXX} -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+            -I${PROJECT_SOURCE_DIR} ${_arg_SOURCES} ${_arg_LINK} -o ${_fuzzer}
+    DEPENDS ${_arg_SOURCES} ${_arg_DEPENDS}
+    COMMENT "Building ${name} with clang"
+    VERBATIM)
+  add_custom_target(${name}_build ALL DEPENDS ${_fuzzer})
+  set(${name}_PATH ${_fuzzer} PARENT_SCOPE)
+endfunction()

@@ -92,6 +92,23 @@ struct Builder {
     }
 };
 
+// Appends `length` bytes of the result starting at `from`, byte for byte: a copy that overlaps its
+// own output repeats the bytes between `from` and the output. Once one such period is out, the
+// output is copied onto itself in doubling pieces, which gives the same bytes.
+void repeat_result(std::uint8_t* out, const std::uint8_t* from, std::uint64_t length) {
+    const auto gap = static_cast<std::uint64_t>(out - from);
+    if (gap >= length) {
+        std::memcpy(out, from, length);
+        return;
+    }
+    std::memcpy(out, from, gap);
+    for (std::uint64_t done = gap; done < length;) {
+        const std::uint64_t piece = std::min(done, length - done);
+        std::memcpy(out + done, out, piece);
+        done += piece;
+    }
+}
+
 bool perform_action(PatchReader& reader, Builder& builder) {
     std::uint64_t word = 0;
     if (!reader.number(word)) {
@@ -100,80 +117,62 @@ bool perform_action(PatchReader& reader, Builder& builder) {
     const std::uint64_t length = (word >> 2) + 1;
     const std::size_t at = builder.result.size();
     const auto source_size = static_cast<std::int64_t>(builder.source.size());
+    const auto kind = static_cast<ActionKind>(word & 3);
+    // Where the bytes come from: the source, the patch, or (target copy) the result itself, which
+    // may move as it grows.
+    const std::uint8_t* from = nullptr;
+    std::size_t result_from = 0;
     std::int64_t offset = 0;
-    switch (static_cast<ActionKind>(word & 3)) {
-    case source_read: {
+    switch (kind) {
+    case source_read:
         if (at > builder.source.size() || length > builder.source.size() - at) {
             return false;
         }
-        std::uint8_t* out = builder.grow(length);
-        if (out == nullptr) {
-            return false;
-        }
-        std::memcpy(out, builder.source.data() + at, length);
-        return true;
-    }
-    case target_read: {
+        from = builder.source.data() + at;
+        break;
+    case target_read:
         if (length > reader.left()) {
             return false;
         }
-        std::uint8_t* out = builder.grow(length);
-        if (out == nullptr) {
-            return false;
-        }
-        std::memcpy(out, reader.here(), length);
+        from = reader.here();
         reader.skip(static_cast<std::size_t>(length));
-        return true;
-    }
+        break;
     case source_copy: {
         if (!reader.signed_number(offset)) {
             return false;
         }
-        builder.source_position += offset;
-        const std::int64_t from = builder.source_position;
-        if (from < 0 || from > source_size || length > static_cast<std::uint64_t>(source_size - from)) {
+        const std::int64_t position = builder.source_position += offset;
+        if (position < 0 || position > source_size ||
+            length > static_cast<std::uint64_t>(source_size - position)) {
             return false;
         }
-        std::uint8_t* out = builder.grow(length);
-        if (out == nullptr) {
-            return false;
-        }
-        std::memcpy(out, builder.source.data() + from, length);
+        from = builder.source.data() + position;
         builder.source_position += static_cast<std::int64_t>(length);
-        return true;
+        break;
     }
     case target_copy: {
         if (!reader.signed_number(offset)) {
             return false;
         }
-        builder.target_position += offset;
-        const std::int64_t from = builder.target_position;
-        if (from < 0 || static_cast<std::uint64_t>(from) >= at) {
+        const std::int64_t position = builder.target_position += offset;
+        if (position < 0 || static_cast<std::uint64_t>(position) >= at) {
             return false;
         }
-        std::uint8_t* out = builder.grow(length);
-        if (out == nullptr) {
-            return false;
-        }
-        // Byte for byte, a copy that overlaps its own output repeats the `gap` bytes before the
-        // output. Once one period is out, the output is copied onto itself in doubling pieces.
-        const std::uint8_t* in = builder.result.data() + from;
-        const auto gap = static_cast<std::uint64_t>(out - in);
-        if (gap >= length) {
-            std::memcpy(out, in, length);
-        } else {
-            std::memcpy(out, in, gap);
-            for (std::uint64_t done = gap; done < length;) {
-                const std::uint64_t piece = std::min(done, length - done);
-                std::memcpy(out + done, out, piece);
-                done += piece;
-            }
-        }
+        result_from = static_cast<std::size_t>(position);
         builder.target_position += static_cast<std::int64_t>(length);
-        return true;
+        break;
     }
     }
-    return false;
+    std::uint8_t* out = builder.grow(length);
+    if (out == nullptr) {
+        return false;
+    }
+    if (kind == target_copy) {
+        repeat_result(out, builder.result.data() + result_from, length);
+    } else {
+        std::memcpy(out, from, length);
+    }
+    return true;
 }
 
 int apply(std::span<const std::uint8_t> source, std::span<const std::uint8_t> patch,
