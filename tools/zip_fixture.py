@@ -106,11 +106,11 @@ def main():
     parser.add_argument("entries", nargs="+", metavar="METHOD:NAME=FILE")
     args = parser.parse_args()
     entries = []
-    for spec in args.entries:
-        method, _, rest = spec.partition(":")
+    for text in args.entries:
+        method, _, rest = text.partition(":")
         name, _, path = rest.partition("=")
         if method not in METHODS or not name or not path:
-            parser.error(f"bad entry {spec!r}")
+            parser.error(f"bad entry {text!r}")
         with open(path, "rb") as source:
             entries.append((METHODS[method], name, source.read()))
     with open(args.out, "wb") as out:

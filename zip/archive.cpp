@@ -9,11 +9,7 @@ namespace zanth::zip {
 
 std::unique_ptr<Archive> Archive::open_file(const std::filesystem::path& path, OpenStatus& status) noexcept {
     std::unique_ptr<Archive> archive(new (std::nothrow) Archive);
-    if (!archive) {
-        status = OpenStatus::InvalidZip;
-        return nullptr;
-    }
-    status = archive->source_.open_file(path);
+    status = archive ? archive->source_.open_file(path) : OpenStatus::InvalidZip;
     if (status == OpenStatus::Ok) {
         status = archive->index();
     }
@@ -23,12 +19,10 @@ std::unique_ptr<Archive> Archive::open_file(const std::filesystem::path& path, O
 std::unique_ptr<Archive> Archive::open_memory(std::span<const std::uint8_t> bytes,
                                               OpenStatus& status) noexcept {
     std::unique_ptr<Archive> archive(new (std::nothrow) Archive);
-    if (!archive) {
-        status = OpenStatus::InvalidZip;
-        return nullptr;
+    if (archive) {
+        archive->source_.open_memory(bytes);
     }
-    archive->source_.open_memory(bytes);
-    status = archive->index();
+    status = archive ? archive->index() : OpenStatus::InvalidZip;
     return status == OpenStatus::Ok ? std::move(archive) : nullptr;
 }
 
