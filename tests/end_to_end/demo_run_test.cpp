@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,10 +29,6 @@ const fs::path demo_rom = fs::path(ZANTH_BINARY_DIR) / "demo" / "demo-us-1.1.z64
 const std::string stored_rom_name = "zanth1.demo.us11.z64";
 const std::string library_name = "zanth1_game_us11.so";
 const std::string build_line = "[first-run] building the game library for Orlavel demo (USA, 1.1)";
-
-// Long enough for a slow or busy machine to boot the game and leave several copies of its results
-// behind: the game renews them every half second of its own time.
-constexpr const char* run_seconds = "5";
 
 constexpr unsigned button_a = 0x8000;
 constexpr unsigned button_b = 0x4000;
@@ -49,11 +46,43 @@ protected:
     static ProgramRun run(const fs::path& settings, std::vector<std::string> words,
                           std::map<std::string, std::string> environment = {},
                           const fs::path& program = ZANTH_PROGRAM) {
+        prepare(settings, words, environment);
+        return checked(zanth_test::run_program_at(program, words, environment, {"ZANTH_GAME_LIB"}));
+    }
+
+    // Every check of the game has run and the loop has passed the frames the retrace check needs.
+    static bool checks_done(const DemoResults& results) {
+        for (unsigned check : results.checks)
+            if (check == DEMO_CHECK_NOT_RUN) return false;
+        return results.frames >= 3;
+    }
+
+    // Runs the game until its results note holds what `done` asks of this run (the note's boot counter
+    // is `boots`, so a note left by an earlier run does not count), then quits it as a player would.
+    // How long a machine takes to get there does not matter.
+    static ProgramRun play(const fs::path& settings, std::vector<std::string> words, unsigned boots,
+                           const std::function<bool(const DemoResults&)>& done = checks_done,
+                           std::map<std::string, std::string> environment = {},
+                           const fs::path& program = ZANTH_PROGRAM) {
+        prepare(settings, words, environment);
+        const fs::path pak = settings / "saves" / "zanth1_pak1.mpk";
+        auto reached = [&] {
+            const std::optional<DemoResults> results = read_results_note(pak);
+            return results && results->pak_boots == boots && done(*results);
+        };
+        return checked(
+            zanth_test::run_program_until(program, words, environment, {"ZANTH_GAME_LIB"}, reached));
+    }
+
+    static void prepare(const fs::path& settings, std::vector<std::string>& words,
+                        std::map<std::string, std::string>& environment) {
         words.insert(words.begin(), {"--config", settings.string()});
         environment.emplace("SDL_AUDIODRIVER", "dummy");
         environment.emplace("ZANTH_UI", "");
-        ProgramRun result = zanth_test::run_program_at(program, words, environment, {"ZANTH_GAME_LIB"});
-        // In the sanitizer builds the program is instrumented too; these reports do not stop it.
+    }
+
+    // In the sanitizer builds the program is instrumented too; these reports do not stop it.
+    static ProgramRun checked(ProgramRun result) {
         for (const char* report : {"WARNING: ThreadSanitizer", "runtime error:"})
             EXPECT_EQ(result.err.find(report), std::string::npos) << result.err;
         return result;
@@ -129,8 +158,10 @@ void expect_demo_tone(const fs::path& wav, unsigned audio_tasks) {
 TEST_F(DemoRun, AFreshFolderTakesInTheRomBuildsTheLibraryRunsTheGameAndTheNextStartReusesIt) {
     const fs::path settings = temp_.path() / "settings";
     const fs::path wav = temp_.path() / "run.wav";
-    const ProgramRun first = run(settings, {"--rom", demo_rom.string(), "--seconds", "6", "--press",
-                                            "1.5:A:3", "--wav", wav.string()});
+    // Played until the game has seen the press begin and end.
+    const ProgramRun first =
+        play(settings, {"--rom", demo_rom.string(), "--press", "1.5:A:5", "--wav", wav.string()}, 1,
+             [](const DemoResults& r) { return checks_done(r) && r.press_first_ms != 0 && r.buttons == 0; });
     ASSERT_EQ(first.status, 0) << first.out << first.err;
     EXPECT_NE(first.out.find("[ui] page building: "), std::string::npos) << "the window shows the build";
     EXPECT_NE(first.out.find(build_line + " (one time"), std::string::npos) << first.out;
@@ -141,12 +172,11 @@ TEST_F(DemoRun, AFreshFolderTakesInTheRomBuildsTheLibraryRunsTheGameAndTheNextSt
     EXPECT_EQ(quit_line(first).find(" gfx_tasks=0 "), std::string::npos) << quit_line(first);
     expect_demo_passed(settings, 1);
 
-    // The press holds A from 1.5 s to 4.5 s after the window appeared (long, so that a game whose boot
+    // The press holds A from 1.5 s to 6.5 s after the window appeared (long, so that a game whose boot
     // is slow on a busy machine still reads it), and the game starts no earlier than half a second
     // after the window. When the game reads the pads depends on the machine, but no read sees the
-    // press after it ended: at most 4 s of the game's own time (it starts later still by the time its
-    // boot takes), and for at most the press's 3 s. The run goes on after the press, so a later copy
-    // of the results holds it.
+    // press after it ended: at most 6 s of the game's own time (it starts later still by the time its
+    // boot takes), and for at most the press's 5 s.
     const DemoResults results = results_of(settings);
     EXPECT_EQ(results.press_buttons, button_a);
     ASSERT_NE(results.press_first_ms, 0u) << "the game never saw the press";
@@ -156,13 +186,15 @@ TEST_F(DemoRun, AFreshFolderTakesInTheRomBuildsTheLibraryRunsTheGameAndTheNextSt
     constexpr int read_slack_ms = 100;
     EXPECT_GE(first_seen, 0);
     EXPECT_LE(first_seen, last_seen);
-    EXPECT_LE(last_seen, 4000 + read_slack_ms);
-    EXPECT_LE(last_seen - first_seen, 3000 + read_slack_ms);
+    EXPECT_LE(last_seen, 6000 + read_slack_ms);
+    EXPECT_LE(last_seen - first_seen, 5000 + read_slack_ms);
     expect_demo_tone(wav, results.audio_tasks);
 
     // No ROM, no build; the pak note counts the second boot. With the intro skipped the host presses
     // B on the memory notice itself, and the game sees it.
-    const ProgramRun second = run(settings, {"--seconds", run_seconds, "--skip-intro"});
+    const ProgramRun second = play(settings, {"--skip-intro"}, 2, [](const DemoResults& r) {
+        return checks_done(r) && r.press_buttons == button_b;
+    });
     ASSERT_EQ(second.status, 0) << second.out << second.err;
     EXPECT_EQ(second.out.find("[first-run] building"), std::string::npos) << second.out;
     EXPECT_NE(second.out.find("[zanth] skip intro: legal screen + logos skipped (frame "), std::string::npos)
@@ -180,13 +212,13 @@ TEST_F(DemoRun, AFreshFolderTakesInTheRomBuildsTheLibraryRunsTheGameAndTheNextSt
 
 TEST_F(DemoRun, OnTheConsoleTheSameStartNeedsNoWindow) {
     const fs::path settings = temp_.path() / "settings";
-    const ProgramRun first = run(settings, {"--no-ui", "--rom", demo_rom.string(), "--seconds", run_seconds});
+    const ProgramRun first = play(settings, {"--no-ui", "--rom", demo_rom.string()}, 1);
     ASSERT_EQ(first.status, 0) << first.out << first.err;
     EXPECT_EQ(first.out.find("[ui] page"), std::string::npos) << first.out;
     EXPECT_NE(first.out.find(build_line), std::string::npos) << first.out;
     expect_demo_passed(settings, 1);
 
-    const ProgramRun second = run(settings, {"--no-ui", "--seconds", run_seconds, "--verbose"});
+    const ProgramRun second = play(settings, {"--no-ui", "--verbose"}, 2);
     ASSERT_EQ(second.status, 0) << second.out << second.err;
     EXPECT_EQ(second.out.find("[first-run] building"), std::string::npos) << second.out;
     EXPECT_NE(second.out.find("[zanth] GameEntry reached: main image in RDRAM matches a native inflate ("),
@@ -201,7 +233,7 @@ class DemoEditionRun : public DemoRun, public testing::WithParamInterface<const 
 TEST_P(DemoEditionRun, RunsFromItsDumpOnTheConsole) {
     const fs::path settings = temp_.path() / "settings";
     const fs::path rom = fs::path(ZANTH_BINARY_DIR) / "demo" / GetParam();
-    const ProgramRun result = run(settings, {"--no-ui", "--rom", rom.string(), "--seconds", run_seconds});
+    const ProgramRun result = play(settings, {"--no-ui", "--rom", rom.string()}, 1);
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     expect_demo_passed(settings, 1);
 }
@@ -221,14 +253,14 @@ TEST_F(DemoRun, ALibraryGivenOnTheCommandLineOrInTheEnvironmentRunsTheGame) {
         const fs::path settings = temp_.path() / (from_environment ? "environment" : "command-line");
         fs::create_directories(settings);
         fs::copy_file(builder / stored_rom_name, settings / stored_rom_name);
-        std::vector<std::string> words{"--seconds", run_seconds};
+        std::vector<std::string> words;
         std::map<std::string, std::string> environment;
         if (from_environment) {
             environment.emplace("ZANTH_GAME_LIB", library.string());
         } else {
             words.insert(words.end(), {"--game-lib", library.string()});
         }
-        const ProgramRun result = run(settings, words, environment);
+        const ProgramRun result = play(settings, words, 1, checks_done, environment);
         ASSERT_EQ(result.status, 0) << result.out << result.err;
         EXPECT_EQ(result.out.find("[first-run] building"), std::string::npos) << result.out;
         EXPECT_FALSE(fs::exists(settings / "game")) << "a given library is used where it lies";
@@ -248,7 +280,7 @@ TEST_F(DemoRun, AChangedResourceFileMakesTheNextStartBuildAgainAndSaySo) {
 
     std::ofstream(bin / "resources" / "classes" / "us11" / "zanth1.host.toml", std::ios::app)
         << "# a comment changes the recipe's bytes\n";
-    const ProgramRun changed = run(settings, {"--seconds", run_seconds}, {}, bin / "zanth");
+    const ProgramRun changed = play(settings, {}, 1, checks_done, {}, bin / "zanth");
     ASSERT_EQ(changed.status, 0) << changed.out << changed.err;
     EXPECT_NE(changed.out.find(build_line +
                                " (one time, a few seconds to a minute; it needs your ROM and the "
@@ -271,7 +303,7 @@ TEST_F(DemoRun, AGameEntryThatFailsEndsTheRunWithStatusOne) {
 
     const fs::path settings = temp_.path() / "settings";
     const ProgramRun result =
-        run(settings, {"--no-ui", "--rom", demo_rom.string(), "--seconds", run_seconds}, {}, bin / "zanth");
+        run(settings, {"--no-ui", "--rom", demo_rom.string(), "--seconds", "120"}, {}, bin / "zanth");
     EXPECT_EQ(result.status, 1) << result.out << result.err;
     EXPECT_NE(result.out.find("Encountered break at original vram 0x"), std::string::npos) << result.out;
     EXPECT_EQ(quit_line(result), "") << "the run ends at the break, not at its time limit";

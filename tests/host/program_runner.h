@@ -5,14 +5,17 @@
 #include "temp_folder.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -32,57 +35,112 @@ inline std::string read_whole(const std::filesystem::path& file) {
     return text.str();
 }
 
-// Runs `program`. `environment` entries replace or add variables; names in `unset` are
-// removed. The child starts in `folder` when it is given. Runs are console runs
+// A run of `program` as a child process. `environment` entries replace or add variables; names in
+// `unset` are removed. The child starts in `folder` when it is given. Runs are console runs
 // (ZANTH_UI=0) unless the caller sets ZANTH_UI: a first-run window would wait for a player.
+class ProgramProcess {
+public:
+    ProgramProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
+                   const std::map<std::string, std::string>& environment = {},
+                   const std::vector<std::string>& unset = {}, const std::filesystem::path& folder = {}) {
+        std::vector<std::string> words{program.string()};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+
+        std::vector<std::string> env_words;
+        for (char** entry = environ; *entry; ++entry) {
+            const std::string item(*entry);
+            const std::string name = item.substr(0, item.find('='));
+            bool drop = environment.count(name) > 0;
+            for (const std::string& gone : unset) drop = drop || gone == name;
+            if (!drop) env_words.push_back(item);
+        }
+        for (const auto& [name, value] : environment) env_words.push_back(name + "=" + value);
+        if (environment.count("ZANTH_UI") == 0) {
+            std::erase_if(env_words, [](const std::string& item) { return item.starts_with("ZANTH_UI="); });
+            env_words.push_back("ZANTH_UI=0");
+        }
+        std::vector<char*> envp;
+        for (std::string& word : env_words) envp.push_back(word.data());
+        envp.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+        if (posix_spawn(&child_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) child_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ProgramProcess(const ProgramProcess&) = delete;
+    ProgramProcess& operator=(const ProgramProcess&) = delete;
+    ~ProgramProcess() {
+        if (child_ != 0 && !ended_) {
+            ::kill(child_, SIGKILL);
+            wait();
+        }
+    }
+
+    // Whether the program still runs (false once it has ended or when it could not start).
+    bool running() {
+        if (child_ == 0 || ended_) return false;
+        const pid_t done = waitpid(child_, &wait_status_, WNOHANG);
+        if (done == child_) ended_ = true;
+        return !ended_;
+    }
+
+    // Asks the program to end as a player closing its window would: SDL turns the signal into a quit
+    // event, and the program ends through its quit path.
+    void ask_to_quit() {
+        if (running()) ::kill(child_, SIGTERM);
+    }
+
+    ProgramRun wait() {
+        ProgramRun run;
+        if (child_ == 0) return run;
+        while (!ended_) {
+            if (waitpid(child_, &wait_status_, 0) == child_) ended_ = true;
+        }
+        if (WIFEXITED(wait_status_)) run.status = WEXITSTATUS(wait_status_);
+        run.out = read_whole(out_path());
+        run.err = read_whole(err_path());
+        return run;
+    }
+
+private:
+    std::string out_path() const { return (streams_.path() / "out").string(); }
+    std::string err_path() const { return (streams_.path() / "err").string(); }
+
+    TempFolder streams_;
+    pid_t child_ = 0;
+    int wait_status_ = 0;
+    bool ended_ = false;
+};
+
+// Runs `program` to its end.
 inline ProgramRun run_program_at(const std::filesystem::path& program, const std::vector<std::string>& args,
                                  const std::map<std::string, std::string>& environment = {},
                                  const std::vector<std::string>& unset = {},
                                  const std::filesystem::path& folder = {}) {
-    TempFolder streams;
-    const std::string out_path = (streams.path() / "out").string();
-    const std::string err_path = (streams.path() / "err").string();
+    return ProgramProcess(program, args, environment, unset, folder).wait();
+}
 
-    std::vector<std::string> words{program.string()};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-
-    std::vector<std::string> env_words;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string item(*entry);
-        const std::string name = item.substr(0, item.find('='));
-        bool drop = environment.count(name) > 0;
-        for (const std::string& gone : unset) drop = drop || gone == name;
-        if (!drop) env_words.push_back(item);
-    }
-    for (const auto& [name, value] : environment) env_words.push_back(name + "=" + value);
-    if (environment.count("ZANTH_UI") == 0) {
-        std::erase_if(env_words, [](const std::string& item) { return item.starts_with("ZANTH_UI="); });
-        env_words.push_back("ZANTH_UI=0");
-    }
-    std::vector<char*> envp;
-    for (std::string& word : env_words) envp.push_back(word.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    pid_t child = 0;
-    ProgramRun run;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return run;
-    int wait_status = 0;
-    while (waitpid(child, &wait_status, 0) == -1) {
-    }
-    if (WIFEXITED(wait_status)) run.status = WEXITSTATUS(wait_status);
-    run.out = read_whole(out_path);
-    run.err = read_whole(err_path);
-    return run;
+// Runs `program` until `done()` holds (asked every tenth of a second), then asks it to quit. How long
+// that takes depends on the machine; `limit_seconds` only keeps a run whose condition never comes
+// from hanging the suite: it is then asked to quit all the same, and the caller's checks say what
+// was missing.
+template <typename Done>
+ProgramRun run_program_until(const std::filesystem::path& program, const std::vector<std::string>& args,
+                             const std::map<std::string, std::string>& environment,
+                             const std::vector<std::string>& unset, Done done, double limit_seconds = 600) {
+    ProgramProcess process(program, args, environment, unset);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit_seconds);
+    while (process.running() && !done() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    process.ask_to_quit();
+    return process.wait();
 }
 
 // The same with the program this test suite was built for.
