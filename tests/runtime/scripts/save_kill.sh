@@ -7,6 +7,16 @@ driver=$1
 folder=$2
 rm -rf "$folder"
 mkdir -p "$folder"
+# A first run writes until the save file and its backup both exist, however long a busy machine takes,
+# so that every kill below lands on a folder with a file to tear.
+"$driver" write "$folder" &
+pid=$!
+for _ in $(seq 1 1200); do
+    [[ -f "$folder/burst.bin" && -f "$folder/burst.bin.bak" ]] && break
+    sleep 0.05
+done
+kill -9 "$pid"
+wait "$pid" 2>/dev/null
 for round in $(seq 1 25); do
     "$driver" write "$folder" &
     pid=$!
