@@ -5,6 +5,7 @@
 #include "app/startup_first_run.h"
 #include "app/startup_runtime.h"
 #include "app/subsystem_links.h"
+#include "input/controls_file.h"
 #include "runtime/stored_roms.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     if (StepResult end = prepare_output_folders(startup)) return *end;
     vexil::set_config_folder(startup.values.settings_folder);
     if (StepResult end = read_build_environment(startup)) return *end;
+    zanth::input::load_controls(startup.values.settings_folder);
     // The general settings are read ahead of the editions, so that a first start
     // leaves its settings file behind even when this build runs no edition.
     read_general_settings(startup);

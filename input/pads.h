@@ -1,7 +1,8 @@
 // The game's two controller ports: one pad state per port, built once per main-loop tick from
 // the keyboard, the SDL game controllers and the scripted presses, and read by the game's
-// threads. Keyboard and controller bindings are fixed here until the controls file takes them
-// over.
+// threads. Stand-in: the keyboard and controller maps in pads.cpp are fixed and do not yet
+// follow the binding table of input/binding_state.h ("controls.cfg"); polling through the
+// table replaces them.
 #pragma once
 
 #include <atomic>

@@ -168,6 +168,13 @@ TEST_F(DemoRun, AFreshFolderTakesInTheRomBuildsTheLibraryRunsTheGameAndTheNextSt
     EXPECT_NE(first.out.find("[first-run] done in "), std::string::npos) << first.out;
     EXPECT_TRUE(fs::exists(settings / stored_rom_name));
     EXPECT_TRUE(fs::exists(settings / "game" / library_name));
+    EXPECT_NE(first.out.find("[zanth] input: wrote default bindings (preset zanth-xbox) to " +
+                             (settings / "controls.cfg").string() + "\n"),
+              std::string::npos)
+        << first.out;
+    EXPECT_EQ(zanth_test::read_whole(settings / "controls.cfg"),
+              zanth_test::read_whole(fs::path(ZANTH_SOURCE_DIR) / "tests" / "input" / "data" /
+                                     "default_controls.cfg"));
     EXPECT_NE(quit_line(first).find(" entry=2"), std::string::npos) << quit_line(first);
     EXPECT_EQ(quit_line(first).find(" gfx_tasks=0 "), std::string::npos) << quit_line(first);
     expect_demo_passed(settings, 1);

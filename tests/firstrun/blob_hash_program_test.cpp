@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -18,6 +20,10 @@ protected:
     void SetUp() override {
         for (const char* tool : {"xxhsum", "dd"})
             if (!fixtures::tool_exists(tool)) GTEST_SKIP() << tool << " missing (tools/setup.sh installs it)";
+        // A settings folder that an earlier start left behind, so the first start's bindings
+        // line stays out of the one-shot output.
+        fs::create_directories(dir / "settings");
+        std::ofstream(dir / "settings" / "controls.cfg") << "preset = zanth-xbox\n";
     }
 
     // An explicit game library makes every fixture edition runnable.

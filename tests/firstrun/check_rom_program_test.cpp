@@ -40,6 +40,10 @@ protected:
         for (const char* tool : {"sha1sum", "xxhsum", "dd"}) {
             if (!fixtures::tool_exists(tool)) GTEST_SKIP() << tool << " missing (tools/setup.sh installs it)";
         }
+        // A settings folder that an earlier start left behind, so the first start's bindings
+        // line stays out of the one-shot output.
+        fs::create_directories(dir / "settings");
+        std::ofstream(dir / "settings" / "controls.cfg") << "preset = zanth-xbox\n";
     }
 
     // The fixture build with an explicit game library, so that every edition counts as

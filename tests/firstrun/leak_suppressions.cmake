@@ -1,2 +1,2 @@
 # Read by the leak checker of sanitizer builds; an unused function otherwise.
-target_sources(firstrun_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/leak_suppressions.cpp)
+target_sources(firstrun_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/sdl_leak_suppressions.cpp)

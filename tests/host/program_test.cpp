@@ -45,9 +45,10 @@ TEST(Program, FirstStartCreatesTheSettingsFolderAndDefaultSettings) {
     zanth_test::TempFolder temp;
     const auto run = run_program({}, {{"LOCALAPPDATA", temp.path().string()}});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_TRUE(run.err.starts_with(kEndsWithoutRom)) << run.err;
     const fs::path folder = temp.path() / "ZANTH1-64Vexil";
+    EXPECT_EQ(run.out, "[zanth] input: wrote default bindings (preset zanth-xbox) to " +
+                           (folder / "controls.cfg").string() + "\n");
+    EXPECT_TRUE(run.err.starts_with(kEndsWithoutRom)) << run.err;
     struct stat info {};
     ASSERT_EQ(stat(folder.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);

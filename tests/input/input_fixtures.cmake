@@ -1,0 +1,12 @@
+# The reload checks read the controls file in a fresh process: a small program that loads it
+# and prints the table; the start-up check runs the program itself.
+add_executable(input_controls_probe ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/controls_probe.cpp)
+zanth_target_defaults(input_controls_probe)
+zanth_executable_extras(input_controls_probe)
+target_link_libraries(input_controls_probe PRIVATE zanth_input)
+add_dependencies(input_tests input_controls_probe zanth)
+target_compile_definitions(input_tests PRIVATE
+  ZANTH_CONTROLS_PROBE="$<TARGET_FILE:input_controls_probe>"
+  ZANTH_PROGRAM="$<TARGET_FILE:zanth>")
+# The tests start SDL for its name look-ups.
+target_sources(input_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/sdl_leak_suppressions.cpp)
