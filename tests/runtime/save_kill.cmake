@@ -3,6 +3,7 @@
 add_executable(save_burst ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/save_burst.cpp)
 zanth_target_defaults(save_burst)
 target_link_libraries(save_burst PRIVATE zanth_runtime)
+add_dependencies(runtime_tests save_burst)
 add_test(NAME runtime_save_survives_kill
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/scripts/save_kill.sh $<TARGET_FILE:save_burst>
                  ${CMAKE_CURRENT_BINARY_DIR}/save_kill)
