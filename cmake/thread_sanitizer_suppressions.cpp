@@ -6,11 +6,14 @@
 // signal mask with the same value before taking libunwind's lock, and another thread reads it. Guest
 // threads end by exception, so two of them ending at once meets that race.
 //
-// swrast_dri.so: Mesa's software rasteriser, which draws the first-run window under Xvfb. Its worker
-// threads synchronise in code that is not instrumented, so tearing a context down looks like a race
-// with the worker that last used it. It is matched by module, not by caller ("called_from_lib"), because
-// the window unloads it and ThreadSanitizer stops a process that unloads such a library.
+// swrast_dri.so and libgallium: Mesa's software rasteriser, which draws the first-run window under
+// Xvfb. Mesa 22 ships it as swrast_dri.so; from Mesa 24 on (bookworm-backports) the DRI module is a
+// stub and every gallium driver lives in one libgallium-<version>.so. Its worker threads synchronise
+// in code that is not instrumented, so tearing a context down looks like a race with the worker that
+// last used it. It is matched by module, not by caller ("called_from_lib"), because the window unloads
+// it and ThreadSanitizer stops a process that unloads such a library.
 extern "C" const char* __tsan_default_suppressions() {
     return "called_from_lib:libunwind.so.8\n"
-           "race:swrast_dri.so\n";
+           "race:swrast_dri.so\n"
+           "race:libgallium\n";
 }

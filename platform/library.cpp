@@ -17,6 +17,15 @@ LibraryHandle load_library(const std::filesystem::path& path, std::string& error
     return library;
 }
 
+LibraryHandle load_system_library(const char* file_name, std::string& error) {
+    LibraryHandle library = dlopen(file_name, RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* text = dlerror();
+        error = std::string("dlopen failed: ") + (text ? text : "unknown error");
+    }
+    return library;
+}
+
 void* find_symbol(LibraryHandle library, const char* name) {
     if (!library) return nullptr;
     return dlsym(library, name);

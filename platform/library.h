@@ -13,6 +13,10 @@ using LibraryHandle = void*;
 // "dlopen failed: " and the loader's own text.
 LibraryHandle load_library(const std::filesystem::path& path, std::string& error);
 
+// Loads one of the system's own libraries by its file name (such as "libvulkan.so.1"), searched in
+// the system's library folders; null on failure, with `error` set as for load_library.
+LibraryHandle load_system_library(const char* file_name, std::string& error);
+
 // Address of an exported symbol, or null.
 void* find_symbol(LibraryHandle library, const char* name);
 

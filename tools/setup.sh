@@ -12,16 +12,34 @@ packages=(
   gcc-mips-linux-gnu binutils-mips-linux-gnu qemu-user
   xvfb xauth sox imagemagick gdb libdigest-crc-perl python3 file libxml2-utils
   zip unzip libarchive-tools 7zip zstd
+  libvulkan-dev libvulkan-volk-dev vulkan-validationlayers vulkan-tools
 )
+
+# Taken from bookworm-backports: Mesa's lavapipe, the software Vulkan driver the GPU tests run on
+# (bookworm's own Mesa lacks the Vulkan 1.2 features the renderer's back end is tested with).
+backports_suite=bookworm-backports
+backports_packages=(mesa-vulkan-drivers)
+backports_source=/etc/apt/sources.list.d/bookworm-backports.sources
+
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
 
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+  if ! installed "$p"; then
     missing+=("$p")
   fi
 done
+# A backported package counts as present only in its backported version ("~bpo" in it).
+missing_backports=()
+for p in "${backports_packages[@]}"; do
+  if ! installed "$p" || ! dpkg-query -W -f='${Version}' "$p" | grep -q '~bpo'; then
+    missing_backports+=("$p")
+  fi
+done
 
-if [ ${#missing[@]} -eq 0 ]; then
+if [ ${#missing[@]} -eq 0 ] && [ ${#missing_backports[@]} -eq 0 ]; then
   exit 0
 fi
 
@@ -29,7 +47,21 @@ sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
   sudo_cmd=(sudo)
 fi
-echo "[setup] installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Several checkouts on one machine may run this at once: wait for another's apt instead of failing.
+apt_get=("${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600)
+if [ ! -e "$backports_source" ]; then
+  echo "[setup] adding $backports_suite"
+  printf '%s\n' "Types: deb" "URIs: http://deb.debian.org/debian" "Suites: $backports_suite" \
+    "Components: main" "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" |
+    "${sudo_cmd[@]}" tee "$backports_source" >/dev/null
+fi
+"${apt_get[@]}" update -qq
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "[setup] installing: ${missing[*]}"
+  "${apt_get[@]}" install -y -qq --no-install-recommends "${missing[@]}"
+fi
+if [ ${#missing_backports[@]} -gt 0 ]; then
+  echo "[setup] installing from $backports_suite: ${missing_backports[*]}"
+  "${apt_get[@]}" install -y -qq --no-install-recommends -t "$backports_suite" "${missing_backports[@]}"
+fi

@@ -1,0 +1,25 @@
+// Stand-ins for the parts of the Vulkan back end that are not built yet (command lists, swap chains,
+// textures and views, samplers, descriptor sets, pipeline layouts, shaders, pipelines, framebuffers,
+// query pools, acceleration structures). Each says so on standard error and makes nothing.
+#pragma once
+
+#include "ferrin/render_forward.h"
+#include "ferrin/vulkan/vulkan_includes.h"
+
+#include <memory>
+
+namespace ferrin {
+
+// Prints "[ferrin] <operation> is not built yet in the Vulkan back end.\n".
+void reportStandIn(const char* operation);
+
+template <typename Object> std::unique_ptr<Object> standIn(const char* operation) {
+    reportStandIn(operation);
+    return nullptr;
+}
+
+// The command buffer of a command list. Stand-in: there are no Vulkan command lists yet, so every
+// list has none and a submission that names one is refused.
+VkCommandBuffer commandBufferOf(const RenderCommandList* commandList);
+
+} // namespace ferrin

@@ -1,0 +1,102 @@
+// Translation of the render interface's enumerations to Vulkan values, shared by every file of the
+// back end.
+#pragma once
+
+#include "ferrin/render_enums.h"
+#include "ferrin/render_format.h"
+#include "ferrin/vulkan/vulkan_includes.h"
+
+#include <array>
+#include <cstdint>
+
+namespace ferrin {
+
+// Indexed by RenderFormat. Typeless formats take their float or UNORM sibling.
+inline constexpr std::array<VkFormat, renderFormatCount> vkFormatTable = {
+    VK_FORMAT_UNDEFINED,
+    VK_FORMAT_R32G32B32A32_SFLOAT,
+    VK_FORMAT_R32G32B32A32_SFLOAT,
+    VK_FORMAT_R32G32B32A32_UINT,
+    VK_FORMAT_R32G32B32A32_SINT,
+    VK_FORMAT_R32G32B32_SFLOAT,
+    VK_FORMAT_R32G32B32_SFLOAT,
+    VK_FORMAT_R32G32B32_UINT,
+    VK_FORMAT_R32G32B32_SINT,
+    VK_FORMAT_R16G16B16A16_SFLOAT,
+    VK_FORMAT_R16G16B16A16_SFLOAT,
+    VK_FORMAT_R16G16B16A16_UNORM,
+    VK_FORMAT_R16G16B16A16_UINT,
+    VK_FORMAT_R16G16B16A16_SNORM,
+    VK_FORMAT_R16G16B16A16_SINT,
+    VK_FORMAT_R32G32_SFLOAT,
+    VK_FORMAT_R32G32_SFLOAT,
+    VK_FORMAT_R32G32_UINT,
+    VK_FORMAT_R32G32_SINT,
+    VK_FORMAT_R8G8B8A8_UNORM,
+    VK_FORMAT_R8G8B8A8_UNORM,
+    VK_FORMAT_R8G8B8A8_UINT,
+    VK_FORMAT_R8G8B8A8_SNORM,
+    VK_FORMAT_R8G8B8A8_SINT,
+    VK_FORMAT_B8G8R8A8_UNORM,
+    VK_FORMAT_R16G16_SFLOAT,
+    VK_FORMAT_R16G16_SFLOAT,
+    VK_FORMAT_R16G16_UNORM,
+    VK_FORMAT_R16G16_UINT,
+    VK_FORMAT_R16G16_SNORM,
+    VK_FORMAT_R16G16_SINT,
+    VK_FORMAT_R32_SFLOAT,
+    VK_FORMAT_D32_SFLOAT,
+    VK_FORMAT_D32_SFLOAT_S8_UINT,
+    VK_FORMAT_R32_SFLOAT,
+    VK_FORMAT_R32_UINT,
+    VK_FORMAT_R32_SINT,
+    VK_FORMAT_R8G8_UNORM,
+    VK_FORMAT_R8G8_UNORM,
+    VK_FORMAT_R8G8_UINT,
+    VK_FORMAT_R8G8_SNORM,
+    VK_FORMAT_R8G8_SINT,
+    VK_FORMAT_R16_SFLOAT,
+    VK_FORMAT_R16_SFLOAT,
+    VK_FORMAT_D16_UNORM,
+    VK_FORMAT_R16_UNORM,
+    VK_FORMAT_R16_UINT,
+    VK_FORMAT_R16_SNORM,
+    VK_FORMAT_R16_SINT,
+    VK_FORMAT_R8_UNORM,
+    VK_FORMAT_R8_UNORM,
+    VK_FORMAT_R8_UINT,
+    VK_FORMAT_R8_SNORM,
+    VK_FORMAT_R8_SINT,
+    VK_FORMAT_BC1_RGBA_UNORM_BLOCK,
+    VK_FORMAT_BC1_RGBA_UNORM_BLOCK,
+    VK_FORMAT_BC1_RGBA_SRGB_BLOCK,
+    VK_FORMAT_BC2_UNORM_BLOCK,
+    VK_FORMAT_BC2_UNORM_BLOCK,
+    VK_FORMAT_BC2_SRGB_BLOCK,
+    VK_FORMAT_BC3_UNORM_BLOCK,
+    VK_FORMAT_BC3_UNORM_BLOCK,
+    VK_FORMAT_BC3_SRGB_BLOCK,
+    VK_FORMAT_BC4_UNORM_BLOCK,
+    VK_FORMAT_BC4_UNORM_BLOCK,
+    VK_FORMAT_BC4_SNORM_BLOCK,
+    VK_FORMAT_BC5_UNORM_BLOCK,
+    VK_FORMAT_BC5_UNORM_BLOCK,
+    VK_FORMAT_BC5_SNORM_BLOCK,
+    VK_FORMAT_BC6H_UFLOAT_BLOCK,
+    VK_FORMAT_BC6H_UFLOAT_BLOCK,
+    VK_FORMAT_BC6H_SFLOAT_BLOCK,
+    VK_FORMAT_BC7_UNORM_BLOCK,
+    VK_FORMAT_BC7_UNORM_BLOCK,
+    VK_FORMAT_BC7_SRGB_BLOCK,
+};
+
+// VK_FORMAT_UNDEFINED for UNKNOWN and for every value outside the table.
+constexpr VkFormat toVkFormat(RenderFormat format) {
+    const auto value = static_cast<std::uint32_t>(format);
+    return value < vkFormatTable.size() ? vkFormatTable[value] : VK_FORMAT_UNDEFINED;
+}
+
+// The device type as the interface names it; UNKNOWN for OTHER and for values outside the table.
+RenderDeviceType toRenderDeviceType(VkPhysicalDeviceType type);
+
+} // namespace ferrin
