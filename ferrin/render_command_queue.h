@@ -1,8 +1,10 @@
 // A queue that command lists are submitted to and swap chains present on.
 #pragma once
 
+#include "ferrin/render_command_list.h"
 #include "ferrin/render_descriptions.h"
 #include "ferrin/render_forward.h"
+#include "ferrin/render_swap_chain.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,10 +2,20 @@
 // capabilities and of the ray-tracing build sizes.
 #pragma once
 
+#include "ferrin/render_acceleration_structure.h"
+#include "ferrin/render_buffer.h"
 #include "ferrin/render_capabilities.h"
+#include "ferrin/render_command_queue.h"
 #include "ferrin/render_descriptions.h"
-#include "ferrin/render_forward.h"
+#include "ferrin/render_descriptor_set.h"
+#include "ferrin/render_framebuffer.h"
+#include "ferrin/render_pipeline.h"
+#include "ferrin/render_pool.h"
+#include "ferrin/render_query_pool.h"
 #include "ferrin/render_records.h"
+#include "ferrin/render_sampler.h"
+#include "ferrin/render_sync.h"
+#include "ferrin/render_texture.h"
 
 #include <cstdint>
 #include <memory>
