@@ -14,20 +14,20 @@ struct RenderInterfaceCapabilities {
 };
 
 struct RenderDeviceCapabilities {
-    bool geometryShader = false;          // barriers then include the geometry stage
-    bool raytracing = false;              // acceleration structures and ray-tracing pipelines
-    bool raytracingStateUpdate = false;   // Direct3D 12 only
-    bool sampleLocations = false;         // custom sample locations in pipelines and depth textures
-    bool textureRegionResolve = false;    // resolveTextureRegion resolves a region
-    bool descriptorIndexing = false;      // boundless descriptor ranges
+    bool geometryShader = false;        // barriers then include the geometry stage
+    bool raytracing = false;            // acceleration structures and ray-tracing pipelines
+    bool raytracingStateUpdate = false; // Direct3D 12 only
+    bool sampleLocations = false;       // custom sample locations in pipelines and depth textures
+    bool textureRegionResolve = false;  // resolveTextureRegion resolves a region
+    bool descriptorIndexing = false;    // boundless descriptor ranges
     bool scalarBlockLayout = false;
-    bool bufferDeviceAddress = false;     // getDeviceAddress works
+    bool bufferDeviceAddress = false;      // getDeviceAddress works
     bool samplerMirrorClampToEdge = false; // the MIRROR_ONCE address mode works
-    bool presentWait = false;             // swap chains can wait on present ids
-    bool displayTiming = false;           // swap chains can report the display's refresh rate
-    std::uint64_t maxTextureSize = 0;     // largest width or height of a 2D texture
-    bool preferHDR = false;               // more than 512 MiB of dedicated video memory
-    bool unifiedMemory = false;           // device-local memory is also host-visible
+    bool presentWait = false;              // swap chains can wait on present ids
+    bool displayTiming = false;            // swap chains can report the display's refresh rate
+    std::uint64_t maxTextureSize = 0;      // largest width or height of a 2D texture
+    bool preferHDR = false;                // more than 512 MiB of dedicated video memory
+    bool unifiedMemory = false;            // device-local memory is also host-visible
 };
 
 struct RenderDeviceDescription {

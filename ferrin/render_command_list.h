@@ -65,8 +65,8 @@ public:
     // For pipelines created with dynamicDepthBias.
     virtual void setDepthBias(float depthBias, float depthBiasClamp, float slopeScaledDepthBias) = 0;
     // Within the rectangles, or the whole framebuffer when the count is 0.
-    virtual void clearColor(std::uint32_t attachmentIndex, RenderColor colorValue, const RenderRect* clearRects,
-                            std::uint32_t clearRectsCount) = 0;
+    virtual void clearColor(std::uint32_t attachmentIndex, RenderColor colorValue,
+                            const RenderRect* clearRects, std::uint32_t clearRectsCount) = 0;
     // At least one of clearDepth and clearStencil is set.
     virtual void clearDepth(bool clearDepth, bool clearStencil, float depthValue, std::uint32_t stencilValue,
                             const RenderRect* clearRects, std::uint32_t clearRectsCount) = 0;

@@ -20,7 +20,8 @@ public:
     virtual std::unique_ptr<RenderSwapChain> createSwapChain(const RenderSwapChainDesc& desc) = 0;
     // Submits the lists in order once the wait semaphores are signalled; when they complete,
     // signals the signal semaphores and, when not null, the fence.
-    virtual void executeCommandLists(const RenderCommandList* const* commandLists, std::uint32_t commandListCount,
+    virtual void executeCommandLists(const RenderCommandList* const* commandLists,
+                                     std::uint32_t commandListCount,
                                      RenderCommandSemaphore* const* waitSemaphores,
                                      std::uint32_t waitSemaphoreCount,
                                      RenderCommandSemaphore* const* signalSemaphores,

@@ -17,8 +17,8 @@ public:
     // bufferSize 0 means the buffer's size; the structured view gives the element stride and first
     // element, the formatted view serves formatted ranges (both may be null). A null buffer leaves
     // the descriptor unchanged.
-    virtual void setBuffer(std::uint32_t descriptorIndex, const RenderBuffer* buffer, std::uint64_t bufferSize,
-                           const RenderBufferStructuredView* bufferStructuredView,
+    virtual void setBuffer(std::uint32_t descriptorIndex, const RenderBuffer* buffer,
+                           std::uint64_t bufferSize, const RenderBufferStructuredView* bufferStructuredView,
                            const RenderBufferFormattedView* bufferFormattedView) = 0;
     // textureLayout is the layout the texture will be in when read; a view (may be null) replaces the
     // texture's own full view.

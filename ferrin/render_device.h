@@ -29,20 +29,24 @@ public:
     virtual std::unique_ptr<RenderDescriptorSet> createDescriptorSet(const RenderDescriptorSetDesc& desc) = 0;
     // From compiled shader bytes; entryPointName may be null.
     virtual std::unique_ptr<RenderShader> createShader(const void* data, std::uint64_t size,
-                                                       const char* entryPointName, RenderShaderFormat format) = 0;
+                                                       const char* entryPointName,
+                                                       RenderShaderFormat format) = 0;
     virtual std::unique_ptr<RenderSampler> createSampler(const RenderSamplerDesc& desc) = 0;
     virtual std::unique_ptr<RenderPipeline> createComputePipeline(const RenderComputePipelineDesc& desc) = 0;
-    virtual std::unique_ptr<RenderPipeline> createGraphicsPipeline(const RenderGraphicsPipelineDesc& desc) = 0;
+    virtual std::unique_ptr<RenderPipeline>
+    createGraphicsPipeline(const RenderGraphicsPipelineDesc& desc) = 0;
     // previousPipeline (may be null) is the pipeline that a state-update pipeline extends.
-    virtual std::unique_ptr<RenderPipeline> createRaytracingPipeline(const RenderRaytracingPipelineDesc& desc,
-                                                                     const RenderPipeline* previousPipeline) = 0;
+    virtual std::unique_ptr<RenderPipeline>
+    createRaytracingPipeline(const RenderRaytracingPipelineDesc& desc,
+                             const RenderPipeline* previousPipeline) = 0;
     virtual std::unique_ptr<RenderCommandQueue> createCommandQueue(RenderCommandListType type) = 0;
     virtual std::unique_ptr<RenderBuffer> createBuffer(const RenderBufferDesc& desc) = 0;
     virtual std::unique_ptr<RenderTexture> createTexture(const RenderTextureDesc& desc) = 0;
     virtual std::unique_ptr<RenderAccelerationStructure>
     createAccelerationStructure(const RenderAccelerationStructureDesc& desc) = 0;
     virtual std::unique_ptr<RenderPool> createPool(const RenderPoolDesc& desc) = 0;
-    virtual std::unique_ptr<RenderPipelineLayout> createPipelineLayout(const RenderPipelineLayoutDesc& desc) = 0;
+    virtual std::unique_ptr<RenderPipelineLayout>
+    createPipelineLayout(const RenderPipelineLayoutDesc& desc) = 0;
     // Unsignalled.
     virtual std::unique_ptr<RenderCommandFence> createCommandFence() = 0;
     virtual std::unique_ptr<RenderCommandSemaphore> createCommandSemaphore() = 0;
@@ -54,11 +58,13 @@ public:
                                            const RenderBottomLevelASMesh* meshes, std::uint32_t meshCount,
                                            bool preferFastBuild, bool preferFastTrace) = 0;
     virtual void setTopLevelASBuildInfo(RenderTopLevelASBuildInfo& buildInfo,
-                                        const RenderTopLevelASInstance* instances, std::uint32_t instanceCount,
-                                        bool preferFastBuild, bool preferFastTrace) = 0;
+                                        const RenderTopLevelASInstance* instances,
+                                        std::uint32_t instanceCount, bool preferFastBuild,
+                                        bool preferFastTrace) = 0;
     // descriptorSets is indexed by the set number of the pipeline's layout (read by Direct3D 12 only).
     virtual void setShaderBindingTableInfo(RenderShaderBindingTableInfo& tableInfo,
-                                           const RenderShaderBindingGroups& groups, const RenderPipeline* pipeline,
+                                           const RenderShaderBindingGroups& groups,
+                                           const RenderPipeline* pipeline,
                                            RenderDescriptorSet* const* descriptorSets,
                                            std::uint32_t descriptorSetCount) = 0;
     virtual const RenderDeviceCapabilities& getCapabilities() const = 0;

@@ -163,7 +163,12 @@ enum class RenderDescriptorRangeType : std::uint32_t {
     ACCELERATION_STRUCTURE
 };
 
-enum class RenderRootDescriptorType : std::uint32_t { UNKNOWN = 0, CONSTANT_BUFFER, SHADER_RESOURCE, UNORDERED_ACCESS };
+enum class RenderRootDescriptorType : std::uint32_t {
+    UNKNOWN = 0,
+    CONSTANT_BUFFER,
+    SHADER_RESOURCE,
+    UNORDERED_ACCESS
+};
 
 enum class RenderAccelerationStructureType : std::uint32_t { UNKNOWN = 0, TOP_LEVEL, BOTTOM_LEVEL };
 

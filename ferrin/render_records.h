@@ -187,12 +187,12 @@ struct RenderBottomLevelASMesh {
 // Instance flags as both platforms define them (bit 0x1 disables triangle culling). The fields use
 // their low 24 or 8 bits as noted.
 struct RenderTopLevelASInstance {
-    RenderBufferReference bottomLevelAS;               // the bottom-level structure's buffer
-    std::uint32_t instanceID = 0;                      // low 24 bits
-    std::uint32_t instanceMask = 0;                    // low 8 bits
+    RenderBufferReference bottomLevelAS;                   // the bottom-level structure's buffer
+    std::uint32_t instanceID = 0;                          // low 24 bits
+    std::uint32_t instanceMask = 0;                        // low 8 bits
     std::uint32_t instanceContributionToHitGroupIndex = 0; // low 24 bits
-    std::uint32_t flags = 0;                           // low 8 bits
-    float transform[3][4] = {};                        // row-major
+    std::uint32_t flags = 0;                               // low 8 bits
+    float transform[3][4] = {};                            // row-major
 };
 
 // Filled by RenderDevice::setBottomLevelASBuildInfo; sizes are multiples of 256.

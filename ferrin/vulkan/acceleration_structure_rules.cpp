@@ -17,7 +17,8 @@ std::uint64_t roundBuildSize(std::uint64_t size) {
 bool layoutShaderBindingTable(const RenderShaderBindingGroups& groups, const ShaderGroupHandleLayout& layout,
                               const std::vector<std::uint8_t>& handles, std::uint32_t groupCount,
                               RenderShaderBindingTableInfo& info) {
-    const RenderShaderBindingGroup* lists[] = {&groups.rayGen, &groups.miss, &groups.hitGroup, &groups.callable};
+    const RenderShaderBindingGroup* lists[] = {&groups.rayGen, &groups.miss, &groups.hitGroup,
+                                               &groups.callable};
     for (const RenderShaderBindingGroup* list : lists) {
         for (std::uint32_t i = 0; i < list->pipelineProgramsCount; ++i) {
             if (list->pipelinePrograms[i] >= groupCount) return false;
@@ -25,8 +26,8 @@ bool layoutShaderBindingTable(const RenderShaderBindingGroups& groups, const Sha
     }
     if (handles.size() < std::uint64_t(groupCount) * layout.handleSize) return false;
 
-    const std::uint32_t stride =
-        static_cast<std::uint32_t>(alignUp(alignUp(layout.handleSize, layout.handleAlignment), layout.baseAlignment));
+    const std::uint32_t stride = static_cast<std::uint32_t>(
+        alignUp(alignUp(layout.handleSize, layout.handleAlignment), layout.baseAlignment));
     RenderShaderBindingGroupInfo* infos[] = {&info.groups.rayGen, &info.groups.miss, &info.groups.hitGroup,
                                              &info.groups.callable};
     std::uint64_t total = 0;

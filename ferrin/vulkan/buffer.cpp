@@ -26,19 +26,24 @@ VkBufferUsageFlags bufferUsage(const RenderBufferDesc& desc, bool bufferDeviceAd
     }
     if (flags & RenderBufferFlag::ACCELERATION_STRUCTURE_SCRATCH) usage |= VK_BUFFER_USAGE_STORAGE_BUFFER_BIT;
     if (flags & RenderBufferFlag::SHADER_BINDING_TABLE) usage |= VK_BUFFER_USAGE_SHADER_BINDING_TABLE_BIT_KHR;
-    constexpr std::uint32_t addressed = RenderBufferFlag::CONSTANT | RenderBufferFlag::ACCELERATION_STRUCTURE |
-                                        RenderBufferFlag::ACCELERATION_STRUCTURE_INPUT |
-                                        RenderBufferFlag::ACCELERATION_STRUCTURE_SCRATCH |
-                                        RenderBufferFlag::SHADER_BINDING_TABLE;
+    constexpr std::uint32_t addressed =
+        RenderBufferFlag::CONSTANT | RenderBufferFlag::ACCELERATION_STRUCTURE |
+        RenderBufferFlag::ACCELERATION_STRUCTURE_INPUT | RenderBufferFlag::ACCELERATION_STRUCTURE_SCRATCH |
+        RenderBufferFlag::SHADER_BINDING_TABLE;
     if ((flags & addressed) && bufferDeviceAddress) usage |= VK_BUFFER_USAGE_SHADER_DEVICE_ADDRESS_BIT;
     switch (desc.heapType) {
     case RenderHeapType::DEFAULT:
     case RenderHeapType::GPU_UPLOAD:
         usage |= VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT;
         break;
-    case RenderHeapType::UPLOAD: usage |= VK_BUFFER_USAGE_TRANSFER_SRC_BIT; break;
-    case RenderHeapType::READBACK: usage |= VK_BUFFER_USAGE_TRANSFER_DST_BIT; break;
-    default: break;
+    case RenderHeapType::UPLOAD:
+        usage |= VK_BUFFER_USAGE_TRANSFER_SRC_BIT;
+        break;
+    case RenderHeapType::READBACK:
+        usage |= VK_BUFFER_USAGE_TRANSFER_DST_BIT;
+        break;
+    default:
+        break;
     }
     return usage;
 }
@@ -63,8 +68,8 @@ VulkanBuffer::VulkanBuffer(VulkanDevice& device, VulkanPool* pool, const RenderB
     if (desc_.flags & RenderBufferFlag::SHADER_BINDING_TABLE) {
         alignment = device_.rayTracingPipelineProperties().shaderGroupBaseAlignment;
     }
-    const VkResult result =
-        device_.allocator().createBuffer(bufferInfo, request, alignment, buffer_, allocation_, &allocationInfo_);
+    const VkResult result = device_.allocator().createBuffer(bufferInfo, request, alignment, buffer_,
+                                                             allocation_, &allocationInfo_);
     if (result != VK_SUCCESS) reportVulkanFailure("vmaCreateBuffer", result);
 }
 
@@ -102,11 +107,13 @@ std::uint64_t VulkanBuffer::getDeviceAddress() const {
     return vkGetBufferDeviceAddress(device_.vk(), &addressInfo);
 }
 
-VulkanBufferFormattedView::VulkanBufferFormattedView(VulkanBuffer& buffer, RenderFormat format) : buffer_(buffer) {
+VulkanBufferFormattedView::VulkanBufferFormattedView(VulkanBuffer& buffer, RenderFormat format)
+    : buffer_(buffer) {
     const VkFormat vkFormat = toVkFormat(format);
     constexpr VkBufferUsageFlags texelUsage =
         VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT | VK_BUFFER_USAGE_STORAGE_TEXEL_BUFFER_BIT;
-    if (vkFormat == VK_FORMAT_UNDEFINED || buffer_.vk() == VK_NULL_HANDLE || (buffer_.usage() & texelUsage) == 0) {
+    if (vkFormat == VK_FORMAT_UNDEFINED || buffer_.vk() == VK_NULL_HANDLE ||
+        (buffer_.usage() & texelUsage) == 0) {
         reportVulkanFailure("vkCreateBufferView", refusedValueResult);
         return;
     }

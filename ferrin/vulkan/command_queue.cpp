@@ -73,7 +73,8 @@ void VulkanCommandQueue::executeCommandLists(const RenderCommandList* const* com
                                              RenderCommandSemaphore* const* waitSemaphores,
                                              std::uint32_t waitSemaphoreCount,
                                              RenderCommandSemaphore* const* signalSemaphores,
-                                             std::uint32_t signalSemaphoreCount, RenderCommandFence* signalFence) {
+                                             std::uint32_t signalSemaphoreCount,
+                                             RenderCommandFence* signalFence) {
     SubmitScratch& scratch = submitScratch;
     scratch.commandBuffers.clear();
     for (std::uint32_t i = 0; i < commandListCount; ++i) {
@@ -89,9 +90,9 @@ void VulkanCommandQueue::executeCommandLists(const RenderCommandList* const* com
     // Waits happen where colour output starts; a family without graphics has no such stage, so its
     // waits cover all of its work.
     const bool graphicsFamily = familyIndex_ == device_.queueFamilyIndex(RenderCommandListType::DIRECT);
-    scratch.waitStages.assign(scratch.waitSemaphores.size(), graphicsFamily
-                                                                 ? VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT
-                                                                 : VK_PIPELINE_STAGE_ALL_COMMANDS_BIT);
+    scratch.waitStages.assign(scratch.waitSemaphores.size(),
+                              graphicsFamily ? VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT
+                                             : VK_PIPELINE_STAGE_ALL_COMMANDS_BIT);
 
     VkSubmitInfo submitInfo{VK_STRUCTURE_TYPE_SUBMIT_INFO};
     submitInfo.waitSemaphoreCount = static_cast<std::uint32_t>(scratch.waitSemaphores.size());

@@ -25,8 +25,8 @@ public:
     std::unique_ptr<RenderSwapChain> createSwapChain(const RenderSwapChainDesc& desc) override;
     void executeCommandLists(const RenderCommandList* const* commandLists, std::uint32_t commandListCount,
                              RenderCommandSemaphore* const* waitSemaphores, std::uint32_t waitSemaphoreCount,
-                             RenderCommandSemaphore* const* signalSemaphores, std::uint32_t signalSemaphoreCount,
-                             RenderCommandFence* signalFence) override;
+                             RenderCommandSemaphore* const* signalSemaphores,
+                             std::uint32_t signalSemaphoreCount, RenderCommandFence* signalFence) override;
     void waitForCommandFence(RenderCommandFence* fence) override;
 
     VulkanDevice& device() const { return device_; }

@@ -118,11 +118,13 @@ VulkanDevice::VulkanDevice(VulkanInterface& interface, const std::string& prefer
     bool unified = false;
     for (std::uint32_t i = 0; i < memory.memoryHeapCount; ++i) {
         if (memory.memoryHeaps[i].flags & VK_MEMORY_HEAP_DEVICE_LOCAL_BIT) {
-            description_.dedicatedVideoMemory = std::max(description_.dedicatedVideoMemory, memory.memoryHeaps[i].size);
+            description_.dedicatedVideoMemory =
+                std::max(description_.dedicatedVideoMemory, memory.memoryHeaps[i].size);
         }
     }
     for (std::uint32_t i = 0; i < memory.memoryTypeCount; ++i) {
-        constexpr VkMemoryPropertyFlags both = VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT | VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT;
+        constexpr VkMemoryPropertyFlags both =
+            VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT | VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT;
         if ((memory.memoryTypes[i].propertyFlags & both) == both) unified = true;
     }
 
@@ -134,7 +136,8 @@ VulkanDevice::VulkanDevice(VulkanInterface& interface, const std::string& prefer
     capabilities_.descriptorIndexing = kept.descriptorIndexing;
     capabilities_.scalarBlockLayout = kept.scalarBlockLayout;
     capabilities_.bufferDeviceAddress = kept.bufferDeviceAddress;
-    capabilities_.samplerMirrorClampToEdge = containsExtension(match.found, "VK_KHR_sampler_mirror_clamp_to_edge");
+    capabilities_.samplerMirrorClampToEdge =
+        containsExtension(match.found, "VK_KHR_sampler_mirror_clamp_to_edge");
     capabilities_.presentWait = kept.presentIdWait;
     capabilities_.displayTiming = containsExtension(match.found, "VK_GOOGLE_display_timing");
     capabilities_.maxTextureSize = physicalDeviceProperties_.limits.maxImageDimension2D;
@@ -164,7 +167,8 @@ bool VulkanDevice::choosePhysicalDevice(const std::string& preferredDeviceName) 
         return false;
     }
     std::vector<VkPhysicalDeviceProperties> properties(devices.size());
-    for (std::size_t i = 0; i < devices.size(); ++i) vkGetPhysicalDeviceProperties(devices[i], &properties[i]);
+    for (std::size_t i = 0; i < devices.size(); ++i)
+        vkGetPhysicalDeviceProperties(devices[i], &properties[i]);
     const std::optional<std::size_t> chosen = chooseDevice(properties, preferredDeviceName);
     if (!chosen) {
         printLine("Unable to find a device with the required features.\n");

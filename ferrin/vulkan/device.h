@@ -24,7 +24,8 @@ public:
     ~VulkanDevice() override;
 
     std::unique_ptr<RenderDescriptorSet> createDescriptorSet(const RenderDescriptorSetDesc& desc) override;
-    std::unique_ptr<RenderShader> createShader(const void* data, std::uint64_t size, const char* entryPointName,
+    std::unique_ptr<RenderShader> createShader(const void* data, std::uint64_t size,
+                                               const char* entryPointName,
                                                RenderShaderFormat format) override;
     std::unique_ptr<RenderSampler> createSampler(const RenderSamplerDesc& desc) override;
     std::unique_ptr<RenderPipeline> createComputePipeline(const RenderComputePipelineDesc& desc) override;
@@ -42,12 +43,15 @@ public:
     std::unique_ptr<RenderCommandSemaphore> createCommandSemaphore() override;
     std::unique_ptr<RenderFramebuffer> createFramebuffer(const RenderFramebufferDesc& desc) override;
     std::unique_ptr<RenderQueryPool> createQueryPool(std::uint32_t queryCount) override;
-    void setBottomLevelASBuildInfo(RenderBottomLevelASBuildInfo& buildInfo, const RenderBottomLevelASMesh* meshes,
-                                   std::uint32_t meshCount, bool preferFastBuild, bool preferFastTrace) override;
-    void setTopLevelASBuildInfo(RenderTopLevelASBuildInfo& buildInfo, const RenderTopLevelASInstance* instances,
-                                std::uint32_t instanceCount, bool preferFastBuild, bool preferFastTrace) override;
-    void setShaderBindingTableInfo(RenderShaderBindingTableInfo& tableInfo, const RenderShaderBindingGroups& groups,
-                                   const RenderPipeline* pipeline, RenderDescriptorSet* const* descriptorSets,
+    void setBottomLevelASBuildInfo(RenderBottomLevelASBuildInfo& buildInfo,
+                                   const RenderBottomLevelASMesh* meshes, std::uint32_t meshCount,
+                                   bool preferFastBuild, bool preferFastTrace) override;
+    void setTopLevelASBuildInfo(RenderTopLevelASBuildInfo& buildInfo,
+                                const RenderTopLevelASInstance* instances, std::uint32_t instanceCount,
+                                bool preferFastBuild, bool preferFastTrace) override;
+    void setShaderBindingTableInfo(RenderShaderBindingTableInfo& tableInfo,
+                                   const RenderShaderBindingGroups& groups, const RenderPipeline* pipeline,
+                                   RenderDescriptorSet* const* descriptorSets,
                                    std::uint32_t descriptorSetCount) override;
     const RenderDeviceCapabilities& getCapabilities() const override { return capabilities_; }
     const RenderDeviceDescription& getDescription() const override { return description_; }
@@ -62,7 +66,9 @@ public:
     // The family of a command-list type (DIRECT, COMPUTE, COPY; every other type as DIRECT).
     std::uint32_t queueFamilyIndex(RenderCommandListType type) const;
     // The platform queues of a family (empty for a family the device did not ask queues of).
-    std::vector<VulkanPlatformQueue>& queueFamily(std::uint32_t familyIndex) { return queueFamilies_[familyIndex]; }
+    std::vector<VulkanPlatformQueue>& queueFamily(std::uint32_t familyIndex) {
+        return queueFamilies_[familyIndex];
+    }
     // Guards the placement of command queues on platform queues.
     std::mutex& queuePlacementMutex() { return queuePlacementMutex_; }
     const VkPhysicalDeviceRayTracingPipelinePropertiesKHR& rayTracingPipelineProperties() const {

@@ -78,9 +78,10 @@ void VulkanDevice::setBottomLevelASBuildInfo(RenderBottomLevelASBuildInfo& build
     geometryInfo.mode = VK_BUILD_ACCELERATION_STRUCTURE_MODE_BUILD_KHR;
     geometryInfo.geometryCount = meshCount;
     geometryInfo.pGeometries = geometries.data();
-    VkAccelerationStructureBuildSizesInfoKHR sizes{VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_BUILD_SIZES_INFO_KHR};
-    vkGetAccelerationStructureBuildSizesKHR(device_, VK_ACCELERATION_STRUCTURE_BUILD_TYPE_DEVICE_KHR, &geometryInfo,
-                                            primitiveCounts.data(), &sizes);
+    VkAccelerationStructureBuildSizesInfoKHR sizes{
+        VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_BUILD_SIZES_INFO_KHR};
+    vkGetAccelerationStructureBuildSizesKHR(device_, VK_ACCELERATION_STRUCTURE_BUILD_TYPE_DEVICE_KHR,
+                                            &geometryInfo, primitiveCounts.data(), &sizes);
 
     buildInfo.meshCount = meshCount;
     buildInfo.primitiveCount = total;
@@ -94,8 +95,9 @@ void VulkanDevice::setBottomLevelASBuildInfo(RenderBottomLevelASBuildInfo& build
 }
 
 void VulkanDevice::setTopLevelASBuildInfo(RenderTopLevelASBuildInfo& buildInfo,
-                                          const RenderTopLevelASInstance* instances, std::uint32_t instanceCount,
-                                          bool preferFastBuild, bool preferFastTrace) {
+                                          const RenderTopLevelASInstance* instances,
+                                          std::uint32_t instanceCount, bool preferFastBuild,
+                                          bool preferFastTrace) {
     if (!capabilities_.raytracing) {
         reportVulkanFailure("vkGetAccelerationStructureBuildSizesKHR", VK_ERROR_FEATURE_NOT_PRESENT);
         return;
@@ -107,7 +109,8 @@ void VulkanDevice::setTopLevelASBuildInfo(RenderTopLevelASBuildInfo& buildInfo,
         std::memcpy(record.transform.matrix, instance.transform, sizeof(record.transform.matrix));
         record.instanceCustomIndex = instance.instanceID & 0xFFFFFF;
         record.mask = instance.instanceMask & 0xFF;
-        record.instanceShaderBindingTableRecordOffset = instance.instanceContributionToHitGroupIndex & 0xFFFFFF;
+        record.instanceShaderBindingTableRecordOffset =
+            instance.instanceContributionToHitGroupIndex & 0xFFFFFF;
         record.flags = instance.flags & 0xFF;
         record.accelerationStructureReference = deviceAddress(instance.bottomLevelAS);
     }
@@ -122,9 +125,10 @@ void VulkanDevice::setTopLevelASBuildInfo(RenderTopLevelASBuildInfo& buildInfo,
     geometryInfo.mode = VK_BUILD_ACCELERATION_STRUCTURE_MODE_BUILD_KHR;
     geometryInfo.geometryCount = 1;
     geometryInfo.pGeometries = &geometry;
-    VkAccelerationStructureBuildSizesInfoKHR sizes{VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_BUILD_SIZES_INFO_KHR};
-    vkGetAccelerationStructureBuildSizesKHR(device_, VK_ACCELERATION_STRUCTURE_BUILD_TYPE_DEVICE_KHR, &geometryInfo,
-                                            &instanceCount, &sizes);
+    VkAccelerationStructureBuildSizesInfoKHR sizes{
+        VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_BUILD_SIZES_INFO_KHR};
+    vkGetAccelerationStructureBuildSizesKHR(device_, VK_ACCELERATION_STRUCTURE_BUILD_TYPE_DEVICE_KHR,
+                                            &geometryInfo, &instanceCount, &sizes);
 
     buildInfo.instancesBufferData.resize(records.size() * sizeof(VkAccelerationStructureInstanceKHR));
     std::memcpy(buildInfo.instancesBufferData.data(), records.data(), buildInfo.instancesBufferData.size());

@@ -58,7 +58,8 @@ DeviceFeatureSelection queriedFeatures(const std::vector<const char*>& found) {
     return selection;
 }
 
-DeviceFeatureSelection usableFeatures(const DeviceFeatureSelection& queried, const DeviceFeatureRecords& records) {
+DeviceFeatureSelection usableFeatures(const DeviceFeatureSelection& queried,
+                                      const DeviceFeatureRecords& records) {
     DeviceFeatureSelection usable;
     usable.rayTracing = queried.rayTracing && records.rayTracingPipeline.rayTracingPipeline &&
                         records.accelerationStructure.accelerationStructure;
@@ -70,7 +71,8 @@ DeviceFeatureSelection usableFeatures(const DeviceFeatureSelection& queried, con
     usable.presentIdWait =
         queried.presentIdWait && records.presentId.presentId && records.presentWait.presentWait;
     usable.robustness2 = queried.robustness2 && records.robustness2.nullDescriptor;
-    usable.bufferDeviceAddress = queried.bufferDeviceAddress && records.bufferDeviceAddress.bufferDeviceAddress;
+    usable.bufferDeviceAddress =
+        queried.bufferDeviceAddress && records.bufferDeviceAddress.bufferDeviceAddress;
     usable.portabilitySubset = queried.portabilitySubset;
     return usable;
 }

@@ -54,6 +54,7 @@ DeviceFeatureSelection queriedFeatures(const std::vector<const char*>& foundExte
 // the structures are supported; descriptor indexing with partially bound, variable-count and
 // runtime arrays; scalar block layout; present id and wait both; robustness2 with null descriptors;
 // buffer device address; the portability subset whenever it was queried.
-DeviceFeatureSelection usableFeatures(const DeviceFeatureSelection& queried, const DeviceFeatureRecords& records);
+DeviceFeatureSelection usableFeatures(const DeviceFeatureSelection& queried,
+                                      const DeviceFeatureRecords& records);
 
 } // namespace ferrin

@@ -57,10 +57,12 @@ const VulkanExtensionSets& deviceExtensions(VulkanWindowing windowing) {
 }
 
 bool containsExtension(const std::vector<const char*>& names, const char* name) {
-    return std::any_of(names.begin(), names.end(), [name](const char* other) { return std::strcmp(name, other) == 0; });
+    return std::any_of(names.begin(), names.end(),
+                       [name](const char* other) { return std::strcmp(name, other) == 0; });
 }
 
-VulkanExtensionMatch matchExtensions(const VulkanExtensionSets& sets, const std::vector<std::string>& available) {
+VulkanExtensionMatch matchExtensions(const VulkanExtensionSets& sets,
+                                     const std::vector<std::string>& available) {
     auto isAvailable = [&available](const char* name) {
         return std::find(available.begin(), available.end(), name) != available.end();
     };
@@ -80,7 +82,8 @@ void reportMissingExtensions(const VulkanExtensionMatch& match, const char* clos
     std::fflush(stderr);
 }
 
-std::vector<const char*> enabledExtensions(const VulkanExtensionSets& sets, const VulkanExtensionMatch& match) {
+std::vector<const char*> enabledExtensions(const VulkanExtensionSets& sets,
+                                           const VulkanExtensionMatch& match) {
     std::vector<const char*> names = sets.required;
     names.insert(names.end(), match.found.begin(), match.found.end());
     return names;

@@ -24,10 +24,12 @@ struct VulkanExtensionMatch {
     std::vector<const char*> found;
 };
 
-VulkanExtensionMatch matchExtensions(const VulkanExtensionSets& sets, const std::vector<std::string>& available);
+VulkanExtensionMatch matchExtensions(const VulkanExtensionSets& sets,
+                                     const std::vector<std::string>& available);
 
 // The names to enable: the required ones, then the optional ones found.
-std::vector<const char*> enabledExtensions(const VulkanExtensionSets& sets, const VulkanExtensionMatch& match);
+std::vector<const char*> enabledExtensions(const VulkanExtensionSets& sets,
+                                           const VulkanExtensionMatch& match);
 
 // Prints "Missing required extension: %s.\n" for each missing name, then the closing line.
 void reportMissingExtensions(const VulkanExtensionMatch& match, const char* closingLine);

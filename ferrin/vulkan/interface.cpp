@@ -31,7 +31,8 @@ std::vector<VkPhysicalDevice> enumeratePhysicalDevices(VkInstance instance) {
     return devices;
 }
 
-VulkanInterface::VulkanInterface(const VulkanExtensionSets& instanceSets, const VulkanExtensionSets& deviceSets)
+VulkanInterface::VulkanInterface(const VulkanExtensionSets& instanceSets,
+                                 const VulkanExtensionSets& deviceSets)
     : deviceSets_(deviceSets) {
     appInfo_.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
     appInfo_.pApplicationName = "ferrin";
@@ -74,7 +75,8 @@ VulkanInterface::VulkanInterface(const VulkanExtensionSets& instanceSets, const 
     for (VkPhysicalDevice physicalDevice : enumeratePhysicalDevices(instance_)) {
         VkPhysicalDeviceProperties properties;
         vkGetPhysicalDeviceProperties(physicalDevice, &properties);
-        if (properties.deviceType <= VK_PHYSICAL_DEVICE_TYPE_CPU) deviceNames_.emplace_back(properties.deviceName);
+        if (properties.deviceType <= VK_PHYSICAL_DEVICE_TYPE_CPU)
+            deviceNames_.emplace_back(properties.deviceName);
     }
 }
 

@@ -84,7 +84,8 @@ public:
         const auto emptyBlocks = std::count_if(blocks_.begin(), blocks_.end(),
                                                [](const auto& other) { return other->metadata->empty(); });
         if (blocks_.size() > minBlocks_ && emptyBlocks > 1) {
-            auto it = std::find_if(blocks_.begin(), blocks_.end(), [&](const auto& other) { return other.get() == &block; });
+            auto it = std::find_if(blocks_.begin(), blocks_.end(),
+                                   [&](const auto& other) { return other.get() == &block; });
             freeBlock(**it);
             blocks_.erase(it);
         }
@@ -94,7 +95,8 @@ public:
         std::lock_guard lock(mutex_);
         MemoryBlock& block = *allocation.block;
         if (block.mapCount == 0) {
-            const VkResult result = vkMapMemory(allocator_.device_, block.memory, 0, VK_WHOLE_SIZE, 0, &block.mapped);
+            const VkResult result =
+                vkMapMemory(allocator_.device_, block.memory, 0, VK_WHOLE_SIZE, 0, &block.mapped);
             if (result != VK_SUCCESS) return result;
         }
         ++block.mapCount;
@@ -174,7 +176,8 @@ std::size_t MemoryPool::blockCount() const {
 }
 
 MemoryAllocator::MemoryAllocator(const CreateInfo& info)
-    : physicalDevice_(info.physicalDevice), device_(info.device), bufferDeviceAddress_(info.bufferDeviceAddress) {
+    : physicalDevice_(info.physicalDevice), device_(info.device),
+      bufferDeviceAddress_(info.bufferDeviceAddress) {
     vkGetPhysicalDeviceMemoryProperties(physicalDevice_, &memoryProperties_);
     VkPhysicalDeviceProperties properties;
     vkGetPhysicalDeviceProperties(physicalDevice_, &properties);
@@ -200,7 +203,8 @@ VkResult MemoryAllocator::create(const CreateInfo& info, std::unique_ptr<MemoryA
 }
 
 VkDeviceSize MemoryAllocator::blockSize(std::uint32_t memoryType) const {
-    const VkDeviceSize heapSize = memoryProperties_.memoryHeaps[memoryProperties_.memoryTypes[memoryType].heapIndex].size;
+    const VkDeviceSize heapSize =
+        memoryProperties_.memoryHeaps[memoryProperties_.memoryTypes[memoryType].heapIndex].size;
     return heapSize <= smallHeapLimit ? alignUp(heapSize / 8, 32) : largeHeapBlockSize;
 }
 
@@ -219,8 +223,10 @@ MemoryTypeWishes MemoryAllocator::wishesFor(const AllocationCreateInfo& info) co
     } else {
         wishes.notPreferred |= VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT;
     }
-    if (info.flags & AllocationFlag::HOST_SEQUENTIAL_WRITE) wishes.notPreferred |= VK_MEMORY_PROPERTY_HOST_CACHED_BIT;
-    if (info.flags & AllocationFlag::HOST_RANDOM_ACCESS) wishes.preferred |= VK_MEMORY_PROPERTY_HOST_CACHED_BIT;
+    if (info.flags & AllocationFlag::HOST_SEQUENTIAL_WRITE)
+        wishes.notPreferred |= VK_MEMORY_PROPERTY_HOST_CACHED_BIT;
+    if (info.flags & AllocationFlag::HOST_RANDOM_ACCESS)
+        wishes.preferred |= VK_MEMORY_PROPERTY_HOST_CACHED_BIT;
     return wishes;
 }
 
@@ -237,8 +243,9 @@ VkResult MemoryAllocator::createPool(const MemoryPoolCreateInfo& info, MemoryPoo
     if (info.memoryTypeIndex >= memoryProperties_.memoryTypeCount) return VK_ERROR_FEATURE_NOT_PRESENT;
     const std::size_t maxBlocks = info.maxBlockCount == 0 ? SIZE_MAX : info.maxBlockCount;
     if (info.minBlockCount > maxBlocks) return VK_ERROR_INITIALIZATION_FAILED;
-    auto list = std::make_unique<MemoryBlockList>(*this, info.memoryTypeIndex, blockSize(info.memoryTypeIndex),
-                                                  info.minBlockCount, maxBlocks, info.linear);
+    auto list =
+        std::make_unique<MemoryBlockList>(*this, info.memoryTypeIndex, blockSize(info.memoryTypeIndex),
+                                          info.minBlockCount, maxBlocks, info.linear);
     const VkResult result = list->createMinBlocks();
     if (result != VK_SUCCESS) return result;
     pool = new MemoryPool(std::move(list));
@@ -249,8 +256,9 @@ void MemoryAllocator::destroyPool(MemoryPool* pool) {
     delete pool;
 }
 
-VkResult MemoryAllocator::allocateDeviceMemory(VkDeviceSize size, std::uint32_t memoryType, VkBuffer dedicatedBuffer,
-                                               VkImage dedicatedImage, VkDeviceMemory& memory) const {
+VkResult MemoryAllocator::allocateDeviceMemory(VkDeviceSize size, std::uint32_t memoryType,
+                                               VkBuffer dedicatedBuffer, VkImage dedicatedImage,
+                                               VkDeviceMemory& memory) const {
     VkMemoryAllocateInfo allocateInfo{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
     allocateInfo.allocationSize = size;
     allocateInfo.memoryTypeIndex = memoryType;
@@ -282,14 +290,16 @@ VkResult MemoryAllocator::allocateDedicated(VkDeviceSize size, std::uint32_t mem
 }
 
 VkResult MemoryAllocator::allocate(const VkMemoryRequirements& requirements, bool prefersDedicated,
-                                   bool requiresDedicated, ResourceKind kind, const AllocationCreateInfo& info,
-                                   VkBuffer dedicatedBuffer, VkImage dedicatedImage, MemoryAllocation*& allocation) {
+                                   bool requiresDedicated, ResourceKind kind,
+                                   const AllocationCreateInfo& info, VkBuffer dedicatedBuffer,
+                                   VkImage dedicatedImage, MemoryAllocation*& allocation) {
     const bool askedDedicated = (info.flags & AllocationFlag::DEDICATED) != 0;
     MemoryBlockList* list = nullptr;
     bool dedicated = askedDedicated || requiresDedicated;
     if (info.pool) {
         list = info.pool->list_.get();
-        if ((requirements.memoryTypeBits & (1u << list->memoryType())) == 0) return VK_ERROR_FEATURE_NOT_PRESENT;
+        if ((requirements.memoryTypeBits & (1u << list->memoryType())) == 0)
+            return VK_ERROR_FEATURE_NOT_PRESENT;
     } else {
         std::uint32_t memoryType = 0;
         const VkResult result = findMemoryTypeIndex(requirements.memoryTypeBits, info, memoryType);
@@ -298,7 +308,8 @@ VkResult MemoryAllocator::allocate(const VkMemoryRequirements& requirements, boo
         dedicated = dedicated || prefersDedicated || requirements.size > list->blockSize() / 2;
     }
     if (dedicated) {
-        return allocateDedicated(requirements.size, list->memoryType(), dedicatedBuffer, dedicatedImage, allocation);
+        return allocateDedicated(requirements.size, list->memoryType(), dedicatedBuffer, dedicatedImage,
+                                 allocation);
     }
     auto placed = std::make_unique<MemoryAllocation>();
     const VkResult result =
@@ -320,8 +331,8 @@ void MemoryAllocator::release(MemoryAllocation* allocation) {
 }
 
 VkResult MemoryAllocator::createBuffer(const VkBufferCreateInfo& bufferInfo, const AllocationCreateInfo& info,
-                                       VkDeviceSize minAlignment, VkBuffer& buffer, MemoryAllocation*& allocation,
-                                       AllocationInfo* allocationInfo) {
+                                       VkDeviceSize minAlignment, VkBuffer& buffer,
+                                       MemoryAllocation*& allocation, AllocationInfo* allocationInfo) {
     buffer = VK_NULL_HANDLE;
     allocation = nullptr;
     VkBuffer created = VK_NULL_HANDLE;
@@ -332,7 +343,8 @@ VkResult MemoryAllocator::createBuffer(const VkBufferCreateInfo& bufferInfo, con
     VkMemoryDedicatedRequirements dedicatedRequirements{VK_STRUCTURE_TYPE_MEMORY_DEDICATED_REQUIREMENTS};
     VkMemoryRequirements2 requirements{VK_STRUCTURE_TYPE_MEMORY_REQUIREMENTS_2, &dedicatedRequirements};
     vkGetBufferMemoryRequirements2(device_, &requirementsInfo, &requirements);
-    requirements.memoryRequirements.alignment = std::max(requirements.memoryRequirements.alignment, minAlignment);
+    requirements.memoryRequirements.alignment =
+        std::max(requirements.memoryRequirements.alignment, minAlignment);
     MemoryAllocation* placed = nullptr;
     result = allocate(requirements.memoryRequirements, dedicatedRequirements.prefersDedicatedAllocation,
                       dedicatedRequirements.requiresDedicatedAllocation, ResourceKind::Linear, info, created,
@@ -352,7 +364,8 @@ VkResult MemoryAllocator::createBuffer(const VkBufferCreateInfo& bufferInfo, con
 }
 
 VkResult MemoryAllocator::createImage(const VkImageCreateInfo& imageInfo, const AllocationCreateInfo& info,
-                                      VkImage& image, MemoryAllocation*& allocation, AllocationInfo* allocationInfo) {
+                                      VkImage& image, MemoryAllocation*& allocation,
+                                      AllocationInfo* allocationInfo) {
     image = VK_NULL_HANDLE;
     allocation = nullptr;
     VkImage created = VK_NULL_HANDLE;
@@ -367,7 +380,8 @@ VkResult MemoryAllocator::createImage(const VkImageCreateInfo& imageInfo, const 
         imageInfo.tiling == VK_IMAGE_TILING_LINEAR ? ResourceKind::Linear : ResourceKind::Optimal;
     MemoryAllocation* placed = nullptr;
     result = allocate(requirements.memoryRequirements, dedicatedRequirements.prefersDedicatedAllocation,
-                      dedicatedRequirements.requiresDedicatedAllocation, kind, info, VK_NULL_HANDLE, created, placed);
+                      dedicatedRequirements.requiresDedicatedAllocation, kind, info, VK_NULL_HANDLE, created,
+                      placed);
     if (result == VK_SUCCESS) {
         result = vkBindImageMemory(device_, created, placed->memory, placed->offset);
         if (result != VK_SUCCESS) release(placed);

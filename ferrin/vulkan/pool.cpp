@@ -10,22 +10,29 @@ namespace ferrin {
 AllocationCreateInfo allocationForHeap(RenderHeapType heapType) {
     AllocationCreateInfo info;
     switch (heapType) {
-    case RenderHeapType::DEFAULT: info.preferredFlags = VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT; break;
-    case RenderHeapType::UPLOAD: info.flags = AllocationFlag::HOST_SEQUENTIAL_WRITE; break;
-    case RenderHeapType::READBACK: info.flags = AllocationFlag::HOST_RANDOM_ACCESS; break;
+    case RenderHeapType::DEFAULT:
+        info.preferredFlags = VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT;
+        break;
+    case RenderHeapType::UPLOAD:
+        info.flags = AllocationFlag::HOST_SEQUENTIAL_WRITE;
+        break;
+    case RenderHeapType::READBACK:
+        info.flags = AllocationFlag::HOST_RANDOM_ACCESS;
+        break;
     case RenderHeapType::GPU_UPLOAD:
         info.flags = AllocationFlag::HOST_SEQUENTIAL_WRITE;
         info.requiredFlags = VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT | VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT;
         break;
-    default: break;
+    default:
+        break;
     }
     return info;
 }
 
 VulkanPool::VulkanPool(VulkanDevice& device, const RenderPoolDesc& desc) : device_(device) {
     MemoryPoolCreateInfo poolInfo;
-    VkResult result =
-        device_.allocator().findMemoryTypeIndex(UINT32_MAX, allocationForHeap(desc.heapType), poolInfo.memoryTypeIndex);
+    VkResult result = device_.allocator().findMemoryTypeIndex(UINT32_MAX, allocationForHeap(desc.heapType),
+                                                              poolInfo.memoryTypeIndex);
     if (result != VK_SUCCESS) {
         reportVulkanFailure("vmaFindMemoryTypeIndex", result);
         return;

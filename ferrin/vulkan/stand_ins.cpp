@@ -29,7 +29,8 @@ std::unique_ptr<RenderDescriptorSet> VulkanDevice::createDescriptorSet(const Ren
     return standIn<RenderDescriptorSet>("createDescriptorSet");
 }
 
-std::unique_ptr<RenderShader> VulkanDevice::createShader(const void*, std::uint64_t, const char*, RenderShaderFormat) {
+std::unique_ptr<RenderShader> VulkanDevice::createShader(const void*, std::uint64_t, const char*,
+                                                         RenderShaderFormat) {
     return standIn<RenderShader>("createShader");
 }
 
@@ -74,7 +75,8 @@ std::unique_ptr<RenderQueryPool> VulkanDevice::createQueryPool(std::uint32_t) {
 // Needs the shader-group handles of a ray-tracing pipeline; the table's layout is
 // layoutShaderBindingTable's.
 void VulkanDevice::setShaderBindingTableInfo(RenderShaderBindingTableInfo&, const RenderShaderBindingGroups&,
-                                             const RenderPipeline*, RenderDescriptorSet* const*, std::uint32_t) {
+                                             const RenderPipeline*, RenderDescriptorSet* const*,
+                                             std::uint32_t) {
     reportStandIn("setShaderBindingTableInfo");
 }
 

@@ -7,7 +7,6 @@
 
 namespace {
 
-
 VkBufferUsageFlags usage(std::uint32_t flags, ferrin::RenderHeapType heap, bool deviceAddress) {
     ferrin::RenderBufferDesc desc;
     desc.flags = flags;
@@ -26,7 +25,8 @@ TEST(BufferUsage, FlagsHeapsAndDeviceAddresses) {
         VkBufferUsageFlags expected;
     };
     const Case cases[] = {
-        {"constant without device addresses", Flag::CONSTANT, Heap::UNKNOWN, false, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT},
+        {"constant without device addresses", Flag::CONSTANT, Heap::UNKNOWN, false,
+         VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT},
         {"constant with device addresses", Flag::CONSTANT, Heap::UNKNOWN, true,
          VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_SHADER_DEVICE_ADDRESS_BIT},
         {"vertex has no address", Flag::VERTEX, Heap::UNKNOWN, true, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT},
@@ -39,9 +39,11 @@ TEST(BufferUsage, FlagsHeapsAndDeviceAddresses) {
         {"unordered access adds nothing", Flag::UNORDERED_ACCESS | Flag::INDEX, Heap::UNKNOWN, false,
          VK_BUFFER_USAGE_INDEX_BUFFER_BIT},
         {"default heap copies both ways", Flag::VERTEX, Heap::DEFAULT, false,
-         VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT},
+         VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_SRC_BIT |
+             VK_BUFFER_USAGE_TRANSFER_DST_BIT},
         {"upload heap is a copy source", Flag::NONE, Heap::UPLOAD, false, VK_BUFFER_USAGE_TRANSFER_SRC_BIT},
-        {"readback heap is a copy destination", Flag::NONE, Heap::READBACK, false, VK_BUFFER_USAGE_TRANSFER_DST_BIT},
+        {"readback heap is a copy destination", Flag::NONE, Heap::READBACK, false,
+         VK_BUFFER_USAGE_TRANSFER_DST_BIT},
         {"GPU upload heap copies both ways", Flag::NONE, Heap::GPU_UPLOAD, false,
          VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT},
     };

@@ -30,13 +30,19 @@ TEST(DeviceChoice, ScoresByTypeAndAnExactNameWins) {
     const Case cases[] = {
         {"two discrete: the first", {device("A", discrete), device("B", discrete)}, "", 0},
         {"discrete over integrated", {device("I", integrated), device("D", discrete)}, "", 1},
-        {"integrated over virtual over CPU", {device("C", cpu), device("V", virtualGpu), device("I", integrated)}, "", 2},
+        {"integrated over virtual over CPU",
+         {device("C", cpu), device("V", virtualGpu), device("I", integrated)},
+         "",
+         2},
         {"virtual over CPU", {device("C", cpu), device("V", virtualGpu)}, "", 1},
         {"name picks integrated after discrete", {device("D", discrete), device("I", integrated)}, "I", 1},
         {"name is matched whole", {device("Device", discrete), device("Dev", integrated)}, "Device ", 0},
         {"only OTHER: nothing", {device("O", other)}, "", std::nullopt},
         {"OTHER only by name", {device("O", other)}, "O", 0},
-        {"type beyond CPU skipped even by name", {device("X", static_cast<VkPhysicalDeviceType>(5))}, "X", std::nullopt},
+        {"type beyond CPU skipped even by name",
+         {device("X", static_cast<VkPhysicalDeviceType>(5))},
+         "X",
+         std::nullopt},
         {"no devices", {}, "", std::nullopt},
     };
     for (const Case& c : cases) {
@@ -64,15 +70,21 @@ TEST(QueueFamilyChoice, ThreePassesPreferFewFlagsManyQueuesAndUnusedFamilies) {
         std::array<std::uint32_t, 3> chosen;
     };
     const Case cases[] = {
-        {"one all-purpose family serves all three", {family(graphics | compute | transfer | sparse, 1)}, {0, 0, 0}},
+        {"one all-purpose family serves all three",
+         {family(graphics | compute | transfer | sparse, 1)},
+         {0, 0, 0}},
         {"separate compute-only and transfer-only families",
          {family(graphics | compute | transfer, 16), family(compute | transfer, 8), family(transfer, 2)},
          {0, 1, 2}},
-        {"fewer flag bits win", {family(graphics | compute | transfer | sparse, 16), family(graphics | compute | transfer, 1)},
+        {"fewer flag bits win",
+         {family(graphics | compute | transfer | sparse, 16), family(graphics | compute | transfer, 1)},
          {1, 1, 1}},
-        {"more queues win on equal bits", {family(compute | transfer, 1), family(compute | transfer, 4)}, {0, 1, 1}},
+        {"more queues win on equal bits",
+         {family(compute | transfer, 1), family(compute | transfer, 4)},
+         {0, 1, 1}},
         {"an unused family wins a full tie",
-         {family(graphics | compute | transfer, 1), family(compute | transfer, 2), family(compute | transfer, 2)},
+         {family(graphics | compute | transfer, 1), family(compute | transfer, 2),
+          family(compute | transfer, 2)},
          {0, 1, 2}},
         {"no family qualifies: family 0", {family(graphics, 1)}, {0, 0, 0}},
     };

@@ -47,7 +47,8 @@ TEST(DeviceFeatures, EachRecordIsKeptOnlyWhenItsFeaturesAreUsable) {
         bool DeviceFeatureSelection::*dropped;
     };
     const Case cases[] = {
-        {"ray-tracing pipeline", [](DeviceFeatureRecords& r) { r.rayTracingPipeline.rayTracingPipeline = VK_FALSE; },
+        {"ray-tracing pipeline",
+         [](DeviceFeatureRecords& r) { r.rayTracingPipeline.rayTracingPipeline = VK_FALSE; },
          &DeviceFeatureSelection::rayTracing},
         {"acceleration structure",
          [](DeviceFeatureRecords& r) { r.accelerationStructure.accelerationStructure = VK_FALSE; },
@@ -56,11 +57,15 @@ TEST(DeviceFeatures, EachRecordIsKeptOnlyWhenItsFeaturesAreUsable) {
          [](DeviceFeatureRecords& r) { r.descriptorIndexing.descriptorBindingPartiallyBound = VK_FALSE; },
          &DeviceFeatureSelection::descriptorIndexing},
         {"variable count",
-         [](DeviceFeatureRecords& r) { r.descriptorIndexing.descriptorBindingVariableDescriptorCount = VK_FALSE; },
+         [](DeviceFeatureRecords& r) {
+             r.descriptorIndexing.descriptorBindingVariableDescriptorCount = VK_FALSE;
+         },
          &DeviceFeatureSelection::descriptorIndexing},
-        {"runtime array", [](DeviceFeatureRecords& r) { r.descriptorIndexing.runtimeDescriptorArray = VK_FALSE; },
+        {"runtime array",
+         [](DeviceFeatureRecords& r) { r.descriptorIndexing.runtimeDescriptorArray = VK_FALSE; },
          &DeviceFeatureSelection::descriptorIndexing},
-        {"scalar block layout", [](DeviceFeatureRecords& r) { r.scalarBlockLayout.scalarBlockLayout = VK_FALSE; },
+        {"scalar block layout",
+         [](DeviceFeatureRecords& r) { r.scalarBlockLayout.scalarBlockLayout = VK_FALSE; },
          &DeviceFeatureSelection::scalarBlockLayout},
         {"present wait", [](DeviceFeatureRecords& r) { r.presentWait.presentWait = VK_FALSE; },
          &DeviceFeatureSelection::presentIdWait},
@@ -102,17 +107,19 @@ TEST(DeviceFeatures, TheChainHoldsTheCoreRecordThenTheSelectedOnesInOrder) {
     for (auto* record = reinterpret_cast<VkBaseOutStructure*>(head); record; record = record->pNext) {
         chain.push_back(record->sType);
     }
-    EXPECT_EQ(chain, (std::vector<VkStructureType>{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2,
-                                                   VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PRESENT_ID_FEATURES_KHR,
-                                                   VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PRESENT_WAIT_FEATURES_KHR,
-                                                   VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ROBUSTNESS_2_FEATURES_EXT}));
+    EXPECT_EQ(chain,
+              (std::vector<VkStructureType>{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2,
+                                            VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PRESENT_ID_FEATURES_KHR,
+                                            VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PRESENT_WAIT_FEATURES_KHR,
+                                            VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ROBUSTNESS_2_FEATURES_EXT}));
     // Relinking for creation drops what is no longer selected.
     EXPECT_EQ(records.link({})->pNext, nullptr);
 }
 
 TEST(Extensions, MissingRequiredAndFoundOptionalNamesKeepTheirSetsOrder) {
     const ferrin::VulkanExtensionSets sets = {{"VK_A", "VK_B"}, {"VK_X", "VK_Y", "VK_Z"}};
-    const ferrin::VulkanExtensionMatch match = ferrin::matchExtensions(sets, {"VK_Z", "VK_B", "VK_X", "VK_Q"});
+    const ferrin::VulkanExtensionMatch match =
+        ferrin::matchExtensions(sets, {"VK_Z", "VK_B", "VK_X", "VK_Q"});
     ASSERT_EQ(match.missing.size(), 1u);
     EXPECT_STREQ(match.missing[0], "VK_A");
     ASSERT_EQ(match.found.size(), 2u);
@@ -124,8 +131,9 @@ TEST(Extensions, MissingRequiredAndFoundOptionalNamesKeepTheirSetsOrder) {
 
     testing::internal::CaptureStderr();
     ferrin::reportMissingExtensions(match, "Unable to create device. Required extensions are missing.\n");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Missing required extension: VK_A.\nUnable to create device. Required extensions are missing.\n");
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        "Missing required extension: VK_A.\nUnable to create device. Required extensions are missing.\n");
 }
 
 TEST(Extensions, HeadlessAsksForNoSurfaceAndNothingThatOnlyServesPresentation) {

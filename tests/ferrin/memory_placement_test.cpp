@@ -82,8 +82,8 @@ TEST(MemoryTypeChoice, RequiredPropertiesFirstThenTheFewestMisses) {
     constexpr VkMemoryPropertyFlags lazy = VK_MEMORY_PROPERTY_LAZILY_ALLOCATED_BIT;
     // A discrete device: device memory, a lazy type, write-combined and cached system memory, and
     // a small window of device memory the CPU can see.
-    const auto discrete =
-        memoryTypes({local, local | lazy, visible | coherent, visible | coherent | cached, local | visible | coherent});
+    const auto discrete = memoryTypes(
+        {local, local | lazy, visible | coherent, visible | coherent | cached, local | visible | coherent});
     struct Case {
         const char* what;
         ferrin::MemoryTypeWishes wishes;

@@ -12,9 +12,9 @@ using ferrin::RenderFormat;
 
 // The size column of the format table, written out row by row as the table gives it.
 constexpr std::array<std::uint32_t, 75> expectedSizes = {
-    1,  16, 16, 16, 16, 12, 12, 12, 12, 8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  4,  4,  4,  4,  4,  4,
-    4,  4,  4,  4,  4,  4,  4,  4,  8,  4,  4,  4,  2,  2,  2,  2,  2,  2,  2,  2,  2,  2,  2,  2,  1,
-    1,  1,  1,  1,  8,  8,  8,  16, 16, 16, 16, 16, 16, 8,  8,  8,  16, 16, 16, 16, 16, 16, 16, 16, 16,
+    1, 16, 16, 16, 16, 12, 12, 12, 12, 8,  8,  8,  8,  8, 8, 8, 8,  8,  8,  4,  4,  4,  4,  4,  4,
+    4, 4,  4,  4,  4,  4,  4,  4,  8,  4,  4,  4,  2,  2, 2, 2, 2,  2,  2,  2,  2,  2,  2,  2,  1,
+    1, 1,  1,  1,  8,  8,  8,  16, 16, 16, 16, 16, 16, 8, 8, 8, 16, 16, 16, 16, 16, 16, 16, 16, 16,
 };
 
 TEST(RenderFormat, SizesFollowTheTableAndValuesOutsideItAreOneByte) {
@@ -27,8 +27,9 @@ TEST(RenderFormat, SizesFollowTheTableAndValuesOutsideItAreOneByte) {
 }
 
 TEST(RenderFormat, BlockCompressedSizesAreBytesPerBlock) {
-    for (RenderFormat format : {RenderFormat::BC1_TYPELESS, RenderFormat::BC1_UNORM, RenderFormat::BC1_UNORM_SRGB,
-                                RenderFormat::BC4_TYPELESS, RenderFormat::BC4_UNORM, RenderFormat::BC4_SNORM}) {
+    for (RenderFormat format :
+         {RenderFormat::BC1_TYPELESS, RenderFormat::BC1_UNORM, RenderFormat::BC1_UNORM_SRGB,
+          RenderFormat::BC4_TYPELESS, RenderFormat::BC4_UNORM, RenderFormat::BC4_SNORM}) {
         EXPECT_EQ(ferrin::renderFormatSize(format), 8u);
         EXPECT_TRUE(ferrin::isBlockCompressedFormat(format));
     }
@@ -41,7 +42,8 @@ TEST(RenderFormat, BlockCompressedSizesAreBytesPerBlock) {
 
 TEST(RenderFormat, DepthFormatsAreTheThreeDepthEntries) {
     int depthFormats = 0;
-    for (std::uint32_t value = 0; value < 75; ++value) depthFormats += ferrin::isDepthFormat(static_cast<RenderFormat>(value));
+    for (std::uint32_t value = 0; value < 75; ++value)
+        depthFormats += ferrin::isDepthFormat(static_cast<RenderFormat>(value));
     EXPECT_EQ(depthFormats, 3);
     EXPECT_TRUE(ferrin::isDepthFormat(RenderFormat::D16_UNORM));
     EXPECT_TRUE(ferrin::isDepthFormat(RenderFormat::D32_FLOAT));
@@ -49,7 +51,8 @@ TEST(RenderFormat, DepthFormatsAreTheThreeDepthEntries) {
 }
 
 // Each format against the Khronos header's named format: a wrong row fails the build.
-#define EXPECT_VK_FORMAT(format, vkFormat) static_assert(ferrin::toVkFormat(RenderFormat::format) == vkFormat, #format)
+#define EXPECT_VK_FORMAT(format, vkFormat)                                                                   \
+    static_assert(ferrin::toVkFormat(RenderFormat::format) == vkFormat, #format)
 EXPECT_VK_FORMAT(UNKNOWN, VK_FORMAT_UNDEFINED);
 EXPECT_VK_FORMAT(R32G32B32A32_TYPELESS, VK_FORMAT_R32G32B32A32_SFLOAT);
 EXPECT_VK_FORMAT(R32G32B32A32_FLOAT, VK_FORMAT_R32G32B32A32_SFLOAT);

@@ -39,7 +39,8 @@ std::uint32_t reportSampleCounts(const std::string& report, const std::string& n
     std::istringstream lines(report.substr(report.find('\n', start) + 1));
     std::string line;
     std::smatch match;
-    while (std::getline(lines, line) && std::regex_search(line, match, std::regex("SAMPLE_COUNT_(\\d+)_BIT"))) {
+    while (std::getline(lines, line) &&
+           std::regex_search(line, match, std::regex("SAMPLE_COUNT_(\\d+)_BIT"))) {
         counts |= static_cast<std::uint32_t>(std::stoul(match[1]));
     }
     return counts;

@@ -86,7 +86,8 @@ TEST_F(VulkanTest, SubmittingACommandListOfAStandInIsRefused) {
     queue->executeCommandLists(lists, 1, nullptr, 0, nullptr, 0, fence.get());
     queue->waitForCommandFence(fence.get()); // nothing went out: returns at once
     const std::string output = testing::internal::GetCapturedStderr();
-    EXPECT_NE(output.find("[ferrin] createCommandList is not built yet in the Vulkan back end.\n"), std::string::npos);
+    EXPECT_NE(output.find("[ferrin] createCommandList is not built yet in the Vulkan back end.\n"),
+              std::string::npos);
     EXPECT_NE(output.find("vkQueueSubmit failed with error code 0xFFFFFFF3.\n"), std::string::npos);
 }
 

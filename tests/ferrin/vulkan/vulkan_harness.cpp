@@ -38,8 +38,8 @@ void prepareEnvironment() {
         static RemoveLog removeLog;
         const std::filesystem::path settings = harnessFolder() / "vk_layer_settings.txt";
         std::ofstream(settings) << "khronos_validation.debug_action = VK_DBG_LAYER_ACTION_LOG_MSG\n"
-                                << "khronos_validation.log_filename = " << VulkanTest::validationLog().string()
-                                << "\n"
+                                << "khronos_validation.log_filename = "
+                                << VulkanTest::validationLog().string() << "\n"
                                 << "khronos_validation.report_flags = error,warn\n";
         std::ofstream(VulkanTest::validationLog(), std::ios::trunc).flush();
         setenv("VK_ICD_FILENAMES", ZANTH_LAVAPIPE_ICD, 1);
@@ -68,7 +68,8 @@ std::filesystem::path VulkanTest::validationLog() {
 
 void VulkanTest::SetUp() {
     prepareEnvironment();
-    ASSERT_TRUE(validationLayerInstalled()) << "the Khronos validation layer is not installed (tools/setup.sh)";
+    ASSERT_TRUE(validationLayerInstalled())
+        << "the Khronos validation layer is not installed (tools/setup.sh)";
     std::error_code error;
     logStart_ = std::filesystem::file_size(validationLog(), error);
     interface_ = ferrin::CreateVulkanInterface(ferrin::VulkanWindowing::Headless);
