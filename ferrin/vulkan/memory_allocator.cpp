@@ -330,6 +330,36 @@ void MemoryAllocator::release(MemoryAllocation* allocation) {
     delete allocation;
 }
 
+VkResult MemoryAllocator::placeResource(VkBuffer buffer, VkImage image, VkDeviceSize minAlignment,
+                                        ResourceKind kind, const AllocationCreateInfo& info,
+                                        MemoryAllocation*& allocation) {
+    VkMemoryDedicatedRequirements dedicated{VK_STRUCTURE_TYPE_MEMORY_DEDICATED_REQUIREMENTS};
+    VkMemoryRequirements2 requirements{VK_STRUCTURE_TYPE_MEMORY_REQUIREMENTS_2, &dedicated};
+    if (buffer != VK_NULL_HANDLE) {
+        VkBufferMemoryRequirementsInfo2 requirementsInfo{VK_STRUCTURE_TYPE_BUFFER_MEMORY_REQUIREMENTS_INFO_2};
+        requirementsInfo.buffer = buffer;
+        vkGetBufferMemoryRequirements2(device_, &requirementsInfo, &requirements);
+    } else {
+        VkImageMemoryRequirementsInfo2 requirementsInfo{VK_STRUCTURE_TYPE_IMAGE_MEMORY_REQUIREMENTS_INFO_2};
+        requirementsInfo.image = image;
+        vkGetImageMemoryRequirements2(device_, &requirementsInfo, &requirements);
+    }
+    VkMemoryRequirements& memoryRequirements = requirements.memoryRequirements;
+    memoryRequirements.alignment = std::max(memoryRequirements.alignment, minAlignment);
+    MemoryAllocation* placed = nullptr;
+    VkResult result = allocate(memoryRequirements, dedicated.prefersDedicatedAllocation,
+                               dedicated.requiresDedicatedAllocation, kind, info, buffer, image, placed);
+    if (result != VK_SUCCESS) return result;
+    result = buffer != VK_NULL_HANDLE ? vkBindBufferMemory(device_, buffer, placed->memory, placed->offset)
+                                      : vkBindImageMemory(device_, image, placed->memory, placed->offset);
+    if (result != VK_SUCCESS) {
+        release(placed);
+        return result;
+    }
+    allocation = placed;
+    return VK_SUCCESS;
+}
+
 VkResult MemoryAllocator::createBuffer(const VkBufferCreateInfo& bufferInfo, const AllocationCreateInfo& info,
                                        VkDeviceSize minAlignment, VkBuffer& buffer,
                                        MemoryAllocation*& allocation, AllocationInfo* allocationInfo) {
@@ -338,28 +368,13 @@ VkResult MemoryAllocator::createBuffer(const VkBufferCreateInfo& bufferInfo, con
     VkBuffer created = VK_NULL_HANDLE;
     VkResult result = vkCreateBuffer(device_, &bufferInfo, nullptr, &created);
     if (result != VK_SUCCESS) return result;
-    VkBufferMemoryRequirementsInfo2 requirementsInfo{VK_STRUCTURE_TYPE_BUFFER_MEMORY_REQUIREMENTS_INFO_2};
-    requirementsInfo.buffer = created;
-    VkMemoryDedicatedRequirements dedicatedRequirements{VK_STRUCTURE_TYPE_MEMORY_DEDICATED_REQUIREMENTS};
-    VkMemoryRequirements2 requirements{VK_STRUCTURE_TYPE_MEMORY_REQUIREMENTS_2, &dedicatedRequirements};
-    vkGetBufferMemoryRequirements2(device_, &requirementsInfo, &requirements);
-    requirements.memoryRequirements.alignment =
-        std::max(requirements.memoryRequirements.alignment, minAlignment);
-    MemoryAllocation* placed = nullptr;
-    result = allocate(requirements.memoryRequirements, dedicatedRequirements.prefersDedicatedAllocation,
-                      dedicatedRequirements.requiresDedicatedAllocation, ResourceKind::Linear, info, created,
-                      VK_NULL_HANDLE, placed);
-    if (result == VK_SUCCESS) {
-        result = vkBindBufferMemory(device_, created, placed->memory, placed->offset);
-        if (result != VK_SUCCESS) release(placed);
-    }
+    result = placeResource(created, VK_NULL_HANDLE, minAlignment, ResourceKind::Linear, info, allocation);
     if (result != VK_SUCCESS) {
         vkDestroyBuffer(device_, created, nullptr);
         return result;
     }
     buffer = created;
-    allocation = placed;
-    if (allocationInfo) *allocationInfo = this->allocationInfo(placed);
+    if (allocationInfo) *allocationInfo = this->allocationInfo(allocation);
     return VK_SUCCESS;
 }
 
@@ -371,28 +386,15 @@ VkResult MemoryAllocator::createImage(const VkImageCreateInfo& imageInfo, const 
     VkImage created = VK_NULL_HANDLE;
     VkResult result = vkCreateImage(device_, &imageInfo, nullptr, &created);
     if (result != VK_SUCCESS) return result;
-    VkImageMemoryRequirementsInfo2 requirementsInfo{VK_STRUCTURE_TYPE_IMAGE_MEMORY_REQUIREMENTS_INFO_2};
-    requirementsInfo.image = created;
-    VkMemoryDedicatedRequirements dedicatedRequirements{VK_STRUCTURE_TYPE_MEMORY_DEDICATED_REQUIREMENTS};
-    VkMemoryRequirements2 requirements{VK_STRUCTURE_TYPE_MEMORY_REQUIREMENTS_2, &dedicatedRequirements};
-    vkGetImageMemoryRequirements2(device_, &requirementsInfo, &requirements);
     const ResourceKind kind =
         imageInfo.tiling == VK_IMAGE_TILING_LINEAR ? ResourceKind::Linear : ResourceKind::Optimal;
-    MemoryAllocation* placed = nullptr;
-    result = allocate(requirements.memoryRequirements, dedicatedRequirements.prefersDedicatedAllocation,
-                      dedicatedRequirements.requiresDedicatedAllocation, kind, info, VK_NULL_HANDLE, created,
-                      placed);
-    if (result == VK_SUCCESS) {
-        result = vkBindImageMemory(device_, created, placed->memory, placed->offset);
-        if (result != VK_SUCCESS) release(placed);
-    }
+    result = placeResource(VK_NULL_HANDLE, created, 0, kind, info, allocation);
     if (result != VK_SUCCESS) {
         vkDestroyImage(device_, created, nullptr);
         return result;
     }
     image = created;
-    allocation = placed;
-    if (allocationInfo) *allocationInfo = this->allocationInfo(placed);
+    if (allocationInfo) *allocationInfo = this->allocationInfo(allocation);
     return VK_SUCCESS;
 }
 

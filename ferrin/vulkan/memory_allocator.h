@@ -108,6 +108,9 @@ private:
     VkResult allocate(const VkMemoryRequirements& requirements, bool prefersDedicated, bool requiresDedicated,
                       ResourceKind kind, const AllocationCreateInfo& info, VkBuffer dedicatedBuffer,
                       VkImage dedicatedImage, MemoryAllocation*& allocation);
+    // Finds the memory a new buffer or image (the other handle null) needs, allocates and binds it.
+    VkResult placeResource(VkBuffer buffer, VkImage image, VkDeviceSize minAlignment, ResourceKind kind,
+                           const AllocationCreateInfo& info, MemoryAllocation*& allocation);
     VkResult allocateDedicated(VkDeviceSize size, std::uint32_t memoryType, VkBuffer buffer, VkImage image,
                                MemoryAllocation*& allocation);
     void release(MemoryAllocation* allocation);
