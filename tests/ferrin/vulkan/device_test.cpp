@@ -4,7 +4,7 @@
 #include "ferrin/vulkan/buffer.h"
 #include "ferrin/vulkan/device.h"
 #include "ferrin/vulkan/interface.h"
-#include "host/platform/process.h"
+#include "platform/process.h"
 
 #include <gmock/gmock.h>
 
