@@ -44,8 +44,9 @@ void appendSemaphores(std::vector<VkSemaphore>& handles, RenderCommandSemaphore*
 VulkanCommandQueue::VulkanCommandQueue(VulkanDevice& device, RenderCommandListType type)
     : device_(device), type_(type), familyIndex_(device.queueFamilyIndex(type)) {
     std::lock_guard lock(device_.queuePlacementMutex());
-    std::vector<VulkanPlatformQueue>& queues = device_.queueFamily(familyIndex_);
-    if (queues.empty()) return;
+    std::vector<VulkanPlatformQueue>* family = device_.queueFamily(familyIndex_);
+    if (!family || family->empty()) return;
+    std::vector<VulkanPlatformQueue>& queues = *family;
     std::vector<std::size_t> loads;
     for (const VulkanPlatformQueue& queue : queues) loads.push_back(queue.users.size());
     queueIndex_ = static_cast<std::uint32_t>(leastLoadedQueue(loads));

@@ -65,9 +65,10 @@ public:
     MemoryAllocator& allocator() const { return *allocator_; }
     // The family of a command-list type (DIRECT, COMPUTE, COPY; every other type as DIRECT).
     std::uint32_t queueFamilyIndex(RenderCommandListType type) const;
-    // The platform queues of a family (empty for a family the device did not ask queues of).
-    std::vector<VulkanPlatformQueue>& queueFamily(std::uint32_t familyIndex) {
-        return queueFamilies_[familyIndex];
+    // The platform queues of a family: empty for a family the device did not ask queues of, null
+    // for an index beyond the device's families.
+    std::vector<VulkanPlatformQueue>* queueFamily(std::uint32_t familyIndex) {
+        return familyIndex < queueFamilies_.size() ? &queueFamilies_[familyIndex] : nullptr;
     }
     // Guards the placement of command queues on platform queues.
     std::mutex& queuePlacementMutex() { return queuePlacementMutex_; }
