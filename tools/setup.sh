@@ -15,8 +15,8 @@ packages=(
   libvulkan-dev libvulkan-volk-dev vulkan-validationlayers vulkan-tools
 )
 
-# Taken from bookworm-backports: Mesa's lavapipe, the software Vulkan driver the GPU tests run on
-# (bookworm's own Mesa lacks the Vulkan 1.2 features the renderer's back end is tested with).
+# Taken from bookworm-backports: Mesa 25's lavapipe, the software Vulkan driver the GPU tests run on.
+# Mesa's drivers come as one set, so the GL driver of the SDL windows is Mesa 25's too.
 backports_suite=bookworm-backports
 backports_packages=(mesa-vulkan-drivers)
 backports_source=/etc/apt/sources.list.d/bookworm-backports.sources
