@@ -1,6 +1,6 @@
 #include "gamedata/byte_order.h"
 
-#include <algorithm>
+#include <cstring>
 
 namespace zanth {
 
@@ -17,11 +17,28 @@ int detect_byte_order(std::span<const uint8_t> first_bytes) {
 
 void to_big_endian(std::vector<uint8_t>& image, int mask) {
     image.resize((image.size() + 3) / 4 * 4, 0);
+    to_big_endian(std::span<uint8_t>(image), mask);
+}
+
+void to_big_endian(std::span<uint8_t> groups, int mask) {
     if (mask == 0) return;
-    for (size_t at = 0; at < image.size(); at += 4) {
-        uint8_t group[4];
-        for (size_t k = 0; k < 4; ++k) group[k ^ size_t(mask & 3)] = image[at + k];
-        std::copy(group, group + 4, image.begin() + std::ptrdiff_t(at));
+    const size_t whole = groups.size() / 4 * 4;
+    for (size_t at = 0; at < whole; at += 4) {
+        uint32_t word;
+        std::memcpy(&word, groups.data() + at, 4);
+        // The group as a little-endian word: byte k moves to k XOR mask.
+        switch (mask & 3) {
+        case 1:
+            word = ((word & 0x00FF00FFu) << 8) | ((word >> 8) & 0x00FF00FFu);
+            break;
+        case 2:
+            word = (word << 16) | (word >> 16);
+            break;
+        default:
+            word = __builtin_bswap32(word);
+            break;
+        }
+        std::memcpy(groups.data() + at, &word, 4);
     }
 }
 

@@ -20,4 +20,7 @@ int detect_byte_order(std::span<const uint8_t> first_bytes);
 // k of every 4-byte group to position k XOR `mask`.
 void to_big_endian(std::vector<uint8_t>& image, int mask);
 
+// The same for whole 4-byte groups in place; a last group of fewer than 4 bytes is left alone.
+void to_big_endian(std::span<uint8_t> groups, int mask);
+
 } // namespace zanth

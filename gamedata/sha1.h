@@ -1,4 +1,5 @@
-// SHA-1 (FIPS 180-4), used to name ROM dumps the way players and dump lists know them.
+// SHA-1, used to name ROM dumps the way players and dump lists know them. The digest comes from the
+// system's libcrypto, which uses the processor's SHA instructions where it has them.
 #pragma once
 
 #include <cstdint>
@@ -6,14 +7,25 @@
 
 namespace zanth {
 
-struct Sha1State {
-    uint32_t h[5] = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u};
+// A digest computed over data given in pieces.
+class Sha1 {
+public:
+    Sha1();
+    ~Sha1();
+    Sha1(const Sha1&) = delete;
+    Sha1& operator=(const Sha1&) = delete;
+
+    void update(std::span<const uint8_t> data);
+    // Writes the digest as 40 lower-case hex digits and a NUL into `out`; an empty text when the
+    // library could not compute it.
+    void finish_hex(char (&out)[41]);
+
+private:
+    struct Context;
+    Context* context_;
 };
 
-// The compression function: folds one 64-byte block into the state.
-void sha1_block(Sha1State& state, const uint8_t* block);
-
-// Writes the digest of `data` as 40 lower-case hex digits and a NUL into `out`.
+// The digest of `data`, as `Sha1::finish_hex` writes it.
 void sha1_hex(std::span<const uint8_t> data, char (&out)[41]);
 
 } // namespace zanth

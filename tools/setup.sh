@@ -8,7 +8,7 @@ packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libxxhash-dev xxhash nlohmann-json3-dev libfmt-dev libconcurrentqueue-dev
-  libunwind-dev libasmjit-dev libzstd-dev zlib1g-dev libpng-dev
+  libssl-dev libunwind-dev libasmjit-dev libzstd-dev zlib1g-dev libpng-dev
   gcc-mips-linux-gnu binutils-mips-linux-gnu qemu-user
   xvfb xauth sox imagemagick gdb libdigest-crc-perl python3 file libxml2-utils
   zip unzip libarchive-tools 7zip zstd

@@ -10,7 +10,7 @@ function(zanth_fixture_editions_program)
   add_executable(${arg_MAKER} ${arg_SOURCES})
   zanth_target_defaults(${arg_MAKER})
   target_include_directories(${arg_MAKER} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${arg_MAKER} PRIVATE PkgConfig::XXHASH)
+  target_link_libraries(${arg_MAKER} PRIVATE PkgConfig::XXHASH OpenSSL::Crypto)
 
   list(TRANSFORM arg_ROMS PREPEND ${arg_FOLDER}/)
   add_custom_command(
