@@ -59,6 +59,10 @@ bool Version::from_string(const std::string& text, Version& out) {
     return true;
 }
 
+std::string Version::to_string() const {
+    return std::to_string(major) + '.' + std::to_string(minor) + '.' + std::to_string(patch) + suffix;
+}
+
 Version& get_project_version() {
     static Version version{0xFFFF'FFFFu, 0xFFFF'FFFFu, 0xFFFF'FFFFu, {}};
     return version;

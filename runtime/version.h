@@ -15,6 +15,9 @@ struct Version {
     // Parses "major.minor.patch" with an optional suffix that begins with "-" or "+"; each number is
     // at most 65535. On failure `out` keeps its values.
     static bool from_string(const std::string& text, Version& out);
+
+    // "major.minor.patch" in decimal, followed directly by the suffix.
+    std::string to_string() const;
 };
 
 // The version the runtime's start stored (the mod system checks mods' minimum versions against it).

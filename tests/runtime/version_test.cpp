@@ -43,4 +43,12 @@ TEST(Version, ParsesMajorMinorPatchAndASuffixThatStartsWithMinusOrPlus) {
     }
 }
 
+TEST(Version, TextFormJoinsTheNumbersWithDotsAndAppendsTheSuffixAsItIs) {
+    EXPECT_EQ((vexil::Version{1, 2, 3, ""}.to_string()), "1.2.3");
+    EXPECT_EQ((vexil::Version{0, 10, 65535, "-beta+7"}.to_string()), "0.10.65535-beta+7");
+    vexil::Version round_trip;
+    ASSERT_TRUE(vexil::Version::from_string("01.002.3+build.5", round_trip));
+    EXPECT_EQ(round_trip.to_string(), "1.2.3+build.5");
+}
+
 } // namespace
