@@ -253,8 +253,34 @@ private:
         case Op::OpLogicalNot:
         case Op::OpNot:
             return wordCount >= 4 ? fold(opcode, operand(3).value, 0) : variable();
-        default:
+        case Op::OpIAdd:
+        case Op::OpISub:
+        case Op::OpIMul:
+        case Op::OpUDiv:
+        case Op::OpSDiv:
+        case Op::OpLogicalEqual:
+        case Op::OpLogicalNotEqual:
+        case Op::OpLogicalOr:
+        case Op::OpLogicalAnd:
+        case Op::OpIEqual:
+        case Op::OpINotEqual:
+        case Op::OpUGreaterThan:
+        case Op::OpSGreaterThan:
+        case Op::OpUGreaterThanEqual:
+        case Op::OpSGreaterThanEqual:
+        case Op::OpULessThan:
+        case Op::OpSLessThan:
+        case Op::OpULessThanEqual:
+        case Op::OpSLessThanEqual:
+        case Op::OpShiftRightLogical:
+        case Op::OpShiftRightArithmetic:
+        case Op::OpShiftLeftLogical:
+        case Op::OpBitwiseOr:
+        case Op::OpBitwiseXor:
+        case Op::OpBitwiseAnd:
             return wordCount >= 5 ? fold(opcode, operand(3).value, operand(4).value) : variable();
+        default:
+            return variable();
         }
     }
 

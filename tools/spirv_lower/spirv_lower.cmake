@@ -11,13 +11,26 @@ target_link_libraries(spirv_lower PRIVATE zanth_spirv_lower)
 zanth_target_defaults(spirv_lower)
 zanth_executable_extras(spirv_lower)
 
-# Adds the build command that lowers the module `input` (a .spv file) into `output`. A module the
-# optimiser cannot take fails the build with the parser's message.
-function(zanth_lower_spirv_module input output)
+find_program(ZANTH_GLSLANG glslangValidator REQUIRED)
+find_program(ZANTH_SPIRV_VAL spirv-val REQUIRED)
+
+# Compiles the GLSL program `source` into the specialisable module `output`: glslang for Vulkan 1.1
+# (kept beside it as `output`.glslang.spv), the lowering, and spirv-val. A failing step fails the build
+# and leaves no output.
+function(zanth_specialisable_spirv_module source output)
+  set(_compiled ${output}.glslang.spv)
+  add_custom_command(
+    OUTPUT ${_compiled}
+    COMMAND ${ZANTH_GLSLANG} -V --target-env vulkan1.1 -o ${_compiled} ${source}
+    DEPENDS ${source}
+    COMMENT "Compiling ${source}"
+    VERBATIM)
   add_custom_command(
     OUTPUT ${output}
-    COMMAND spirv_lower ${input} ${output}
-    DEPENDS spirv_lower ${input}
-    COMMENT "Lowering the specialisation-constant operations of ${input}"
+    COMMAND spirv_lower ${_compiled} ${output}.tmp
+    COMMAND ${ZANTH_SPIRV_VAL} --target-env vulkan1.1 ${output}.tmp
+    COMMAND ${CMAKE_COMMAND} -E rename ${output}.tmp ${output}
+    DEPENDS spirv_lower ${_compiled}
+    COMMENT "Lowering the specialisation-constant operations of ${_compiled}"
     VERBATIM)
 endfunction()
