@@ -134,19 +134,17 @@ OpcodeTable buildTable() {
     return table;
 }
 
-const OpcodeTable opcodeTable = buildTable();
-const SpirvOpcodeInfo outsideTable{};
-
 } // namespace
 
-const SpirvOpcodeInfo& spirvOpcodeInfo(uint32_t opcode) {
-    return opcode < spirvTableOpcodes ? opcodeTable[opcode] : outsideTable;
-}
+namespace detail {
+const std::array<SpirvOpcodeInfo, spirvTableOpcodes> spirvOpcodeTable = buildTable();
+const SpirvOpcodeInfo spirvOutsideTable{};
+} // namespace detail
 
 void spirvHasResultAndType(uint32_t opcode, bool& hasResult, bool& hasResultType) {
     if (opcode < spirvTableOpcodes) {
-        hasResult = opcodeTable[opcode].hasResult;
-        hasResultType = opcodeTable[opcode].hasResultType;
+        hasResult = detail::spirvOpcodeTable[opcode].hasResult;
+        hasResultType = detail::spirvOpcodeTable[opcode].hasResultType;
         return;
     }
     spv::HasResultAndType(Op(opcode), &hasResult, &hasResultType);

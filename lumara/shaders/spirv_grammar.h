@@ -5,6 +5,7 @@
 
 #include <spirv/unified1/spirv.hpp11>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -38,7 +39,14 @@ inline constexpr uint32_t spirvMaxVersion = 0x10600;
 inline constexpr uint32_t spirvRemovedWord = 0xFFFFFFFF;
 inline constexpr uint32_t spirvNone = 0xFFFFFFFF;
 
-const SpirvOpcodeInfo& spirvOpcodeInfo(uint32_t opcode);
+namespace detail {
+extern const std::array<SpirvOpcodeInfo, spirvTableOpcodes> spirvOpcodeTable;
+extern const SpirvOpcodeInfo spirvOutsideTable;
+} // namespace detail
+
+inline const SpirvOpcodeInfo& spirvOpcodeInfo(uint32_t opcode) {
+    return opcode < spirvTableOpcodes ? detail::spirvOpcodeTable[opcode] : detail::spirvOutsideTable;
+}
 
 // Result and result-type flags for any opcode, the table's or not.
 void spirvHasResultAndType(uint32_t opcode, bool& hasResult, bool& hasResultType);

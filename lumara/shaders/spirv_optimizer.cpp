@@ -331,6 +331,7 @@ private:
                 target = words[2];
             else
                 removeLabelEdge(words[2]);
+            if (removed(instruction)) return;
             const uint32_t selector = shader_.defaultSwitchOpConstantInt;
             rewrite(words, end, {firstWord(3, Op::OpSwitch), selector, target});
             keepSwitchSelector(selector);

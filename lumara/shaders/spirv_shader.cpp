@@ -65,10 +65,9 @@ bool SpirvShader::parseWords(const uint32_t* moduleWords, size_t byteSize) {
         std::fprintf(stderr, "SPIR-V Parsing error. Invalid bound %u.\n", bound);
         return false;
     }
-    // The reservations are only a guess at the sizes; a bound far above the module's size is valid.
-    const size_t guess = std::min<size_t>(bound, wordCount);
-    instructions.reserve(guess);
-    listNodes.reserve(guess);
+    // Every edge comes from a word of the module, so the node pool never outgrows the word count.
+    instructions.reserve(std::min<size_t>(bound, wordCount));
+    listNodes.reserve(wordCount);
     results.assign(bound, spirvNone);
 
     for (size_t w = spirvHeaderWords; w < wordCount;) {
@@ -102,9 +101,12 @@ bool SpirvShader::parseWords(const uint32_t* moduleWords, size_t byteSize) {
     return true;
 }
 
-void SpirvShader::addEdge(uint32_t fromInstruction, uint32_t toInstruction) {
+// Degrees are counted as the edges are added, which spares the sort a walk over every list.
+inline void SpirvShader::addEdge(uint32_t fromInstruction, uint32_t toInstruction) {
     listNodes.push_back({toInstruction, instructions[fromInstruction].firstNode});
     instructions[fromInstruction].firstNode = uint32_t(listNodes.size() - 1);
+    ++outDegrees[fromInstruction];
+    ++inDegrees[toInstruction];
 }
 
 bool SpirvShader::process() {
@@ -118,6 +120,8 @@ bool SpirvShader::process() {
             std::fprintf(stderr, "SPIR-V Parsing error. Result %u is not valid.\n", id);
         return results[id];
     };
+    inDegrees.assign(instructions.size(), 0);
+    outDegrees.assign(instructions.size(), 0);
     bool hasSwitch = false;
     for (uint32_t i = 0; i < instructions.size(); ++i) {
         const uint32_t* instruction = words + instructions[i].wordIndex;
@@ -196,21 +200,14 @@ bool SpirvShader::process() {
 
 bool SpirvShader::sort() {
     const auto count = uint32_t(instructions.size());
-    inDegrees.assign(count, 0);
-    outDegrees.assign(count, 0);
-    for (uint32_t i = 0; i < count; ++i) {
-        for (uint32_t node = instructions[i].firstNode; node != spirvNone; node = listNodes[node].nextNode) {
-            ++outDegrees[i];
-            ++inDegrees[listNodes[node].instruction];
-        }
-    }
-
     // Kahn's order, sources taken last-pushed first; each instruction's level is the length of the
-    // longest edge path reaching it.
-    std::vector<uint32_t> remaining = inDegrees;
-    std::vector<uint32_t> levels(count, 0);
-    std::vector<uint32_t> ready;
-    ready.reserve(count);
+    // longest edge path reaching it. The order itself doubles as the stack of ready instructions.
+    std::vector<uint32_t>& remaining = sortScratch_[0];
+    std::vector<uint32_t>& levels = sortScratch_[1];
+    std::vector<uint32_t>& ready = sortScratch_[2];
+    remaining = inDegrees;
+    levels.assign(count, 0);
+    ready.clear();
     for (uint32_t i = 0; i < count; ++i) {
         if (remaining[i] == 0) ready.push_back(i);
     }
@@ -224,11 +221,11 @@ bool SpirvShader::sort() {
         for (uint32_t node = instructions[from].firstNode; node != spirvNone;
              node = listNodes[node].nextNode) {
             const uint32_t to = listNodes[node].instruction;
-            if (levels[to] < next) {
-                levels[to] = next;
-                maxLevel = std::max(maxLevel, next);
+            if (levels[to] < next) levels[to] = next;
+            if (--remaining[to] == 0) {
+                ready.push_back(to);
+                maxLevel = std::max(maxLevel, levels[to]);
             }
-            if (--remaining[to] == 0) ready.push_back(to);
         }
     }
     if (sorted < count) {
@@ -239,7 +236,8 @@ bool SpirvShader::sort() {
     }
 
     // By level, ties by instruction index: a counting sort keeps the index order within a level.
-    std::vector<uint32_t> starts(size_t(maxLevel) + 2, 0);
+    std::vector<uint32_t>& starts = sortScratch_[0];
+    starts.assign(size_t(maxLevel) + 2, 0);
     for (uint32_t level : levels) ++starts[level + 1];
     for (size_t l = 1; l < starts.size(); ++l) starts[l] += starts[l - 1];
     instructionOrder.resize(count);

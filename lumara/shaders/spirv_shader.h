@@ -2,6 +2,7 @@
 // specialisation optimiser can rewrite it for many shader descriptions without parsing again.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -61,6 +62,7 @@ private:
     void addEdge(uint32_t fromInstruction, uint32_t toInstruction);
 
     bool parsed_ = false;
+    std::vector<uint32_t> sortScratch_[3]; // kept between parses of one slot
 };
 
 } // namespace Lumara
