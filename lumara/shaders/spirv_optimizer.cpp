@@ -351,6 +351,14 @@ private:
         ++tables_.outDegrees[instruction];
     }
 
+    static void appendOperands(const SpirvOperandLayout& layout, const uint32_t* words,
+                               std::vector<uint32_t>& list) {
+        forEachSpirvOperand(layout, words, spirvWordCount(words[0]), [&](uint32_t w) {
+            list.push_back(words[w]);
+            return true;
+        });
+    }
+
     void removeLabelEdge(uint32_t label) {
         std::vector<uint32_t>& stack = tables_.labelStack;
         stack.push_back(label);
@@ -364,18 +372,11 @@ private:
             // Nothing branches here any more: the block and everything in it go.
             for (auto i = block; i < shader_.instructions.size(); ++i) {
                 if (removed(i)) continue;
-                uint32_t* words = at(i);
+                const uint32_t* words = at(i);
                 const uint32_t opcode = spirvOpcode(words[0]);
-                const uint32_t wordCount = spirvWordCount(words[0]);
                 const SpirvOpcodeInfo& info = spirvOpcodeInfo(opcode);
-                forEachSpirvOperand(info.labels, words, wordCount, [&](uint32_t w) {
-                    stack.push_back(words[w]);
-                    return true;
-                });
-                forEachSpirvOperand(info.ids, words, wordCount, [&](uint32_t w) {
-                    tables_.releaseList.push_back(words[w]);
-                    return true;
-                });
+                appendOperands(info.labels, words, stack);
+                appendOperands(info.ids, words, tables_.releaseList);
                 removeInstruction(i);
                 if (spirvIsTerminator(opcode)) break;
             }
@@ -399,11 +400,7 @@ private:
             if (opcode == code(Op::OpFunction) || opcode == code(Op::OpFunctionParameter) ||
                 opcode == code(Op::OpFunctionCall))
                 continue;
-            forEachSpirvOperand(spirvOpcodeInfo(opcode).ids, words, spirvWordCount(words[0]),
-                                [&](uint32_t w) {
-                                    ids.push_back(words[w]);
-                                    return true;
-                                });
+            appendOperands(spirvOpcodeInfo(opcode).ids, words, ids);
             removeInstruction(instruction);
         }
     }

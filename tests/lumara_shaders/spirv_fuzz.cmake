@@ -2,33 +2,21 @@
 # (AddressSanitizer and UndefinedBehaviorSanitizer) apart from the project's compiler and seeded with
 # the suite's modules. Every plain build replays the seeds once; the long run belongs to the nightly
 # job (label "nightly", which the gating test run leaves out). Without clang the fuzzing is skipped.
-if(NOT ZANTH_SANITIZE STREQUAL "")
-  return()
-endif()
-find_program(ZANTH_CLANGXX NAMES clang++ clang++-14)
-if(NOT ZANTH_CLANGXX)
-  message(STATUS "clang++ not found: the SPIR-V fuzzer is skipped")
-  return()
-endif()
-set(_fuzzer ${CMAKE_CURRENT_BINARY_DIR}/spirv_fuzzer)
-set(_fuzzer_sources
-  ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/spirv_fuzz_target.cpp
-  ${PROJECT_SOURCE_DIR}/lumara/shaders/spirv_grammar.cpp
-  ${PROJECT_SOURCE_DIR}/lumara/shaders/spirv_shader.cpp
-  ${PROJECT_SOURCE_DIR}/lumara/shaders/spirv_optimizer.cpp
-  ${ZANTH_SPIRV_OPCODE_NAMES})
-add_custom_command(
-  OUTPUT ${_fuzzer}
-  COMMAND ${ZANTH_CLANGXX} -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-          -I${PROJECT_SOURCE_DIR} ${_fuzzer_sources} -o ${_fuzzer}
-  DEPENDS ${_fuzzer_sources} zanth_lumara_shaders
+zanth_libfuzzer(spirv_fuzzer
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/spirv_fuzz_target.cpp
+          ${PROJECT_SOURCE_DIR}/lumara/shaders/spirv_grammar.cpp
+          ${PROJECT_SOURCE_DIR}/lumara/shaders/spirv_shader.cpp
+          ${PROJECT_SOURCE_DIR}/lumara/shaders/spirv_optimizer.cpp
+          ${ZANTH_SPIRV_OPCODE_NAMES}
+  DEPENDS zanth_lumara_shaders
           ${PROJECT_SOURCE_DIR}/lumara/shaders/spirv_grammar.h
           ${PROJECT_SOURCE_DIR}/lumara/shaders/spirv_shader.h
-          ${PROJECT_SOURCE_DIR}/lumara/shaders/spirv_optimizer.h
-  COMMENT "Building the SPIR-V fuzzer with clang"
-  VERBATIM)
-add_custom_target(lumara_shaders_spirv_fuzzer ALL DEPENDS ${_fuzzer})
-add_dependencies(lumara_shaders_spirv_fuzzer lumara_shaders_fixtures)
+          ${PROJECT_SOURCE_DIR}/lumara/shaders/spirv_optimizer.h)
+if(NOT spirv_fuzzer_PATH)
+  return()
+endif()
+add_dependencies(spirv_fuzzer_build lumara_shaders_fixtures)
+set(_fuzzer ${spirv_fuzzer_PATH})
 
 # The parser's failure lines would flood the run: standard error is closed (-close_fd_mask=2).
 set(_fuzz_options -rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10 -close_fd_mask=2)

@@ -6,14 +6,14 @@
 // the optimiser's own parser: an opcode outside its subset, or a loop-carried OpPhi, fails with the
 // parser's message naming it. The output is written under a temporary name and renamed into place,
 // so a failed run leaves no half-written module.
+#include "host/platform/files.h"
 #include "lumara/shaders/spirv_shader.h"
 #include "tools/spirv_lower/spec_constant_lowering.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
-#include <system_error>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -27,25 +27,6 @@ bool readModule(const std::string& path, std::vector<uint32_t>& words) {
     in.seekg(0);
     in.read(reinterpret_cast<char*>(words.data()), size);
     return bool(in);
-}
-
-bool writeModule(const std::string& path, const std::vector<uint32_t>& words) {
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(reinterpret_cast<const char*>(words.data()), std::streamsize(words.size() * 4));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temp, ignored);
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temp, path, error);
-    if (error) std::filesystem::remove(temp, error);
-    return !error;
 }
 
 int failure(const std::string& input, const std::string& reason) {
@@ -71,6 +52,7 @@ int main(int argc, char** argv) {
     Lumara::SpirvShader check;
     if (!check.parse(lowered.data(), lowered.size() * 4))
         return failure(input, "the lowered module cannot be specialised at run time (see the line above)");
-    if (!writeModule(output, lowered)) return failure(input, "cannot write " + output);
+    const std::string_view bytes(reinterpret_cast<const char*>(lowered.data()), lowered.size() * 4);
+    if (!zanth::platform::replace_file(output, bytes)) return failure(input, "cannot write " + output);
     return 0;
 }

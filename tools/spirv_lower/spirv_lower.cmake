@@ -7,7 +7,7 @@ target_link_libraries(zanth_spirv_lower PUBLIC zanth_lumara_shaders)
 zanth_target_defaults(zanth_spirv_lower)
 
 add_executable(spirv_lower ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
-target_link_libraries(spirv_lower PRIVATE zanth_spirv_lower)
+target_link_libraries(spirv_lower PRIVATE zanth_spirv_lower zanth_platform)
 zanth_target_defaults(spirv_lower)
 zanth_executable_extras(spirv_lower)
 
