@@ -2,9 +2,9 @@
 // spirv-as builds modules from assembly, spirv-val validates and spirv-dis reads results back.
 #pragma once
 
-#include "host/platform/process.h"
 #include "lumara/shaders/spirv_optimizer.h"
 #include "lumara/shaders/spirv_shader.h"
+#include "platform/process.h"
 #include "tests/host/temp_folder.h"
 
 #include <gtest/gtest.h>

@@ -6,8 +6,8 @@
 // the optimiser's own parser: an opcode outside its subset, or a loop-carried OpPhi, fails with the
 // parser's message naming it. The output is written under a temporary name and renamed into place,
 // so a failed run leaves no half-written module.
-#include "host/platform/files.h"
 #include "lumara/shaders/spirv_shader.h"
+#include "platform/files.h"
 #include "tools/spirv_lower/spec_constant_lowering.h"
 
 #include <cstdio>
