@@ -11,6 +11,7 @@ pkg_check_modules(UNWIND REQUIRED IMPORTED_TARGET libunwind)
 find_package(ZLIB REQUIRED)
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 find_package(asmjit REQUIRED)
+find_package(SPIRV-Headers REQUIRED)
 
 # moodycamel's queues and light-weight semaphore are header-only.
 find_path(CONCURRENTQUEUE_INCLUDE_DIR concurrentqueue/blockingconcurrentqueue.h REQUIRED)

@@ -10,6 +10,7 @@ packages=(
   libsdl2-dev libxxhash-dev xxhash nlohmann-json3-dev libfmt-dev libconcurrentqueue-dev
   libssl-dev libunwind-dev libasmjit-dev libzstd-dev zlib1g-dev libpng-dev
   gcc-mips-linux-gnu binutils-mips-linux-gnu qemu-user
+  spirv-headers spirv-tools glslang-tools
   xvfb xauth sox imagemagick gdb libdigest-crc-perl python3 file libxml2-utils
   zip unzip libarchive-tools 7zip zstd
   libvulkan-dev libvulkan-volk-dev vulkan-validationlayers vulkan-tools

@@ -2,7 +2,7 @@
 # Sets up the machine, builds the project twice (plain with warnings as errors, and
 # with AddressSanitizer + UndefinedBehaviorSanitizer) and runs every test in both; the
 # runtime's thread tests, the end-to-end runs of the demo and the GPU tests run a third time
-# under ThreadSanitizer.
+# under ThreadSanitizer. Tests labelled "nightly" belong to tools/nightly.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -19,7 +19,7 @@ run_ctest() {
 
 # The run command builds the same folder without tests; these options switch them back on.
 bash tools/build.sh build -DZANTH_WERROR=ON -DZANTH_BUILD_TESTS=ON -DZANTH_BUILD_BENCH=ON
-(cd build && run_ctest)
+(cd build && run_ctest -LE nightly)
 
 bash tools/build.sh build-asan -DZANTH_WERROR=ON -DZANTH_SANITIZE=address -DZANTH_BUILD_TESTS=ON \
   -DZANTH_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
