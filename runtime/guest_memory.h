@@ -14,9 +14,12 @@ namespace vexil {
 
 inline constexpr std::uint64_t guest_reservation_size = 0x1'0000'0000ull;
 inline constexpr std::uint64_t guest_writable_size = 0x2000'0000ull;
+// Reserved past the end and never opened: an access of several bytes that starts at the very top of the
+// guest address space runs into it and faults, instead of reaching whatever the host mapped there.
+inline constexpr std::uint64_t guest_guard_size = 0x1'0000ull;
 
-// Reserves the guest address space and opens its first 512 MiB. On failure nothing stays reserved and
-// the result is null.
+// Reserves the guest address space (and the guard after it) and opens its first 512 MiB. On failure
+// nothing stays reserved and the result is null.
 std::uint8_t* reserve_guest_memory();
 
 // Returns the reservation made by reserve_guest_memory.

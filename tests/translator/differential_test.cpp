@@ -1,6 +1,8 @@
 // The same MIPS programs run under qemu-user and, translated by N64Vexil and compiled for the host, on
 // the host; their outputs must agree line for line. Where the translation follows its own documented rule
-// instead of the processor (division by zero, round-half-away), the line is checked against the rule.
+// instead of the processor (division by zero, round-half-away), the line is checked against the rule
+// (differential_rules.h).
+#include "differential_rules.h"
 #include "mips_samples.h"
 
 #include <gtest/gtest.h>
@@ -15,44 +17,6 @@ struct Sample {
     bool n32;                        // 64-bit registers: the n32 ABI under a 64-bit CPU
     const char* host_functions = ""; // recipe lines that hand functions to the host
 };
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-std::vector<std::string> fields_of(const std::string& line) {
-    std::vector<std::string> fields;
-    std::istringstream in(line);
-    for (std::string field; in >> field;) fields.push_back(field);
-    return fields;
-}
-
-// The translated line the documented rule gives where the processor (as qemu shows it) differs, or
-// nothing when the line must equal qemu's.
-std::optional<std::string> rule_line(const std::string& qemu, std::size_t& tie_index) {
-    const auto f = fields_of(qemu);
-    if (f.size() == 7 && f[0] == "div0") {
-        // Division by zero: quotient -1 (dividend >= 0) or 1, all ones unsigned; remainder the dividend.
-        const auto a = static_cast<uint32_t>(std::stoul(f[1], nullptr, 16));
-        const uint32_t lo = static_cast<int32_t>(a) < 0 ? 1 : 0xFFFFFFFF;
-        return fmt::format("div0 {:08x} 00000000 {:08x} {:08x} ffffffff {:08x}", a, lo, a, a);
-    }
-    if (f.size() == 5 && f[0] == "ddiv0") {
-        // qemu leaves the dividend in lo; the rule puts it in hi.
-        const uint64_t a = std::stoull(f[1], nullptr, 16);
-        const uint64_t lo = static_cast<int64_t>(a) < 0 ? 1 : ~uint64_t{0};
-        return fmt::format("ddiv0 {:016x} {:016x} ffffffffffffffff {:016x}", lo, a, a);
-    }
-    if (f.size() == 2 && f[0] == "round_w_s_tie") {
-        // Half-way cases round away from zero: 2.5, -2.5, 3.5.
-        static const char* const away[] = {"00000003", "fffffffd", "00000004"};
-        return fmt::format("round_w_s_tie {}", away[tie_index++ % 3]);
-    }
-    return std::nullopt;
-}
 
 class Differential : public ::testing::TestWithParam<Sample> {};
 
@@ -86,18 +50,7 @@ TEST_P(Differential, TranslatedProgramPrintsWhatQemuPrints) {
     const samples::Run host = samples::run_host(folder, folder / "codeblob.bin");
     ASSERT_EQ(qemu.status, 0) << qemu.output;
     ASSERT_EQ(host.status, 0) << host.output;
-    const auto expected = lines_of(qemu.output);
-    const auto actual = lines_of(host.output);
-    ASSERT_FALSE(expected.empty());
-    ASSERT_EQ(actual.size(), expected.size()) << host.output;
-    std::size_t tie_index = 0;
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        if (auto rule = rule_line(expected[i], tie_index)) {
-            EXPECT_EQ(actual[i], *rule) << "line " << i << ", qemu: " << expected[i];
-        } else {
-            EXPECT_EQ(actual[i], expected[i]) << "line " << i;
-        }
-    }
+    EXPECT_EQ(samples::differences(qemu.output, host.output), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -47,7 +47,10 @@ void LiveGenerator::gen_function_start(std::string_view function_name, std::size
 
 void LiveGenerator::gen_function_end() {
     LiveModuleState& state = *state_;
-    if (!state.pending_gotos.empty()) refuse();
+    if (!state.pending_gotos.empty() || state.pending_branch) refuse();
+    // Control that reaches the end of the body returns, as a translated C function does, instead of
+    // running on into whatever code follows.
+    if (state.function_open && emitter_) emitter_->function_return();
     for (std::size_t table = 0; table < state.pending_jump_tables.size(); ++table) {
         std::vector<asmjit::Label> entries;
         entries.reserve(state.pending_jump_tables[table].size());
@@ -65,6 +68,7 @@ void LiveGenerator::gen_function_end() {
     state.jump_table_arrays.clear();
     state.labels.clear();
     state.pending_gotos.clear();
+    state.pending_branch.reset();
     state.function_open = false;
 }
 
@@ -122,6 +126,17 @@ void LiveGenerator::gen_label(std::string_view label_name) {
     state.labels.try_emplace(name, label);
 }
 
+bool LiveGenerator::emit_runtime_call(const void* function) {
+    live::CodeEmitter* e = emitter();
+    if (e == nullptr) return false;
+    if (function == nullptr) {
+        refuse();
+        return false;
+    }
+    e->call_address(function);
+    return true;
+}
+
 void LiveGenerator::gen_return(const Context&, std::size_t func_index) {
     live::CodeEmitter* e = emitter();
     if (e == nullptr) return;
@@ -138,59 +153,5 @@ void LiveGenerator::gen_switch_close() {}
 void LiveGenerator::gen_fr_check(int) {}
 void LiveGenerator::gen_nan_check(int, bool) {}
 void LiveGenerator::gen_comment(std::string_view) {}
-
-// Stand-ins: the machine code of these operations is not built yet. A module that needs one is refused,
-// so it never runs with code missing.
-void LiveGenerator::gen_binary_op(const BinaryOpSpec&, const InstrOperands&) {
-    refuse();
-}
-void LiveGenerator::gen_unary_op(const UnaryOpSpec&, const InstrOperands&) {
-    refuse();
-}
-void LiveGenerator::gen_store(const StoreOpSpec&, const InstrOperands&) {
-    refuse();
-}
-void LiveGenerator::gen_call_lookup_constant(uint32_t) {
-    refuse();
-}
-void LiveGenerator::gen_call_lookup_register(int) {
-    refuse();
-}
-void LiveGenerator::gen_branch_open(const BranchOpSpec&, const InstrOperands&) {
-    refuse();
-}
-void LiveGenerator::gen_branch_close() {
-    refuse();
-}
-void LiveGenerator::gen_switch_open(const Context&, const JumpTableInfo&, int) {
-    refuse();
-}
-void LiveGenerator::gen_cop0_status_read(int) {
-    refuse();
-}
-void LiveGenerator::gen_cop0_status_write(int) {
-    refuse();
-}
-void LiveGenerator::gen_fpu_status_read(int) {
-    refuse();
-}
-void LiveGenerator::gen_fpu_status_write(int) {
-    refuse();
-}
-void LiveGenerator::gen_mul_div(InstrId, int, int) {
-    refuse();
-}
-void LiveGenerator::gen_syscall(uint32_t) {
-    refuse();
-}
-void LiveGenerator::gen_break(uint32_t) {
-    refuse();
-}
-void LiveGenerator::gen_pause_self() {
-    refuse();
-}
-void LiveGenerator::gen_trigger_event(std::size_t) {
-    refuse();
-}
 
 } // namespace N64Vexil

@@ -74,6 +74,23 @@ private:
     void emit_hook_call(const std::unordered_map<uint64_t, uint64_t>& hooks, std::size_t func_index);
     void refuse() { errored_ = true; }
 
+    // Calls `function` when the inputs gave it; otherwise refuses the module and emits nothing. The
+    // arguments must already be in place.
+    bool emit_runtime_call(const void* function);
+    // dst = the relocated immediate of the instruction (its HI16 or LO16 value, sign-extended), read at
+    // run time from the section-address array. False, with the module refused, when that array is missing.
+    bool emit_relocated_immediate(const InstrOperands& operands, const live::x86::Gp& dst);
+    // The instruction's immediate offset as an operand: the sign-extended immediate, or its relocated low
+    // half computed into `scratch`.
+    bool offset_operand(const InstrOperands& operands, const live::x86::Gp& scratch, asmjit::Operand& offset);
+    // The parts of gen_binary_op.
+    void emit_integer_op(const BinaryOpSpec& op, const InstrOperands& operands);
+    void emit_float_op(const BinaryOpSpec& op, const InstrOperands& operands);
+    void emit_load(const BinaryOpSpec& op, const InstrOperands& operands);
+    // The float-to-integer conversions and square roots that call a host helper.
+    void emit_float_helper_call(const UnaryOpSpec& op, const InstrOperands& operands);
+    void emit_truncation(const UnaryOpSpec& op, const InstrOperands& operands);
+
     std::unique_ptr<live::CodeEmitter> emitter_;
     LiveGeneratorParams params_;
     std::unique_ptr<LiveModuleState> state_;

@@ -20,14 +20,15 @@
 #ifndef VEXIL_GENERATED_MACROS_H
 #define VEXIL_GENERATED_MACROS_H
 
-#include <fenv.h>
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 
 #include "vexil/context.h"
+#include "vexil/float_to_int.h"
 #include "vexil/host_table.h"
+#include "vexil/rounding_mode.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -200,16 +201,6 @@ static inline void DMULTU(uint64_t a, uint64_t b, uint64_t* lo, uint64_t* hi) {
 #define NAN_CHECK(value) ((void)0)
 #define CHECK_FR(ctx, fpr) ((void)0)
 
-/* Float to integer with the fixed result for NaN and out-of-range values. `x` is already rounded to an
- * integral value where the instruction rounds; the cast then only truncates. */
-static inline int32_t vexil_to_s32(double x) {
-    if (!(x > -2147483649.0 && x < 2147483648.0)) return INT32_MAX;
-    return (int32_t)x;
-}
-static inline int64_t vexil_to_s64(double x) {
-    if (!(x >= -9223372036854775808.0 && x < 9223372036854775808.0)) return INT64_MAX;
-    return (int64_t)x;
-}
 #define TRUNC_W_S(x) vexil_to_s32((double)(x))
 #define TRUNC_W_D(x) vexil_to_s32((double)(x))
 #define TRUNC_L_S(x) vexil_to_s64((double)(x))
@@ -239,23 +230,12 @@ static inline int64_t vexil_to_s64(double x) {
 #define CVT_D_S(x) ((double)(x))
 #define CVT_S_D(x) ((float)(x))
 
-/* The float control register: only its rounding mode (bits 0-1: nearest, zero, up, down) reaches the
- * host's floating-point environment; the other bits read as zero. */
+/* The float control register: only its rounding mode reaches the host (see vexil/rounding_mode.h). */
 static inline gpr get_cop1_cs(void) {
-    switch (fegetround()) {
-    case FE_TOWARDZERO:
-        return 1;
-    case FE_UPWARD:
-        return 2;
-    case FE_DOWNWARD:
-        return 3;
-    default:
-        return 0;
-    }
+    return vexil_get_rounding_mode();
 }
 static inline void set_cop1_cs(gpr value) {
-    static const int modes[4] = {FE_TONEAREST, FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD};
-    fesetround(modes[value & 3]);
+    vexil_set_rounding_mode((uint32_t)value);
 }
 
 /* The status register: only the float-register mode bit (26) may change. */
