@@ -66,7 +66,8 @@ inline std::string differences(const std::string& qemu_output, const std::string
         if (actual[i] != wanted)
             return fmt::format("line {}: {} where {} (qemu: {})", i, actual[i], wanted, expected[i]);
     }
-    if (actual.size() > expected.size()) return fmt::format("extra line {}: {}", expected.size(), actual[expected.size()]);
+    if (actual.size() > expected.size())
+        return fmt::format("extra line {}: {}", expected.size(), actual[expected.size()]);
     return {};
 }
 

@@ -128,16 +128,15 @@ inline std::filesystem::path write_recipe(const std::filesystem::path& elf,
     return folder / "zanth1.host.toml";
 }
 
-// Translates `elf` and compiles the result with the harness into `folder`/program.host.
-inline bool build_host_program(const std::filesystem::path& elf, const std::filesystem::path& folder,
-                               bool n32, const std::string& extra_config, std::string& error) {
-    const auto config = write_recipe(elf, folder, extra_config, error);
-    if (config.empty()) return false;
+// Runs N64Vexil on a recipe that write_recipe left in `folder`.
+inline bool translate_recipe(const std::filesystem::path& config, std::string& error) {
     const Run translate = run({ZANTH_N64VEXIL, config.string()});
-    if (translate.status != 0) {
-        error = "N64Vexil: " + translate.output;
-        return false;
-    }
+    if (translate.status != 0) error = "N64Vexil: " + translate.output;
+    return translate.status == 0;
+}
+
+// Compiles N64Vexil's output in `folder` with the harness into `folder`/program.host.
+inline bool compile_host_program(const std::filesystem::path& folder, bool n32, std::string& error) {
     std::vector<std::string> command{
         ZANTH_HOST_CC,
         "-std=gnu11",
@@ -157,6 +156,13 @@ inline bool build_host_program(const std::filesystem::path& elf, const std::file
         return false;
     }
     return true;
+}
+
+// Translates `elf` and compiles the result with the harness into `folder`/program.host.
+inline bool build_host_program(const std::filesystem::path& elf, const std::filesystem::path& folder,
+                               bool n32, const std::string& extra_config, std::string& error) {
+    const auto config = write_recipe(elf, folder, extra_config, error);
+    return !config.empty() && translate_recipe(config, error) && compile_host_program(folder, n32, error);
 }
 
 inline Run run_qemu(const std::filesystem::path& elf, bool n32) {

@@ -103,7 +103,8 @@ TEST_F(LiveCodeOracleTest, EntriesSaveFiveRegistersAndReturnsRestoreThem) {
         EXPECT_EQ(restore,
                   (std::vector<std::string>{"pop %r14", "pop %r13", "pop %r12", "pop %rbp", "pop %rbx"}));
     }
-    EXPECT_EQ(returns, 2u);
+    // Each function's own return, and the one its end adds for control that falls off the body.
+    EXPECT_EQ(returns, 2 * driver.code.functions.size());
 }
 
 TEST_F(LiveCodeOracleTest, WaitingCallsHoldTheirPlaceholdersUntilPatched) {

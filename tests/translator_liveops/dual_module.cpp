@@ -87,7 +87,8 @@ std::vector<std::string>& recorded_calls() {
     return calls;
 }
 
-N64Vexil::LiveGeneratorParams recording_params(DualModule& module) {
+N64Vexil::LiveGeneratorParams recording_params(const int32_t* local_sections,
+                                               const int32_t* reference_sections) {
     N64Vexil::LiveGeneratorParams params;
     params.base_event_index = DualModule::base_event_index;
     params.cop0_status_write = vexil::cop0_status_write;
@@ -98,15 +99,16 @@ N64Vexil::LiveGeneratorParams recording_params(DualModule& module) {
     params.syscall_handler = system_call;
     params.pause_self = pause_self;
     params.trigger_event = event;
-    params.local_section_addresses = module.local_sections.data();
-    params.reference_section_addresses = module.reference_sections.data();
+    params.local_section_addresses = local_sections;
+    params.reference_section_addresses = reference_sections;
     return params;
 }
 
 DualModule::DualModule(std::vector<DualFunction> functions, const N64Vexil::Context& context,
                        const std::string& folder_name)
     : functions_(std::move(functions)) {
-    N64Vexil::LiveGenerator live(functions_.size(), recording_params(*this));
+    N64Vexil::LiveGenerator live(functions_.size(),
+                                 recording_params(local_sections.data(), reference_sections.data()));
     std::ostringstream text;
     text << c_prelude;
     for (std::size_t i = 0; i < functions_.size(); ++i) {
@@ -129,8 +131,8 @@ DualModule::DualModule(std::vector<DualFunction> functions, const N64Vexil::Cont
     std::string output;
     const int status = zanth::platform::run_process_captured(
         {ZANTH_HOST_CC, "-std=gnu11", "-O2", "-w", "-fno-strict-aliasing", "-shared", "-fPIC",
-         "-I" + (std::filesystem::path(ZANTH_SOURCE_DIR) / "resources/sdk/include").string(), source.string(), "-o",
-         library.string(), "-lm"},
+         "-I" + (std::filesystem::path(ZANTH_SOURCE_DIR) / "resources/sdk/include").string(), source.string(),
+         "-o", library.string(), "-lm"},
         output);
     if (status != 0) {
         error_ += "the C build failed: " + output;
@@ -151,7 +153,8 @@ DualModule::DualModule(std::vector<DualFunction> functions, const N64Vexil::Cont
         set_global(library_, "dual_system_call", &system_call) && set_global(library_, "dual_event", &event);
     if (!linked) error_ += "the C library lacks its globals; ";
     for (const DualFunction& function : functions_) {
-        auto* entry = reinterpret_cast<vexil_host_function_t>(zanth::platform::find_symbol(library_, function.name.c_str()));
+        auto* entry = reinterpret_cast<vexil_host_function_t>(
+            zanth::platform::find_symbol(library_, function.name.c_str()));
         if (entry == nullptr) error_ += "no C function " + function.name + "; ";
         c_functions_.push_back(entry);
     }

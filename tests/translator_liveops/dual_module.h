@@ -33,7 +33,8 @@ class DualModule {
 public:
     // Builds both; `context` is what the bodies' operations receive. A function the live generator
     // refused leaves `live_good()` false.
-    DualModule(std::vector<DualFunction> functions, const N64Vexil::Context& context, const std::string& folder_name);
+    DualModule(std::vector<DualFunction> functions, const N64Vexil::Context& context,
+               const std::string& folder_name);
     DualModule(const DualModule&) = delete;
     DualModule& operator=(const DualModule&) = delete;
 
@@ -42,6 +43,7 @@ public:
     std::size_t size() const { return functions_.size(); }
     const std::string& name(std::size_t i) const { return functions_[i].name; }
     vexil_host_function_t live(std::size_t i) const { return live_code_.functions.at(i); }
+    const N64Vexil::LiveModuleCode& live_code() const { return live_code_; }
     vexil_host_function_t c(std::size_t i) const { return c_functions_.at(i); }
     // Bytes of machine code of live function i (the distance to the next entry, or to the end of code).
     std::size_t live_size(std::size_t i) const;
@@ -60,7 +62,8 @@ private:
 };
 
 // The inputs every live build of these tests starts from: the recording functions, the runtime's status
-// register functions and `module`'s section addresses.
-N64Vexil::LiveGeneratorParams recording_params(DualModule& module);
+// register functions and the given section addresses.
+N64Vexil::LiveGeneratorParams recording_params(const int32_t* local_sections,
+                                               const int32_t* reference_sections);
 
 } // namespace live_test

@@ -2,7 +2,7 @@
 // operations and instruction records: the live module and the C text compiled for the host must both give
 // the expected state and make the expected calls.
 #include "machine.h"
-#include "translator/jump_table.h"
+#include "switch_body.h"
 
 #include <gtest/gtest.h>
 
@@ -28,32 +28,14 @@ struct EdgeCase {
     bool live_emits_nothing = false; // the live function is as long as one with an empty body
 };
 
-// A switch over three entries at L_80000010, L_80000020 and L_80000030 that set r2 to 1, 2 or 3 << 16.
-const N64Vexil::JumpTableInfo table{0x80001000, 8, 0, 0, 0, 0x80000ABC, 0, std::nullopt,
-                                    {0x80000010, 0x80000020, 0x80000030}};
+const N64Vexil::JumpTableInfo table = three_entry_table(0x80001000, 0x80000ABC);
 
 void switch_body(Generator& g, const Context& context) {
-    g.gen_jump_table_addend(table, 8);
-    g.gen_switch_open(context, table, 9);
-    for (std::size_t i = 0; i < table.entries.size(); ++i)
-        g.gen_switch_case(static_cast<int>(i), N64Vexil::address_label(table.entries[i]));
-    g.gen_switch_default(table.jr_address, table.address);
-    g.gen_switch_close();
-    g.gen_return(context, 0);
-    for (std::size_t i = 0; i < table.entries.size(); ++i) {
-        g.gen_label(N64Vexil::address_label(table.entries[i]));
-        instruction(g, I::lui, {.rt = 2, .imm16 = static_cast<uint16_t>(i + 1)});
-        g.gen_return(context, 0);
-    }
+    live_test::switch_body(g, context, table);
 }
 
-// Index register r8 (entry number x 4, the C path's) and entry register r9 (table + 4 x entry, the live
-// path's) for entry `entry`.
 std::function<void(Machine&)> switch_on(int64_t entry) {
-    return [entry](Machine& m) {
-        gpr(*m.ctx, 8) = static_cast<uint64_t>(4 * entry);
-        gpr(*m.ctx, 9) = kseg0 + (table.address & 0x7FFFFFFF) + static_cast<uint64_t>(4 * entry);
-    };
+    return [entry](Machine& m) { live_test::switch_on(*m.ctx, table.address, entry); };
 }
 
 void division(Generator& g, I id) {
@@ -152,7 +134,8 @@ const EdgeCase edge_cases[] = {
          vexil::guest::write_u32(m.rdram, 0x80000104, 0xCAFEF00D);
      },
      [](Machine& m) { EXPECT_EQ(m.ctx->r2, 0xFFFFFFFFCAFEF00Dull); }},
-    {"DIV 7 by 0", [](Generator& g, const Context&) { division(g, I::div); }, operands(7, 0), hi_lo(7, ~0ull)},
+    {"DIV 7 by 0", [](Generator& g, const Context&) { division(g, I::div); }, operands(7, 0),
+     hi_lo(7, ~0ull)},
     {"DIV -7 by 0", [](Generator& g, const Context&) { division(g, I::div); }, operands(~6ull, 0),
      hi_lo(~6ull, 1)},
     {"DIVU by 0", [](Generator& g, const Context&) { division(g, I::divu); }, operands(kseg0, 0),
@@ -244,15 +227,34 @@ const EdgeCase edge_cases[] = {
      [](Machine& m) { m.ctx->f2.fl = 2.25f; }, [](Machine& m) { EXPECT_EQ(m.ctx->f2.fl, 1.5f); }},
     {"relocated high and low halves read the section addresses",
      [](Generator& g, const Context&) {
-         instruction(g, I::lui, {.rt = 2, .imm16 = 0, .reloc_type = 5, .reloc_section = 1, .reloc_offset = 0x9C00});
-         instruction(g, I::addiu,
-                     {.rs = 2, .rt = 2, .imm16 = 0, .reloc_type = 6, .reloc_section = 1, .reloc_offset = 0x9C00});
-         instruction(g, I::lui, {.rt = 3, .imm16 = 0, .reloc_as_reference = true, .reloc_type = 5,
-                                 .reloc_section = 2, .reloc_offset = 0x10});
-         instruction(g, I::lw, {.rs = 3, .rt = 4, .imm16 = 0, .reloc_as_reference = true, .reloc_type = 6,
-                                .reloc_section = 2, .reloc_offset = 0x10});
-         instruction(g, I::sw, {.rs = 3, .rt = 4, .imm16 = 0, .reloc_as_reference = true, .reloc_type = 6,
-                                .reloc_section = 2, .reloc_offset = 0x14});
+         instruction(g, I::lui,
+                     {.rt = 2, .imm16 = 0, .reloc_type = 5, .reloc_section = 1, .reloc_offset = 0x9C00});
+         instruction(
+             g, I::addiu,
+             {.rs = 2, .rt = 2, .imm16 = 0, .reloc_type = 6, .reloc_section = 1, .reloc_offset = 0x9C00});
+         instruction(g, I::lui,
+                     {.rt = 3,
+                      .imm16 = 0,
+                      .reloc_as_reference = true,
+                      .reloc_type = 5,
+                      .reloc_section = 2,
+                      .reloc_offset = 0x10});
+         instruction(g, I::lw,
+                     {.rs = 3,
+                      .rt = 4,
+                      .imm16 = 0,
+                      .reloc_as_reference = true,
+                      .reloc_type = 6,
+                      .reloc_section = 2,
+                      .reloc_offset = 0x10});
+         instruction(g, I::sw,
+                     {.rs = 3,
+                      .rt = 4,
+                      .imm16 = 0,
+                      .reloc_as_reference = true,
+                      .reloc_type = 6,
+                      .reloc_section = 2,
+                      .reloc_offset = 0x14});
      },
      [](Machine& m) { vexil::guest::write_u32(m.rdram, 0x80008010, 0x12345678); },
      [](Machine& m) {
@@ -301,12 +303,14 @@ protected:
         context.sections.resize(1);
         context.sections[0].ram_addr = 0x80000000;
         context.sections[0].size = 0x10000;
-        std::vector<DualFunction> functions{{"empty", [](Generator& g, const Context& c) { g.gen_return(c, 0); }}};
+        std::vector<DualFunction> functions{
+            {"empty", [](Generator& g, const Context& c) { g.gen_return(c, 0); }}};
         for (const EdgeCase& edge : edge_cases) {
-            functions.push_back({"edge_case_" + std::to_string(functions.size()), [&edge](Generator& g, const Context& c) {
-                                     edge.body(g, c);
-                                     g.gen_return(c, 0);
-                                 }});
+            functions.push_back(
+                {"edge_case_" + std::to_string(functions.size()), [&edge](Generator& g, const Context& c) {
+                     edge.body(g, c);
+                     g.gen_return(c, 0);
+                 }});
         }
         module_ = new DualModule(std::move(functions), context, "edge_cases");
         module_->local_sections[1] = static_cast<int32_t>(0x80123400);
@@ -338,6 +342,25 @@ TEST_F(EdgeCases, BothGeneratorsGiveTheDocumentedResults) {
         }
     }
     machine.reset();
+}
+
+// The C function returns when control reaches its end; the live function must too, instead of running on
+// into the function placed after it.
+TEST(FunctionEnd, ControlThatReachesTheEndReturns) {
+    const std::array<int32_t, 1> sections{};
+    N64Vexil::LiveGenerator generator(2, recording_params(sections.data(), sections.data()));
+    const I ids[] = {I::lui, I::ori};
+    for (std::size_t i = 0; i < 2; ++i) {
+        generator.gen_function_start("falls_off", i);
+        instruction(generator, ids[i], {.rt = static_cast<int32_t>(2 + i), .imm16 = 7});
+        generator.gen_function_end();
+    }
+    const N64Vexil::LiveModuleCode code = generator.finish();
+    ASSERT_TRUE(code.good);
+    Machine machine;
+    machine.run(code.functions[0]);
+    EXPECT_EQ(machine.ctx->r2, 7u << 16);
+    EXPECT_EQ(machine.ctx->r3, 0u);
 }
 
 } // namespace

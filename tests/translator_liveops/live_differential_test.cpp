@@ -80,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(Samples, LiveDifferential,
                          ::testing::Values(Sample{"arith.c"}, Sample{"floats.c"}, Sample{"unaligned.c"},
                                            Sample{"switches.c"}, Sample{"switch_tables.c"}, Sample{"calls.c"},
                                            Sample{"cases.c"}, Sample{"workload.c"}, Sample{"hostcall.c"},
-                                           events_sample(), Sample{"int64.c", true}, Sample{"cases64.c", true}),
+                                           events_sample(), Sample{"int64.c", true},
+                                           Sample{"cases64.c", true}),
                          [](const ::testing::TestParamInfo<Sample>& param) {
                              return std::filesystem::path(param.param.source).stem().string();
                          });

@@ -74,7 +74,8 @@ vexil_host_function_t find_function(int32_t address) {
 
 void bad_switch(const char* function, uint32_t address, uint32_t table) {
     char text[160];
-    std::snprintf(text, sizeof text, "switch out of range in %s at 0x%08X (table 0x%08X)", function, address, table);
+    std::snprintf(text, sizeof text, "switch out of range in %s at 0x%08X (table 0x%08X)", function, address,
+                  table);
     stop_with(text);
 }
 
@@ -91,7 +92,8 @@ void paused(uint8_t*) {
 void event(uint8_t*, vexil_context* ctx, uint32_t index) {
     const std::vector<std::string>& events = active->linkage->events;
     const uint32_t k = index - active->linkage->base_event_index;
-    if (index < active->linkage->base_event_index || k >= events.size()) stop_with("an event the module does not have");
+    if (index < active->linkage->base_event_index || k >= events.size())
+        stop_with("an event the module does not have");
     active->result.output += fmt::format("{} {:08x}\n", events[k], static_cast<uint32_t>(ctx->r4));
 }
 
@@ -132,7 +134,8 @@ bool LiveSample::prepare(const std::filesystem::path& elf_path, bool n32, const 
     image_.assign(end - begin, 0);
     for (const ElfSection& section : elf->sections) {
         if (!section.loadable() || section.zero_filled()) continue;
-        std::copy_n(elf->bytes.begin() + section.offset, section.size, image_.begin() + (section.address - begin));
+        std::copy_n(elf->bytes.begin() + section.offset, section.size,
+                    image_.begin() + (section.address - begin));
     }
     zero_filled_size_ = zero_end > end ? zero_end - end : 0;
 
@@ -155,11 +158,16 @@ bool LiveSample::prepare(const std::filesystem::path& elf_path, bool n32, const 
         module.add_event(name);
     }
     for (const ElfRelocation& relocation : elf->relocations) {
-        N64Vexil::Relocation reloc{relocation.address, relocation.target - begin, 0, 0, relocation.type, false};
+        N64Vexil::Relocation reloc{
+            relocation.address, relocation.target - begin, 0, 0, relocation.type, false};
         const auto event = std::find(event_addresses.begin(), event_addresses.end(), relocation.target);
         if (relocation.type == N64Vexil::reloc_mips_26 && event != event_addresses.end()) {
-            reloc = {relocation.address, 0, static_cast<uint32_t>(event - event_addresses.begin()),
-                     N64Vexil::section_event, relocation.type, true};
+            reloc = {relocation.address,
+                     0,
+                     static_cast<uint32_t>(event - event_addresses.begin()),
+                     N64Vexil::section_event,
+                     relocation.type,
+                     true};
         }
         if (relocation.type == N64Vexil::reloc_mips_32) data_words_.push_back(relocation.address);
         section.relocs.push_back(reloc);
@@ -172,7 +180,8 @@ bool LiveSample::prepare(const std::filesystem::path& elf_path, bool n32, const 
     std::vector<ElfSymbol> functions;
     for (const ElfSymbol& symbol : elf->symbols)
         if (symbol.type == 2 && symbol.size > 0) functions.push_back(symbol);
-    std::sort(functions.begin(), functions.end(), [](const auto& a, const auto& b) { return a.value < b.value; });
+    std::sort(functions.begin(), functions.end(),
+              [](const auto& a, const auto& b) { return a.value < b.value; });
     for (const ElfSymbol& symbol : functions) {
         N64Vexil::Function function;
         function.vram = symbol.value;
@@ -232,7 +241,8 @@ bool LiveSample::translate(std::string& error) {
     std::ostringstream discarded;
     for (std::size_t i = 0; i < context_.functions.size(); ++i) {
         if (!N64Vexil::translate_function_live(generator, context_, i, discarded,
-                                               std::vector<std::vector<uint32_t>>(context_.sections.size()), true)) {
+                                               std::vector<std::vector<uint32_t>>(context_.sections.size()),
+                                               true)) {
             error = "function " + context_.functions[i].name + " did not translate";
             generator.finish();
             return false;

@@ -41,7 +41,8 @@ struct SampleRun {
 class LiveSample {
 public:
     // Builds the module of `elf` (n32: the program uses 64-bit float registers). False with the reason.
-    bool prepare(const std::filesystem::path& elf, bool n32, const SampleLinkage& linkage, std::string& error);
+    bool prepare(const std::filesystem::path& elf, bool n32, const SampleLinkage& linkage,
+                 std::string& error);
     // Translates every function in index order and finishes the module.
     bool translate(std::string& error);
     // Runs the translated program in a fresh guest memory; restores round-to-nearest afterwards.

@@ -48,7 +48,8 @@ inline vexil_fpr& fpr(vexil_context& ctx, int n) {
 
 // Emits the operation that the instruction tables give `id` (for a branch, its opening), or the multiply
 // or divide, with `operands`: what the function translator emits for one instruction.
-inline void instruction(N64Vexil::Generator& g, N64Vexil::InstrId id, const N64Vexil::InstrOperands& operands) {
+inline void instruction(N64Vexil::Generator& g, N64Vexil::InstrId id,
+                        const N64Vexil::InstrOperands& operands) {
     using namespace N64Vexil;
     if (const BinaryOpSpec* row = binary_op_table.find(id)) return g.gen_binary_op(*row, operands);
     if (const UnaryOpSpec* row = unary_op_table.find(id)) return g.gen_unary_op(*row, operands);

@@ -21,7 +21,9 @@ public:
         return (uint32_t{bytes_.at(at)} << 24) | (uint32_t{bytes_.at(at + 1)} << 16) |
                (uint32_t{bytes_.at(at + 2)} << 8) | bytes_.at(at + 3);
     }
-    uint16_t u16(std::size_t at) const { return static_cast<uint16_t>((bytes_.at(at) << 8) | bytes_.at(at + 1)); }
+    uint16_t u16(std::size_t at) const {
+        return static_cast<uint16_t>((bytes_.at(at) << 8) | bytes_.at(at + 1));
+    }
     std::string text(std::size_t at) const {
         std::string result;
         for (std::size_t i = at; bytes_.at(i) != 0; ++i) result.push_back(static_cast<char>(bytes_[i]));
@@ -143,7 +145,8 @@ std::optional<MipsElf> read_mips_elf(const std::filesystem::path& path, std::str
                 const uint32_t info = in.u32(at + 4);
                 RawRelocation r{in.u32(at), static_cast<uint8_t>(info & 0xFF), info >> 8, std::nullopt};
                 if (table.type == sht_rela) r.addend = static_cast<int32_t>(in.u32(at + 8));
-                if (r.type != r_mips_32 && r.type != r_mips_26 && r.type != r_mips_hi16 && r.type != r_mips_lo16) {
+                if (r.type != r_mips_32 && r.type != r_mips_26 && r.type != r_mips_hi16 &&
+                    r.type != r_mips_lo16) {
                     error = fmt::format("relocation type {} at 0x{:08X} is not handled", r.type, r.address);
                     return std::nullopt;
                 }

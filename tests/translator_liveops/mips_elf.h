@@ -14,7 +14,9 @@ namespace live_test {
 struct ElfSection {
     std::string name;
     uint32_t type = 0, flags = 0, address = 0, offset = 0, size = 0, link = 0, info = 0;
-    bool loadable() const { return (flags & 2) != 0 && (type == 1 || type == 8); } // SHF_ALLOC; PROGBITS, NOBITS
+    bool loadable() const {
+        return (flags & 2) != 0 && (type == 1 || type == 8);
+    } // SHF_ALLOC; PROGBITS, NOBITS
     bool zero_filled() const { return type == 8; }
 };
 

@@ -20,7 +20,9 @@ using I = N64Vexil::InstrId;
 using K = N64Vexil::OperandKind;
 
 constexpr uint64_t kseg0 = 0xFFFFFFFF80000000ull;
-constexpr uint32_t memory_area = 0x80002000; // what base registers point into
+// What base registers point into: the middle of the machine's window, so that every 16-bit offset stays
+// inside it.
+constexpr uint32_t memory_area = 0x80008000;
 
 // Register numbers and immediates of each instruction; the base register of memory rows is never 0.
 const InstrOperands variants[] = {
@@ -43,10 +45,10 @@ const uint64_t integers[] = {0,
                              0x00000000FFFFFFFFull,
                              36,
                              0xFFFFFFFFFFFFFFC1ull};
-const float singles[] = {0.0f, -0.0f, 1.0f, 2.5f, -2.5f, 3.7f, -1e10f, 3e9f, 1e-40f, 2147483648.0f,
-                         -2147483648.0f, 16777217.0f, 0.1f};
-const double doubles[] = {0.0, -0.0, 2.5, -3.5, 1e19, -1e19, 9.2233720368547758e18, 0.1, 1e-310, 123456.789,
-                          -2147483648.5, 4294967296.0};
+const float singles[] = {0.0f, -0.0f,  1.0f,          2.5f,           -2.5f,       3.7f, -1e10f,
+                         3e9f, 1e-40f, 2147483648.0f, -2147483648.0f, 16777217.0f, 0.1f};
+const double doubles[] = {0.0, -0.0,   2.5,        -3.5,          1e19,        -1e19, 9.2233720368547758e18,
+                          0.1, 1e-310, 123456.789, -2147483648.5, 4294967296.0};
 constexpr uint32_t single_nan = 0x7FC00000;
 constexpr uint64_t double_nan = 0x7FF8000000000000ull;
 
@@ -85,7 +87,8 @@ std::vector<State> states() {
                 fpr(s.ctx, f).u64 = (uint64_t{bits(pick(singles))} << 32) | bits(pick(singles));
                 break;
             case 2:
-                fpr(s.ctx, f).u64 = random() % 3 == 0 ? double_nan : (uint64_t{single_nan} << 32) | single_nan;
+                fpr(s.ctx, f).u64 =
+                    random() % 3 == 0 ? double_nan : (uint64_t{single_nan} << 32) | single_nan;
                 break;
             default:
                 fpr(s.ctx, f).u64 = pick(integers);
@@ -134,14 +137,11 @@ std::vector<RowCase> row_cases() {
     for (const auto& row : N64Vexil::unary_op_table.rows()) ids.push_back(row.id);
     for (const auto& row : N64Vexil::branch_op_table.rows()) ids.push_back(row.id);
     for (const auto& row : N64Vexil::store_op_table.rows()) ids.push_back(row.id);
-    for (I id : {I::mult, I::multu, I::dmult, I::dmultu, I::div, I::divu, I::ddiv, I::ddivu}) ids.push_back(id);
+    for (I id : {I::mult, I::multu, I::dmult, I::dmultu, I::div, I::divu, I::ddiv, I::ddivu})
+        ids.push_back(id);
     std::vector<RowCase> cases;
     for (I id : ids) {
-        for (InstrOperands operands : variants) {
-            // A doubleword store keeps its address aligned as the hardware requires; the others may not.
-            if (is_memory_row(id) && operands.rs == 0) continue;
-            cases.push_back({id, operands});
-        }
+        for (const InstrOperands& operands : variants) cases.push_back({id, operands});
     }
     return cases;
 }
@@ -155,25 +155,32 @@ struct Snapshot {
 Snapshot run(Machine& machine, const State& state, const RowCase& row, vexil_host_function_t function) {
     machine.reset();
     *machine.ctx = state.ctx;
-    machine.ctx->f_odd = state.fr_mode ? &machine.ctx->f1.u32l : reinterpret_cast<uint32_t*>(&machine.ctx->f0) + 1;
+    machine.ctx->f_odd =
+        state.fr_mode ? &machine.ctx->f1.u32l : reinterpret_cast<uint32_t*>(&machine.ctx->f0) + 1;
     machine.ctx->fr_mode = state.fr_mode;
     machine.ctx->status = state.fr_mode ? 1u << 26 : 0;
-    if (is_memory_row(row.id)) gpr(*machine.ctx, row.operands.rs) = kseg0 + (memory_area & 0x7FFFFFFF) + (state.rounding * 3);
-    for (uint32_t i = 0; i < 0x100; ++i)
-        vexil::guest::write_u32(machine.rdram, memory_area - 0x80 + 4 * i, 0x01020304u * (i + 1) ^ 0xA5A5A5A5u);
+    if (is_memory_row(row.id))
+        gpr(*machine.ctx, row.operands.rs) = kseg0 + (memory_area & 0x7FFFFFFF) + (state.rounding * 3);
+    static const std::vector<uint8_t> pattern = [] {
+        std::vector<uint8_t> bytes(Machine::window);
+        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 37 + (i >> 8));
+        return bytes;
+    }();
+    std::memcpy(machine.rdram, pattern.data(), pattern.size());
     N64Vexil::set_fpu_rounding_mode(state.rounding);
     machine.run(function);
-    Snapshot snapshot{*machine.ctx, {machine.rdram, machine.rdram + 2 * (memory_area - 0x80000000)},
-                      std::fegetround()};
+    Snapshot snapshot{*machine.ctx, {machine.rdram, machine.rdram + Machine::window}, std::fegetround()};
     N64Vexil::set_fpu_rounding_mode(0);
     return snapshot;
 }
 
 std::string first_difference(const Snapshot& live, const Snapshot& c) {
     for (int r = 0; r < 32; ++r) {
-        const uint64_t a = gpr(const_cast<vexil_context&>(live.ctx), r), b = gpr(const_cast<vexil_context&>(c.ctx), r);
+        const uint64_t a = gpr(const_cast<vexil_context&>(live.ctx), r),
+                       b = gpr(const_cast<vexil_context&>(c.ctx), r);
         if (a != b) return fmt::format("r{}: live {:016X}, C {:016X}", r, a, b);
-        const uint64_t fa = fpr(const_cast<vexil_context&>(live.ctx), r).u64, fb = fpr(const_cast<vexil_context&>(c.ctx), r).u64;
+        const uint64_t fa = fpr(const_cast<vexil_context&>(live.ctx), r).u64,
+                       fb = fpr(const_cast<vexil_context&>(c.ctx), r).u64;
         if (fa != fb) return fmt::format("f{}: live {:016X}, C {:016X}", r, fa, fb);
     }
     if (live.memory != c.memory) return "guest memory";
@@ -196,8 +203,8 @@ TEST(TableAgreement, EveryRowLeavesWhatTheCPathLeaves) {
             const Snapshot live = run(machine, register_files[s], cases[i], module.live(i));
             const Snapshot c = run(machine, register_files[s], cases[i], module.c(i));
             const std::string difference = first_difference(live, c);
-            EXPECT_EQ(difference, "") << "instruction " << static_cast<int>(cases[i].id) << " (" << module.name(i)
-                                      << "), register file " << s;
+            EXPECT_EQ(difference, "") << "instruction " << static_cast<int>(cases[i].id) << " ("
+                                      << module.name(i) << "), register file " << s;
         }
     }
 }

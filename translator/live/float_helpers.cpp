@@ -91,7 +91,8 @@ std::optional<FloatHelper> float_helper(UnaryOperation operation) {
     case U::floor_l_from_d:
         return conversion<double, int64_t, downward>();
     case U::sqrt_float:
-        return FloatHelper{reinterpret_cast<const void*>(&square_root_float), false, FloatHelper::Result::single};
+        return FloatHelper{reinterpret_cast<const void*>(&square_root_float), false,
+                           FloatHelper::Result::single};
     case U::sqrt_double:
         return FloatHelper{reinterpret_cast<const void*>(&square_root_double), true,
                            FloatHelper::Result::double_};

@@ -87,7 +87,8 @@ uint32_t address_flip(StoreKind store) {
     }
 }
 
-void emit_aligned_load(x86::Assembler& as, BinaryOperation load, const x86::Gp& value, const x86::Gp& address) {
+void emit_aligned_load(x86::Assembler& as, BinaryOperation load, const x86::Gp& value,
+                       const x86::Gp& address) {
     switch (load) {
     case B::load_d:
         as.mov(value.r64(), at(address, 8));
@@ -116,7 +117,8 @@ void emit_aligned_load(x86::Assembler& as, BinaryOperation load, const x86::Gp& 
     }
 }
 
-void emit_unaligned_load(x86::Assembler& as, BinaryOperation load, const x86::Mem& output, const x86::Gp& address) {
+void emit_unaligned_load(x86::Assembler& as, BinaryOperation load, const x86::Mem& output,
+                         const x86::Gp& address) {
     const bool doubleword = load == B::load_dl || load == B::load_dr;
     const bool left = load == B::load_wl || load == B::load_dl;
     unaligned_setup(as, address, doubleword, left);

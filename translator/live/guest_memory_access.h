@@ -24,11 +24,13 @@ uint32_t address_flip(StoreKind store);
 
 // value = the load at `address` (load_d, load_w, load_wu, load_h, load_hu, load_b, load_bu), extended to
 // 64 bits (or, for a doubleword, with its two words swapped into place).
-void emit_aligned_load(x86::Assembler& as, BinaryOperation load, const x86::Gp& value, const x86::Gp& address);
+void emit_aligned_load(x86::Assembler& as, BinaryOperation load, const x86::Gp& value,
+                       const x86::Gp& address);
 
 // The unaligned loads (load_wl, load_wr, load_dl, load_dr): the loaded bytes replace those of the general
 // register at `output`, which keeps its other bytes. Uses rcx, rdx, rsi and rdi; `address` changes.
-void emit_unaligned_load(x86::Assembler& as, BinaryOperation load, const x86::Mem& output, const x86::Gp& address);
+void emit_unaligned_load(x86::Assembler& as, BinaryOperation load, const x86::Mem& output,
+                         const x86::Gp& address);
 
 // The aligned stores of `value`; a doubleword store changes `value`.
 void emit_aligned_store(x86::Assembler& as, StoreKind store, const x86::Gp& value, const x86::Gp& address);

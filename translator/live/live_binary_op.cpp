@@ -38,8 +38,8 @@ bool supported(const BinaryOpSpec& op, const InstrOperands& operands) {
         return false;
     if (operands.reloc_type != 0) {
         // Only a relocated low half can stand for the immediate, and only of an addition or a load.
-        const bool adds = op.operation == B::add32 || op.operation == B::add64 || is_aligned_load(op.operation) ||
-                          is_unaligned_load(op.operation);
+        const bool adds = op.operation == B::add32 || op.operation == B::add64 ||
+                          is_aligned_load(op.operation) || is_unaligned_load(op.operation);
         if (operands.reloc_type != reloc_mips_lo16 || !adds ||
             live::operand_class(op.inputs[1]) != OperandClass::immediate)
             return false;
@@ -55,7 +55,8 @@ bool supported(const BinaryOpSpec& op, const InstrOperands& operands) {
 
 // Shifts `value` by the count operand, taken modulo the width (`and_31` masks explicitly, for a 32-bit
 // count applied to a 64-bit value).
-void shift(x86::Assembler& as, x86::Inst::Id instruction, const x86::Gp& value, const Location& count, bool and_31) {
+void shift(x86::Assembler& as, x86::Inst::Id instruction, const x86::Gp& value, const Location& count,
+           bool and_31) {
     if (count.kind == Location::Kind::constant) {
         const int64_t bits = count.constant & (and_31 || value.size() == 4 ? 31 : 63);
         as.emit(instruction, value, asmjit::imm(bits));
@@ -149,7 +150,8 @@ void LiveGenerator::emit_integer_op(const BinaryOpSpec& op, const InstrOperands&
     case B::add32:
     case B::sub32:
         live::load(as, value, a, 4);
-        as.emit(op.operation == B::add32 ? x86::Inst::kIdAdd : x86::Inst::kIdSub, value.r32(), live::operand(b, 4));
+        as.emit(op.operation == B::add32 ? x86::Inst::kIdAdd : x86::Inst::kIdSub, value.r32(),
+                live::operand(b, 4));
         as.movsxd(value, value.r32());
         break;
     case B::add64:
@@ -265,7 +267,8 @@ void LiveGenerator::emit_load(const BinaryOpSpec& op, const InstrOperands& opera
         return;
     }
     live::emit_aligned_load(as, op.operation, live::temporary_4, address);
-    live::store(as, output, live::temporary_4, live::operand_class(op.output) == OperandClass::u32_low ? 4 : 8);
+    live::store(as, output, live::temporary_4,
+                live::operand_class(op.output) == OperandClass::u32_low ? 4 : 8);
 }
 
 } // namespace N64Vexil

@@ -76,7 +76,9 @@ void LiveGenerator::gen_mul_div(InstrId instr_id, int reg1, int reg2) {
 
     const bool is_signed = instr_id == I::div || instr_id == I::ddiv;
     const bool is_double = instr_id == I::ddiv || instr_id == I::ddivu;
-    const Taken taken = is_double ? Taken::whole : is_signed ? Taken::sign_extended_32 : Taken::zero_extended_32;
+    const Taken taken = is_double   ? Taken::whole
+                        : is_signed ? Taken::sign_extended_32
+                                    : Taken::zero_extended_32;
     load_register(as, x86::rax, reg1, taken);
     load_register(as, x86::rcx, reg2, taken);
     const asmjit::Label zero = as.newLabel();

@@ -24,12 +24,13 @@ void LiveGenerator::gen_store(const StoreOpSpec& op, const InstrOperands& operan
     if (value_class == OperandClass::u32_high) return refuse();
     x86::Assembler& as = e->assembler();
     const live::Location value = live::locate(as, op.value, operands, live::temporary_2);
-    const uint32_t bytes = value_class == OperandClass::u32_low || value_class == OperandClass::single ? 4 : 8;
+    const uint32_t bytes =
+        value_class == OperandClass::u32_low || value_class == OperandClass::single ? 4 : 8;
     asmjit::Operand offset;
     if (!offset_operand(operands, live::temporary_3, offset)) return;
     const x86::Gp& address = live::temporary_1;
-    live::emit_guest_address(as, address, live::locate(as, OperandKind::rs, operands, live::temporary_2), offset,
-                             live::address_flip(op.kind));
+    live::emit_guest_address(as, address, live::locate(as, OperandKind::rs, operands, live::temporary_2),
+                             offset, live::address_flip(op.kind));
     live::load(as, live::temporary_4, value, bytes);
     if (is_unaligned(op.kind))
         live::emit_unaligned_store(as, op.kind, live::temporary_4, address);

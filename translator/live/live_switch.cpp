@@ -36,7 +36,8 @@ void LiveGenerator::gen_switch_open(const Context& context, const JumpTableInfo&
         }
         if (params_.local_section_addresses == nullptr) return refuse();
         const x86::Gp& table = live::temporary_4;
-        as.mov(table, asmjit::imm(reinterpret_cast<uint64_t>(params_.local_section_addresses + section_index)));
+        as.mov(table,
+               asmjit::imm(reinterpret_cast<uint64_t>(params_.local_section_addresses + section_index)));
         as.mov(table.r32(), x86::dword_ptr(table));
         as.add(table.r32(), asmjit::imm(static_cast<int32_t>(jtbl.address - section.ram_addr)));
         as.movsxd(table, table.r32());

@@ -18,8 +18,8 @@ bool supported(const UnaryOpSpec& op, const InstrOperands& operands) {
     const OperandClass input = live::operand_class(op.input);
     if (output == OperandClass::u32_high || input == OperandClass::u32_high) return false;
     if (output == OperandClass::u32_low && input == OperandClass::u32_low) return false;
-    if (operands.reloc_type != 0 &&
-        !(op.operation == U::lui && operands.reloc_type == reloc_mips_hi16 && op.input == OperandKind::imm_u16))
+    if (operands.reloc_type != 0 && !(op.operation == U::lui && operands.reloc_type == reloc_mips_hi16 &&
+                                      op.input == OperandKind::imm_u16))
         return false;
     if (op.operation == U::lui && input != OperandClass::immediate) return false;
     switch (op.operation) {
@@ -45,7 +45,8 @@ bool is_float_value(OperandClass kind) {
 }
 
 bool is_truncation(U op) {
-    return op == U::trunc_w_from_s || op == U::trunc_w_from_d || op == U::trunc_l_from_s || op == U::trunc_l_from_d;
+    return op == U::trunc_w_from_s || op == U::trunc_w_from_d || op == U::trunc_l_from_s ||
+           op == U::trunc_l_from_d;
 }
 
 x86::Inst::Id float_load(bool is_double) {
@@ -81,13 +82,15 @@ void LiveGenerator::gen_unary_op(const UnaryOpSpec& op, const InstrOperands& ope
     case U::to_s32:
     case U::to_int32:
         live::load_sign_extended(as, value, input);
-        live::store(as, live::locate(as, op.output, operands, live::temporary_3), value, result_bytes(op.output));
+        live::store(as, live::locate(as, op.output, operands, live::temporary_3), value,
+                    result_bytes(op.output));
         return;
     case U::lui:
         if (operands.reloc_type != 0) {
             if (!emit_relocated_immediate(operands, value)) return;
         } else {
-            as.mov(value, asmjit::imm(static_cast<int64_t>(static_cast<int32_t>(uint32_t{operands.imm16} << 16))));
+            as.mov(value,
+                   asmjit::imm(static_cast<int64_t>(static_cast<int32_t>(uint32_t{operands.imm16} << 16))));
         }
         live::store(as, live::locate(as, op.output, operands, live::temporary_3), value, 8);
         return;
@@ -189,7 +192,8 @@ void LiveGenerator::emit_truncation(const UnaryOpSpec& op, const InstrOperands& 
     as.emit(float_load(helper.double_argument), live::float_temporary, source);
     if (!emit_runtime_call(helper.function)) return;
     as.bind(done);
-    live::store(as, live::locate(as, op.output, operands, live::temporary_3), live::result_register, wide ? 8 : 4);
+    live::store(as, live::locate(as, op.output, operands, live::temporary_3), live::result_register,
+                wide ? 8 : 4);
 }
 
 } // namespace N64Vexil

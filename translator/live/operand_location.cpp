@@ -133,7 +133,8 @@ x86::Mem float_register(int n) {
     return x86::ptr(context_register, static_cast<int32_t>(offsetof(vexil_context, f0) + 8 * n));
 }
 
-Location locate(x86::Assembler& as, OperandKind kind, const InstrOperands& operands, const x86::Gp& odd_pointer) {
+Location locate(x86::Assembler& as, OperandKind kind, const InstrOperands& operands,
+                const x86::Gp& odd_pointer) {
     switch (operand_class(kind)) {
     case OperandClass::general: {
         const int n = general_register_number(kind, operands);
@@ -146,7 +147,8 @@ Location locate(x86::Assembler& as, OperandKind kind, const InstrOperands& opera
     case OperandClass::u32_low: {
         const int n = float_register_number(kind, operands);
         if (n % 2 == 0) return in_memory(float_register(n));
-        as.mov(odd_pointer, x86::qword_ptr(context_register, static_cast<int32_t>(offsetof(vexil_context, f_odd))));
+        as.mov(odd_pointer,
+               x86::qword_ptr(context_register, static_cast<int32_t>(offsetof(vexil_context, f_odd))));
         return in_memory(x86::ptr(odd_pointer, 8 * (n - 1)));
     }
     case OperandClass::immediate:
@@ -191,7 +193,8 @@ void load_sign_extended(x86::Assembler& as, const x86::Gp& dst, const Location& 
 
 void store(x86::Assembler& as, const Location& location, const x86::Gp& src, uint32_t bytes) {
     if (location.kind == Location::Kind::constant) return;
-    as.emit(x86::Inst::kIdMov, operand(location, bytes), bytes == 4 ? x86::Gp(src.r32()) : x86::Gp(src.r64()));
+    as.emit(x86::Inst::kIdMov, operand(location, bytes),
+            bytes == 4 ? x86::Gp(src.r32()) : x86::Gp(src.r64()));
 }
 
 } // namespace N64Vexil::live

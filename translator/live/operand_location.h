@@ -13,16 +13,16 @@
 namespace N64Vexil::live {
 
 enum class OperandClass {
-    general,    // rd, rs, rt: a 64-bit general register
-    single,     // fd, fs, ft: the low half of a float register as a float
-    double_,    // fd_double, fs_double, ft_double
-    u64,        // fd_u64, fs_u64, ft_u64: all 64 bits of a float register
-    u32_low,    // fd_u32_low, fs_u32_low, ft_u32_low: a 32-bit word of the float registers
-    u32_high,   // fd_u32_high, fs_u32_high, ft_u32_high: not supported by generated code
-    immediate,  // imm_u16, imm_s16, sa, sa_plus_32
-    condition,  // fp_condition
-    hi_lo,      // hi, lo
-    zero,       // zero
+    general,   // rd, rs, rt: a 64-bit general register
+    single,    // fd, fs, ft: the low half of a float register as a float
+    double_,   // fd_double, fs_double, ft_double
+    u64,       // fd_u64, fs_u64, ft_u64: all 64 bits of a float register
+    u32_low,   // fd_u32_low, fs_u32_low, ft_u32_low: a 32-bit word of the float registers
+    u32_high,  // fd_u32_high, fs_u32_high, ft_u32_high: not supported by generated code
+    immediate, // imm_u16, imm_s16, sa, sa_plus_32
+    condition, // fp_condition
+    hi_lo,     // hi, lo
+    zero,      // zero
 };
 
 OperandClass operand_class(OperandKind kind);
@@ -48,7 +48,8 @@ struct Location {
 // pointer, which is loaded into `odd_pointer` here (so the location is only good until that register
 // changes). General register 0 is the constant 0. Immediates are their constant; a relocated immediate
 // is not resolved here.
-Location locate(x86::Assembler& as, OperandKind kind, const InstrOperands& operands, const x86::Gp& odd_pointer);
+Location locate(x86::Assembler& as, OperandKind kind, const InstrOperands& operands,
+                const x86::Gp& odd_pointer);
 
 // The location as an instruction operand of 4 or 8 bytes (a constant as an immediate of that width).
 asmjit::Operand operand(const Location& location, uint32_t bytes);
