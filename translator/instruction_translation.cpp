@@ -91,7 +91,6 @@ private:
     bool table_rows(InstrId id);
     void fr_check(OperandKind kind);
     void nan_check(OperandKind kind);
-    int float_register(OperandKind kind) const;
 
     const FunctionTranslation& t_;
     Generator& gen_;
@@ -303,29 +302,15 @@ bool InstructionTranslator::jr() {
     return true;
 }
 
-int InstructionTranslator::float_register(OperandKind kind) const {
-    switch (float_register_class(kind)) {
-    case FloatRegisterClass::fd:
-        return operands_.fd;
-    case FloatRegisterClass::fs:
-        return operands_.fs;
-    case FloatRegisterClass::ft:
-        return operands_.ft;
-    case FloatRegisterClass::none:
-        break;
-    }
-    return -1;
-}
-
 void InstructionTranslator::fr_check(OperandKind kind) {
-    const int reg = float_register(kind);
+    const int reg = float_register_number(kind, operands_);
     if (reg >= 0) gen_.gen_fr_check(reg);
 }
 
 void InstructionTranslator::nan_check(OperandKind kind) {
     const NanCheckKind check = nan_check_kind(kind);
     if (check == NanCheckKind::none) return;
-    gen_.gen_nan_check(float_register(kind), check == NanCheckKind::double_);
+    gen_.gen_nan_check(float_register_number(kind, operands_), check == NanCheckKind::double_);
 }
 
 bool InstructionTranslator::table_rows(InstrId id) {

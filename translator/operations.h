@@ -223,6 +223,21 @@ constexpr FloatRegisterClass float_register_class(OperandKind kind) {
     }
 }
 
+// The float register number an operand of `kind` names in `operands`; -1 for a kind that names none.
+constexpr int float_register_number(OperandKind kind, const InstrOperands& operands) {
+    switch (float_register_class(kind)) {
+    case FloatRegisterClass::fd:
+        return operands.fd;
+    case FloatRegisterClass::fs:
+        return operands.fs;
+    case FloatRegisterClass::ft:
+        return operands.ft;
+    case FloatRegisterClass::none:
+        break;
+    }
+    return -1;
+}
+
 // What the NaN check looks at: single and double views only.
 enum class NanCheckKind { none, single, double_ };
 

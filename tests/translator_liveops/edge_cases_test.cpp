@@ -60,6 +60,17 @@ std::function<void(Machine&)> hi_lo(uint64_t hi, uint64_t lo) {
 
 const std::function<void(Machine&)> nothing = [](Machine&) {};
 
+// `operands` with a relocation of `type` (5 high half, 6 low half) to `offset` in a section of this module
+// or, for a reference, of the base game.
+InstrOperands relocated(InstrOperands operands, bool reference, uint8_t type, uint32_t section,
+                        uint32_t offset) {
+    operands.reloc_as_reference = reference;
+    operands.reloc_type = type;
+    operands.reloc_section = section;
+    operands.reloc_offset = offset;
+    return operands;
+}
+
 // The name of the function whose case runs, which a switch reports.
 std::string running_function;
 
@@ -227,34 +238,11 @@ const EdgeCase edge_cases[] = {
      [](Machine& m) { m.ctx->f2.fl = 2.25f; }, [](Machine& m) { EXPECT_EQ(m.ctx->f2.fl, 1.5f); }},
     {"relocated high and low halves read the section addresses",
      [](Generator& g, const Context&) {
-         instruction(g, I::lui,
-                     {.rt = 2, .imm16 = 0, .reloc_type = 5, .reloc_section = 1, .reloc_offset = 0x9C00});
-         instruction(
-             g, I::addiu,
-             {.rs = 2, .rt = 2, .imm16 = 0, .reloc_type = 6, .reloc_section = 1, .reloc_offset = 0x9C00});
-         instruction(g, I::lui,
-                     {.rt = 3,
-                      .imm16 = 0,
-                      .reloc_as_reference = true,
-                      .reloc_type = 5,
-                      .reloc_section = 2,
-                      .reloc_offset = 0x10});
-         instruction(g, I::lw,
-                     {.rs = 3,
-                      .rt = 4,
-                      .imm16 = 0,
-                      .reloc_as_reference = true,
-                      .reloc_type = 6,
-                      .reloc_section = 2,
-                      .reloc_offset = 0x10});
-         instruction(g, I::sw,
-                     {.rs = 3,
-                      .rt = 4,
-                      .imm16 = 0,
-                      .reloc_as_reference = true,
-                      .reloc_type = 6,
-                      .reloc_section = 2,
-                      .reloc_offset = 0x14});
+         instruction(g, I::lui, relocated({.rt = 2}, false, 5, 1, 0x9C00));
+         instruction(g, I::addiu, relocated({.rs = 2, .rt = 2}, false, 6, 1, 0x9C00));
+         instruction(g, I::lui, relocated({.rt = 3}, true, 5, 2, 0x10));
+         instruction(g, I::lw, relocated({.rs = 3, .rt = 4}, true, 6, 2, 0x10));
+         instruction(g, I::sw, relocated({.rs = 3, .rt = 4}, true, 6, 2, 0x14));
      },
      [](Machine& m) { vexil::guest::write_u32(m.rdram, 0x80008010, 0x12345678); },
      [](Machine& m) {

@@ -13,11 +13,7 @@ using I = InstrId;
 enum class Taken { sign_extended_32, zero_extended_32, whole };
 
 void load_register(x86::Assembler& as, const x86::Gp& dst, int reg, Taken taken) {
-    live::Location location; // register 0 is the constant 0
-    if (reg != 0) {
-        location.kind = live::Location::Kind::memory;
-        location.memory = live::general_register(reg);
-    }
+    const live::Location location = live::general_register_input(reg);
     if (taken == Taken::sign_extended_32)
         live::load_sign_extended(as, dst, location);
     else

@@ -15,14 +15,9 @@ const void* address_of(auto function) {
     return reinterpret_cast<const void*>(function);
 }
 
-// dst = the low 32 bits of general register `reg` (register 0 is 0).
+// dst = the low 32 bits of general register `reg`.
 void load_word(x86::Assembler& as, const x86::Gp& dst, int reg) {
-    live::Location location;
-    if (reg != 0) {
-        location.kind = live::Location::Kind::memory;
-        location.memory = live::general_register(reg);
-    }
-    live::load(as, dst, location, 4);
+    live::load(as, dst, live::general_register_input(reg), 4);
 }
 
 } // namespace

@@ -26,7 +26,7 @@ void LiveGenerator::gen_switch_open(const Context& context, const JumpTableInfo&
     // The register holds the address of the table entry; its distance from the table is 4 x the index.
     x86::Assembler& as = e->assembler();
     const x86::Gp& index = live::temporary_1;
-    live::load(as, index, live::locate(as, OperandKind::rs, {.rs = reg}, live::temporary_2), 8);
+    live::load(as, index, live::general_register_input(reg), 8);
     if (section.relocatable) {
         // The section's address is known only at run time: read it from the module's section addresses.
         uint64_t section_index = jtbl.section_index;

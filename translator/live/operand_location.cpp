@@ -10,20 +10,6 @@ namespace {
 
 using K = OperandKind;
 
-int float_register_number(OperandKind kind, const InstrOperands& operands) {
-    switch (float_register_class(kind)) {
-    case FloatRegisterClass::fd:
-        return operands.fd;
-    case FloatRegisterClass::fs:
-        return operands.fs;
-    case FloatRegisterClass::ft:
-        return operands.ft;
-    case FloatRegisterClass::none:
-        break;
-    }
-    return 0;
-}
-
 Location in_memory(const x86::Mem& memory) {
     Location location;
     location.kind = Location::Kind::memory;
@@ -47,6 +33,38 @@ Location constant(int64_t value) {
 x86::Mem sized(x86::Mem memory, uint32_t bytes) {
     memory.setSize(bytes);
     return memory;
+}
+
+int general_register_number(OperandKind kind, const InstrOperands& operands) {
+    switch (kind) {
+    case K::rd:
+        return operands.rd;
+    case K::rs:
+        return operands.rs;
+    case K::rt:
+        return operands.rt;
+    default:
+        return 0;
+    }
+}
+
+int64_t immediate_value(OperandKind kind, const InstrOperands& operands) {
+    switch (kind) {
+    case K::imm_u16:
+        return operands.imm16;
+    case K::imm_s16:
+        return static_cast<int16_t>(operands.imm16);
+    case K::sa:
+        return operands.sa;
+    case K::sa_plus_32:
+        return operands.sa + 32;
+    default:
+        return 0;
+    }
+}
+
+x86::Mem float_register(int n) {
+    return x86::ptr(context_register, static_cast<int32_t>(offsetof(vexil_context, f0) + 8 * n));
 }
 
 } // namespace
@@ -93,53 +111,23 @@ OperandClass operand_class(OperandKind kind) {
     return OperandClass::zero;
 }
 
-int general_register_number(OperandKind kind, const InstrOperands& operands) {
-    switch (kind) {
-    case K::rd:
-        return operands.rd;
-    case K::rs:
-        return operands.rs;
-    case K::rt:
-        return operands.rt;
-    default:
-        return 0;
-    }
-}
-
 bool is_register_zero(OperandKind kind, const InstrOperands& operands) {
     return operand_class(kind) == OperandClass::general && general_register_number(kind, operands) == 0;
 }
 
-int64_t immediate_value(OperandKind kind, const InstrOperands& operands) {
-    switch (kind) {
-    case K::imm_u16:
-        return operands.imm16;
-    case K::imm_s16:
-        return static_cast<int16_t>(operands.imm16);
-    case K::sa:
-        return operands.sa;
-    case K::sa_plus_32:
-        return operands.sa + 32;
-    default:
-        return 0;
-    }
+Location general_register_input(int n) {
+    return n == 0 ? constant(0) : in_memory(general_register(n));
 }
 
 x86::Mem general_register(int n) {
     return x86::ptr(context_register, static_cast<int32_t>(offsetof(vexil_context, r0) + 8 * n));
 }
 
-x86::Mem float_register(int n) {
-    return x86::ptr(context_register, static_cast<int32_t>(offsetof(vexil_context, f0) + 8 * n));
-}
-
 Location locate(x86::Assembler& as, OperandKind kind, const InstrOperands& operands,
                 const x86::Gp& odd_pointer) {
     switch (operand_class(kind)) {
-    case OperandClass::general: {
-        const int n = general_register_number(kind, operands);
-        return n == 0 ? constant(0) : in_memory(general_register(n));
-    }
+    case OperandClass::general:
+        return general_register_input(general_register_number(kind, operands));
     case OperandClass::single:
     case OperandClass::double_:
     case OperandClass::u64:

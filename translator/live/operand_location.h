@@ -27,14 +27,8 @@ enum class OperandClass {
 
 OperandClass operand_class(OperandKind kind);
 
-// The general register number an rd, rs or rt operand names.
-int general_register_number(OperandKind kind, const InstrOperands& operands);
-
 // An operand that names general register 0, which reads as 0 and drops writes.
 bool is_register_zero(OperandKind kind, const InstrOperands& operands);
-
-// The constant of an immediate kind (imm_u16 zero-extended, imm_s16 sign-extended, sa, sa + 32).
-int64_t immediate_value(OperandKind kind, const InstrOperands& operands);
 
 struct Location {
     enum class Kind { memory, reg, constant };
@@ -61,8 +55,9 @@ void load_sign_extended(x86::Assembler& as, const x86::Gp& dst, const Location& 
 // The location's low 4 or 8 bytes = src; a constant location takes nothing.
 void store(x86::Assembler& as, const Location& location, const x86::Gp& src, uint32_t bytes);
 
-// Context fields generated code reads and writes.
+// General register `n` of the context, as the place an output is written to.
 x86::Mem general_register(int n);
-x86::Mem float_register(int n);
+// General register `n` as an input: register 0 is the constant 0.
+Location general_register_input(int n);
 
 } // namespace N64Vexil::live
