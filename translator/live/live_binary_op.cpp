@@ -1,6 +1,7 @@
 // gen_binary_op: integer and float arithmetic, comparisons and loads.
 #include "translator/context.h"
 #include "translator/live/guest_memory_access.h"
+#include "translator/live/integer_comparison.h"
 #include "translator/live/live_generator.h"
 #include "translator/live/operand_location.h"
 
@@ -103,23 +104,6 @@ x86::Inst::Id arithmetic_instruction(B op) {
     }
 }
 
-x86::CondCode comparison(B op, bool is_signed) {
-    switch (op) {
-    case B::equal:
-        return x86::CondCode::kEqual;
-    case B::not_equal:
-        return x86::CondCode::kNotEqual;
-    case B::less:
-        return is_signed ? x86::CondCode::kSignedLT : x86::CondCode::kUnsignedLT;
-    case B::less_eq:
-        return is_signed ? x86::CondCode::kSignedLE : x86::CondCode::kUnsignedLE;
-    case B::greater:
-        return is_signed ? x86::CondCode::kSignedGT : x86::CondCode::kUnsignedGT;
-    default:
-        return is_signed ? x86::CondCode::kSignedGE : x86::CondCode::kUnsignedGE;
-    }
-}
-
 } // namespace
 
 void LiveGenerator::gen_binary_op(const BinaryOpSpec& op, const InstrOperands& operands) {
@@ -195,7 +179,7 @@ void LiveGenerator::emit_integer_op(const BinaryOpSpec& op, const InstrOperands&
     case B::greater_eq:
         live::load(as, value, a, 8);
         as.emit(x86::Inst::kIdCmp, value, live::operand(b, 8));
-        as.set(comparison(op.operation, op.input_ops[0] == U::to_s64), value.r8());
+        as.set(live::comparison_condition(op.operation, op.input_ops[0] == U::to_s64), value.r8());
         as.movzx(value.r32(), value.r8());
         break;
     default: // always_false

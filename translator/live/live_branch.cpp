@@ -1,5 +1,6 @@
 // gen_branch_open and gen_branch_close: one conditional branch at a time, whose body the compare-and-jump
 // skips when the condition does not hold.
+#include "translator/live/integer_comparison.h"
 #include "translator/live/live_generator.h"
 #include "translator/live/operand_location.h"
 
@@ -22,24 +23,6 @@ bool supported(const BranchOpSpec& op, const InstrOperands& operands) {
     return op.comparison >= B::equal && op.comparison <= B::greater_eq;
 }
 
-// The condition under which the branch is not taken.
-x86::CondCode skip_condition(B comparison, bool is_signed) {
-    switch (comparison) {
-    case B::equal:
-        return x86::CondCode::kNotEqual;
-    case B::not_equal:
-        return x86::CondCode::kEqual;
-    case B::less:
-        return is_signed ? x86::CondCode::kSignedGE : x86::CondCode::kUnsignedGE;
-    case B::less_eq:
-        return is_signed ? x86::CondCode::kSignedGT : x86::CondCode::kUnsignedGT;
-    case B::greater:
-        return is_signed ? x86::CondCode::kSignedLE : x86::CondCode::kUnsignedLE;
-    default:
-        return is_signed ? x86::CondCode::kSignedLT : x86::CondCode::kUnsignedLT;
-    }
-}
-
 } // namespace
 
 void LiveGenerator::gen_branch_open(const BranchOpSpec& op, const InstrOperands& operands) {
@@ -51,7 +34,8 @@ void LiveGenerator::gen_branch_open(const BranchOpSpec& op, const InstrOperands&
     as.emit(x86::Inst::kIdCmp, live::temporary_4,
             live::operand(live::locate(as, op.inputs[1], operands, live::temporary_2), 8));
     const asmjit::Label skip = as.newLabel();
-    as.j(skip_condition(op.comparison, op.input_ops[0] == U::to_s64), skip);
+    // The jump skips the body when the comparison does not hold.
+    as.j(x86::negateCond(live::comparison_condition(op.comparison, op.input_ops[0] == U::to_s64)), skip);
     state_->pending_branch = skip;
 }
 
