@@ -24,8 +24,7 @@ void BM_SettingsUpdateCleanVersusAllDirty(benchmark::State& state) {
     zanth::doc::Context* context = engine.create_context("bench", {1920, 1080});
     zanth::doc::testing::MenuModels models;
     models.build(*context);
-    zanth::doc::Document* document =
-        context->load_document(zanth::doc::testing::fixture_text("settings.rml"), "settings.rml");
+    zanth::doc::Document* document = context->load_document_file(zanth::doc::testing::fixture_path("settings.rml"));
     if (!document) {
         state.SkipWithError("settings.rml did not load");
         return;
