@@ -156,6 +156,9 @@ float Layout::layout_flex(Element& container, Vec2 inset, float width, std::opti
             layout_element(*item.element, {width, height}, cross, item.main, Sizing::shrink);
         }
     }
+    // A row of auto height is as tall as its tallest item, within its own limits.
+    if (row && !height) line_cross = std::max(std::min(line_cross, v.max_height.is_auto() ? line_cross : v.max_height.resolve(0)),
+                                              v.min_height.resolve(0));
     if (row && v.align_items == AlignItems::stretch)
         for (Item& item : items) {
             if (!item.element || !item.element->computed().height.is_auto()) continue;
