@@ -54,8 +54,17 @@ FontInstance::FontInstance(FontFace& face, float size) : face_(&face), size_(siz
     ft_size_ = ft_size;
     FT_Activate_Size(ft_size);
     FT_Set_Char_Size(face.face_, 0, static_cast<FT_F26Dot6>(std::lround(size * 64.0f)), 72, 72);
-    ascent_ = from_26_6(FT_MulFix(face.face_->ascender, ft_size->metrics.y_scale));
-    descent_ = -from_26_6(FT_MulFix(face.face_->descender, ft_size->metrics.y_scale));
+    // The horizontal header's line metrics, as the font states them; FreeType's own choice
+    // otherwise.
+    FT_Short ascender = face.face_->ascender;
+    FT_Short descender = face.face_->descender;
+    if (auto* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(face.face_, FT_SFNT_HHEA));
+        hhea && (hhea->Ascender != 0 || hhea->Descender != 0)) {
+        ascender = hhea->Ascender;
+        descender = hhea->Descender;
+    }
+    ascent_ = from_26_6(FT_MulFix(ascender, ft_size->metrics.y_scale));
+    descent_ = -from_26_6(FT_MulFix(descender, ft_size->metrics.y_scale));
 }
 
 FontInstance::~FontInstance() {
