@@ -17,6 +17,80 @@ void expect_colour(Colour actual, Colour expected, const std::string& what) {
                                 << "," << int(actual.a);
 }
 
+struct Probe {
+    int x, y;
+    Colour colour;
+    const char* what;
+};
+
+void expect_pixels(const std::string& png, const std::vector<Probe>& probes) {
+    for (const Probe& p : probes) expect_colour(imagemagick_pixel(png, p.x, p.y), p.colour, p.what);
+}
+
+constexpr Colour black{0, 0, 0, 255};
+
+TEST_F(DrawTest, BoxAtItsPlaceInItsColour) {
+    resize(200, 100);
+    load_styled("<div id=\"box\"/>",
+                "#box { position: absolute; left: 10px; top: 10px; width: 100px; height: 50px;"
+                " background-color: #3366CC; }");
+    draw("ui_doc_box.png");
+    const Colour blue{0x33, 0x66, 0xcc, 255};
+    expect_pixels(png, {{10, 10, blue, "top left"},
+                        {109, 59, blue, "bottom right"},
+                        {9, 10, black, "left of it"},
+                        {110, 10, black, "right of it"},
+                        {10, 9, black, "above it"},
+                        {109, 60, black, "below it"}});
+}
+
+TEST_F(DrawTest, HalfAlphaOverAKnownBackground) {
+    resize(100, 60);
+    load_styled("<div id=\"veil\"/>",
+                "body { height: 100%; background-color: #204060; }"
+                " #veil { width: 50px; height: 30px; background-color: #FFFFFF80; }");
+    draw("ui_doc_alpha.png");
+    // α = 128/255: 255·α + 0x20·(1 − α) = 128 + 15.94 → 144; 128 + 64·127/255 = 159.87 → 160;
+    // 128 + 96·127/255 = 175.81 → 176.
+    expect_pixels(png, {{10, 10, {144, 160, 176, 255}, "veil over #204060"},
+                        {70, 10, {0x20, 0x40, 0x60, 255}, "the background beside it"}});
+}
+
+TEST_F(DrawTest, ScrollContainersCutWhatOverflowsThem) {
+    resize(100, 100);
+    Document* document = load_styled(
+        "<div id=\"list\"><div id=\"red\"/><div id=\"green\"/></div>",
+        "#list { width: 60px; height: 40px; overflow-y: hidden; margin-top: 10px; }"
+        " #red { height: 30px; background-color: #ff0000; } #green { height: 60px; background-color: #00ff00; }");
+    draw("ui_doc_scissor.png");
+    const Colour red{255, 0, 0, 255}, green{0, 255, 0, 255};
+    expect_pixels(png, {{5, 15, red, "top of the list"},
+                        {5, 45, green, "the second child inside"},
+                        {5, 49, green, "the list's last row"},
+                        {5, 50, black, "cut below the list"},
+                        {5, 90, black, "cut far below"}});
+    document->element_by_id("list")->set_scroll_offset({0, 35});
+    draw("ui_doc_scissor_scrolled.png");
+    expect_pixels(png, {{5, 10, green, "scrolled: the second child at the top"},
+                        {5, 9, black, "nothing above the list"},
+                        {5, 50, black, "still cut below"}});
+}
+
+TEST_F(DrawTest, RangeBarWidthFollowsItsValue) {
+    resize(300, 40);
+    Document* document = load_styled(
+        "<input id=\"r\" type=\"range\" min=\"0\" max=\"100\" step=\"1\" value=\"25\"/>",
+        "#r { position: absolute; left: 20px; top: 10px; width: 200px; height: 10px; }"
+        " slidertrack { background-color: #404040; } sliderbar { background-color: #3366cc; }");
+    const Colour track{0x40, 0x40, 0x40, 255}, bar{0x33, 0x66, 0xcc, 255};
+    draw("ui_doc_range_25.png");
+    expect_pixels(png, {{20, 15, bar, "bar start"}, {69, 15, bar, "bar end at 25%"}, {70, 15, track, "track after"},
+                        {219, 15, track, "track end"}});
+    dynamic_cast<InputRange*>(document->element_by_id("r"))->set_number(75, false);
+    draw("ui_doc_range_75.png");
+    expect_pixels(png, {{169, 15, bar, "bar end at 75%"}, {170, 15, track, "track after"}});
+}
+
 TEST_F(DrawTest, SettingsFixtureAtTwoWindowSizes) {
     testing::MenuModels models;
     models.build(*context);

@@ -145,8 +145,8 @@ void Layout::layout_element(Element& element, const Containing& containing, std:
     baselines_.erase(&element);
     element.clear_text_layout();
     float content_height;
-    const bool scrolls = v.overflow_y == Overflow::automatic || v.overflow_y == Overflow::scroll;
-    if (scrolls) {
+    const bool bar_allowed = v.overflow_y == Overflow::automatic || v.overflow_y == Overflow::scroll;
+    if (bar_allowed || v.overflow_y == Overflow::hidden || v.overflow_x != Overflow::visible) {
         // The client height that decides whether a bar is needed: the height, or the limit.
         std::optional<float> client = height;
         if (!client && !v.max_height.is_auto() && (v.max_height.unit == Length::Unit::px || containing.height))
@@ -154,7 +154,7 @@ void Layout::layout_element(Element& element, const Containing& containing, std:
         float bar = scrollbar_width(dp_ratio_);
         bool shown = v.overflow_y == Overflow::scroll;
         content_height = layout_content(element, box, shown ? std::max(0.0f, width - bar) : width, height);
-        if (!shown && client && content_height > *client + 0.01f) {
+        if (bar_allowed && !shown && client && content_height > *client + 0.01f) {
             shown = true;
             content_height = layout_content(element, box, std::max(0.0f, width - bar), height);
         }
