@@ -23,7 +23,8 @@ Colour imagemagick_pixel(const std::string& png, int x, int y) {
     // "0,0: (51,102,204,255)  #3366CCFF  srgba(...)"
     size_t hash = output.find('#', output.find('\n'));
     unsigned r = 0, g = 0, b = 0, a = 255;
-    int read = hash == std::string::npos ? 0 : std::sscanf(output.c_str() + hash, "#%2x%2x%2x%2x", &r, &g, &b, &a);
+    int read =
+        hash == std::string::npos ? 0 : std::sscanf(output.c_str() + hash, "#%2x%2x%2x%2x", &r, &g, &b, &a);
     EXPECT_GE(read, 3) << output;
     return {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b),
             static_cast<std::uint8_t>(a)};
@@ -31,7 +32,8 @@ Colour imagemagick_pixel(const std::string& png, int x, int y) {
 
 void DrawTest::SetUp() {
     if (!std::filesystem::exists(fonts_dir() + "/LatoLatin-Regular.ttf"))
-        GTEST_SKIP() << "the menu's fonts are not in " << fonts_dir() << " (tools/setup.sh installs fonts-lato)";
+        GTEST_SKIP() << "the menu's fonts are not in " << fonts_dir()
+                     << " (tools/setup.sh installs fonts-lato)";
     if (std::string(ZANTH_CONVERT).empty()) GTEST_SKIP() << "ImageMagick's convert is not installed";
     for (const char* style : {"Regular", "Italic", "Bold", "BoldItalic"})
         ASSERT_TRUE(engine.load_font_face(fonts_dir() + "/LatoLatin-" + style + ".ttf"));
@@ -51,7 +53,8 @@ void DrawTest::draw(const std::string& png_name, Colour background) {
     context->render();
     png = artefact_path(png_name);
     std::string error;
-    ASSERT_TRUE(write_png(png, renderer->width(), renderer->height(), renderer->pixels().data(), error)) << error;
+    ASSERT_TRUE(write_png(png, renderer->width(), renderer->height(), renderer->pixels().data(), error))
+        << error;
 }
 
 Document* DrawTest::load_styled(const std::string& body, const std::string& sheet) {

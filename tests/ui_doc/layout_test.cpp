@@ -27,7 +27,8 @@ class LayoutTest : public DocTest {
 protected:
     Document* laid_out(const std::string& body, const std::string& sheet) {
         files.texts["layout.rcss"] = sheet;
-        Document* document = load("<rml><head><link href=\"layout.rcss\"/></head><body>" + body + "</body></rml>");
+        Document* document =
+            load("<rml><head><link href=\"layout.rcss\"/></head><body>" + body + "</body></rml>");
         if (document) document->show();
         context->update();
         return document;
@@ -55,7 +56,8 @@ TEST_F(LayoutTest, BoxesComputedByHand) {
          {{"a", 0, 0, 1280, 20}, {"b", 0, 32, 1280, 32}}},
         {"percentages of the containing block",
          "<div id=\"p\"><div id=\"c\"/></div>",
-         "#p { width: 400px; height: 200px; padding: 10px; } #c { width: 50%; height: 25%; padding-left: 10%; }",
+         "#p { width: 400px; height: 200px; padding: 10px; } #c { width: 50%; height: 25%; padding-left: "
+         "10%; }",
          {{"p", 0, 0, 420, 220}, {"c", 10, 10, 240, 50}}},
         {"auto margins centre a block; body padding moves it",
          "<div id=\"a\"/>",
@@ -72,17 +74,20 @@ TEST_F(LayoutTest, BoxesComputedByHand) {
          {{"row", 0, 0, 600, 40}, {"a", 0, 0, 100, 40}, {"b", 110, 0, 280, 40}, {"c", 400, 0, 200, 20}}},
         {"flex row: space-between, centred across",
          "<div id=\"row\"><div id=\"a\"/><div id=\"b\"/></div>",
-         "#row { display: flex; width: 500px; height: 60px; justify-content: space-between; align-items: center; }"
+         "#row { display: flex; width: 500px; height: 60px; justify-content: space-between; align-items: "
+         "center; }"
          " #a { width: 100px; height: 20px; } #b { width: 50px; height: 40px; margin-right: 10px; }",
          {{"a", 0, 20, 100, 20}, {"b", 440, 10, 50, 40}}},
         {"flex row: items shrink by their size when too wide",
          "<div id=\"row\"><div id=\"a\"/><div id=\"b\"/></div>",
-         "#row { display: flex; width: 300px; } #a { width: 300px; height: 5px; } #b { width: 100px; height: 5px; }",
+         "#row { display: flex; width: 300px; } #a { width: 300px; height: 5px; } #b { width: 100px; height: "
+         "5px; }",
          {{"a", 0, 0, 225, 5}, {"b", 225, 0, 75, 5}}},
         {"flex column: fixed height, one grows, end alignment across",
          "<div id=\"col\"><div id=\"a\"/><div id=\"b\"/></div>",
          "#col { display: flex; flex-direction: column; width: 200px; height: 300px; align-items: flex-end;"
-         " padding: 10px; } #a { width: 50px; height: 100px; } #b { width: 80px; height: 20px; flex-grow: 1; }",
+         " padding: 10px; } #a { width: 50px; height: 100px; } #b { width: 80px; height: 20px; flex-grow: 1; "
+         "}",
          {{"col", 0, 0, 220, 320}, {"a", 160, 10, 50, 100}, {"b", 130, 110, 80, 200}}},
         {"relative and absolute placement",
          "<div id=\"frame\"><div id=\"rel\"/><div id=\"abs\"/></div>",
@@ -115,8 +120,9 @@ TEST_F(LayoutTest, DpBoxesFollowTheRatio) {
 }
 
 TEST_F(LayoutTest, RangeTrackFillsTheInputAndTheBarFollowsTheValue) {
-    Document* document = laid_out("<input id=\"r\" type=\"range\" min=\"0\" max=\"200\" value=\"50\"/>",
-                                  "#r { width: 400px; height: 10px; padding: 2px; } slidertrack { padding: 0 20px; }");
+    Document* document =
+        laid_out("<input id=\"r\" type=\"range\" min=\"0\" max=\"200\" value=\"50\"/>",
+                 "#r { width: 400px; height: 10px; padding: 2px; } slidertrack { padding: 0 20px; }");
     auto& range = dynamic_cast<InputRange&>(by_id(*document, "r"));
     Element& track = *range.child(0);
     Element& bar = *range.child(1);
@@ -134,13 +140,15 @@ TEST_F(LayoutTest, RangeTrackFillsTheInputAndTheBarFollowsTheValue) {
 TEST_F(LayoutTest, ScrollContainerAfterScrollIntoView) {
     std::string items;
     for (int i = 0; i < 5; ++i) items += "<div class=\"item\" id=\"i" + std::to_string(i) + "\"/>";
-    Document* document = laid_out("<div id=\"list\">" + items + "</div>",
-                                  "#list { height: 100px; width: 300px; padding: 10px; overflow-y: auto; margin-top: 50px; }"
-                                  " .item { height: 40px; }");
+    Document* document =
+        laid_out("<div id=\"list\">" + items + "</div>",
+                 "#list { height: 100px; width: 300px; padding: 10px; overflow-y: auto; margin-top: 50px; }"
+                 " .item { height: 40px; }");
     Element& list = by_id(*document, "list");
     EXPECT_FLOAT_EQ(list.scroll_size().y, 220) << "five items and the padding";
     EXPECT_TRUE(list.has_vertical_scrollbar());
-    EXPECT_FLOAT_EQ(by_id(*document, "i0").box().size(BoxArea::border).x, 300 - 8) << "the bar takes its width";
+    EXPECT_FLOAT_EQ(by_id(*document, "i0").box().size(BoxArea::border).x, 300 - 8)
+        << "the bar takes its width";
 
     // i3 spans 130..170 of the content (from the padding box's top): nearest alignment
     // scrolls just enough to show its bottom, 170 - 120.
@@ -160,10 +168,11 @@ TEST_F(LayoutTest, ScrollContainerAfterScrollIntoView) {
 }
 
 TEST_F(LayoutTest, OpenSelectListIsHitBeforeWhatLiesUnderIt) {
-    Document* document = laid_out(
-        "<select id=\"s\"><option id=\"o1\" value=\"1\"/><option id=\"o2\" value=\"2\"/></select><div id=\"below\"/>",
-        "select { display: block; width: 100px; height: 20px; padding: 0; border-width: 0; }"
-        " option { height: 20px; padding: 0; } #below { height: 100px; }");
+    Document* document =
+        laid_out("<select id=\"s\"><option id=\"o1\" value=\"1\"/><option id=\"o2\" "
+                 "value=\"2\"/></select><div id=\"below\"/>",
+                 "select { display: block; width: 100px; height: 20px; padding: 0; border-width: 0; }"
+                 " option { height: 20px; padding: 0; } #below { height: 100px; }");
     auto& select = dynamic_cast<Select&>(by_id(*document, "s"));
     EXPECT_EQ(context->element_at_point({10, 30}), &by_id(*document, "below"));
     select.set_open(true);

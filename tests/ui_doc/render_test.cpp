@@ -13,8 +13,8 @@ using testing::DrawTest;
 using testing::imagemagick_pixel;
 
 void expect_colour(Colour actual, Colour expected, const std::string& what) {
-    EXPECT_EQ(actual, expected) << what << ": got " << int(actual.r) << "," << int(actual.g) << "," << int(actual.b)
-                                << "," << int(actual.a);
+    EXPECT_EQ(actual, expected) << what << ": got " << int(actual.r) << "," << int(actual.g) << ","
+                                << int(actual.b) << "," << int(actual.a);
 }
 
 struct Probe {
@@ -46,9 +46,8 @@ TEST_F(DrawTest, BoxAtItsPlaceInItsColour) {
 
 TEST_F(DrawTest, HalfAlphaOverAKnownBackground) {
     resize(100, 60);
-    load_styled("<div id=\"veil\"/>",
-                "body { height: 100%; background-color: #204060; }"
-                " #veil { width: 50px; height: 30px; background-color: #FFFFFF80; }");
+    load_styled("<div id=\"veil\"/>", "body { height: 100%; background-color: #204060; }"
+                                      " #veil { width: 50px; height: 30px; background-color: #FFFFFF80; }");
     draw("ui_doc_alpha.png");
     // α = 128/255: 255·α + 0x20·(1 − α) = 128 + 15.94 → 144; 128 + 64·127/255 = 159.87 → 160;
     // 128 + 96·127/255 = 175.81 → 176.
@@ -58,10 +57,11 @@ TEST_F(DrawTest, HalfAlphaOverAKnownBackground) {
 
 TEST_F(DrawTest, ScrollContainersCutWhatOverflowsThem) {
     resize(100, 100);
-    Document* document = load_styled(
-        "<div id=\"list\"><div id=\"red\"/><div id=\"green\"/></div>",
-        "#list { width: 60px; height: 40px; overflow-y: hidden; margin-top: 10px; }"
-        " #red { height: 30px; background-color: #ff0000; } #green { height: 60px; background-color: #00ff00; }");
+    Document* document =
+        load_styled("<div id=\"list\"><div id=\"red\"/><div id=\"green\"/></div>",
+                    "#list { width: 60px; height: 40px; overflow-y: hidden; margin-top: 10px; }"
+                    " #red { height: 30px; background-color: #ff0000; } #green { height: 60px; "
+                    "background-color: #00ff00; }");
     draw("ui_doc_scissor.png");
     const Colour red{255, 0, 0, 255}, green{0, 255, 0, 255};
     expect_pixels(png, {{5, 15, red, "top of the list"},
@@ -78,13 +78,15 @@ TEST_F(DrawTest, ScrollContainersCutWhatOverflowsThem) {
 
 TEST_F(DrawTest, RangeBarWidthFollowsItsValue) {
     resize(300, 40);
-    Document* document = load_styled(
-        "<input id=\"r\" type=\"range\" min=\"0\" max=\"100\" step=\"1\" value=\"25\"/>",
-        "#r { position: absolute; left: 20px; top: 10px; width: 200px; height: 10px; }"
-        " slidertrack { background-color: #404040; } sliderbar { background-color: #3366cc; }");
+    Document* document =
+        load_styled("<input id=\"r\" type=\"range\" min=\"0\" max=\"100\" step=\"1\" value=\"25\"/>",
+                    "#r { position: absolute; left: 20px; top: 10px; width: 200px; height: 10px; }"
+                    " slidertrack { background-color: #404040; } sliderbar { background-color: #3366cc; }");
     const Colour track{0x40, 0x40, 0x40, 255}, bar{0x33, 0x66, 0xcc, 255};
     draw("ui_doc_range_25.png");
-    expect_pixels(png, {{20, 15, bar, "bar start"}, {69, 15, bar, "bar end at 25%"}, {70, 15, track, "track after"},
+    expect_pixels(png, {{20, 15, bar, "bar start"},
+                        {69, 15, bar, "bar end at 25%"},
+                        {70, 15, track, "track after"},
                         {219, 15, track, "track end"}});
     dynamic_cast<InputRange*>(document->element_by_id("r"))->set_number(75, false);
     draw("ui_doc_range_75.png");
@@ -101,7 +103,8 @@ TEST_F(DrawTest, SettingsFixtureAtTwoWindowSizes) {
     for (Size2i size : {Size2i{1280, 720}, Size2i{1920, 1080}}) {
         resize(size.width, size.height);
         context->set_dp_ratio(static_cast<float>(size.height) / 1080.0f);
-        std::string name = "ui_doc_settings_" + std::to_string(size.width) + "x" + std::to_string(size.height) + ".png";
+        std::string name =
+            "ui_doc_settings_" + std::to_string(size.width) + "x" + std::to_string(size.height) + ".png";
         draw(name, {40, 90, 60, 255});
         Element& tab = *document->element_by_id("tab_general");
         Vec2 at = tab.absolute_offset(BoxArea::padding);

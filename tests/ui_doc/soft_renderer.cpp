@@ -34,7 +34,8 @@ void SoftRenderer::clear(Colour background) {
 }
 
 Colour SoftRenderer::pixel(int x, int y) const {
-    const std::uint8_t* p = &pixels_[(static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 4u];
+    const std::uint8_t* p =
+        &pixels_[(static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 4u];
     return {p[0], p[1], p[2], p[3]};
 }
 
@@ -64,7 +65,8 @@ bool SoftRenderer::GenerateTexture(TextureHandle& handle, const std::uint8_t* pi
         return true;
     }
     Texture texture{dimensions.width, dimensions.height, {}};
-    texture.rgba.assign(pixels, pixels + static_cast<size_t>(dimensions.width) * static_cast<size_t>(dimensions.height) * 4u);
+    texture.rgba.assign(pixels, pixels + static_cast<size_t>(dimensions.width) *
+                                             static_cast<size_t>(dimensions.height) * 4u);
     handle = next_handle_++;
     textures_[handle] = std::move(texture);
     return true;
@@ -141,13 +143,19 @@ void SoftRenderer::triangle(const Vertex& va, const Vertex& vb, const Vertex& vc
             if (texture) {
                 float u = l[0] * v[0]->tex_coord.x + l[1] * v[1]->tex_coord.x + l[2] * v[2]->tex_coord.x;
                 float t = l[0] * v[0]->tex_coord.y + l[1] * v[1]->tex_coord.y + l[2] * v[2]->tex_coord.y;
-                int tx = std::clamp(static_cast<int>(std::floor(u * static_cast<float>(texture->width))), 0, texture->width - 1);
-                int ty = std::clamp(static_cast<int>(std::floor(t * static_cast<float>(texture->height))), 0, texture->height - 1);
+                int tx = std::clamp(static_cast<int>(std::floor(u * static_cast<float>(texture->width))), 0,
+                                    texture->width - 1);
+                int ty = std::clamp(static_cast<int>(std::floor(t * static_cast<float>(texture->height))), 0,
+                                    texture->height - 1);
                 const std::uint8_t* texel =
-                    &texture->rgba[(static_cast<size_t>(ty) * static_cast<size_t>(texture->width) + static_cast<size_t>(tx)) * 4u];
+                    &texture->rgba[(static_cast<size_t>(ty) * static_cast<size_t>(texture->width) +
+                                    static_cast<size_t>(tx)) *
+                                   4u];
                 for (int k = 0; k < 4; ++k) src[k] = src[k] * texel[k] / 255.0f;
             }
-            std::uint8_t* dst = &pixels_[(static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 4u];
+            std::uint8_t* dst =
+                &pixels_[(static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) *
+                         4u];
             float alpha = src[3] / 255.0f;
             for (int k = 0; k < 3; ++k)
                 dst[k] = static_cast<std::uint8_t>(std::lround(src[k] * alpha + dst[k] * (1 - alpha)));

@@ -26,8 +26,8 @@ public:
     int live_textures() const { return static_cast<int>(textures_.size()); }
     int draw_calls() const { return draw_calls_; }
 
-    void RenderGeometry(const Vertex* vertices, int vertex_count, const std::uint32_t* indices, int index_count,
-                        TextureHandle texture, Vec2 translation) override;
+    void RenderGeometry(const Vertex* vertices, int vertex_count, const std::uint32_t* indices,
+                        int index_count, TextureHandle texture, Vec2 translation) override;
     void EnableScissorRegion(bool enable) override { scissor_on_ = enable; }
     void SetScissorRegion(int x, int y, int width, int height) override;
     bool LoadTexture(TextureHandle& handle, Size2i& dimensions, const std::string& source) override;
@@ -41,7 +41,8 @@ private:
         int height = 0;
         std::vector<std::uint8_t> rgba;
     };
-    void triangle(const Vertex& a, const Vertex& b, const Vertex& c, Vec2 translation, const Texture* texture);
+    void triangle(const Vertex& a, const Vertex& b, const Vertex& c, Vec2 translation,
+                  const Texture* texture);
 
     int width_;
     int height_;

@@ -27,7 +27,8 @@ struct WinnerCase {
 
 TEST_F(StyleTest, SelectorMatchingSpecificityAndSourceOrder) {
     const std::string body =
-        "<div id=\"outer\" class=\"box wide\"><p id=\"para\" class=\"note\"><span id=\"deep\" class=\"x\">a</span></p>"
+        "<div id=\"outer\" class=\"box wide\"><p id=\"para\" class=\"note\"><span id=\"deep\" "
+        "class=\"x\">a</span></p>"
         "<span id=\"near\" class=\"x\">b</span><input id=\"check\" type=\"checkbox\" checked=\"\"/>"
         "<div id=\"styled\" class=\"x\" style=\"color: #090000\">c</div></div>";
     const std::vector<WinnerCase> cases = {
@@ -60,12 +61,12 @@ TEST_F(StyleTest, SelectorMatchingSpecificityAndSourceOrder) {
 }
 
 TEST_F(StyleTest, PseudoClassesFollowTheElementsState) {
-    Document* document = styled("<button id=\"b\">go</button>",
-                                "button { background-color: #000001; }\n"
-                                "button:hover { background-color: #000002; }\n"
-                                "button:focus { background-color: #000003; }\n"
-                                "button:focus-visible { background-color: #000004; }\n"
-                                "button:active { background-color: #000005; }\n");
+    Document* document =
+        styled("<button id=\"b\">go</button>", "button { background-color: #000001; }\n"
+                                               "button:hover { background-color: #000002; }\n"
+                                               "button:focus { background-color: #000003; }\n"
+                                               "button:focus-visible { background-color: #000004; }\n"
+                                               "button:active { background-color: #000005; }\n");
     document->show();
     Element& button = by_id(*document, "b");
     EXPECT_EQ(button.computed().background_colour.b, 1);
@@ -82,18 +83,19 @@ TEST_F(StyleTest, PseudoClassesFollowTheElementsState) {
 TEST_F(StyleTest, DocumentSheetsOutrankTheEngineDefaults) {
     // The engine's default sheet sizes a range with an attribute selector; a plain tag rule of
     // the document still wins.
-    Document* document = styled("<input id=\"r\" type=\"range\"/><input id=\"plain\" type=\"range\"/>",
-                                "#r { width: 50px; }");
+    Document* document =
+        styled("<input id=\"r\" type=\"range\"/><input id=\"plain\" type=\"range\"/>", "#r { width: 50px; }");
     document->show();
     EXPECT_EQ(by_id(*document, "r").computed().width.value, 50);
     EXPECT_EQ(by_id(*document, "plain").computed().width.value, 120) << "the engine's 120dp at ratio 1";
 }
 
 TEST_F(StyleTest, ColourAndFontInheritBoxPropertiesDoNot) {
-    Document* document = styled("<div id=\"parent\"><p id=\"child\">text</p></div>",
-                                "#parent { color: #102030; font-family: Lato; font-size: 20px; font-weight: bold;"
-                                " font-style: italic; text-align: center; line-height: 30px;"
-                                " background-color: #ff0000; padding: 4px; width: 100px; }");
+    Document* document =
+        styled("<div id=\"parent\"><p id=\"child\">text</p></div>",
+               "#parent { color: #102030; font-family: Lato; font-size: 20px; font-weight: bold;"
+               " font-style: italic; text-align: center; line-height: 30px;"
+               " background-color: #ff0000; padding: 4px; width: 100px; }");
     document->show();
     const ComputedValues& child = by_id(*document, "child").computed();
     EXPECT_EQ(child.colour, (Colour{0x10, 0x20, 0x30, 255}));
@@ -135,8 +137,10 @@ TEST_F(StyleTest, DpScalesWithTheContextsRatioAndEmWithTheFont) {
 TEST_F(StyleTest, ValuesAndShorthandsParse) {
     Document* document = styled(
         "<div id=\"a\">x</div>",
-        "#a { margin: 1px 2px 3px; padding: 4px 5px; border: 2px solid #abc; border-left: 3px rgba(1, 2, 3, 0.5);"
-        " overflow: hidden auto; gap: 6px; flex: 2; display: flex; flex-direction: column; position: relative;"
+        "#a { margin: 1px 2px 3px; padding: 4px 5px; border: 2px solid #abc; border-left: 3px rgba(1, 2, 3, "
+        "0.5);"
+        " overflow: hidden auto; gap: 6px; flex: 2; display: flex; flex-direction: column; position: "
+        "relative;"
         " left: 7px; max-width: none; opacity: 0.25; justify-content: space-between; align-items: center; }");
     document->show();
     const ComputedValues& v = by_id(*document, "a").computed();
@@ -166,11 +170,11 @@ TEST_F(StyleTest, ValuesAndShorthandsParse) {
 }
 
 TEST_F(StyleTest, WhatLiesOutsideTheSubsetIsIgnoredWithAWarning) {
-    Document* document = styled("<div id=\"a\">x</div>",
-                                "@media screen { div { color: red; } }\n"
-                                "#a { box-shadow: 1px 1px; color: #123456; width: banana; }\n"
-                                "div + div { color: red; }\n"
-                                "#a { box-shadow: none; transform: rotate(3deg); }\n");
+    Document* document =
+        styled("<div id=\"a\">x</div>", "@media screen { div { color: red; } }\n"
+                                        "#a { box-shadow: 1px 1px; color: #123456; width: banana; }\n"
+                                        "div + div { color: red; }\n"
+                                        "#a { box-shadow: none; transform: rotate(3deg); }\n");
     ASSERT_NE(document, nullptr);
     document->show();
     EXPECT_EQ(by_id(*document, "a").computed().colour, (Colour{0x12, 0x34, 0x56, 255}));

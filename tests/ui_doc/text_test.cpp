@@ -30,7 +30,8 @@ struct FontTables {
 FontTables python_metrics(const std::string& font, float size, const std::string& text) {
     std::string output;
     int status = zanth::platform::run_process_captured(
-        {ZANTH_PYTHON, std::string(ZANTH_SOURCE_DIR) + "/tests/ui_doc/font_metrics.py", font, std::to_string(size), text},
+        {ZANTH_PYTHON, std::string(ZANTH_SOURCE_DIR) + "/tests/ui_doc/font_metrics.py", font,
+         std::to_string(size), text},
         output);
     EXPECT_EQ(status, 0) << output;
     std::istringstream in(output);
@@ -60,7 +61,8 @@ TEST_F(DrawTest, GlyphAdvancesAreTheFontsOwnScaledToTheSize) {
         for (size_t i = 0; i < text.size(); ++i) {
             auto glyphs = shape(engine, *font, text.substr(i, 1));
             ASSERT_EQ(glyphs.size(), 1u);
-            EXPECT_NEAR(glyphs[0].glyph->advance, tables.advances[i], 0.01) << "'" << text[i] << "' at " << size;
+            EXPECT_NEAR(glyphs[0].glyph->advance, tables.advances[i], 0.01)
+                << "'" << text[i] << "' at " << size;
         }
         // The font's kerning pulls "AV" together.
         auto pair = shape(engine, *font, "AV");
@@ -92,10 +94,12 @@ TEST_F(DrawTest, FallbackFaceServesWhatTheOthersLackElseNotdef) {
     FontTables lato_a = python_metrics(testing::fonts_dir() + "/LatoLatin-Regular.ttf", 20, "A");
     auto glyphs = shape(fresh, *with_fallback, star + "A");
     ASSERT_EQ(glyphs.size(), 2u);
-    EXPECT_NEAR(glyphs[0].glyph->advance, fallback.advances[0], 0.01) << "the star comes from the fallback face";
+    EXPECT_NEAR(glyphs[0].glyph->advance, fallback.advances[0], 0.01)
+        << "the star comes from the fallback face";
     EXPECT_NEAR(glyphs[1].glyph->advance, lato_a.advances[0], 0.01) << "A stays Lato's";
     // A fallback face is never chosen for a family it does not name.
-    EXPECT_EQ(&fresh.fonts().instance("NoSuchFamily", 400, FontStyle::normal, 20)->face(), &with_fallback->face());
+    EXPECT_EQ(&fresh.fonts().instance("NoSuchFamily", 400, FontStyle::normal, 20)->face(),
+              &with_fallback->face());
 }
 
 TEST_F(DrawTest, FontFilesFreeTypeRefusesAreReportedNotFatal) {
@@ -131,7 +135,8 @@ TEST_F(DrawTest, LineInkLiesBetweenBaselineAndAscent) {
     float baseline = 30 + (50 - tables.ascent - tables.descent) / 2 + tables.ascent;
     float ascent_line = baseline - tables.ascent;
     std::string output;
-    ASSERT_EQ(zanth::platform::run_process_captured({ZANTH_CONVERT, png, "-format", "%@", "info:"}, output), 0)
+    ASSERT_EQ(zanth::platform::run_process_captured({ZANTH_CONVERT, png, "-format", "%@", "info:"}, output),
+              0)
         << output;
     int width = 0, height = 0, x = 0, y = 0;
     ASSERT_EQ(std::sscanf(output.c_str(), "%dx%d+%d+%d", &width, &height, &x, &y), 4) << output;

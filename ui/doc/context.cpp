@@ -27,7 +27,8 @@ void set_on_chain(Element* element, const std::string& pseudo_class, bool on) {
 
 Context::Context(Engine& engine, std::string name, Size2i dimensions)
     : engine_(&engine), name_(std::move(name)), dimensions_(dimensions),
-      sheet_resolver_(std::make_unique<SheetStyleResolver>(engine.default_style_sheet(), engine.style_diagnostics())),
+      sheet_resolver_(
+          std::make_unique<SheetStyleResolver>(engine.default_style_sheet(), engine.style_diagnostics())),
       style_resolver_(sheet_resolver_.get()) {
     root_ = std::make_unique<Element>(*this, "#root");
     focus_ = root_.get();

@@ -61,8 +61,10 @@ void Painter::use_clip(const Clip& clip) {
         return;
     }
     if (!scissor_on_) render_.EnableScissorRegion(true);
-    if (!scissor_on_ || clip.x0 != scissor_.x0 || clip.y0 != scissor_.y0 || clip.x1 != scissor_.x1 || clip.y1 != scissor_.y1)
-        render_.SetScissorRegion(clip.x0, clip.y0, std::max(0, clip.x1 - clip.x0), std::max(0, clip.y1 - clip.y0));
+    if (!scissor_on_ || clip.x0 != scissor_.x0 || clip.y0 != scissor_.y0 || clip.x1 != scissor_.x1 ||
+        clip.y1 != scissor_.y1)
+        render_.SetScissorRegion(clip.x0, clip.y0, std::max(0, clip.x1 - clip.x0),
+                                 std::max(0, clip.y1 - clip.y0));
     scissor_on_ = true;
     scissor_ = clip;
 }
@@ -109,7 +111,8 @@ void Painter::glyphs(const TextLayout& text, Vec2 origin, Colour colour) {
             if (g.page != page) continue;
             int x = snap(origin.x + placed.pen.x) + g.left - static_cast<int>(translation_.x);
             int y = snap(origin.y + placed.pen.y) - g.top - static_cast<int>(translation_.y);
-            rect(x, y, x + g.width, y + g.height, colour, {static_cast<float>(g.x) / pw, static_cast<float>(g.y) / ph},
+            rect(x, y, x + g.width, y + g.height, colour,
+                 {static_cast<float>(g.x) / pw, static_cast<float>(g.y) / ph},
                  {static_cast<float>(g.x + g.width) / pw, static_cast<float>(g.y + g.height) / ph});
         }
         flush(texture);
@@ -128,7 +131,8 @@ void Painter::scrollbar(Element& e, const ComputedValues& v, float opacity) {
     int x0 = snap(padding_origin.x + client.x - bar), x1 = snap(padding_origin.x + client.x);
     int top = snap(padding_origin.y);
     rect(x0, top, x1, snap(padding_origin.y + client.y), v.colour.faded(0.15f * opacity));
-    rect(x0, snap(padding_origin.y + at), x1, snap(padding_origin.y + at + thumb), v.colour.faded(0.5f * opacity));
+    rect(x0, snap(padding_origin.y + at), x1, snap(padding_origin.y + at + thumb),
+         v.colour.faded(0.5f * opacity));
     flush(0);
 }
 
@@ -175,8 +179,8 @@ void Painter::element(Element& e, float opacity, const Clip& clip) {
         TextureHandle texture = engine_.image_texture(e.attribute_or("src", ""));
         if (texture != 0) {
             flush(0);
-            rect(snap(content.x), snap(content.y), snap(content.x + content_size.x), snap(content.y + content_size.y),
-                 Colour{255, 255, 255, 255}.faded(opacity), {0, 0}, {1, 1});
+            rect(snap(content.x), snap(content.y), snap(content.x + content_size.x),
+                 snap(content.y + content_size.y), Colour{255, 255, 255, 255}.faded(opacity), {0, 0}, {1, 1});
             flush(texture);
         }
     }
@@ -188,7 +192,8 @@ void Painter::element(Element& e, float opacity, const Clip& clip) {
     if (v.overflow_x != Overflow::visible || v.overflow_y != Overflow::visible) {
         Vec2 padding = e.absolute_offset(BoxArea::padding);
         Vec2 padding_size = e.box().size(BoxArea::padding);
-        Clip own{true, snap(padding.x), snap(padding.y), snap(padding.x + padding_size.x), snap(padding.y + padding_size.y)};
+        Clip own{true, snap(padding.x), snap(padding.y), snap(padding.x + padding_size.x),
+                 snap(padding.y + padding_size.y)};
         if (clip.on) {
             own.x0 = std::max(own.x0, clip.x0);
             own.y0 = std::max(own.y0, clip.y0);

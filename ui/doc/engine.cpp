@@ -8,7 +8,8 @@ namespace zanth::doc {
 
 Engine::Engine(SystemInterface* system, FileInterface* files)
     : system_(system ? system : &builtin_system_), files_(files ? files : &builtin_files_),
-      fonts_(std::make_unique<FontEngine>([this](const std::string& m) { system_->log_message(LogType::warning, m); })) {
+      fonts_(std::make_unique<FontEngine>(
+          [this](const std::string& m) { system_->log_message(LogType::warning, m); })) {
     auto sheet = std::make_shared<StyleSheet>();
     sheet->parse(default_style_sheet_text(), "engine defaults", style_diagnostics());
     default_sheet_ = std::move(sheet);
@@ -20,7 +21,8 @@ Engine::~Engine() {
 }
 
 StyleDiagnostics Engine::style_diagnostics() {
-    return {[this](const std::string& m) { system_->log_message(LogType::warning, m); }, &reported_properties_};
+    return {[this](const std::string& m) { system_->log_message(LogType::warning, m); },
+            &reported_properties_};
 }
 
 bool Engine::load_font_face(const std::string& path, bool fallback_face, int weight) {
@@ -32,7 +34,8 @@ bool Engine::load_font_face(const std::string& path, bool fallback_face, int wei
     return load_font_face_from_memory(std::move(bytes), path, fallback_face, weight);
 }
 
-bool Engine::load_font_face_from_memory(std::string bytes, const std::string& name, bool fallback_face, int weight) {
+bool Engine::load_font_face_from_memory(std::string bytes, const std::string& name, bool fallback_face,
+                                        int weight) {
     std::string error;
     if (fonts_->load_face(std::move(bytes), name, fallback_face, weight, error)) return true;
     system_->log_message(LogType::error, "font " + name + ": " + error);

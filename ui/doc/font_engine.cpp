@@ -80,7 +80,8 @@ const Glyph& FontInstance::glyph(unsigned index, GlyphAtlas& atlas) {
     FT_Activate_Size(static_cast<FT_Size>(ft_size_));
     FT_Error error = FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT);
     if (error != 0) {
-        (*face_->warn_)("font " + face_->name_ + ": glyph " + std::to_string(index) + ": " + error_text(error));
+        (*face_->warn_)("font " + face_->name_ + ": glyph " + std::to_string(index) + ": " +
+                        error_text(error));
         return glyph;
     }
     FT_GlyphSlot slot = face->glyph;
@@ -105,7 +106,8 @@ const Glyph& FontInstance::glyph(unsigned index, GlyphAtlas& atlas) {
     }
     int page = -1, x = 0, y = 0;
     if (!atlas.add(width, height, coverage.data(), width, page, x, y)) {
-        (*face_->warn_)("font " + face_->name_ + ": glyph " + std::to_string(index) + " does not fit the glyph atlas");
+        (*face_->warn_)("font " + face_->name_ + ": glyph " + std::to_string(index) +
+                        " does not fit the glyph atlas");
         return glyph;
     }
     glyph.width = width;
@@ -139,7 +141,8 @@ FontEngine::~FontEngine() {
     if (library_) FT_Done_FreeType(static_cast<FT_Library>(library_));
 }
 
-bool FontEngine::load_face(std::string bytes, const std::string& name, bool fallback, int weight, std::string& error) {
+bool FontEngine::load_face(std::string bytes, const std::string& name, bool fallback, int weight,
+                           std::string& error) {
     if (!library_) {
         error = "FreeType is not available";
         return false;
@@ -164,8 +167,8 @@ bool FontEngine::load_face(std::string bytes, const std::string& name, bool fall
     face->warn_ = &warn_;
     if (weight > 0) {
         face->weight_ = weight;
-    } else if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(ft_face, FT_SFNT_OS2)); os2 && os2->version != 0xFFFF &&
-                                                                                           os2->usWeightClass > 0) {
+    } else if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(ft_face, FT_SFNT_OS2));
+               os2 && os2->version != 0xFFFF && os2->usWeightClass > 0) {
         face->weight_ = os2->usWeightClass;
     } else {
         face->weight_ = (ft_face->style_flags & FT_STYLE_FLAG_BOLD) ? 700 : 400;
@@ -175,7 +178,8 @@ bool FontEngine::load_face(std::string bytes, const std::string& name, bool fall
 }
 
 FontInstance* FontEngine::sized(FontFace& face, float size) {
-    std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(&face)) + "/" + std::to_string(std::lround(size * 64.0f));
+    std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(&face)) + "/" +
+                      std::to_string(std::lround(size * 64.0f));
     auto& slot = instances_[key];
     if (!slot) slot = std::make_unique<FontInstance>(face, size);
     return slot.get();
@@ -189,7 +193,8 @@ FontInstance* FontEngine::instance(const std::string& families, int weight, Font
         int best_score = 0;
         for (const auto& face : faces_) {
             if (!accept(*face)) continue;
-            int score = std::abs(face->weight_ - weight) + (face->italic_ != italic ? 10000 : 0) + (face->fallback_ ? 20000 : 0);
+            int score = std::abs(face->weight_ - weight) + (face->italic_ != italic ? 10000 : 0) +
+                        (face->fallback_ ? 20000 : 0);
             if (!best || score < best_score) {
                 best = face.get();
                 best_score = score;
@@ -206,7 +211,8 @@ FontInstance* FontEngine::instance(const std::string& families, int weight, Font
         at = comma + 1;
         if (a == std::string::npos || a >= comma || b < a) continue;
         std::string family = lower(std::string_view(families).substr(a, b - a + 1));
-        if (FontFace* face = best_of([&](const FontFace& f) { return f.family_ == family; })) return sized(*face, size);
+        if (FontFace* face = best_of([&](const FontFace& f) { return f.family_ == family; }))
+            return sized(*face, size);
     }
     FontFace* face = best_of([](const FontFace& f) { return !f.fallback_; });
     if (!face) face = faces_.front().get();
@@ -257,7 +263,11 @@ float FontEngine::measure(FontInstance& font, std::string_view text) {
 char32_t next_code_point(std::string_view text, size_t& at) {
     auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
     unsigned char lead = byte(at);
-    int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    int length = lead < 0x80           ? 1
+                 : (lead >> 5) == 0x6  ? 2
+                 : (lead >> 4) == 0xE  ? 3
+                 : (lead >> 3) == 0x1E ? 4
+                                       : 0;
     if (length == 0 || at + static_cast<size_t>(length) > text.size()) {
         ++at;
         return 0xFFFD;

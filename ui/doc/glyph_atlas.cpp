@@ -53,8 +53,8 @@ bool GlyphAtlas::grow(Page& page) {
     size_t old_row = page_bytes(page.width, 1);
     size_t new_row = page_bytes(width, 1);
     for (int row = 0; row < page.height; ++row)
-        std::memcpy(rgba.data() + new_row * static_cast<size_t>(row), page.rgba.data() + old_row * static_cast<size_t>(row),
-                    old_row);
+        std::memcpy(rgba.data() + new_row * static_cast<size_t>(row),
+                    page.rgba.data() + old_row * static_cast<size_t>(row), old_row);
     page.rgba = std::move(rgba);
     page.width = width;
     page.height = height;
@@ -62,7 +62,8 @@ bool GlyphAtlas::grow(Page& page) {
     return true;
 }
 
-bool GlyphAtlas::add(int width, int height, const std::uint8_t* coverage, int pitch, int& page_index, int& x, int& y) {
+bool GlyphAtlas::add(int width, int height, const std::uint8_t* coverage, int pitch, int& page_index, int& x,
+                     int& y) {
     if (width <= 0 || height <= 0 || width > max_size || height > max_size) return false;
     if (pages_.empty()) pages_.push_back(new_page());
     Page* page = &pages_.back();
@@ -76,7 +77,8 @@ bool GlyphAtlas::add(int width, int height, const std::uint8_t* coverage, int pi
     }
     size_t row_bytes = page_bytes(page->width, 1);
     for (int row = 0; row < height; ++row) {
-        std::uint8_t* out = page->rgba.data() + row_bytes * static_cast<size_t>(y + row) + static_cast<size_t>(x) * 4u;
+        std::uint8_t* out =
+            page->rgba.data() + row_bytes * static_cast<size_t>(y + row) + static_cast<size_t>(x) * 4u;
         const std::uint8_t* in = coverage + static_cast<std::ptrdiff_t>(row) * pitch;
         for (int column = 0; column < width; ++column) out[column * 4 + 3] = in[column];
     }

@@ -149,7 +149,8 @@ void Layout::layout_element(Element& element, const Containing& containing, std:
     if (bar_allowed || v.overflow_y == Overflow::hidden || v.overflow_x != Overflow::visible) {
         // The client height that decides whether a bar is needed: the height, or the limit.
         std::optional<float> client = height;
-        if (!client && !v.max_height.is_auto() && (v.max_height.unit == Length::Unit::px || containing.height))
+        if (!client && !v.max_height.is_auto() &&
+            (v.max_height.unit == Length::Unit::px || containing.height))
             client = v.max_height.resolve(containing.height.value_or(0));
         float bar = scrollbar_width(dp_ratio_);
         bool shown = v.overflow_y == Overflow::scroll;
@@ -169,8 +170,8 @@ void Layout::layout_element(Element& element, const Containing& containing, std:
     }
     content_height = layout_content(element, box, width, height);
     element.set_vertical_scrollbar(false);
-    float final_height =
-        height.value_or(clamp_size(content_height, v.min_height, v.max_height, containing.height.value_or(0)));
+    float final_height = height.value_or(
+        clamp_size(content_height, v.min_height, v.max_height, containing.height.value_or(0)));
     box.content = {width, std::max(0.0f, final_height)};
     element.set_box(element.position(), box);
 }
@@ -216,7 +217,8 @@ float Layout::layout_flow(Element& element, Vec2 inset, float width, std::option
         const Box& b = child->box();
         Vec2 position{inset.x + b.margin.left, inset.y + y + b.margin.top};
         place(*child, position, width);
-        if (auto it = baselines_.find(child); it != baselines_.end()) baselines_[&element] = position.y + it->second;
+        if (auto it = baselines_.find(child); it != baselines_.end())
+            baselines_[&element] = position.y + it->second;
         y += b.size(BoxArea::margin).y;
     }
     flush();
@@ -252,7 +254,8 @@ float Layout::layout_select(Select& select, const Box& box, float width, std::op
         shaped_.clear();
         fonts_.shape(*font, select_label(select), shaped_);
         TextLayout& text = select.writable_text_layout();
-        for (const ShapedGlyph& g : shaped_) text.glyphs.push_back({g.glyph, {inset.x + g.x, inset.y + baseline}});
+        for (const ShapedGlyph& g : shaped_)
+            text.glyphs.push_back({g.glyph, {inset.x + g.x, inset.y + baseline}});
         baselines_[&select] = inset.y + baseline;
     }
     float content_height = height.value_or(line);
@@ -266,8 +269,8 @@ float Layout::layout_select(Select& select, const Box& box, float width, std::op
         Element* option = select.option(i);
         if (!option->is_visible()) continue;
         Box edges = edges_of(option->computed(), border_width);
-        float option_width = std::max(0.0f, border_width - horizontal(edges.margin) - horizontal(edges.padding) -
-                                                 horizontal(edges.border));
+        float option_width = std::max(0.0f, border_width - horizontal(edges.margin) -
+                                                horizontal(edges.padding) - horizontal(edges.border));
         layout_element(*option, {border_width, std::nullopt}, option_width, std::nullopt, Sizing::fill);
         place(*option, {option->box().margin.left, y + option->box().margin.top}, border_width);
         y += option->box().size(BoxArea::margin).y;
@@ -287,10 +290,11 @@ float Layout::layout_range(InputRange& range, Vec2 inset, float width, std::opti
     }
     if (!track || !bar) return content_height;
     Box t = edges_of(track->computed(), width);
-    layout_element(*track, {width, content_height},
-                   std::max(0.0f, width - horizontal(t.margin) - horizontal(t.padding) - horizontal(t.border)),
-                   std::max(0.0f, content_height - vertical(t.margin) - vertical(t.padding) - vertical(t.border)),
-                   Sizing::fill);
+    layout_element(
+        *track, {width, content_height},
+        std::max(0.0f, width - horizontal(t.margin) - horizontal(t.padding) - horizontal(t.border)),
+        std::max(0.0f, content_height - vertical(t.margin) - vertical(t.padding) - vertical(t.border)),
+        Sizing::fill);
     place(*track, {inset.x + t.margin.left, inset.y + t.margin.top}, width);
     Vec2 track_content = track->box().content;
     Vec2 origin = track->position();
@@ -299,13 +303,15 @@ float Layout::layout_range(InputRange& range, Vec2 inset, float width, std::opti
     origin.y += track_inset.y;
     double low = range.minimum();
     double high = range.maximum();
-    float fraction = high > low ? static_cast<float>(std::clamp((range.number() - low) / (high - low), 0.0, 1.0)) : 0;
+    float fraction =
+        high > low ? static_cast<float>(std::clamp((range.number() - low) / (high - low), 0.0, 1.0)) : 0;
     Box b = edges_of(bar->computed(), track_content.x);
-    layout_element(*bar, {track_content.x, track_content.y},
-                   std::max(0.0f, fraction * track_content.x - horizontal(b.margin) - horizontal(b.padding) -
-                                      horizontal(b.border)),
-                   std::max(0.0f, track_content.y - vertical(b.margin) - vertical(b.padding) - vertical(b.border)),
-                   Sizing::fill);
+    layout_element(
+        *bar, {track_content.x, track_content.y},
+        std::max(0.0f, fraction * track_content.x - horizontal(b.margin) - horizontal(b.padding) -
+                           horizontal(b.border)),
+        std::max(0.0f, track_content.y - vertical(b.margin) - vertical(b.padding) - vertical(b.border)),
+        Sizing::fill);
     place(*bar, {origin.x + b.margin.left, origin.y + b.margin.top}, track_content.x);
     return content_height;
 }
@@ -315,7 +321,8 @@ void Layout::layout_absolutes() {
         Element& element = *absolutes_[i];
         Element* parent = element.parent();
         Element* block = parent;
-        while (block && block->parent() && block->computed().position == Position::static_flow) block = block->parent();
+        while (block && block->parent() && block->computed().position == Position::static_flow)
+            block = block->parent();
         if (!block) continue;
         Vec2 origin = block->absolute_offset(BoxArea::padding);
         Vec2 size = block->box().size(BoxArea::padding);
@@ -324,11 +331,13 @@ void Layout::layout_absolutes() {
         const LengthEdges& o = v.offsets;
         std::optional<float> forced_width, forced_height;
         if (v.width.is_auto() && !o[1].is_auto() && !o[3].is_auto())
-            forced_width = std::max(0.0f, size.x - o[1].resolve(size.x) - o[3].resolve(size.x) - horizontal(edges.margin) -
-                                              horizontal(edges.padding) - horizontal(edges.border));
+            forced_width = std::max(0.0f, size.x - o[1].resolve(size.x) - o[3].resolve(size.x) -
+                                              horizontal(edges.margin) - horizontal(edges.padding) -
+                                              horizontal(edges.border));
         if (v.height.is_auto() && !o[0].is_auto() && !o[2].is_auto())
-            forced_height = std::max(0.0f, size.y - o[0].resolve(size.y) - o[2].resolve(size.y) - vertical(edges.margin) -
-                                               vertical(edges.padding) - vertical(edges.border));
+            forced_height =
+                std::max(0.0f, size.y - o[0].resolve(size.y) - o[2].resolve(size.y) - vertical(edges.margin) -
+                                   vertical(edges.padding) - vertical(edges.border));
         layout_element(element, {size.x, size.y}, forced_width, forced_height, Sizing::shrink);
         const Box& box = element.box();
         Vec2 border = box.size(BoxArea::border);
@@ -423,7 +432,8 @@ Layout::Intrinsic Layout::content_intrinsic(Element& element) {
         if (!child->is_text()) {
             const ComputedValues& cv = child->computed();
             if (cv.display == Display::none || cv.position == Position::absolute) continue;
-            bool inline_level = !flex && (cv.display == Display::inline_flow || cv.display == Display::inline_block);
+            bool inline_level =
+                !flex && (cv.display == Display::inline_flow || cv.display == Display::inline_block);
             if (!inline_level) {
                 flush();
                 add(intrinsic(*child));

@@ -11,16 +11,16 @@ namespace zanth::doc {
 namespace {
 
 struct Item {
-    Element* element = nullptr;     // null for a run of text
-    std::vector<Element*> run;      // the text of an anonymous item
+    Element* element = nullptr; // null for a run of text
+    std::vector<Element*> run;  // the text of an anonymous item
     Box edges;
-    float base = 0;                 // main size of the content box
+    float base = 0; // main size of the content box
     float main = 0;
     float min_main = 0;
     float max_main = std::numeric_limits<float>::max();
-    float main_edges = 0;           // margin, border and padding along the main axis
+    float main_edges = 0; // margin, border and padding along the main axis
     float cross_edges = 0;
-    float cross = 0;                // outer cross size
+    float cross = 0; // outer cross size
     float grow = 0;
     float shrink = 1;
 };
@@ -64,7 +64,8 @@ float Layout::layout_flex(Element& container, Vec2 inset, float width, std::opti
     items.erase(std::remove_if(items.begin(), items.end(),
                                [](const Item& item) {
                                    if (item.element) return false;
-                                   bool empty = std::all_of(item.run.begin(), item.run.end(), [](Element* e) { return blank(*e); });
+                                   bool empty = std::all_of(item.run.begin(), item.run.end(),
+                                                            [](Element* e) { return blank(*e); });
                                    if (empty)
                                        for (Element* e : item.run) {
                                            e->set_box({0, 0}, Box());
@@ -130,7 +131,8 @@ float Layout::layout_flex(Element& container, Vec2 inset, float width, std::opti
         float free = main_space - used;
         for (Item& item : items) {
             if (free > 0 && grow_sum > 0)
-                item.main = std::min(item.base + free * item.grow / grow_sum, std::max(item.base, item.max_main));
+                item.main =
+                    std::min(item.base + free * item.grow / grow_sum, std::max(item.base, item.max_main));
             else if (free < 0 && shrink_sum > 0)
                 item.main = std::max(item.base + free * item.shrink * item.base / shrink_sum, item.min_main);
         }
@@ -140,8 +142,10 @@ float Layout::layout_flex(Element& container, Vec2 inset, float width, std::opti
     float line_cross = row ? height.value_or(0) : width;
     for (Item& item : items) {
         if (!item.element) {
-            if (row) item.cross = layout_inline_run(container, item.run, inset, item.main);
-            else item.main = item.base;
+            if (row)
+                item.cross = layout_inline_run(container, item.run, inset, item.main);
+            else
+                item.main = item.base;
             if (row && !height) line_cross = std::max(line_cross, item.cross);
             continue;
         }
@@ -157,8 +161,10 @@ float Layout::layout_flex(Element& container, Vec2 inset, float width, std::opti
         }
     }
     // A row of auto height is as tall as its tallest item, within its own limits.
-    if (row && !height) line_cross = std::max(std::min(line_cross, v.max_height.is_auto() ? line_cross : v.max_height.resolve(0)),
-                                              v.min_height.resolve(0));
+    if (row && !height)
+        line_cross =
+            std::max(std::min(line_cross, v.max_height.is_auto() ? line_cross : v.max_height.resolve(0)),
+                     v.min_height.resolve(0));
     if (row && v.align_items == AlignItems::stretch)
         for (Item& item : items) {
             if (!item.element || !item.element->computed().height.is_auto()) continue;
@@ -176,12 +182,19 @@ float Layout::layout_flex(Element& container, Vec2 inset, float width, std::opti
     float cursor = 0, between = gap;
     const float count = static_cast<float>(items.size());
     switch (v.justify_content) {
-    case JustifyContent::flex_start: break;
-    case JustifyContent::flex_end: cursor = leftover; break;
-    case JustifyContent::center: cursor = leftover / 2; break;
+    case JustifyContent::flex_start:
+        break;
+    case JustifyContent::flex_end:
+        cursor = leftover;
+        break;
+    case JustifyContent::center:
+        cursor = leftover / 2;
+        break;
     case JustifyContent::space_between:
-        if (items.size() > 1) between += leftover / (count - 1);
-        else cursor = 0;
+        if (items.size() > 1)
+            between += leftover / (count - 1);
+        else
+            cursor = 0;
         break;
     case JustifyContent::space_around:
         cursor = leftover / count / 2;
@@ -194,9 +207,12 @@ float Layout::layout_flex(Element& container, Vec2 inset, float width, std::opti
         float cross_offset = 0;
         float cross_size = item.element ? item.element->box().size(BoxArea::margin).x : item.cross;
         if (row) cross_size = item.cross;
-        if (v.align_items == AlignItems::flex_end) cross_offset = line_cross - cross_size;
-        else if (v.align_items == AlignItems::center) cross_offset = (line_cross - cross_size) / 2;
-        Vec2 at = row ? Vec2{inset.x + cursor, inset.y + cross_offset} : Vec2{inset.x + cross_offset, inset.y + cursor};
+        if (v.align_items == AlignItems::flex_end)
+            cross_offset = line_cross - cross_size;
+        else if (v.align_items == AlignItems::center)
+            cross_offset = (line_cross - cross_size) / 2;
+        Vec2 at = row ? Vec2{inset.x + cursor, inset.y + cross_offset}
+                      : Vec2{inset.x + cross_offset, inset.y + cursor};
         if (!item.element) {
             layout_inline_run(container, item.run, at, row ? item.main : width);
             if (!first_baseline) first_baseline = baselines_[&container];
@@ -205,7 +221,8 @@ float Layout::layout_flex(Element& container, Vec2 inset, float width, std::opti
             Vec2 position{at.x + b.margin.left, at.y + b.margin.top};
             place(*item.element, position, width);
             auto baseline = baselines_.find(item.element);
-            if (!first_baseline && baseline != baselines_.end()) first_baseline = position.y + baseline->second;
+            if (!first_baseline && baseline != baselines_.end())
+                first_baseline = position.y + baseline->second;
         }
         cursor += outer_main + between;
     }

@@ -59,7 +59,8 @@ void Layout::collect_pieces(Element& element, float width, bool for_layout, std:
             word.below = below;
             // Shaped glyphs carry their position from the word's start.
             word.glyph_begin = shaped.size();
-            if (font) word.width = fonts_.shape(*font, std::string_view(text).substr(start, at - start), shaped);
+            if (font)
+                word.width = fonts_.shape(*font, std::string_view(text).substr(start, at - start), shaped);
             word.glyph_end = shaped.size();
             word.min_width = word.width;
             out.push_back(word);
@@ -79,7 +80,8 @@ void Layout::collect_pieces(Element& element, float width, bool for_layout, std:
             Vec2 outer = element.box().size(BoxArea::margin);
             auto baseline = baselines_.find(&element);
             atomic.width = atomic.min_width = outer.x;
-            atomic.above = baseline != baselines_.end() ? baseline->second + element.box().margin.top : outer.y;
+            atomic.above =
+                baseline != baselines_.end() ? baseline->second + element.box().margin.top : outer.y;
             atomic.below = outer.y - atomic.above;
         } else {
             Intrinsic in = intrinsic(element);
@@ -93,7 +95,8 @@ void Layout::collect_pieces(Element& element, float width, bool for_layout, std:
     Piece open{Piece::Kind::open, &element};
     open.width = edges.margin.left + edges.border.left + edges.padding.left;
     out.push_back(open);
-    for (int i = 0; i < element.child_count(true); ++i) collect_pieces(*element.child(i), width, for_layout, out, shaped);
+    for (int i = 0; i < element.child_count(true); ++i)
+        collect_pieces(*element.child(i), width, for_layout, out, shaped);
     Piece close{Piece::Kind::close, &element};
     close.width = edges.margin.right + edges.border.right + edges.padding.right;
     out.push_back(close);
@@ -117,7 +120,8 @@ Layout::Intrinsic Layout::run_intrinsic(Element& container, const std::vector<El
     return result;
 }
 
-float Layout::layout_inline_run(Element& container, const std::vector<Element*>& run, Vec2 origin, float width) {
+float Layout::layout_inline_run(Element& container, const std::vector<Element*>& run, Vec2 origin,
+                                float width) {
     std::vector<Piece> pieces;
     std::vector<ShapedGlyph> shaped;
     for (Element* e : run) collect_pieces(*e, width, true, pieces, shaped);
@@ -183,7 +187,9 @@ float Layout::layout_inline_run(Element& container, const std::vector<Element*>&
     std::vector<float> top(static_cast<size_t>(lines), 0);
     std::vector<float> shift(static_cast<size_t>(lines), 0);
     float y = 0;
-    float factor = cv.text_align == TextAlign::center ? 0.5f : cv.text_align == TextAlign::right ? 1.0f : 0.0f;
+    float factor = cv.text_align == TextAlign::center  ? 0.5f
+                   : cv.text_align == TextAlign::right ? 1.0f
+                                                       : 0.0f;
     for (size_t l = 0; l < static_cast<size_t>(lines); ++l) {
         top[l] = y;
         y += above[l] + below[l];
@@ -244,7 +250,9 @@ Layout::Rect Layout::inline_rect(Element& element, std::unordered_map<const Elem
                                       child->computed().position == Position::absolute))
                 continue;
             auto found = rects.find(child);
-            if (found == rects.end() && (child->is_text() || child->computed().display != Display::inline_flow)) continue;
+            if (found == rects.end() &&
+                (child->is_text() || child->computed().display != Display::inline_flow))
+                continue;
             Rect r = inline_rect(*child, rects);
             if (first) {
                 result = r;
@@ -265,7 +273,8 @@ Layout::Rect Layout::inline_rect(Element& element, std::unordered_map<const Elem
     return it == rects.end() ? Rect{} : it->second;
 }
 
-void Layout::finish_inline(Element& element, Vec2 parent_origin, std::unordered_map<const Element*, Rect>& rects,
+void Layout::finish_inline(Element& element, Vec2 parent_origin,
+                           std::unordered_map<const Element*, Rect>& rects,
                            std::unordered_map<const Element*, std::vector<PlacedGlyph>>& glyphs) {
     if (!element.is_text()) {
         const ComputedValues& v = element.computed();
@@ -273,7 +282,8 @@ void Layout::finish_inline(Element& element, Vec2 parent_origin, std::unordered_
         if (v.display != Display::inline_flow) {
             Rect r = inline_rect(element, rects);
             const Box& box = element.box();
-            place(element, {r.x + box.margin.left - parent_origin.x, r.y + box.margin.top - parent_origin.y}, 0);
+            place(element, {r.x + box.margin.left - parent_origin.x, r.y + box.margin.top - parent_origin.y},
+                  0);
             return;
         }
     }
@@ -294,7 +304,8 @@ void Layout::finish_inline(Element& element, Vec2 parent_origin, std::unordered_
         return;
     }
     element.clear_text_layout();
-    for (int i = 0; i < element.child_count(true); ++i) finish_inline(*element.child(i), {r.x, r.y}, rects, glyphs);
+    for (int i = 0; i < element.child_count(true); ++i)
+        finish_inline(*element.child(i), {r.x, r.y}, rects, glyphs);
 }
 
 } // namespace zanth::doc

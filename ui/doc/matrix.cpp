@@ -34,7 +34,8 @@ Matrix4f Matrix4f::operator*(const Matrix4f& other) const {
 std::array<float, 4> Matrix4f::transform(const std::array<float, 4>& vector) const {
     std::array<float, 4> out{};
     for (int row = 0; row < 4; ++row)
-        for (int k = 0; k < 4; ++k) out[static_cast<std::size_t>(row)] += at(row, k) * vector[static_cast<std::size_t>(k)];
+        for (int k = 0; k < 4; ++k)
+            out[static_cast<std::size_t>(row)] += at(row, k) * vector[static_cast<std::size_t>(k)];
     return out;
 }
 

@@ -12,8 +12,8 @@ constexpr std::array<std::string_view, 6> pseudo_class_names = {"hover",  "focus
                                                                 "active", "checked", "selected"};
 
 bool is_name_char(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-           static_cast<unsigned char>(c) >= 0x80;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || static_cast<unsigned char>(c) >= 0x80;
 }
 
 std::string read_name(std::string_view text, size_t& at) {
@@ -22,7 +22,8 @@ std::string read_name(std::string_view text, size_t& at) {
     return std::string(text.substr(start, at - start));
 }
 
-bool parse_attribute(std::string_view text, size_t& at, CompoundSelector::Attribute& out, std::string& error) {
+bool parse_attribute(std::string_view text, size_t& at, CompoundSelector::Attribute& out,
+                     std::string& error) {
     ++at; // '['
     out.name = read_name(text, at);
     if (out.name.empty()) return error = "attribute selector without a name", false;
@@ -84,7 +85,8 @@ bool parse_selector(std::string_view text, Selector& out, std::string& error) {
     unsigned ids = 0, classes = 0, tags = 0;
     while (true) {
         bool space = false;
-        while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) {
+        while (at < text.size() &&
+               (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) {
             ++at;
             space = true;
         }
@@ -95,7 +97,8 @@ bool parse_selector(std::string_view text, Selector& out, std::string& error) {
             ++at;
             continue;
         }
-        if (!out.parts.empty() && !space && !pending_child) return error = "unexpected '" + std::string(1, text[at]) + "'", false;
+        if (!out.parts.empty() && !space && !pending_child)
+            return error = "unexpected '" + std::string(1, text[at]) + "'", false;
         CompoundSelector compound;
         bool any = false;
         if (text[at] == '*') {
@@ -137,9 +140,11 @@ bool parse_selector(std::string_view text, Selector& out, std::string& error) {
             }
             any = true;
         }
-        if (!any) return error = "unsupported selector syntax at '" + std::string(text.substr(at, 1)) + "'", false;
+        if (!any)
+            return error = "unsupported selector syntax at '" + std::string(text.substr(at, 1)) + "'", false;
         if (!out.parts.empty())
-            out.combinators.push_back(pending_child ? Selector::Combinator::child : Selector::Combinator::descendant);
+            out.combinators.push_back(pending_child ? Selector::Combinator::child
+                                                    : Selector::Combinator::descendant);
         pending_child = false;
         out.parts.push_back(std::move(compound));
     }

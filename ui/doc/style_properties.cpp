@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cstdlib>
 
-
 namespace zanth::doc {
 
 namespace {
@@ -17,8 +16,8 @@ struct Keyword {
 enum class Kind : std::uint8_t { keywords, length, colour, number, weight, family, text, line_height };
 
 // Length flags.
-constexpr unsigned allow_auto = 1;   // "auto" (keyword 0)
-constexpr unsigned allow_none = 2;   // "none" (keyword 0)
+constexpr unsigned allow_auto = 1; // "auto" (keyword 0)
+constexpr unsigned allow_none = 2; // "none" (keyword 0)
 constexpr unsigned allow_percent = 4;
 constexpr unsigned allow_negative = 8;
 
@@ -35,14 +34,20 @@ constexpr unsigned margin_length = allow_auto | allow_percent | allow_negative;
 constexpr unsigned size_length = allow_auto | allow_percent;
 constexpr unsigned max_length = allow_none | allow_percent;
 
-const std::vector<Keyword> overflow_keywords = {
-    {"visible", 0}, {"hidden", 1}, {"auto", 2}, {"scroll", 3}};
+const std::vector<Keyword> overflow_keywords = {{"visible", 0}, {"hidden", 1}, {"auto", 2}, {"scroll", 3}};
 
 const std::array<PropertyInfo, property_count>& properties() {
     static const std::array<PropertyInfo, property_count> table = {{
-        {"display", PropertyId::display, Kind::keywords, 0,
+        {"display",
+         PropertyId::display,
+         Kind::keywords,
+         0,
          {{"none", 0}, {"inline", 1}, {"block", 2}, {"inline-block", 3}, {"flex", 4}}},
-        {"position", PropertyId::position, Kind::keywords, 0, {{"static", 0}, {"relative", 1}, {"absolute", 2}}},
+        {"position",
+         PropertyId::position,
+         Kind::keywords,
+         0,
+         {{"static", 0}, {"relative", 1}, {"absolute", 2}}},
         {"top", PropertyId::top, Kind::length, margin_length},
         {"right", PropertyId::right, Kind::length, margin_length},
         {"bottom", PropertyId::bottom, Kind::length, margin_length},
@@ -76,8 +81,15 @@ const std::array<PropertyInfo, property_count>& properties() {
         {"font-family", PropertyId::font_family, Kind::family},
         {"font-size", PropertyId::font_size, Kind::length, allow_percent},
         {"font-weight", PropertyId::font_weight, Kind::weight},
-        {"font-style", PropertyId::font_style, Kind::keywords, 0, {{"normal", 0}, {"italic", 1}, {"oblique", 1}}},
-        {"text-align", PropertyId::text_align, Kind::keywords, 0,
+        {"font-style",
+         PropertyId::font_style,
+         Kind::keywords,
+         0,
+         {{"normal", 0}, {"italic", 1}, {"oblique", 1}}},
+        {"text-align",
+         PropertyId::text_align,
+         Kind::keywords,
+         0,
          {{"left", 0}, {"start", 0}, {"center", 1}, {"right", 2}, {"end", 2}}},
         {"white-space", PropertyId::white_space, Kind::keywords, 0, {{"normal", 0}, {"nowrap", 1}}},
         {"line-height", PropertyId::line_height, Kind::line_height, allow_percent},
@@ -88,10 +100,21 @@ const std::array<PropertyInfo, property_count>& properties() {
         {"flex-direction", PropertyId::flex_direction, Kind::keywords, 0, {{"row", 0}, {"column", 1}}},
         {"flex-grow", PropertyId::flex_grow, Kind::number},
         {"flex-shrink", PropertyId::flex_shrink, Kind::number},
-        {"justify-content", PropertyId::justify_content, Kind::keywords, 0,
-         {{"flex-start", 0}, {"start", 0}, {"flex-end", 1}, {"end", 1}, {"center", 2}, {"space-between", 3},
+        {"justify-content",
+         PropertyId::justify_content,
+         Kind::keywords,
+         0,
+         {{"flex-start", 0},
+          {"start", 0},
+          {"flex-end", 1},
+          {"end", 1},
+          {"center", 2},
+          {"space-between", 3},
           {"space-around", 4}}},
-        {"align-items", PropertyId::align_items, Kind::keywords, 0,
+        {"align-items",
+         PropertyId::align_items,
+         Kind::keywords,
+         0,
          {{"stretch", 0}, {"flex-start", 1}, {"start", 1}, {"flex-end", 2}, {"end", 2}, {"center", 3}}},
         {"visibility", PropertyId::visibility, Kind::keywords, 0, {{"visible", 0}, {"hidden", 1}}},
         {"focus", PropertyId::focus, Kind::keywords, 0, {{"none", 0}, {"auto", 1}}},
@@ -123,7 +146,8 @@ std::vector<std::string_view> tokens(std::string_view text) {
     std::vector<std::string_view> out;
     size_t i = 0;
     while (i < text.size()) {
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
+            ++i;
         size_t start = i;
         int depth = 0;
         while (i < text.size()) {
@@ -149,7 +173,8 @@ bool parse_float(std::string_view text, float& out) {
 // A number with an optional unit: "12px", "1.5em", "50%", "0".
 bool parse_dimension(std::string_view text, float& number, Unit& unit) {
     size_t split = text.size();
-    while (split > 0 && ((text[split - 1] >= 'a' && text[split - 1] <= 'z') || text[split - 1] == '%')) --split;
+    while (split > 0 && ((text[split - 1] >= 'a' && text[split - 1] <= 'z') || text[split - 1] == '%'))
+        --split;
     std::string suffix = lower(text.substr(split));
     if (!parse_float(text.substr(0, split), number)) return false;
     if (suffix.empty())
@@ -220,9 +245,12 @@ bool parse_value(const PropertyInfo& info, std::string_view text, PropertyValue&
     case Kind::weight: {
         std::string word = lower(text);
         out.kind = PropertyValue::Kind::number;
-        if (word == "normal") out.number = 400;
-        else if (word == "bold") out.number = 700;
-        else if (!parse_float(text, out.number) || out.number < 1 || out.number > 1000) return false;
+        if (word == "normal")
+            out.number = 400;
+        else if (word == "bold")
+            out.number = 700;
+        else if (!parse_float(text, out.number) || out.number < 1 || out.number > 1000)
+            return false;
         return true;
     }
     case Kind::family:
@@ -268,10 +296,12 @@ bool parse_four(const std::array<PropertyId, 4>& ids, std::string_view text, std
 
 // "border" and "border-<side>": a width, a colour and a style word in any order.
 bool parse_border(const std::vector<size_t>& sides, std::string_view text, std::vector<Declaration>& out) {
-    static constexpr std::array<PropertyId, 4> widths = {PropertyId::border_top_width, PropertyId::border_right_width,
-                                                         PropertyId::border_bottom_width, PropertyId::border_left_width};
-    static constexpr std::array<PropertyId, 4> colours = {PropertyId::border_top_color, PropertyId::border_right_color,
-                                                          PropertyId::border_bottom_color, PropertyId::border_left_color};
+    static constexpr std::array<PropertyId, 4> widths = {
+        PropertyId::border_top_width, PropertyId::border_right_width, PropertyId::border_bottom_width,
+        PropertyId::border_left_width};
+    static constexpr std::array<PropertyId, 4> colours = {
+        PropertyId::border_top_color, PropertyId::border_right_color, PropertyId::border_bottom_color,
+        PropertyId::border_left_color};
     PropertyValue width;
     width.kind = PropertyValue::Kind::length;
     width.unit = Unit::px;
@@ -299,18 +329,22 @@ bool parse_border(const std::vector<size_t>& sides, std::string_view text, std::
     return true;
 }
 
-bool parse_shorthand(std::string_view name, std::string_view text, std::vector<Declaration>& out, bool& known) {
+bool parse_shorthand(std::string_view name, std::string_view text, std::vector<Declaration>& out,
+                     bool& known) {
     known = true;
     using P = PropertyId;
-    if (name == "margin") return parse_four({P::margin_top, P::margin_right, P::margin_bottom, P::margin_left}, text, out);
+    if (name == "margin")
+        return parse_four({P::margin_top, P::margin_right, P::margin_bottom, P::margin_left}, text, out);
     if (name == "padding")
         return parse_four({P::padding_top, P::padding_right, P::padding_bottom, P::padding_left}, text, out);
     if (name == "border-width")
-        return parse_four({P::border_top_width, P::border_right_width, P::border_bottom_width, P::border_left_width},
-                          text, out);
+        return parse_four(
+            {P::border_top_width, P::border_right_width, P::border_bottom_width, P::border_left_width}, text,
+            out);
     if (name == "border-color")
-        return parse_four({P::border_top_color, P::border_right_color, P::border_bottom_color, P::border_left_color},
-                          text, out);
+        return parse_four(
+            {P::border_top_color, P::border_right_color, P::border_bottom_color, P::border_left_color}, text,
+            out);
     if (name == "border") return parse_border({0, 1, 2, 3}, text, out);
     if (name == "border-top") return parse_border({0}, text, out);
     if (name == "border-right") return parse_border({1}, text, out);
@@ -330,7 +364,8 @@ bool parse_shorthand(std::string_view name, std::string_view text, std::vector<D
         PropertyId first = overflow ? P::overflow_x : P::row_gap;
         PropertyId second = overflow ? P::overflow_y : P::column_gap;
         PropertyValue a, b;
-        if (!parse_value(info_of(first), parts[0], a) || !parse_value(info_of(first), parts.back(), b)) return false;
+        if (!parse_value(info_of(first), parts[0], a) || !parse_value(info_of(first), parts.back(), b))
+            return false;
         // overflow: x y; gap: row column.
         out.push_back({first, a});
         out.push_back({second, b});
@@ -348,7 +383,8 @@ bool parse_shorthand(std::string_view name, std::string_view text, std::vector<D
             grow.number = 1;
             shrink.number = 1;
         } else {
-            if (parts.empty() || parts.size() > 3 || !parse_float(parts[0], grow.number) || grow.number < 0) return false;
+            if (parts.empty() || parts.size() > 3 || !parse_float(parts[0], grow.number) || grow.number < 0)
+                return false;
             shrink.number = 1;
             if (parts.size() >= 2 && !parse_float(parts[1], shrink.number)) return false;
         }
@@ -380,11 +416,20 @@ bool parse_colour(std::string_view text, Colour& out) {
         auto pair = [&](size_t i) { return static_cast<std::uint8_t>(d[i] * 16 + d[i + 1]); };
         auto single = [&](size_t i) { return static_cast<std::uint8_t>(d[i] * 17); };
         switch (hex.size()) {
-        case 3: out = {single(0), single(1), single(2), 255}; return true;
-        case 4: out = {single(0), single(1), single(2), single(3)}; return true;
-        case 6: out = {pair(0), pair(2), pair(4), 255}; return true;
-        case 8: out = {pair(0), pair(2), pair(4), pair(6)}; return true;
-        default: return false;
+        case 3:
+            out = {single(0), single(1), single(2), 255};
+            return true;
+        case 4:
+            out = {single(0), single(1), single(2), single(3)};
+            return true;
+        case 6:
+            out = {pair(0), pair(2), pair(4), 255};
+            return true;
+        case 8:
+            out = {pair(0), pair(2), pair(4), pair(6)};
+            return true;
+        default:
+            return false;
         }
     }
     std::string word = lower(text);
@@ -408,10 +453,12 @@ bool parse_colour(std::string_view text, Colour& out) {
         for (size_t i = 0; i < parts.size(); ++i) {
             float value = 0;
             Unit unit = Unit::none;
-            if (!parse_dimension(parts[i], value, unit) || (unit != Unit::none && unit != Unit::percent)) return false;
+            if (!parse_dimension(parts[i], value, unit) || (unit != Unit::none && unit != Unit::percent))
+                return false;
             if (unit == Unit::percent) value = value * 255.0f / 100.0f;
             // An alpha written with a decimal point is a fraction (CSS), otherwise 0–255 (RCSS).
-            else if (i == 3 && parts[i].find('.') != std::string_view::npos) value *= 255.0f;
+            else if (i == 3 && parts[i].find('.') != std::string_view::npos)
+                value *= 255.0f;
             channels[i] = value;
         }
         out = {clamp_channel(channels[0]), clamp_channel(channels[1]), clamp_channel(channels[2]),
@@ -439,7 +486,8 @@ bool parse_colour(std::string_view text, Colour& out) {
     return false;
 }
 
-DeclarationResult parse_declaration(std::string_view name_text, std::string_view value, std::vector<Declaration>& out) {
+DeclarationResult parse_declaration(std::string_view name_text, std::string_view value,
+                                    std::vector<Declaration>& out) {
     std::string name = lower(trim(name_text));
     value = trim(value);
     if (const PropertyInfo* info = find_property(name)) {

@@ -12,13 +12,58 @@
 namespace zanth::doc {
 
 enum class PropertyId : std::uint8_t {
-    display, position, top, right, bottom, left, width, height, min_width, min_height, max_width,
-    max_height, margin_top, margin_right, margin_bottom, margin_left, padding_top, padding_right,
-    padding_bottom, padding_left, border_top_width, border_right_width, border_bottom_width,
-    border_left_width, border_top_color, border_right_color, border_bottom_color, border_left_color,
-    border_radius, background_color, color, opacity, font_family, font_size, font_weight, font_style,
-    text_align, white_space, line_height, overflow_x, overflow_y, row_gap, column_gap, flex_direction,
-    flex_grow, flex_shrink, justify_content, align_items, visibility, focus, tab_index, cursor,
+    display,
+    position,
+    top,
+    right,
+    bottom,
+    left,
+    width,
+    height,
+    min_width,
+    min_height,
+    max_width,
+    max_height,
+    margin_top,
+    margin_right,
+    margin_bottom,
+    margin_left,
+    padding_top,
+    padding_right,
+    padding_bottom,
+    padding_left,
+    border_top_width,
+    border_right_width,
+    border_bottom_width,
+    border_left_width,
+    border_top_color,
+    border_right_color,
+    border_bottom_color,
+    border_left_color,
+    border_radius,
+    background_color,
+    color,
+    opacity,
+    font_family,
+    font_size,
+    font_weight,
+    font_style,
+    text_align,
+    white_space,
+    line_height,
+    overflow_x,
+    overflow_y,
+    row_gap,
+    column_gap,
+    flex_direction,
+    flex_grow,
+    flex_shrink,
+    justify_content,
+    align_items,
+    visibility,
+    focus,
+    tab_index,
+    cursor,
     count
 };
 inline constexpr int property_count = static_cast<int>(PropertyId::count);
@@ -46,7 +91,8 @@ enum class DeclarationResult { ok, unknown_property, invalid_value };
 
 // Parses one declaration, a shorthand into its longhands, appending to `out`. Nothing is
 // appended unless the result is ok.
-DeclarationResult parse_declaration(std::string_view name, std::string_view value, std::vector<Declaration>& out);
+DeclarationResult parse_declaration(std::string_view name, std::string_view value,
+                                    std::vector<Declaration>& out);
 
 // Parses a block of "name: value;" declarations (a style attribute, a rule's body). Calls
 // `report` with the result, the name and the value of each one that is not ok.

@@ -34,7 +34,8 @@ template <class E> E keyword(const PropertyValue& v) {
 
 } // namespace
 
-SheetStyleResolver::SheetStyleResolver(std::shared_ptr<const StyleSheet> defaults, StyleDiagnostics diagnostics)
+SheetStyleResolver::SheetStyleResolver(std::shared_ptr<const StyleSheet> defaults,
+                                       StyleDiagnostics diagnostics)
     : defaults_(std::move(defaults)), diagnostics_(std::move(diagnostics)) {}
 
 const std::vector<Declaration>& SheetStyleResolver::inline_declarations(const Element& element) {
@@ -42,10 +43,12 @@ const std::vector<Declaration>& SheetStyleResolver::inline_declarations(const El
     auto it = inline_cache_.find(text);
     if (it != inline_cache_.end()) return it->second;
     std::vector<Declaration> declarations;
-    std::string place = "style attribute of <" + element.tag() + (element.id().empty() ? "" : " id=" + element.id()) + ">";
-    parse_declaration_block(text, declarations, [&](DeclarationResult result, std::string_view name, std::string_view value) {
-        report_declaration(diagnostics_, place, result, name, value);
-    });
+    std::string place =
+        "style attribute of <" + element.tag() + (element.id().empty() ? "" : " id=" + element.id()) + ">";
+    parse_declaration_block(text, declarations,
+                            [&](DeclarationResult result, std::string_view name, std::string_view value) {
+                                report_declaration(diagnostics_, place, result, name, value);
+                            });
     return inline_cache_.emplace(text, std::move(declarations)).first->second;
 }
 
@@ -59,22 +62,25 @@ void SheetStyleResolver::compute(const Element& element, const ComputedValues* p
         if (!sheets[level]) continue;
         sheets[level]->for_each_candidate(element, [&](const StyleRule& rule) {
             if (!rule.selector.matches(element)) return;
-            std::uint64_t rank = (level << 56) | (static_cast<std::uint64_t>(rule.selector.specificity) << 32) |
+            std::uint64_t rank = (level << 56) |
+                                 (static_cast<std::uint64_t>(rule.selector.specificity) << 32) |
                                  static_cast<std::uint32_t>(rule.order);
             matches_.push_back({rank, &sheets[level]->block(rule.block)});
         });
     }
-    std::sort(matches_.begin(), matches_.end(), [](const Match& a, const Match& b) { return a.rank < b.rank; });
+    std::sort(matches_.begin(), matches_.end(),
+              [](const Match& a, const Match& b) { return a.rank < b.rank; });
     std::array<const PropertyValue*, property_count> winners{};
     for (const Match& match : matches_)
         for (const Declaration& d : *match.declarations) winners[static_cast<size_t>(d.id)] = &d.value;
     if (element.has_attribute("style"))
-        for (const Declaration& d : inline_declarations(element)) winners[static_cast<size_t>(d.id)] = &d.value;
+        for (const Declaration& d : inline_declarations(element))
+            winners[static_cast<size_t>(d.id)] = &d.value;
     apply_declarations(winners, parent, element.context().dp_ratio(), out);
 }
 
-void apply_declarations(const std::array<const PropertyValue*, property_count>& winners, const ComputedValues* parent,
-                        float dp_ratio, ComputedValues& out) {
+void apply_declarations(const std::array<const PropertyValue*, property_count>& winners,
+                        const ComputedValues* parent, float dp_ratio, ComputedValues& out) {
     auto get = [&](PropertyId id) { return winners[static_cast<size_t>(id)]; };
     if (const PropertyValue* v = get(PropertyId::font_size)) {
         float base = parent ? parent->font_size : out.font_size;

@@ -34,8 +34,8 @@ private:
 
 // Applies winning declarations (indexed by property, null for none) to values that already
 // hold the defaults and the inherited values.
-void apply_declarations(const std::array<const PropertyValue*, property_count>& winners, const ComputedValues* parent,
-                        float dp_ratio, ComputedValues& out);
+void apply_declarations(const std::array<const PropertyValue*, property_count>& winners,
+                        const ComputedValues* parent, float dp_ratio, ComputedValues& out);
 
 } // namespace zanth::doc
 

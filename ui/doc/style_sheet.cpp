@@ -21,7 +21,8 @@ std::string without_comments(std::string_view text) {
 }
 
 int line_at(std::string_view text, size_t offset) {
-    return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(std::min(offset, text.size())), '\n'));
+    return 1 + static_cast<int>(std::count(
+                   text.begin(), text.begin() + static_cast<long>(std::min(offset, text.size())), '\n'));
 }
 
 // The offset just past the block that opens at `open` (a '{'), nested blocks included.
@@ -36,8 +37,8 @@ size_t block_end(std::string_view text, size_t open) {
 
 } // namespace
 
-void report_declaration(const StyleDiagnostics& diagnostics, const std::string& place, DeclarationResult result,
-                        std::string_view name, std::string_view value) {
+void report_declaration(const StyleDiagnostics& diagnostics, const std::string& place,
+                        DeclarationResult result, std::string_view name, std::string_view value) {
     if (result == DeclarationResult::unknown_property) {
         std::string key(name);
         if (diagnostics.reported_unknown && !diagnostics.reported_unknown->insert(key).second) return;
@@ -45,7 +46,8 @@ void report_declaration(const StyleDiagnostics& diagnostics, const std::string& 
     } else if (value.empty()) {
         diagnostics.warn(place + ": declaration '" + std::string(name) + "' has no value; ignored");
     } else {
-        diagnostics.warn(place + ": invalid value '" + std::string(value) + "' for '" + std::string(name) + "'; ignored");
+        diagnostics.warn(place + ": invalid value '" + std::string(value) + "' for '" + std::string(name) +
+                         "'; ignored");
     }
 }
 
@@ -65,7 +67,8 @@ void StyleSheet::add_rule(Selector selector, int block) {
 
 void StyleSheet::parse(std::string_view raw, const std::string& source, const StyleDiagnostics& diagnostics) {
     if (raw.size() > max_text_size) {
-        diagnostics.warn(source + ": style sheet larger than " + std::to_string(max_text_size) + " bytes; ignored");
+        diagnostics.warn(source + ": style sheet larger than " + std::to_string(max_text_size) +
+                         " bytes; ignored");
         return;
     }
     const std::string text = without_comments(raw);
@@ -78,11 +81,14 @@ void StyleSheet::parse(std::string_view raw, const std::string& source, const St
         size_t open = view.find('{', start);
         size_t semicolon = view.find(';', start);
         if (view[start] == '@') {
-            size_t end = semicolon != std::string_view::npos && (open == std::string_view::npos || semicolon < open)
-                             ? semicolon + 1
-                             : open == std::string_view::npos ? view.size() : block_end(view, open);
+            size_t end =
+                semicolon != std::string_view::npos && (open == std::string_view::npos || semicolon < open)
+                    ? semicolon + 1
+                : open == std::string_view::npos ? view.size()
+                                                 : block_end(view, open);
             size_t name_end = view.find_first_of(" \t\r\n{;", start);
-            diagnostics.warn(place + ": at-rule " + std::string(view.substr(start, name_end - start)) + " ignored");
+            diagnostics.warn(place + ": at-rule " + std::string(view.substr(start, name_end - start)) +
+                             " ignored");
             at = end;
             continue;
         }
@@ -103,13 +109,17 @@ void StyleSheet::parse(std::string_view raw, const std::string& source, const St
             size_t stop = body.find(';', item);
             if (stop == std::string_view::npos) stop = body.size();
             std::string_view one = body.substr(item, stop - item);
-            std::string one_place = source + ":" + std::to_string(line_at(view, body_offset + item +
-                                                                                   (one.find_first_not_of(" \t\r\n") == std::string_view::npos
-                                                                                        ? 0
-                                                                                        : one.find_first_not_of(" \t\r\n"))));
-            parse_declaration_block(one, declarations, [&](DeclarationResult result, std::string_view name, std::string_view value) {
-                report_declaration(diagnostics, one_place, result, name, value);
-            });
+            std::string one_place =
+                source + ":" +
+                std::to_string(line_at(view, body_offset + item +
+                                                 (one.find_first_not_of(" \t\r\n") == std::string_view::npos
+                                                      ? 0
+                                                      : one.find_first_not_of(" \t\r\n"))));
+            parse_declaration_block(
+                one, declarations,
+                [&](DeclarationResult result, std::string_view name, std::string_view value) {
+                    report_declaration(diagnostics, one_place, result, name, value);
+                });
             item = stop + 1;
         }
         int block = static_cast<int>(blocks_.size());

@@ -22,8 +22,8 @@ struct StyleDiagnostics {
 };
 
 // Reports one declaration that is not ok ("source:line: ...").
-void report_declaration(const StyleDiagnostics& diagnostics, const std::string& place, DeclarationResult result,
-                        std::string_view name, std::string_view value);
+void report_declaration(const StyleDiagnostics& diagnostics, const std::string& place,
+                        DeclarationResult result, std::string_view name, std::string_view value);
 
 struct StyleRule {
     Selector selector;
