@@ -1,4 +1,4 @@
-// The values elements take when no style sheet says otherwise.
+// The values elements take when no style sheet says otherwise, and the engine's default sheet.
 #include "ui/doc/computed_values.h"
 #include "ui/doc/element.h"
 #include "ui/doc/style_resolver.h"
