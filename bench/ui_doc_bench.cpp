@@ -18,6 +18,20 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The settings fixture shown on a context with menu-shaped models; null when it did not load.
+zanth::doc::Document* show_settings(zanth::doc::Context& context, zanth::doc::testing::MenuModels& models,
+                                    benchmark::State& state) {
+    models.build(context);
+    zanth::doc::Document* document =
+        context.load_document_file(zanth::doc::testing::fixture_path("settings.rml"));
+    if (!document) {
+        state.SkipWithError("settings.rml did not load");
+        return nullptr;
+    }
+    document->show();
+    return document;
+}
+
 double time_update(zanth::doc::Context& context) {
     const auto start = Clock::now();
     context.update();
@@ -28,14 +42,7 @@ void BM_SettingsUpdateCleanVersusAllDirty(benchmark::State& state) {
     zanth::doc::Engine engine;
     zanth::doc::Context* context = engine.create_context("bench", {1920, 1080});
     zanth::doc::testing::MenuModels models;
-    models.build(*context);
-    zanth::doc::Document* document =
-        context->load_document_file(zanth::doc::testing::fixture_path("settings.rml"));
-    if (!document) {
-        state.SkipWithError("settings.rml did not load");
-        return;
-    }
-    document->show();
+    if (!show_settings(*context, models, state)) return;
     context->update();
     double clean_ns = 0;
     double dirty_ns = 0;
@@ -166,14 +173,8 @@ void BM_SettingsLayoutAndGeometryVersusRaster(benchmark::State& state) {
     engine.set_render_interface(&recorder);
     zanth::doc::Context* context = engine.create_context("bench", {1920, 1080});
     zanth::doc::testing::MenuModels models;
-    models.build(*context);
-    zanth::doc::Document* document =
-        context->load_document_file(zanth::doc::testing::fixture_path("settings.rml"));
-    if (!document) {
-        state.SkipWithError("settings.rml did not load");
-        return;
-    }
-    document->show();
+    zanth::doc::Document* document = show_settings(*context, models, state);
+    if (!document) return;
     // The controls page, the fullest one.
     dynamic_cast<zanth::doc::TabSet*>(document->element_by_id("config_tabset"))->set_active_tab(1);
     context->update();

@@ -80,6 +80,12 @@ void Layout::place(Element& element, Vec2 position, float containing_width) {
     element.set_box(position, element.box());
 }
 
+bool Layout::out_of_flow(Element& element) {
+    const ComputedValues& v = element.computed();
+    if (v.position == Position::absolute && v.display != Display::none) absolutes_.push_back(&element);
+    return v.display == Display::none || v.position == Position::absolute;
+}
+
 void Layout::clear_boxes(Element& element) {
     element.set_box({0, 0}, Box());
     element.clear_text_layout();
@@ -202,12 +208,8 @@ float Layout::layout_flow(Element& element, Vec2 inset, float width, std::option
             run.push_back(child);
             continue;
         }
+        if (out_of_flow(*child)) continue;
         const ComputedValues& cv = child->computed();
-        if (cv.display == Display::none) continue;
-        if (cv.position == Position::absolute) {
-            absolutes_.push_back(child);
-            continue;
-        }
         if (cv.display == Display::inline_flow || cv.display == Display::inline_block) {
             run.push_back(child);
             continue;
@@ -343,20 +345,19 @@ void Layout::layout_absolutes() {
         Vec2 border = box.size(BoxArea::border);
         Vec2 parent_origin = parent->absolute_offset(BoxArea::border);
         Vec2 parent_content = parent->absolute_offset(BoxArea::content);
-        Vec2 at;
-        if (!o[3].is_auto())
-            at.x = origin.x + o[3].resolve(size.x) + box.margin.left;
-        else if (!o[1].is_auto())
-            at.x = origin.x + size.x - o[1].resolve(size.x) - border.x - box.margin.right;
-        else
-            at.x = parent_content.x + box.margin.left;
-        if (!o[0].is_auto())
-            at.y = origin.y + o[0].resolve(size.y) + box.margin.top;
-        else if (!o[2].is_auto())
-            at.y = origin.y + size.y - o[2].resolve(size.y) - border.y - box.margin.bottom;
-        else
-            at.y = parent_content.y + box.margin.top;
-        element.set_box({at.x - parent_origin.x, at.y - parent_origin.y}, box);
+        // One axis: from the start offset, else from the end offset, else where the flow
+        // would have put it (the parent's content box).
+        auto axis = [](const Length& start, const Length& end, float from, float extent, float outer,
+                       float margin_start, float margin_end, float flow) {
+            if (!start.is_auto()) return from + start.resolve(extent) + margin_start;
+            if (!end.is_auto()) return from + extent - end.resolve(extent) - outer - margin_end;
+            return flow + margin_start;
+        };
+        float x =
+            axis(o[3], o[1], origin.x, size.x, border.x, box.margin.left, box.margin.right, parent_content.x);
+        float y =
+            axis(o[0], o[2], origin.y, size.y, border.y, box.margin.top, box.margin.bottom, parent_content.y);
+        element.set_box({x - parent_origin.x, y - parent_origin.y}, box);
     }
     absolutes_.clear();
 }

@@ -79,6 +79,9 @@ private:
     Intrinsic content_intrinsic(Element& element); // the content box alone
     Intrinsic run_intrinsic(Element& container, const std::vector<Element*>& run);
 
+    // Whether a child takes no place in its parent's flow (not displayed, or absolutely
+    // placed: then it is laid out after the flow).
+    bool out_of_flow(Element& element);
     // Sets the position within the parent, moved by relative offsets.
     void place(Element& element, Vec2 position, float containing_width);
     Box edges_of(const ComputedValues& values, float containing_width) const;

@@ -50,12 +50,7 @@ float Layout::layout_flex(Element& container, Vec2 inset, float width, std::opti
             items.back().run.push_back(child);
             continue;
         }
-        const ComputedValues& cv = child->computed();
-        if (cv.display == Display::none) continue;
-        if (cv.position == Position::absolute) {
-            absolutes_.push_back(child);
-            continue;
-        }
+        if (out_of_flow(*child)) continue;
         Item item;
         item.element = child;
         items.push_back(std::move(item));

@@ -67,12 +67,11 @@ void Layout::collect_pieces(Element& element, float width, bool for_layout, std:
         }
         return;
     }
-    const ComputedValues& v = element.computed();
-    if (v.display == Display::none) return;
-    if (v.position == Position::absolute) {
-        if (for_layout) absolutes_.push_back(&element);
+    if (for_layout ? out_of_flow(element)
+                   : element.computed().display == Display::none ||
+                         element.computed().position == Position::absolute)
         return;
-    }
+    const ComputedValues& v = element.computed();
     if (v.display != Display::inline_flow) {
         Piece atomic{Piece::Kind::atomic, &element};
         if (for_layout) {
