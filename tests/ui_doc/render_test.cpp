@@ -122,5 +122,33 @@ TEST_F(DrawTest, SettingsFixtureAtTwoWindowSizes) {
     EXPECT_TRUE(system.warnings.empty()) << system.warnings.front();
 }
 
+TEST_F(DrawTest, GeometryCarriesEachElementsPlaceAndTexturesAreReleased) {
+    resize(200, 100);
+    load_styled("<div id=\"box\">Text</div>",
+                "body { font-family: Lato; } #box { margin: 12px 0 0 30px; width: 40px; height: 20px;"
+                " background-color: #ff0000; color: #00ff00; }");
+    draw("ui_doc_translation.png");
+    // The background's vertices are relative to the element; the translation places it.
+    EXPECT_EQ(imagemagick_pixel(png, 30, 12), (Colour{255, 0, 0, 255}));
+    EXPECT_EQ(imagemagick_pixel(png, 29, 12), (Colour{0, 0, 0, 255}));
+    EXPECT_GE(renderer->live_textures(), 1) << "the glyph atlas page";
+    engine.set_render_interface(nullptr);
+    EXPECT_EQ(renderer->live_textures(), 0) << "letting go of the interface releases what was made in it";
+}
+
+TEST(MatrixTest, OrthographicProjectionMapsThePixelRectangleToClipSpace) {
+    Matrix4f projection = Matrix4f::project_ortho(0, 1280, 720, 0, -10000, 10000);
+    auto corner = [&](float x, float y) { return projection.transform({x, y, 0, 1}); };
+    auto top_left = corner(0, 0);
+    auto bottom_right = corner(1280, 720);
+    EXPECT_FLOAT_EQ(top_left[0], -1);
+    EXPECT_FLOAT_EQ(top_left[1], 1);
+    EXPECT_FLOAT_EQ(bottom_right[0], 1);
+    EXPECT_FLOAT_EQ(bottom_right[1], -1);
+    EXPECT_FLOAT_EQ(projection.values[12], -1) << "stored column after column: the translation is last";
+    Matrix4f same = projection * Matrix4f::identity();
+    EXPECT_EQ(same.values, projection.values);
+}
+
 } // namespace
 } // namespace zanth::doc
