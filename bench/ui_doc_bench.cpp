@@ -177,7 +177,10 @@ void BM_SettingsLayoutAndGeometryVersusRaster(benchmark::State& state) {
     if (!document) return;
     // The controls page, the fullest one.
     dynamic_cast<zanth::doc::TabSet*>(document->element_by_id("config_tabset"))->set_active_tab(1);
+    // One frame first, so that glyphs and the atlas texture are made before timing.
     context->update();
+    recorder.begin_frame();
+    context->render();
     zanth::doc::testing::SoftRenderer raster(1920, 1080, {40, 90, 60, 255});
     double layout_ns = 0;
     double raster_ns = 0;
@@ -200,6 +203,6 @@ void BM_SettingsLayoutAndGeometryVersusRaster(benchmark::State& state) {
     state.counters["raster_ns"] = raster_ns / frames;
     state.counters["layout_to_raster_ratio"] = layout_ns / raster_ns;
 }
-BENCHMARK(BM_SettingsLayoutAndGeometryVersusRaster)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SettingsLayoutAndGeometryVersusRaster)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
