@@ -184,5 +184,20 @@ TEST_F(LayoutTest, OpenSelectListIsHitBeforeWhatLiesUnderIt) {
     EXPECT_EQ(context->element_at_point({10, 30}), &by_id(*document, "below"));
 }
 
+TEST_F(LayoutTest, NestingThatWouldLayOutForeverIsCutShortWithAWarning) {
+    // Every scroll container that finds it overflows lays its content out again, narrower
+    // by the bar: 2^40 boxes unguarded.
+    std::string open, close;
+    for (int i = 0; i < 40; ++i) {
+        open += "<div>";
+        close += "</div>";
+    }
+    Document* document = laid_out("<div id=\"top\">" + open + "<div id=\"leaf\"/>" + close + "</div>",
+                                  "div { overflow-y: auto; height: 10px; padding-bottom: 1px; }");
+    ASSERT_NE(document, nullptr);
+    ASSERT_FALSE(system.warnings.empty());
+    EXPECT_NE(system.warnings.back().find("layout stopped"), std::string::npos) << system.warnings.back();
+}
+
 } // namespace
 } // namespace zanth::doc

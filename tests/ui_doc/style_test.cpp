@@ -60,6 +60,23 @@ TEST_F(StyleTest, SelectorMatchingSpecificityAndSourceOrder) {
     }
 }
 
+TEST_F(StyleTest, LongDescendantChainsOnDeepTreesMatchWithoutBlowingUp) {
+    std::string open, close;
+    for (int i = 0; i < 60; ++i) {
+        open += "<div>";
+        close += "</div>";
+    }
+    std::string chain;
+    for (int i = 0; i < 40; ++i) chain += "div ";
+    // The first can never match (there is no p) but tries every way up the 60 ancestors.
+    Document* document =
+        styled(open + "<span id=\"s\">x</span>" + close,
+               chain + "p span { color: #010000; }\n" + chain + "span { background-color: #020000; }");
+    document->show();
+    EXPECT_EQ(by_id(*document, "s").computed().colour.r, 0xff);
+    EXPECT_EQ(by_id(*document, "s").computed().background_colour.r, 2);
+}
+
 TEST_F(StyleTest, PseudoClassesFollowTheElementsState) {
     Document* document =
         styled("<button id=\"b\">go</button>", "button { background-color: #000001; }\n"

@@ -112,6 +112,10 @@ void Layout::run() {
 
 void Layout::layout_element(Element& element, const Containing& containing, std::optional<float> forced_width,
                             std::optional<float> forced_height, Sizing sizing) {
+    if (++layouts_ == max_layouts)
+        context_.log(LogType::warning, "layout stopped after " + std::to_string(max_layouts) +
+                                           " boxes; the document nests too deeply to lay out");
+    if (layouts_ >= max_layouts) return;
     const ComputedValues& v = element.computed();
     Box box = edges_of(v, containing.width);
     const float edges_x = horizontal(box.padding) + horizontal(box.border);

@@ -22,6 +22,10 @@ public:
     Layout(Context& context, FontEngine& fonts);
     void run();
 
+    // Boxes one pass lays out at most: a document whose nesting would make layout take
+    // longer is left partly unlaid, with a warning.
+    static constexpr long max_layouts = 200000;
+
     // Pixel width of the plain vertical scrollbar at a dp ratio.
     static float scrollbar_width(float dp_ratio) { return 8.0f * dp_ratio; }
 
@@ -99,6 +103,7 @@ private:
     std::unordered_map<const FontInstance*, float> space_cache_;
     std::vector<ShapedGlyph> shaped_;
     std::vector<Element*> absolutes_;
+    long layouts_ = 0;
 };
 
 } // namespace zanth::doc

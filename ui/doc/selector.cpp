@@ -2,7 +2,9 @@
 
 #include "ui/doc/element.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 namespace zanth::doc {
 
@@ -62,20 +64,23 @@ bool CompoundSelector::matches(const Element& element) const {
 }
 
 bool Selector::matches(const Element& element) const {
-    // Right to left; a descendant step tries every ancestor in turn.
-    struct Step {
-        static bool from(const Selector& s, int index, const Element& e) {
-            if (!s.parts[static_cast<size_t>(index)].matches(e)) return false;
-            if (index == 0) return true;
-            Combinator combinator = s.combinators[static_cast<size_t>(index - 1)];
-            for (const Element* up = e.parent(); up; up = up->parent()) {
-                if (from(s, index - 1, *up)) return true;
-                if (combinator == Combinator::child) return false;
-            }
-            return false;
+    // Right to left; a descendant step tries every ancestor in turn. Steps that failed are
+    // remembered, so that long chains of descendant combinators stay linear in the depth.
+    std::vector<std::pair<int, const Element*>> failed;
+    auto from = [&](auto&& self, int index, const Element& e) -> bool {
+        if (!parts[static_cast<size_t>(index)].matches(e)) return false;
+        if (index == 0) return true;
+        std::pair<int, const Element*> key{index, &e};
+        if (std::find(failed.begin(), failed.end(), key) != failed.end()) return false;
+        Combinator combinator = combinators[static_cast<size_t>(index - 1)];
+        for (const Element* up = e.parent(); up; up = up->parent()) {
+            if (self(self, index - 1, *up)) return true;
+            if (combinator == Combinator::child) break;
         }
+        failed.push_back(key);
+        return false;
     };
-    return Step::from(*this, static_cast<int>(parts.size()) - 1, element);
+    return from(from, static_cast<int>(parts.size()) - 1, element);
 }
 
 bool parse_selector(std::string_view text, Selector& out, std::string& error) {
