@@ -119,6 +119,17 @@ TEST_F(DrawTest, SettingsFixtureAtTwoWindowSizes) {
     tabs->set_active_tab(2);
     dynamic_cast<Select*>(document->element_by_id("aspect"))->set_open(true);
     draw("ui_doc_settings_graphics_1920x1080.png", {40, 90, 60, 255});
+    // The sound page at the small size, the pointer over the volume row, keyboard focus on
+    // the close button.
+    resize(1280, 720);
+    context->set_dp_ratio(720.0f / 1080.0f);
+    tabs->set_active_tab(3);
+    context->update();
+    Element& volume = *document->element_by_id("main_volume");
+    Vec2 over = volume.absolute_offset(BoxArea::border);
+    context->process_mouse_move(static_cast<int>(over.x) + 5, static_cast<int>(over.y) + 2, 0);
+    document->element_by_id("close")->focus(true);
+    draw("ui_doc_settings_sound_1280x720.png", {40, 90, 60, 255});
     EXPECT_TRUE(system.warnings.empty()) << system.warnings.front();
 }
 
