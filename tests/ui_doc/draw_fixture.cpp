@@ -34,7 +34,8 @@ void DrawTest::SetUp() {
     if (!std::filesystem::exists(fonts_dir() + "/LatoLatin-Regular.ttf"))
         GTEST_SKIP() << "the menu's fonts are not in " << fonts_dir()
                      << " (tools/setup.sh installs fonts-lato)";
-    if (std::string(ZANTH_CONVERT).empty()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+    if (!std::filesystem::exists(ZANTH_CONVERT))
+        GTEST_SKIP() << "ImageMagick's convert is not installed (tools/setup.sh installs imagemagick)";
     for (const char* style : {"Regular", "Italic", "Bold", "BoldItalic"})
         ASSERT_TRUE(engine.load_font_face(fonts_dir() + "/LatoLatin-" + style + ".ttf"));
     resize(320, 240);
