@@ -51,7 +51,7 @@ std::vector<ShapedGlyph> shape(Engine& engine, FontInstance& font, const std::st
 
 TEST_F(DrawTest, GlyphAdvancesAreTheFontsOwnScaledToTheSize) {
     const std::string text = "AVWaxyz09,.";
-    for (float size : {13.0f, 20.0f, 36.5f}) {
+    for (float size : {13.0f, 20.0f, 36.0f}) {
         FontInstance* font = engine.fonts().instance("Lato", 400, FontStyle::normal, size);
         ASSERT_NE(font, nullptr);
         FontTables tables = python_metrics(testing::fonts_dir() + "/LatoLatin-Regular.ttf", size, text);

@@ -187,6 +187,7 @@ FontInstance* FontEngine::sized(FontFace& face, float size) {
 
 FontInstance* FontEngine::instance(const std::string& families, int weight, FontStyle style, float size) {
     if (faces_.empty() || !(size >= 0.5f)) return nullptr;
+    size = std::round(size);
     bool italic = style == FontStyle::italic;
     auto best_of = [&](auto&& accept) {
         FontFace* best = nullptr;

@@ -79,7 +79,8 @@ public:
     int face_count() const { return static_cast<int>(faces_.size()); }
 
     // The face that best serves a family list ("Lato, sans-serif"), weight and style, at a
-    // size in pixels; any face when no family matches; null when no face is loaded.
+    // size in whole pixels (rounded); any face when no family matches; null when no face
+    // is loaded.
     FontInstance* instance(const std::string& families, int weight, FontStyle style, float size);
 
     // Appends the glyphs of UTF-8 text, each at its pen position from `x`, and returns the

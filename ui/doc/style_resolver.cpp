@@ -4,6 +4,7 @@
 #include "ui/doc/document.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace zanth::doc {
 
@@ -86,7 +87,9 @@ void apply_declarations(const std::array<const PropertyValue*, property_count>& 
         float base = parent ? parent->font_size : out.font_size;
         Length length = to_length(*v, base, dp_ratio);
         float size = length.unit == Length::Unit::percent ? base * length.value / 100.0f : length.value;
-        out.font_size = std::clamp(size, 0.0f, max_font_size);
+        // Whole pixels, so that a window resized through many heights makes a bounded
+        // number of glyph sizes.
+        out.font_size = std::clamp(std::round(size), 0.0f, max_font_size);
     }
     const float em = out.font_size;
     auto length = [&](PropertyId id, Length& target) {
