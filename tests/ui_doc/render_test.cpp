@@ -147,6 +147,27 @@ TEST_F(DrawTest, GeometryCarriesEachElementsPlaceAndTexturesAreReleased) {
     EXPECT_EQ(renderer->live_textures(), 0) << "letting go of the interface releases what was made in it";
 }
 
+TEST_F(DrawTest, ImagesComeFromTheRenderInterfaceAtTheirOwnSize) {
+    resize(40, 30);
+    // 2×2: red, green / blue, white.
+    renderer->add_image("dots", 2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255});
+    load_styled("<img id=\"i\" src=\"dots\"/><img id=\"big\" src=\"dots\"/>",
+                "#i { position: absolute; left: 5px; top: 6px; }"
+                " #big { position: absolute; left: 20px; top: 10px; width: 10px; height: 10px; }");
+    draw("ui_doc_image.png");
+    expect_pixels(png, {{5, 6, {255, 0, 0, 255}, "image top left"},
+                        {6, 6, {0, 255, 0, 255}, "image top right"},
+                        {5, 7, {0, 0, 255, 255}, "image bottom left"},
+                        {7, 7, black, "beside the 2×2 image"},
+                        {24, 14, {255, 0, 0, 255}, "scaled image, first quarter"},
+                        {25, 15, {255, 255, 255, 255}, "scaled image, last quarter"}});
+    system.warnings.clear();
+    load_styled("<img src=\"nowhere\"/>", "");
+    context->update();
+    ASSERT_EQ(system.warnings.size(), 1u);
+    EXPECT_NE(system.warnings[0].find("image 'nowhere'"), std::string::npos);
+}
+
 TEST(MatrixTest, OrthographicProjectionMapsThePixelRectangleToClipSpace) {
     Matrix4f projection = Matrix4f::project_ortho(0, 1280, 720, 0, -10000, 10000);
     auto corner = [&](float x, float y) { return projection.transform({x, y, 0, 1}); };

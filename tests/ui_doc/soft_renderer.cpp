@@ -81,7 +81,6 @@ void SoftRenderer::SetTransform(const Matrix4f* transform) {
 
 void SoftRenderer::RenderGeometry(const Vertex* vertices, int vertex_count, const std::uint32_t* indices,
                                   int index_count, TextureHandle texture, Vec2 translation) {
-    ++draw_calls_;
     const Texture* bound = nullptr;
     if (texture != 0) {
         auto it = textures_.find(texture);

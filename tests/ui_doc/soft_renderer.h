@@ -24,7 +24,6 @@ public:
     // An image that LoadTexture finds by name.
     void add_image(const std::string& name, int width, int height, std::vector<std::uint8_t> rgba);
     int live_textures() const { return static_cast<int>(textures_.size()); }
-    int draw_calls() const { return draw_calls_; }
 
     void RenderGeometry(const Vertex* vertices, int vertex_count, const std::uint32_t* indices,
                         int index_count, TextureHandle texture, Vec2 translation) override;
@@ -53,7 +52,6 @@ private:
     bool scissor_on_ = false;
     int scissor_[4] = {0, 0, 0, 0};
     std::optional<Matrix4f> transform_;
-    int draw_calls_ = 0;
 };
 
 // Writes RGBA pixels as a PNG file through libpng; false with a reason in `error`.

@@ -74,8 +74,6 @@ public:
     // Draws the shown documents through the engine's render interface (nothing without
     // one), laying them out first when they changed after update().
     void render();
-    // Open select lists, drawn above everything and hit first.
-    const std::vector<Element*>& overlays() const { return overlays_; }
 
     // Input. Each returns true when nothing in the documents consumed the input, so the
     // host may pass it on.
@@ -105,6 +103,7 @@ private:
     friend class Layout;
 
     void run_layout();
+    // Open select lists, drawn above everything and hit first.
     void clear_overlays() { overlays_.clear(); }
     void add_overlay(Element& element) { overlays_.push_back(&element); }
 

@@ -76,7 +76,6 @@ public:
     // weight. A fallback face serves the glyphs that the chosen face lacks. False, with the
     // reason in `error`, when FreeType cannot read it.
     bool load_face(std::string bytes, const std::string& name, bool fallback, int weight, std::string& error);
-    int face_count() const { return static_cast<int>(faces_.size()); }
 
     // The face that best serves a family list ("Lato, sans-serif"), weight and style, at a
     // size in whole pixels (rounded); any face when no family matches; null when no face

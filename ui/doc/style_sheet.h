@@ -40,7 +40,6 @@ public:
     void parse(std::string_view text, const std::string& source, const StyleDiagnostics& diagnostics);
 
     size_t rule_count() const { return rules_.size(); }
-    const StyleRule& rule(size_t index) const { return rules_[index]; }
     const std::vector<Declaration>& block(int index) const { return blocks_[static_cast<size_t>(index)]; }
 
     // Calls `visit(rule)` for every rule that may match the element (the caller still
