@@ -14,6 +14,7 @@ packages=(
   xvfb xauth sox imagemagick gdb libdigest-crc-perl python3 file libxml2-utils
   zip unzip libarchive-tools 7zip zstd
   libvulkan-dev libvulkan-volk-dev vulkan-validationlayers vulkan-tools
+  libfreetype-dev fonts-lato fonts-dejavu-core
 )
 
 # Taken from bookworm-backports: Mesa 25's lavapipe, the software Vulkan driver the GPU tests run on.

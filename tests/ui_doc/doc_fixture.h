@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,18 @@ public:
     std::vector<std::string> cursors;
     std::vector<std::string> errors;
     std::vector<std::string> warnings;
+};
+
+// Files served from memory by name; the rest from disk.
+class MemoryFiles : public FileInterface {
+public:
+    bool read_file(const std::string& path, std::string& out, std::string& error) override {
+        auto it = texts.find(path);
+        if (it == texts.end()) return FileInterface::read_file(path, out, error);
+        out = it->second;
+        return true;
+    }
+    std::map<std::string, std::string> texts;
 };
 
 class DocTest : public ::testing::Test {
@@ -45,7 +58,8 @@ protected:
     }
 
     RecordingSystem system;
-    Engine engine{&system};
+    MemoryFiles files;
+    Engine engine{&system, &files};
     Context* context = engine.create_context("test", {1280, 720});
 };
 

@@ -3,6 +3,7 @@
 #include "doc_fixture.h"
 #include "menu_models.h"
 #include "ui/doc/controls.h"
+#include "ui/doc/style_sheet.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,12 @@ using testing::DocTest;
 TEST_F(DocTest, SettingsFixtureLoadsHiddenWithItsHeadAndTabSet) {
     testing::MenuModels models;
     models.build(*context);
-    Document* document = load(testing::fixture_text("settings.rml"));
-    ASSERT_NE(document, nullptr);
+    std::string error;
+    Document* document = context->load_document_file(testing::fixture_path("settings.rml"), &error);
+    ASSERT_NE(document, nullptr) << error;
     EXPECT_TRUE(system.warnings.empty()) << system.warnings.front();
+    ASSERT_NE(document->style_sheet(), nullptr);
+    EXPECT_GT(document->style_sheet()->rule_count(), 10u);
     EXPECT_EQ(document->tag(), "body");
     EXPECT_EQ(document->id(), "settings");
     EXPECT_EQ(document->title(), "Settings");

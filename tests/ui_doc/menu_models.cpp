@@ -127,8 +127,12 @@ int MenuModels::total_getter_calls() const {
     return total;
 }
 
+std::string fixture_path(const std::string& name) {
+    return std::string(ZANTH_SOURCE_DIR) + "/tests/ui_doc/fixtures/" + name;
+}
+
 std::string fixture_text(const std::string& name) {
-    std::ifstream in(std::string(ZANTH_SOURCE_DIR) + "/tests/ui_doc/fixtures/" + name, std::ios::binary);
+    std::ifstream in(fixture_path(name), std::ios::binary);
     if (!in) throw std::runtime_error("missing fixture " + name);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }

@@ -42,7 +42,8 @@ struct MenuModels {
     int total_getter_calls() const;
 };
 
-// The text of a file under tests/ui_doc/fixtures.
+// The path and the text of a file under tests/ui_doc/fixtures.
+std::string fixture_path(const std::string& name);
 std::string fixture_text(const std::string& name);
 
 } // namespace zanth::doc::testing

@@ -3,6 +3,8 @@
 #include "ui/doc/document.h"
 #include "ui/doc/document_builder.h"
 #include "ui/doc/engine.h"
+#include "ui/doc/layout.h"
+#include "ui/doc/style_resolver.h"
 #include "ui/doc/xml_parser.h"
 
 #include <algorithm>
@@ -25,7 +27,10 @@ void set_on_chain(Element* element, const std::string& pseudo_class, bool on) {
 
 Context::Context(Engine& engine, std::string name, Size2i dimensions)
     : engine_(&engine), name_(std::move(name)), dimensions_(dimensions),
-      root_(std::make_unique<Element>(*this, "#root")) {
+      sheet_resolver_(
+          std::make_unique<SheetStyleResolver>(engine.default_style_sheet(), engine.style_diagnostics())),
+      style_resolver_(sheet_resolver_.get()) {
+    root_ = std::make_unique<Element>(*this, "#root");
     focus_ = root_.get();
 }
 
@@ -56,7 +61,49 @@ Document* Context::load_document(std::string_view text, const std::string& sourc
     }
     std::unique_ptr<Document> document =
         build_document(*this, std::shared_ptr<const XmlNode>(std::move(tree)), source);
+    if (!document->style_sheets().empty()) {
+        auto sheet = std::make_shared<StyleSheet>();
+        for (const std::string& href : document->style_sheets()) {
+            std::string path = join_path(source, href);
+            std::string sheet_text, failure_text;
+            if (!engine_->files().read_file(path, sheet_text, failure_text)) {
+                log(LogType::warning, source + ": cannot read style sheet " + path + ": " + failure_text);
+                continue;
+            }
+            sheet->parse(sheet_text, path, engine_->style_diagnostics());
+        }
+        document->set_style_sheet(std::move(sheet));
+    }
     return static_cast<Document*>(root_->append_child(std::move(document)));
+}
+
+Document* Context::load_document_file(const std::string& path, std::string* error) {
+    std::string text, failure;
+    if (!engine_->files().read_file(path, text, failure)) {
+        std::string message = path + ": " + failure;
+        log(LogType::error, message);
+        if (error) *error = message;
+        return nullptr;
+    }
+    return load_document(text, path, error);
+}
+
+void Context::set_dimensions(Size2i dimensions) {
+    if (dimensions.width == dimensions_.width && dimensions.height == dimensions_.height) return;
+    dimensions_ = dimensions;
+    layout_dirty_ = true;
+}
+
+void Context::set_dp_ratio(float ratio) {
+    if (ratio == dp_ratio_) return;
+    dp_ratio_ = ratio;
+    root_->dirty_style();
+    layout_dirty_ = true;
+}
+
+void Context::run_layout() {
+    Layout(*this, engine_->fonts()).run();
+    layout_dirty_ = false;
 }
 
 void Context::unload_document(Document& document) {
@@ -124,10 +171,11 @@ void Context::update() {
     }
     flush_unloads();
     for (const auto& model : models_) model->update();
+    if (layout_dirty_) run_layout();
 }
 
 void Context::set_style_resolver(StyleResolver* resolver) {
-    style_resolver_ = resolver;
+    style_resolver_ = resolver ? resolver : sheet_resolver_.get();
     root_->dirty_style();
 }
 
@@ -187,6 +235,7 @@ void Context::release_subtree(const Element& subtree, bool with_events) {
 
 void Context::on_element_destroyed(const Element& element) {
     if (destroying_) return;
+    overlays_.erase(std::remove(overlays_.begin(), overlays_.end(), &element), overlays_.end());
     if (focus_ == &element) focus_ = root_.get();
     if (hover_ == &element) hover_ = nullptr;
     if (active_ == &element) active_ = nullptr;

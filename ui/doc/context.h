@@ -18,6 +18,8 @@ namespace zanth::doc {
 class Document;
 class Element;
 class Engine;
+class Layout;
+class SheetStyleResolver;
 
 class Context {
 public:
@@ -31,15 +33,19 @@ public:
     SystemInterface& system() const;
 
     Size2i dimensions() const { return dimensions_; }
-    void set_dimensions(Size2i dimensions) { dimensions_ = dimensions; }
-    // Pixels per density-independent pixel ("dp").
+    void set_dimensions(Size2i dimensions);
+    // Pixels per density-independent pixel ("dp"); a change recomputes every length.
     float dp_ratio() const { return dp_ratio_; }
-    void set_dp_ratio(float ratio) { dp_ratio_ = ratio; }
+    void set_dp_ratio(float ratio);
 
-    // Parses a document from its text and builds it hidden; `source` names it in messages.
+    // Parses a document from its text and builds it hidden; `source` names it in messages
+    // and is where its linked style sheets are looked up from (read through the engine's
+    // file interface; one that cannot be read is logged and left out).
     // Null when the text is refused: the error, with line and column, goes to the log and
     // to `error` when given, and nothing of the document is left behind.
     Document* load_document(std::string_view text, const std::string& source, std::string* error = nullptr);
+    // The same from a file read through the engine's file interface.
+    Document* load_document_file(const std::string& path, std::string* error = nullptr);
     // Frees the document; inside an event dispatch the freeing waits until it ends.
     void unload_document(Document& document);
     void unload_all_documents();
@@ -61,9 +67,13 @@ public:
     DataModel* find_data_model(const std::string& name) const;
     DataTypeRegister& type_register() { return types_; }
 
-    // Brings bindings up to date: views whose variables were marked dirty (and new ones)
-    // are evaluated, every getter at most once, and dirty marks are cleared.
+    // Brings bindings up to date (views whose variables were marked dirty, and new ones,
+    // are evaluated, every getter at most once, and dirty marks are cleared), then lays
+    // the shown documents out again when anything changed since the last layout.
     void update();
+    // Draws the shown documents through the engine's render interface (nothing without
+    // one), laying them out first when they changed after update().
+    void render();
 
     // Input. Each returns true when nothing in the documents consumed the input, so the
     // host may pass it on.
@@ -80,7 +90,8 @@ public:
     // with a "focus" property other than none, and a "tab-index" of auto.
     static void collect_tab_stops(const Element& element, std::vector<Element*>& out);
 
-    // Style sheets plug in here; null restores the built-in defaults.
+    // Style sheets plug in here; null restores the engine's own resolver (the default
+    // sheet, the documents' linked sheets and style attributes).
     void set_style_resolver(StyleResolver* resolver);
     StyleResolver* style_resolver() const { return style_resolver_; }
 
@@ -89,6 +100,12 @@ public:
 private:
     friend class Element;
     friend class Document;
+    friend class Layout;
+
+    void run_layout();
+    // Open select lists, drawn above everything and hit first.
+    void clear_overlays() { overlays_.clear(); }
+    void add_overlay(Element& element) { overlays_.push_back(&element); }
 
     void set_focus(Element* element, bool visible);
     // Takes focus, hover and the pressed state off a subtree that leaves the tree or hides;
@@ -120,7 +137,10 @@ private:
     double last_click_time_ = -1.0;
     std::string cursor_;
     Vec2 mouse_;
+    std::unique_ptr<SheetStyleResolver> sheet_resolver_;
     StyleResolver* style_resolver_ = nullptr;
+    bool layout_dirty_ = true;
+    std::vector<Element*> overlays_;
     int dispatch_depth_ = 0;
     std::vector<Document*> pending_unloads_;
     bool destroying_ = false;

@@ -42,6 +42,12 @@ Dictionary mouse_parameters(Vec2 mouse, int button, int modifiers) {
 } // namespace
 
 Element* Context::element_at_point(Vec2 point) const {
+    for (size_t i = overlays_.size(); i-- > 0;) {
+        Element& list = *overlays_[i];
+        if (!list.is_visible(true)) continue;
+        for (int c = list.child_count(true); c-- > 0;)
+            if (Element* hit = hit_test(*list.child(c), point)) return hit;
+    }
     for (int i = document_count(); i-- > 0;)
         if (Element* hit = hit_test(*document(i), point)) return hit;
     return nullptr;

@@ -45,6 +45,11 @@ void Document::hide() {
     context().release_subtree(*this, true);
 }
 
+void Document::set_style_sheet(std::shared_ptr<const StyleSheet> sheet) {
+    sheet_ = std::move(sheet);
+    dirty_style();
+}
+
 void Document::close() {
     context().unload_document(*this);
 }

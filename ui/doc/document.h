@@ -9,6 +9,7 @@
 
 namespace zanth::doc {
 
+class StyleSheet;
 struct XmlNode;
 
 // Where the focus goes when a document is shown.
@@ -28,6 +29,9 @@ public:
     // The hrefs of the head's style sheet links, in order.
     const std::vector<std::string>& style_sheets() const { return style_sheets_; }
     void add_style_sheet(std::string href) { style_sheets_.push_back(std::move(href)); }
+    // The rules of the linked sheets, in link order; null before they are read.
+    const StyleSheet* style_sheet() const { return sheet_.get(); }
+    void set_style_sheet(std::shared_ptr<const StyleSheet> sheet);
 
     // Shows the document above the others.
     void show(FocusMode focus = FocusMode::automatic);
@@ -43,6 +47,7 @@ private:
     std::string source_;
     std::string title_;
     std::vector<std::string> style_sheets_;
+    std::shared_ptr<const StyleSheet> sheet_;
     std::shared_ptr<const XmlNode> tree_; // data-for copies are built from it
     bool shown_ = false;
 };

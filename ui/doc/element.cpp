@@ -3,6 +3,7 @@
 #include "ui/doc/context.h"
 #include "ui/doc/data_model.h"
 #include "ui/doc/document.h"
+#include "ui/doc/text_layout.h"
 
 #include <algorithm>
 
@@ -173,6 +174,7 @@ std::unique_ptr<Element> Element::remove_child(Element& child) {
     int index = child_index(child);
     if (index < 0) return nullptr;
     context_->release_subtree(child, false);
+    context_->layout_dirty_ = true;
     std::unique_ptr<Element> owned = std::move(children_[static_cast<size_t>(index)]);
     children_.erase(children_.begin() + index);
     if (index < dom_children_) --dom_children_;
@@ -209,6 +211,7 @@ void Element::set_text(std::string text) {
 }
 
 void Element::dirty_style() {
+    context_->layout_dirty_ = true;
     // A clean element always has a clean parent, so a dirty one has dirty descendants.
     if (style_dirty_) return;
     style_dirty_ = true;

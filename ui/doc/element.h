@@ -18,6 +18,7 @@ namespace zanth::doc {
 class Context;
 class DataModel;
 class Document;
+struct TextLayout;
 
 enum class ScrollAlign { start, center, end, nearest };
 
@@ -100,6 +101,13 @@ public:
     Vec2 scroll_size() const { return scroll_size_; }
     void set_scroll_size(Vec2 size) { scroll_size_ = size; }
     bool is_scroll_container() const;
+    // Whether layout found more to scroll than the container shows (it then draws a bar).
+    bool has_vertical_scrollbar() const { return scrollbar_; }
+    void set_vertical_scrollbar(bool shown) { scrollbar_ = shown; }
+    // The glyphs layout placed for this element; null when it has none.
+    const TextLayout* text_layout() const { return text_layout_.get(); }
+    TextLayout& writable_text_layout();
+    void clear_text_layout();
     // Scrolls every scrolling ancestor so that this element's border box shows, at once.
     void scroll_into_view(ScrollAlign vertical = ScrollAlign::nearest,
                           ScrollAlign horizontal = ScrollAlign::nearest);
@@ -166,6 +174,8 @@ private:
     Vec2 position_;
     Vec2 scroll_offset_;
     Vec2 scroll_size_;
+    bool scrollbar_ = false;
+    std::unique_ptr<TextLayout> text_layout_;
     std::vector<Listener> listeners_;
     std::vector<std::unique_ptr<EventListener>> owned_listeners_;
     std::vector<std::pair<std::string, EventListener*>> attribute_listeners_;

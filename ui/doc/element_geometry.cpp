@@ -1,6 +1,8 @@
 // Where an element lies and how its scrolling ancestors bring it into view.
 #include "ui/doc/element.h"
 
+#include "ui/doc/text_layout.h"
+
 #include <algorithm>
 
 namespace zanth::doc {
@@ -29,6 +31,15 @@ float scroll_delta(float start, float size, float client, ScrollAlign align) {
 void Element::set_box(Vec2 position, const Box& box) {
     position_ = position;
     box_ = box;
+}
+
+TextLayout& Element::writable_text_layout() {
+    if (!text_layout_) text_layout_ = std::make_unique<TextLayout>();
+    return *text_layout_;
+}
+
+void Element::clear_text_layout() {
+    text_layout_.reset();
 }
 
 Vec2 Element::absolute_offset(BoxArea area) const {
