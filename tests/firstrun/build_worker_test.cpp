@@ -230,8 +230,15 @@ TEST_P(BuildFailureTest, GivesItsTextAndKeepsThePreviousLibrary) {
         EXPECT_FALSE(fs::exists(install_.work())) << "a cancel removes the work folder";
         EXPECT_EQ(progress_.stage.load(), 4);
     }
+    // The cancel kills each compiler's whole group; a killed process may take a moment to be torn down
+    // on a busy machine, while one that was never killed lives on for its 60 s.
     std::istringstream started(read_file(pids));
-    for (int pid; started >> pid;) EXPECT_FALSE(alive(pid)) << "process " << pid << " outlived the build";
+    for (int pid; started >> pid;) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (alive(pid) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_FALSE(alive(pid)) << "process " << pid << " outlived the build";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BuildFailureTest, ::testing::ValuesIn(failure_cases),
