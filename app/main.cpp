@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
     // The general settings are read ahead of the editions, so that a first start
     // leaves its settings file behind even when this build runs no edition.
     read_general_settings(startup);
+    if (StepResult end = read_graphics_settings(startup)) return *end;
     std::vector<vexil::GameEntry> entries;
     if (StepResult end = prepare_editions(startup, entries)) return *end;
     set_menu_paths(startup);

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "firstrun/first_run_step.h"
+#include "gfx/graphics_options.h"
 #include "host/command_line.h"
 #include "host/launch_options.h"
 #include "host/settings.h"
@@ -115,6 +116,22 @@ StepResult read_build_environment(Startup& startup) {
 
 void read_general_settings(const Startup& startup) {
     settings::load(startup.values.settings_folder);
+}
+
+StepResult read_graphics_settings(const Startup& startup) {
+    const fs::path file = startup.values.settings_folder / "graphics.cfg";
+    gfxopts::load(file);
+    const std::vector<GraphicsOverride>& overrides = startup.values.graphics_overrides;
+    for (const GraphicsOverride& option : overrides) {
+        if (!gfxopts::apply_option(option.key, option.value)) {
+            std::fprintf(stderr, "bad --%s %s\n", option.key.c_str(),
+                         platform::printable_utf8(option.value).c_str());
+            return 2;
+        }
+    }
+    std::error_code error;
+    if (!overrides.empty() || !fs::exists(file, error)) gfxopts::save(file);
+    return std::nullopt;
 }
 
 int end_without_editions() {

@@ -34,6 +34,10 @@ StepResult read_build_environment(Startup& startup);
 // "general.cfg" in the settings folder.
 void read_general_settings(const Startup& startup);
 
+// "graphics.cfg" in the settings folder, then the command line's graphics options over it
+// (status 2 for a rejected one); the file keeps them.
+StepResult read_graphics_settings(const Startup& startup);
+
 // Prints why there is nothing to run and returns status 1.
 int end_without_editions();
 

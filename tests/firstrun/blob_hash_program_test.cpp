@@ -28,14 +28,17 @@ protected:
 
     // An explicit game library makes every fixture edition runnable.
     fixtures::ToolRun blob_hash(const fs::path& rom, const fs::path& dump = {}) {
-        std::vector<std::string> args{program,      "--config",  (dir / "settings").string(),
-                                      "--game-lib", "unused.so", "--blob-hash",
-                                      rom.string()};
+        // A new settings folder for every run: a start that finds settings files may log what they
+        // say ahead of the request's lines.
+        const std::string settings = (dir / ("settings" + std::to_string(++runs_))).string();
+        std::vector<std::string> args{program,     "--config",    settings,    "--game-lib",
+                                      "unused.so", "--blob-hash", rom.string()};
         if (!dump.empty()) args.insert(args.end(), {"--dump-blob", dump.string()});
         return fixtures::run_tool(args);
     }
 
     zanth::test::TempFolder dir;
+    int runs_ = 0;
 };
 
 TEST_F(BlobHashProgram, PrintsTheDigestOfTheDumpedImageForEveryByteOrder) {

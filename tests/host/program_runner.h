@@ -143,6 +143,7 @@ ProgramRun run_program_until(const std::filesystem::path& program, const std::ve
     return process.wait();
 }
 
+#ifdef ZANTH_PROGRAM
 // The same with the program this test suite was built for.
 inline ProgramRun run_program(const std::vector<std::string>& args,
                               const std::map<std::string, std::string>& environment = {},
@@ -150,5 +151,6 @@ inline ProgramRun run_program(const std::vector<std::string>& args,
                               const std::filesystem::path& folder = {}) {
     return run_program_at(ZANTH_PROGRAM, args, environment, unset, folder);
 }
+#endif
 
 } // namespace zanth_test

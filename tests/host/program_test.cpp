@@ -72,6 +72,27 @@ TEST(Program, FirstStartCreatesTheSettingsFolderAndDefaultSettings) {
     EXPECT_EQ(zanth_test::read_whole(file), "volume = 5\n");
 }
 
+// Graphics options of the command line go over "graphics.cfg" and are kept in it.
+TEST(Program, GraphicsOverridesAreStored) {
+    zanth_test::TempFolder temp;
+    const fs::path file = temp.path() / "graphics.cfg";
+    const auto run = run_program({"--res-scale", "2", "--fullscreen", "--config", temp.path().string()});
+    EXPECT_EQ(run.status, 1);
+    const std::string text = zanth_test::read_whole(file);
+    EXPECT_NE(text.find("\nres_scale=2\nmsaa=4\nfullscreen=1\n"), std::string::npos) << text;
+
+    // A later start without overrides keeps them; a rejected one ends the start.
+    const auto again = run_program({"--config", temp.path().string()});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(zanth_test::read_whole(file), text);
+    const auto bad = run_program({"--config", temp.path().string(), "--msaa", "3"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err, "bad --msaa 3\n");
+    EXPECT_EQ(zanth_test::read_whole(file), text);
+    const auto bad_scale = run_program({"--config", temp.path().string(), "--res-scale", "17"});
+    EXPECT_EQ(bad_scale.err, "bad --res_scale 17\n");
+}
+
 TEST(Program, SettingsFolderFromXdgAndConfig) {
     zanth_test::TempFolder temp;
     const auto xdg = run_program({}, {{"XDG_DATA_HOME", (temp.path() / "xdg").string()}}, {"LOCALAPPDATA"});

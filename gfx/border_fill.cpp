@@ -1,0 +1,29 @@
+#include "gfx/border_fill.h"
+
+#include "host/launch_options.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace zanth::dledit {
+
+namespace {
+std::atomic<bool> g_fill{false};
+} // namespace
+
+void set_border_fill(bool fill) {
+    const bool before = g_fill.exchange(fill);
+    if (before != fill && launch_options().verbose) {
+        std::printf("[zanth] border: %s\n", fill ? "fill" : "original");
+        std::fflush(stdout);
+    }
+}
+
+bool border_is_fill() {
+    return g_fill.load();
+}
+
+// Stand-in until the border fill edit lands: nothing is rewritten.
+void apply_border_fill(std::uint8_t*, std::uint32_t) {}
+
+} // namespace zanth::dledit

@@ -1,0 +1,12 @@
+// Edge fix: corrects the game's display lists at the frame's edges in each graphics task.
+#pragma once
+
+#include <cstdint>
+
+namespace zanth::dledit {
+
+// Edits the task's display lists in guest memory before the renderer parses them.
+// Stand-in: the edit itself is not built yet, so lists are left as the game wrote them.
+void apply_edge_fix(std::uint8_t* rdram, std::uint32_t display_list);
+
+} // namespace zanth::dledit

@@ -1,0 +1,160 @@
+// "graphics.cfg": its text form, reading it with the migration of files written by earlier
+// versions, and replacing it.
+#include "gfx/graphics_options.h"
+
+#include "gfx/draw_distance_settings.h"
+#include "host/decimal.h"
+#include "platform/files.h"
+#include "platform/utf8.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace zanth::gfxopts {
+
+namespace {
+
+// The file's current revision: 2 kept hud=original, 3 stopped moving refresh values.
+constexpr std::int32_t kRevision = 3;
+// Far more than the options ever need; a larger file is not ours to read.
+constexpr size_t kMaxFileSize = 1 << 20;
+
+using Pair = std::pair<std::string, std::string>;
+
+std::string printable(const std::filesystem::path& path) {
+    return platform::printable_utf8(path.native());
+}
+
+std::string file_text() {
+    std::string text = "# ZANTH1 vexil host graphics settings (zanth1_vexil "
+                       "--aspect/--window/--res-scale/--msaa/--fullscreen/--refresh/--hud/--split)\n";
+    text += "# preset: " + current_preset_name() +
+            " (Original or Enhanced set aspect, hud, split, border, refresh and draw_distance; other values "
+            "read as custom)\n";
+    auto line = [&text](std::string_view key, const std::string& value) {
+        text.append(key).append("=").append(value).append("\n");
+    };
+    line("cfg_rev", std::to_string(kRevision));
+    line("aspect", aspect);
+    line("window", window_auto ? "auto" : std::to_string(window_width) + "x" + std::to_string(window_height));
+    line("res_scale", std::to_string(res_scale));
+    line("msaa", std::to_string(msaa));
+    line("fullscreen", fullscreen ? "1" : "0");
+    line("hud", hud);
+    line("split", split_wide ? "wide" : "original");
+    line("border", border);
+    line("draw_distance", drawdist::mode_name());
+    const std::string far_mode = dd::far_mode_name();
+    if (far_mode != "bigger") line("dd_buffers", far_mode);
+    line("fog", fog);
+    line("refresh", refresh != 0 ? "60" : "original");
+    return text;
+}
+
+// The key=value pairs in file order. Lines that are empty, begin with "#" or hold no "=" are
+// skipped; the key is taken as it stands, the value without trailing spaces and CRs.
+std::vector<Pair> parse_pairs(std::string_view text) {
+    std::vector<Pair> pairs;
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (line.empty() || line.front() == '#') continue;
+        const size_t equals = line.find('=');
+        if (equals == std::string_view::npos) continue;
+        std::string_view value = line.substr(equals + 1);
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\r')) value.remove_suffix(1);
+        pairs.emplace_back(std::string(line.substr(0, equals)), std::string(value));
+    }
+    return pairs;
+}
+
+std::int32_t revision_of(const std::vector<Pair>& pairs) {
+    std::int32_t revision = 1;
+    for (const Pair& pair : pairs) {
+        if (pair.first == "cfg_rev") revision = parse_decimal_int(pair.second);
+    }
+    return revision;
+}
+
+bool has_old_defaults(const std::vector<Pair>& pairs) {
+    return std::equal(pairs.begin(), pairs.end(), std::begin(old_defaults), std::end(old_defaults),
+                      [](const Pair& pair, const auto& old) {
+                          return pair.first == old.first && pair.second == old.second;
+                      });
+}
+
+// Applies the pairs in order, moving values that earlier versions wrote. True when the file
+// must be written again.
+bool apply_pairs(const std::filesystem::path& path, std::vector<Pair>& pairs, std::int32_t revision) {
+    bool rewrite = revision < kRevision;
+    for (auto& [key, value] : pairs) {
+        if (key == "cfg_rev") continue;
+        if (key == "draw_distance" && (value == "far" || value == "max")) rewrite = true;
+        if (revision < kRevision && key == "refresh" && value != "0" && value != "60" &&
+            value != "original") {
+            std::printf("[zanth] gfx: %s has refresh=%s; Frame Rate is now Original (30) or 60: moved to 60 "
+                        "(120 Hz paced badly on a ProMotion display)\n",
+                        printable(path).c_str(), platform::printable_utf8(value).c_str());
+            std::fflush(stdout);
+            value = "60";
+        }
+        if (revision < kRevision && revision != 2 && key == "hud" && value == "original") {
+            std::printf(
+                "[zanth] gfx: %s has hud=original from before HUD Placement defaulted to %s; moved to the "
+                "new default (choose Original again to keep it)\n",
+                printable(path).c_str(), "expand");
+            std::fflush(stdout);
+            value = "expand";
+        }
+        if (!apply_option(key, value)) {
+            std::fprintf(stderr, "[zanth] %s: ignoring %s=%s\n", printable(path).c_str(),
+                         platform::printable_utf8(key).c_str(), platform::printable_utf8(value).c_str());
+        }
+    }
+    return rewrite;
+}
+
+} // namespace
+
+void load(const std::filesystem::path& path) {
+    std::error_code error;
+    const bool missing =
+        std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::not_found;
+    std::vector<std::uint8_t> bytes;
+    if (!missing && (error || !platform::read_regular_file(path, kMaxFileSize, bytes))) {
+        // Never overwrite a file that is there but unreadable: it may hold the player's choices.
+        std::fprintf(
+            stderr,
+            "[zanth] %s: cannot be read; using the default graphics settings and leaving the file as "
+            "it is\n",
+            printable(path).c_str());
+        publish();
+        return;
+    }
+    std::vector<Pair> pairs =
+        parse_pairs(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (has_old_defaults(pairs)) {
+        save(path);
+        publish();
+        std::printf(
+            "[zanth] gfx: %s had the old defaults (4:3, 960x720, no MSAA); updated to the Q18 defaults\n",
+            printable(path).c_str());
+        std::fflush(stdout);
+        return;
+    }
+    if (apply_pairs(path, pairs, revision_of(pairs))) save(path);
+    publish();
+}
+
+bool save(const std::filesystem::path& path) {
+    if (platform::replace_file(path, file_text())) return true;
+    std::fprintf(stderr, "[zanth] %s: cannot write the graphics settings\n", printable(path).c_str());
+    return false;
+}
+
+} // namespace zanth::gfxopts

@@ -1,0 +1,205 @@
+#include "graphics_defaults.h"
+
+#include "tests/host/program_runner.h"
+#include "tests/host/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace gfxopts = zanth::gfxopts;
+using zanth_test::read_whole;
+
+const std::string kHeader = "# ZANTH1 vexil host graphics settings (zanth1_vexil "
+                            "--aspect/--window/--res-scale/--msaa/--fullscreen/--refresh/--hud/--split)\n";
+
+std::string preset_line(const char* name) {
+    return std::string("# preset: ") + name +
+           " (Original or Enhanced set aspect, hud, split, border, refresh and draw_distance; other values "
+           "read "
+           "as custom)\n";
+}
+
+// The file of the built-in defaults.
+const std::string kDefaultFile = kHeader + preset_line("enhanced") +
+                                 "cfg_rev=3\n"
+                                 "aspect=16:9\n"
+                                 "window=auto\n"
+                                 "res_scale=0\n"
+                                 "msaa=4\n"
+                                 "fullscreen=0\n"
+                                 "hud=expand\n"
+                                 "split=wide\n"
+                                 "border=fill\n"
+                                 "draw_distance=full\n"
+                                 "fog=original\n"
+                                 "refresh=60\n";
+
+struct Output {
+    std::string out;
+    std::string err;
+};
+
+class GraphicsFile : public zanth_test::GraphicsOptionsTest {
+protected:
+    void write(const std::string& text) { std::ofstream(file_, std::ios::binary) << text; }
+
+    Output load() {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        gfxopts::load(file_);
+        Output output;
+        output.out = testing::internal::GetCapturedStdout();
+        output.err = testing::internal::GetCapturedStderr();
+        return output;
+    }
+
+    zanth_test::TempFolder temp_;
+    fs::path file_ = temp_.path() / "graphics.cfg";
+};
+
+TEST_F(GraphicsFile, SavedTexts) {
+    ASSERT_TRUE(gfxopts::save(file_));
+    EXPECT_EQ(read_whole(file_), kDefaultFile);
+    EXPECT_FALSE(fs::exists(temp_.path() / "graphics.cfg.tmp"));
+
+    ASSERT_TRUE(gfxopts::apply_option("refresh", "original"));
+    ASSERT_TRUE(gfxopts::apply_option("window", "1920x1080"));
+    ASSERT_TRUE(gfxopts::apply_option("dd_buffers", "original"));
+    ASSERT_TRUE(gfxopts::apply_option("fullscreen", "1"));
+    ASSERT_TRUE(gfxopts::save(file_));
+    EXPECT_EQ(read_whole(file_), kHeader + preset_line("custom") +
+                                     "cfg_rev=3\n"
+                                     "aspect=16:9\n"
+                                     "window=1920x1080\n"
+                                     "res_scale=0\n"
+                                     "msaa=4\n"
+                                     "fullscreen=1\n"
+                                     "hud=expand\n"
+                                     "split=wide\n"
+                                     "border=fill\n"
+                                     "draw_distance=full\n"
+                                     "dd_buffers=original\n"
+                                     "fog=original\n"
+                                     "refresh=original\n");
+}
+
+TEST_F(GraphicsFile, MissingFileIsWrittenWithTheDefaults) {
+    const Output output = load();
+    EXPECT_EQ(output.out, "");
+    EXPECT_EQ(output.err, "");
+    EXPECT_EQ(read_whole(file_), kDefaultFile);
+}
+
+TEST_F(GraphicsFile, LoadTable) {
+    struct Row {
+        const char* name;
+        std::string file;
+        bool rewritten;
+        std::string out;
+        std::string err;
+        const char* summary_part;
+    };
+    const std::string path = file_.string();
+    const std::string refresh_moved =
+        "[zanth] gfx: " + path +
+        " has refresh=30; Frame Rate is now Original (30) or 60: moved to 60 (120 Hz "
+        "paced badly on a ProMotion display)\n";
+    const std::string hud_moved =
+        "[zanth] gfx: " + path +
+        " has hud=original from before HUD Placement defaulted to expand; moved to the "
+        "new default (choose Original again to keep it)\n";
+    const Row rows[] = {
+        {"current revision only", "cfg_rev=3\n", false, "", "", "preset=enhanced"},
+        {"no revision", "aspect=original\n", true, "", "", "aspect=original "},
+        {"refresh 30 at revision 3", "cfg_rev=3\nrefresh=30\n", false, "",
+         "[zanth] " + path + ": ignoring refresh=30\n", "refresh=60 "},
+        {"refresh 30 without revision", "refresh=30\n", true, refresh_moved, "", "refresh=60 "},
+        {"refresh original without revision", "refresh=original\n", true, "", "", "refresh=0 "},
+        {"hud original at revision 1", "cfg_rev=1\nhud=original\n", true, hud_moved, "", "hud=expand "},
+        {"hud original without revision", "hud=original\n", true, hud_moved, "", "hud=expand "},
+        {"hud original at revision 2", "cfg_rev=2\nhud=original\n", true, "", "", "hud=original "},
+        {"hud original at revision 3", "cfg_rev=3\nhud=original\n", false, "", "", "hud=original "},
+        {"an older draw-distance word", "cfg_rev=3\ndraw_distance=max\n", true,
+         "[zanth] draw distance: 4x (far plane x4.0)\n", "", "draw_distance=4x "},
+        {"space before the equals sign", "cfg_rev=3\nmsaa =2\n", false, "",
+         "[zanth] " + path + ": ignoring msaa =2\n", "msaa=4 "},
+        {"trailing spaces and CR LF", "cfg_rev=3\r\nmsaa=2  \r\n# msaa=8\r\n\r\nno pair\r\n", false, "", "",
+         "msaa=2 "},
+        {"repeated key", "cfg_rev=3\nmsaa=2\nmsaa=8\n", false, "", "", "msaa=8 "},
+        {"unknown keys", "cfg_rev=3\nvolume=5\npreset=custom\n", false, "",
+         "[zanth] " + path + ": ignoring volume=5\n[zanth] " + path + ": ignoring preset=custom\n",
+         "preset=enhanced"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        zanth_test::restore_graphics_defaults();
+        write(row.file);
+        const Output output = load();
+        EXPECT_EQ(output.out, row.out);
+        EXPECT_EQ(output.err, row.err);
+        const std::string summary = gfxopts::summary();
+        EXPECT_NE(summary.find(row.summary_part), std::string::npos) << summary;
+        const std::string text = read_whole(file_);
+        if (row.rewritten) {
+            EXPECT_TRUE(text.starts_with(kHeader)) << text;
+            EXPECT_NE(text.find("\ncfg_rev=3\n"), std::string::npos);
+        } else {
+            EXPECT_EQ(text, row.file);
+        }
+    }
+}
+
+TEST_F(GraphicsFile, OldDefaultsAreReplacedNotApplied) {
+    write("# written by an earlier "
+          "version\naspect=original\nwindow=960x720\n\nres_scale=0\nmsaa=0\nfullscreen=0\n");
+    const Output output = load();
+    EXPECT_EQ(output.out, "[zanth] gfx: " + file_.string() +
+                              " had the old defaults (4:3, 960x720, no MSAA); updated to the Q18 defaults\n");
+    EXPECT_EQ(read_whole(file_), kDefaultFile);
+    EXPECT_EQ(gfxopts::aspect, "16:9");
+    EXPECT_TRUE(gfxopts::window_auto);
+}
+
+TEST_F(GraphicsFile, OldDefaultsWithASixthPairAreApplied) {
+    write("aspect=original\nwindow=960x720\nres_scale=0\nmsaa=0\nfullscreen=0\nborder=original\n");
+    const Output output = load();
+    EXPECT_EQ(output.out, "");
+    EXPECT_EQ(gfxopts::aspect, "original");
+    EXPECT_EQ(gfxopts::window_width, 960);
+    EXPECT_FALSE(gfxopts::window_auto);
+    EXPECT_EQ(gfxopts::msaa, 0);
+    EXPECT_EQ(gfxopts::border, "original");
+    const std::string text = read_whole(file_);
+    EXPECT_NE(text.find("\naspect=original\nwindow=960x720\nres_scale=0\nmsaa=0\n"), std::string::npos)
+        << text;
+    EXPECT_EQ(gfxopts::live_summary(), "live: crop=0 fog=original hud=0 aspect=0.000"); // published
+}
+
+// A file that is there but cannot be read may hold the player's choices: it stays as it is.
+TEST_F(GraphicsFile, UnreadableFileIsLeftAlone) {
+    fs::create_directory(file_);
+    fs::path inside = file_ / "keep";
+    std::ofstream(inside) << "x";
+    const Output output = load();
+    EXPECT_EQ(output.err,
+              "[zanth] " + file_.string() +
+                  ": cannot be read; using the default graphics settings and leaving the file as it is\n");
+    EXPECT_TRUE(fs::is_directory(file_));
+    EXPECT_EQ(gfxopts::summary().find("preset=enhanced") != std::string::npos, true);
+}
+
+TEST_F(GraphicsFile, FailedSaveKeepsTheOldFile) {
+    write("cfg_rev=3\nmsaa=2\n");
+    fs::create_directory(temp_.path() / "graphics.cfg.tmp"); // the temporary copy cannot be made
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(gfxopts::save(file_));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[zanth] " + file_.string() + ": cannot write the graphics settings\n");
+    EXPECT_EQ(read_whole(file_), "cfg_rev=3\nmsaa=2\n");
+}
+
+} // namespace
