@@ -21,24 +21,23 @@ protected:
         for (const char* tool : {"xxhsum", "dd"})
             if (!fixtures::tool_exists(tool)) GTEST_SKIP() << tool << " missing (tools/setup.sh installs it)";
         // A settings folder that an earlier start left behind, so the first start's bindings
-        // line stays out of the one-shot output.
+        // line stays out of the one-shot output; its graphics settings keep the original draw
+        // distance, which a start does not log.
         fs::create_directories(dir / "settings");
         std::ofstream(dir / "settings" / "controls.cfg") << "preset = zanth-xbox\n";
+        std::ofstream(dir / "settings" / "graphics.cfg") << "cfg_rev=3\ndraw_distance=original\n";
     }
 
     // An explicit game library makes every fixture edition runnable.
     fixtures::ToolRun blob_hash(const fs::path& rom, const fs::path& dump = {}) {
-        // A new settings folder for every run: a start that finds settings files may log what they
-        // say ahead of the request's lines.
-        const std::string settings = (dir / ("settings" + std::to_string(++runs_))).string();
-        std::vector<std::string> args{program,     "--config",    settings,    "--game-lib",
-                                      "unused.so", "--blob-hash", rom.string()};
+        std::vector<std::string> args{program,      "--config",  (dir / "settings").string(),
+                                      "--game-lib", "unused.so", "--blob-hash",
+                                      rom.string()};
         if (!dump.empty()) args.insert(args.end(), {"--dump-blob", dump.string()});
         return fixtures::run_tool(args);
     }
 
     zanth::test::TempFolder dir;
-    int runs_ = 0;
 };
 
 TEST_F(BlobHashProgram, PrintsTheDigestOfTheDumpedImageForEveryByteOrder) {

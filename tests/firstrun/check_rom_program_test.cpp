@@ -41,24 +41,21 @@ protected:
             if (!fixtures::tool_exists(tool)) GTEST_SKIP() << tool << " missing (tools/setup.sh installs it)";
         }
         // A settings folder that an earlier start left behind, so the first start's bindings
-        // line stays out of the one-shot output.
+        // line stays out of the one-shot output; its graphics settings keep the original draw
+        // distance, which a start does not log.
         fs::create_directories(dir / "settings");
         std::ofstream(dir / "settings" / "controls.cfg") << "preset = zanth-xbox\n";
+        std::ofstream(dir / "settings" / "graphics.cfg") << "cfg_rev=3\ndraw_distance=original\n";
     }
 
     // The fixture build with an explicit game library, so that every edition counts as
     // having its recipe.
     fixtures::ToolRun check(const fs::path& rom, const std::string& which = fixture_program) {
-        return fixtures::run_tool(
-            {which, "--config", fresh_settings(), "--game-lib", "unused.so", "--check-rom", rom.string()});
+        return fixtures::run_tool({which, "--config", (dir / "settings").string(), "--game-lib", "unused.so",
+                                   "--check-rom", rom.string()});
     }
 
-    // A new settings folder for every run: a start that finds settings files may log what they say
-    // ahead of the one-shot request's lines.
-    std::string fresh_settings() { return (dir / ("settings" + std::to_string(++runs_))).string(); }
-
     zanth::test::TempFolder dir;
-    int runs_ = 0;
 };
 
 TEST_F(CheckRomProgram, EveryByteOrderOfAKnownDumpIsSupported) {
@@ -133,8 +130,8 @@ TEST_F(CheckRomProgram, FilesThisBuildDoesNotRun) {
 }
 
 TEST_F(CheckRomProgram, VersionOptionListsTheRunnableEditions) {
-    const auto run = fixtures::run_tool(
-        {fixture_program, "--config", fresh_settings(), "--game-lib", "unused.so", "--version", "nosuch"});
+    const auto run = fixtures::run_tool({fixture_program, "--config", (dir / "settings").string(),
+                                         "--game-lib", "unused.so", "--version", "nosuch"});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err,
@@ -163,7 +160,7 @@ TEST_F(CheckRomProgram, BuiltInTableListsTheDemoEditions) {
     // The build installs the demo's recipes beside the program, so the demo editions are runnable
     // and the check is reached.
     const auto installed =
-        fixtures::run_tool({program, "--config", fresh_settings(), "--check-rom", "unused.z64"});
+        fixtures::run_tool({program, "--config", (dir / "settings").string(), "--check-rom", "unused.z64"});
     EXPECT_EQ(installed.status, 3);
     EXPECT_EQ(installed.out.rfind("[zanth] check-rom unused.z64: 1\n", 0), 0u) << installed.out;
 }
