@@ -120,7 +120,7 @@ void read_general_settings(const Startup& startup) {
 
 StepResult read_graphics_settings(const Startup& startup) {
     const fs::path file = startup.values.settings_folder / "graphics.cfg";
-    gfxopts::load(file);
+    const bool writable = gfxopts::load(file);
     const std::vector<GraphicsOverride>& overrides = startup.values.graphics_overrides;
     for (const GraphicsOverride& option : overrides) {
         if (!gfxopts::apply_option(option.key, option.value)) {
@@ -130,7 +130,7 @@ StepResult read_graphics_settings(const Startup& startup) {
         }
     }
     std::error_code error;
-    if (!overrides.empty() || !fs::exists(file, error)) gfxopts::save(file);
+    if (writable && (!overrides.empty() || !fs::exists(file, error))) gfxopts::save(file);
     return std::nullopt;
 }
 

@@ -63,7 +63,9 @@ void publish();
 
 // Reads the file (migrating one written by an earlier version), applies it and publishes;
 // writes the file when it is missing or from an earlier version. Called once at start-up.
-void load(const std::filesystem::path& path);
+// False when a file stands there that cannot be read: it is left as it is, and callers must not
+// save over it either, since it may hold the player's choices.
+bool load(const std::filesystem::path& path);
 // Writes the file through "<path>.tmp" and a rename. False (with one line on standard error)
 // when that failed; the previous file then stays as it was.
 bool save(const std::filesystem::path& path);

@@ -121,7 +121,7 @@ bool apply_pairs(const std::filesystem::path& path, std::vector<Pair>& pairs, st
 
 } // namespace
 
-void load(const std::filesystem::path& path) {
+bool load(const std::filesystem::path& path) {
     std::error_code error;
     const bool missing =
         std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::not_found;
@@ -134,7 +134,7 @@ void load(const std::filesystem::path& path) {
             "it is\n",
             printable(path).c_str());
         publish();
-        return;
+        return false;
     }
     std::vector<Pair> pairs =
         parse_pairs(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
@@ -145,10 +145,11 @@ void load(const std::filesystem::path& path) {
             "[zanth] gfx: %s had the old defaults (4:3, 960x720, no MSAA); updated to the Q18 defaults\n",
             printable(path).c_str());
         std::fflush(stdout);
-        return;
+        return true;
     }
     if (apply_pairs(path, pairs, revision_of(pairs))) save(path);
     publish();
+    return true;
 }
 
 bool save(const std::filesystem::path& path) {

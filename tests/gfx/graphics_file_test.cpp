@@ -39,6 +39,7 @@ const std::string kDefaultFile = kHeader + preset_line("enhanced") +
                                  "refresh=60\n";
 
 struct Output {
+    bool writable;
     std::string out;
     std::string err;
 };
@@ -50,8 +51,8 @@ protected:
     Output load() {
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        gfxopts::load(file_);
         Output output;
+        output.writable = gfxopts::load(file_);
         output.out = testing::internal::GetCapturedStdout();
         output.err = testing::internal::GetCapturedStderr();
         return output;
@@ -89,6 +90,7 @@ TEST_F(GraphicsFile, SavedTexts) {
 
 TEST_F(GraphicsFile, MissingFileIsWrittenWithTheDefaults) {
     const Output output = load();
+    EXPECT_TRUE(output.writable);
     EXPECT_EQ(output.out, "");
     EXPECT_EQ(output.err, "");
     EXPECT_EQ(read_whole(file_), kDefaultFile);
@@ -185,6 +187,7 @@ TEST_F(GraphicsFile, UnreadableFileIsLeftAlone) {
     fs::path inside = file_ / "keep";
     std::ofstream(inside) << "x";
     const Output output = load();
+    EXPECT_FALSE(output.writable);
     EXPECT_EQ(output.err,
               "[zanth] " + file_.string() +
                   ": cannot be read; using the default graphics settings and leaving the file as it is\n");

@@ -91,6 +91,13 @@ TEST(Program, GraphicsOverridesAreStored) {
     EXPECT_EQ(zanth_test::read_whole(file), text);
     const auto bad_scale = run_program({"--config", temp.path().string(), "--res-scale", "17"});
     EXPECT_EQ(bad_scale.err, "bad --res_scale 17\n");
+    // A file that cannot be read is not replaced, not even to keep the command line's options.
+    const std::string unreadable(2 << 20, '#');
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << unreadable;
+    const auto kept = run_program({"--config", temp.path().string(), "--msaa", "2"});
+    EXPECT_EQ(kept.status, 1);
+    EXPECT_NE(kept.err.find("graphics.cfg: cannot be read"), std::string::npos) << kept.err;
+    EXPECT_EQ(zanth_test::read_whole(file), unreadable);
 }
 
 TEST(Program, SettingsFolderFromXdgAndConfig) {
