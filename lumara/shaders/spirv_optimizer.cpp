@@ -301,12 +301,14 @@ private:
         uint32_t* words = at(instruction);
         const uint32_t opcode = spirvOpcode(words[0]);
         const uint32_t wordCount = spirvWordCount(words[0]);
+        // The parser takes instructions of any length; one too short to hold its targets is left as it is.
+        const bool conditional = opcode == code(Op::OpBranchConditional);
+        if (wordCount < (conditional ? 4u : 3u)) return;
         const uint32_t condition = words[1];
         const Resolution decided = tables_.resolutions[condition];
         if (decided.kind != Resolution::Constant) return;
         uint32_t* end = words + wordCount;
-        if (opcode == code(Op::OpBranchConditional)) {
-            if (wordCount < 4) return;
+        if (conditional) {
             const uint32_t taken = decided.value != 0 ? words[2] : words[3];
             const uint32_t other = decided.value != 0 ? words[3] : words[2];
             removeLabelEdge(other);
@@ -319,7 +321,6 @@ private:
             }
             rewrite(from, end, {firstWord(2, Op::OpBranch), taken});
         } else {
-            if (wordCount < 3) return;
             uint32_t target = spirvNone;
             for (uint32_t w = 3; w + 1 < wordCount; w += 2) {
                 if (words[w] == decided.value && target == spirvNone)

@@ -373,4 +373,23 @@ TEST(SpirvOptimizer, LeavesBranchesOnConstantsNotGiven) {
     EXPECT_EQ(countOpcode(result.words, opSpecConstant), 1u);
 }
 
+// Branches cut short by a damaged module: the optimiser must not read past them (ASan catches a read).
+TEST(SpirvOptimizer, LeavesBranchesTooShortForTheirTargetsAlone) {
+    for (const uint32_t opcode : {opBranchConditional, opSwitch}) {
+        std::vector<uint32_t> module = {0x07230203, 0, 0x80110400, 3, 0};
+        // An integer type and constant (the switch rewrite needs one), then the branch of one word.
+        module.insert(module.end(), {(4u << 16) | 21, 1, 32, 0});
+        module.insert(module.end(), {(4u << 16) | opConstant, 1, 2, 0});
+        module.push_back((1u << 16) | opcode);
+        SpirvShader shader;
+        std::string errors;
+        ASSERT_TRUE(parse(shader, module, errors)) << errors;
+        for (const bool optimize : {true, false}) {
+            std::vector<uint8_t> output;
+            const Lumara::SpirvSpecConstant constant{0, {1}};
+            Lumara::SpirvOptimizer::run(shader, &constant, 1, output, optimize);
+        }
+    }
+}
+
 } // namespace
