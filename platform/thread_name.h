@@ -9,7 +9,8 @@ namespace zanth::platform {
 // The longest name the system keeps, in bytes; longer names are cut to it.
 inline constexpr std::size_t max_thread_name_bytes = 15;
 
-// Sets the calling thread's name, cut to max_thread_name_bytes. Returns false when the system refused it.
+// Sets the calling thread's name, cut to max_thread_name_bytes (never inside a UTF-8 character).
+// Returns false when the system refused it.
 bool set_current_thread_name(std::string_view name);
 
 // The calling thread's name as the system holds it (empty when it cannot be read).

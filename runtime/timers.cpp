@@ -1,13 +1,13 @@
 #include "runtime/timers.h"
 
 #include "platform/crash_signals.h"
+#include "platform/sleep.h"
 #include "runtime/count_register.h"
 #include "runtime/external_messages.h"
 #include "runtime/guest_memory.h"
 #include "runtime/lightweight_semaphore.h"
 #include "runtime/native_thread.h"
 
-#include <chrono>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -155,7 +155,7 @@ void start_thread(std::uint8_t* rdram) {
 namespace drovik {
 
 void sleep_milliseconds(std::uint32_t milliseconds) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    zanth::platform::sleep_milliseconds(milliseconds);
 }
 
 } // namespace drovik
