@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace Lumara {
@@ -16,6 +17,20 @@ struct BufferPair {
     std::unique_ptr<ferrin::RenderBuffer> destinationBuffer;               // default heap
     std::vector<std::unique_ptr<ferrin::RenderBufferFormattedView>> views; // of destinationBuffer
     uint64_t allocatedSize = 0; // bytes both buffers were created with
+
+    BufferPair() = default;
+    BufferPair(BufferPair&&) noexcept = default;
+    // Views go before the buffer they view, which member-wise assignment would release first.
+    BufferPair& operator=(BufferPair&& other) noexcept {
+        if (this != &other) {
+            views.clear();
+            uploadBuffer = std::move(other.uploadBuffer);
+            destinationBuffer = std::move(other.destinationBuffer);
+            views = std::move(other.views);
+            allocatedSize = other.allocatedSize;
+        }
+        return *this;
+    }
 };
 
 } // namespace Lumara

@@ -54,6 +54,12 @@ bool BufferUploader::isNonEmpty(const Upload& upload) {
     return upload.data != nullptr && upload.first < upload.end && upload.buffers != nullptr;
 }
 
+bool BufferUploader::isCopied(const Upload& upload) {
+    // Buffers the render interface could not create were reported there; their upload is left out
+    // rather than handed to the command list as a missing buffer.
+    return isNonEmpty(upload) && upload.buffers->uploadBuffer && upload.buffers->destinationBuffer;
+}
+
 void BufferUploader::submit(RenderWorker* worker, const std::vector<Upload>& batch) {
     {
         std::lock_guard lock(submitMutex_);
@@ -69,7 +75,8 @@ void BufferUploader::prepareUploadBuffers(ferrin::RenderDevice* device) {
         BufferPair* pair = upload.buffers;
         if (pair == nullptr) continue;
         const uint64_t needed = upload.end * upload.stride;
-        const bool grow = !pair->destinationBuffer || (isNonEmpty(upload) && pair->allocatedSize < needed);
+        const bool missing = !pair->destinationBuffer || !pair->uploadBuffer;
+        const bool grow = missing || (isNonEmpty(upload) && pair->allocatedSize < needed);
         if (!grow) continue;
 
         pair->views.clear();
@@ -94,9 +101,9 @@ void BufferUploader::prepareUploadBuffers(ferrin::RenderDevice* device) {
 
 void BufferUploader::copyUploads() {
     for (const Upload& upload : uploads_) {
-        if (!isNonEmpty(upload) || !upload.buffers->uploadBuffer) continue;
+        if (!isCopied(upload)) continue;
         ferrin::RenderBuffer& buffer = *upload.buffers->uploadBuffer;
-        // A buffer the render interface could not create or map was reported there; it gets no bytes.
+        // A buffer the render interface could not map was reported there; it gets no bytes.
         auto* mapped = static_cast<uint8_t*>(buffer.map(0, nullptr));
         if (mapped == nullptr) continue;
         const uint64_t begin = upload.first * upload.stride;
@@ -111,7 +118,7 @@ void BufferUploader::recordBarriers(RenderWorker* worker, uint32_t stages, uint3
     if (!worker->usable()) return;
     barrierScratch_.clear();
     for (const Upload& upload : uploads_) {
-        if (isNonEmpty(upload)) barrierScratch_.push_back({upload.buffers->destinationBuffer.get(), access});
+        if (isCopied(upload)) barrierScratch_.push_back({upload.buffers->destinationBuffer.get(), access});
     }
     if (barrierScratch_.empty()) return;
     worker->commandList->barriers(stages, barrierScratch_.data(), uint32_t(barrierScratch_.size()), nullptr,
@@ -125,7 +132,7 @@ void BufferUploader::commandListBeforeBarriers(RenderWorker* worker) {
 void BufferUploader::commandListCopyResources(RenderWorker* worker) {
     if (!worker->usable()) return;
     for (const Upload& upload : uploads_) {
-        if (!isNonEmpty(upload)) continue;
+        if (!isCopied(upload)) continue;
         const uint64_t offset = upload.first * upload.stride;
         worker->commandList->copyBufferRegion({upload.buffers->destinationBuffer.get(), offset},
                                               {upload.buffers->uploadBuffer.get(), offset},

@@ -64,6 +64,8 @@ public:
 
 private:
     static bool isNonEmpty(const Upload& upload);
+    // Non-empty, with both buffers: what is copied and recorded.
+    static bool isCopied(const Upload& upload);
     void prepareUploadBuffers(ferrin::RenderDevice* device);
     void copyUploads();
     void recordBarriers(RenderWorker* worker, uint32_t stages, uint32_t access);

@@ -202,6 +202,28 @@ TEST_F(BufferUploaderTest, RegrowingReplacesViewsAndReleasesTheOldBuffers) {
     EXPECT_EQ(view.buffer, pair.destinationBuffer.get());
     const std::vector<std::string> events = device_.journal.events();
     EXPECT_EQ(std::count(events.begin(), events.end(), "release buffer"), 2);
+    // Emptying the pair releases its views before the buffer they view (the journal would say).
+    pair = BufferPair();
+    EXPECT_TRUE(pair.views.empty());
+}
+
+TEST_F(BufferUploaderTest, BuffersTheDeviceRefusesAreLeftOutAndMadeOnTheNextBatch) {
+    const std::vector<uint8_t> data = pattern(1200, 3);
+    BufferPair small, large;
+    device_.maxBufferSize = 1024;
+    const std::vector<RecordedCommand>& commands =
+        runBatch({upload(data.data(), 0, 1200, 1, &large), upload(data.data(), 0, 100, 1, &small)});
+    EXPECT_EQ(large.destinationBuffer, nullptr);
+    ASSERT_EQ(commands.size(), 3u);
+    ASSERT_EQ(commands[0].bufferBarriers.size(), 1u);
+    EXPECT_EQ(commands[0].bufferBarriers[0].buffer, small.destinationBuffer.get());
+    EXPECT_THAT(commands[1].objects, ElementsAre(small.destinationBuffer.get(), small.uploadBuffer.get()));
+
+    device_.maxBufferSize = UINT64_MAX;
+    const std::vector<RecordedCommand>& retried = runBatch({upload(data.data(), 600, 1200, 1, &large)});
+    ASSERT_EQ(retried.size(), 3u);
+    EXPECT_THAT(retried[1].values, ElementsAre(0, 0, 1200)) << "new buffers take the whole array";
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), bytesOf(large.destinationBuffer).begin()));
 }
 
 TEST(BufferUploader, WaitWithNothingPendingReturnsAtOnce) {

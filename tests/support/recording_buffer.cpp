@@ -7,6 +7,11 @@ RecordingBuffer::RecordingBuffer(RecordingJournal& journal, const ferrin::Render
     if (desc.size == 0) journal_.fault("createBuffer: a buffer of 0 bytes");
 }
 
+RecordingBuffer::~RecordingBuffer() {
+    *alive_ = false;
+    journal_.event("release buffer");
+}
+
 void* RecordingBuffer::map(std::uint32_t subresource, const ferrin::RenderRange*) {
     if (subresource != 0) journal_.fault("map: a buffer has only subresource 0");
     ++maps;
@@ -25,7 +30,11 @@ RecordingBuffer::createBufferFormattedView(ferrin::RenderFormat format) {
     if ((desc.flags & ferrin::RenderBufferFlag::FORMATTED) == 0) {
         journal_.fault("createBufferFormattedView: the buffer was not created FORMATTED");
     }
-    return std::make_unique<RecordingBufferFormattedView>(this, format);
+    return std::make_unique<RecordingBufferFormattedView>(journal_, this, alive_, format);
+}
+
+RecordingBufferFormattedView::~RecordingBufferFormattedView() {
+    if (!*bufferAlive_) journal_.fault("a formatted view released after its buffer");
 }
 
 std::uint64_t RecordingBuffer::getDeviceAddress() const {

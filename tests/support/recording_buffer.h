@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ferrin_recording {
@@ -17,7 +18,7 @@ namespace ferrin_recording {
 class RecordingBuffer final : public ferrin::RenderBuffer {
 public:
     RecordingBuffer(RecordingJournal& journal, const ferrin::RenderBufferDesc& desc);
-    ~RecordingBuffer() override { journal_.event("release buffer"); }
+    ~RecordingBuffer() override;
 
     void* map(std::uint32_t subresource, const ferrin::RenderRange* readRange) override;
     void unmap(std::uint32_t subresource, const ferrin::RenderRange* writtenRange) override;
@@ -34,15 +35,24 @@ public:
 
 private:
     RecordingJournal& journal_;
+    // Cleared when the buffer goes; its views hold it to notice that they outlived the buffer, which
+    // a real device's views must never do.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 class RecordingBufferFormattedView final : public ferrin::RenderBufferFormattedView {
 public:
-    RecordingBufferFormattedView(const RecordingBuffer* viewedBuffer, ferrin::RenderFormat viewFormat)
-        : buffer(viewedBuffer), format(viewFormat) {}
+    RecordingBufferFormattedView(RecordingJournal& journal, const RecordingBuffer* viewedBuffer,
+                                 std::shared_ptr<const bool> bufferAlive, ferrin::RenderFormat viewFormat)
+        : buffer(viewedBuffer), format(viewFormat), journal_(journal), bufferAlive_(std::move(bufferAlive)) {}
+    ~RecordingBufferFormattedView() override;
 
     const RecordingBuffer* const buffer;
     const ferrin::RenderFormat format;
+
+private:
+    RecordingJournal& journal_;
+    std::shared_ptr<const bool> bufferAlive_;
 };
 
 } // namespace ferrin_recording

@@ -49,6 +49,9 @@ void RecordingCommandList::barriers(std::uint32_t stages, const ferrin::RenderBu
     RecordedCommand& command = record("barriers", {}, {stages});
     command.bufferBarriers.assign(bufferBarriers, bufferBarriers + bufferBarriersCount);
     command.textureBarriers.assign(textureBarriers, textureBarriers + textureBarriersCount);
+    for (const ferrin::RenderBufferBarrier& barrier : command.bufferBarriers) {
+        if (barrier.buffer == nullptr) journal_.fault("barriers: a missing buffer");
+    }
     for (const ferrin::RenderTextureBarrier& barrier : command.textureBarriers) {
         if (auto* texture = dynamic_cast<RecordingTexture*>(barrier.texture))
             texture->layout = barrier.layout;
@@ -205,6 +208,8 @@ void RecordingCommandList::clearDepth(bool clearDepth, bool clearStencil, float 
 
 void RecordingCommandList::copyBufferRegion(ferrin::RenderBufferReference dstBuffer,
                                             ferrin::RenderBufferReference srcBuffer, std::uint64_t size) {
+    if (dstBuffer.buffer == nullptr || srcBuffer.buffer == nullptr)
+        journal_.fault("copyBufferRegion: a missing buffer");
     record("copyBufferRegion", {dstBuffer.buffer, srcBuffer.buffer},
            {dstBuffer.offset, srcBuffer.offset, size});
 }

@@ -3,6 +3,8 @@
 #include "ferrin/render_pool.h"
 #include "tests/support/recording_execution.h"
 
+#include <cstdio>
+
 namespace ferrin_recording {
 
 namespace {
@@ -105,6 +107,11 @@ RecordingDevice::createCommandQueue(ferrin::RenderCommandListType type) {
 }
 
 std::unique_ptr<ferrin::RenderBuffer> RecordingDevice::createBuffer(const ferrin::RenderBufferDesc& desc) {
+    if (desc.size > maxBufferSize) {
+        std::fprintf(stderr, "[recording] createBuffer: %llu bytes are more than the device holds\n",
+                     static_cast<unsigned long long>(desc.size));
+        return nullptr;
+    }
     journal.event("create buffer");
     {
         std::lock_guard lock(mutex_);

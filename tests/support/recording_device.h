@@ -79,6 +79,9 @@ public:
     std::uint32_t sampleCounts;       // RenderSampleCount set of every format
     std::uint32_t windowWidth = 1280; // of swap chains
     std::uint32_t windowHeight = 720;
+    // Larger buffers are refused, as a device out of memory refuses them: createBuffer says so on
+    // standard error and makes nothing.
+    std::uint64_t maxBufferSize = UINT64_MAX;
     RecordingJournal journal;
 
 private:
