@@ -2,6 +2,7 @@
 // table's layout.
 #pragma once
 
+#include "ferrin/render_alignment.h"
 #include "ferrin/render_records.h"
 
 #include <cstdint>
@@ -11,9 +12,6 @@ namespace ferrin {
 
 // A third of the index count for an indexed mesh, else a third of the vertex count.
 std::uint32_t meshPrimitiveCount(const RenderBottomLevelASMesh& mesh);
-
-// Structure and scratch sizes are reported in multiples of 256 bytes.
-std::uint64_t roundBuildSize(std::uint64_t size);
 
 struct ShaderGroupHandleLayout {
     std::uint32_t handleSize = 0;

@@ -3,6 +3,8 @@
 // allocations are freed first, a stack when the newest are).
 #pragma once
 
+#include "ferrin/render_alignment.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -23,9 +25,5 @@ public:
 
 std::unique_ptr<MemoryBlockMetadata> makeFreeListMetadata(std::uint64_t blockSize);
 std::unique_ptr<MemoryBlockMetadata> makeLinearMetadata(std::uint64_t blockSize);
-
-constexpr std::uint64_t alignUp(std::uint64_t value, std::uint64_t alignment) {
-    return alignment > 1 ? (value + alignment - 1) / alignment * alignment : value;
-}
 
 } // namespace ferrin
