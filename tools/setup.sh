@@ -15,6 +15,8 @@ packages=(
   zip unzip libarchive-tools 7zip zstd
   libvulkan-dev libvulkan-volk-dev vulkan-validationlayers vulkan-tools
   libfreetype-dev fonts-lato fonts-dejavu-core
+  # For a test only: the Direct3D 12 headers that the back end's own numbers are checked against.
+  directx-headers-dev
 )
 
 # Taken from bookworm-backports: Mesa 25's lavapipe, the software Vulkan driver the GPU tests run on.
