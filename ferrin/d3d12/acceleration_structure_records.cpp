@@ -49,7 +49,8 @@ void writeD3D12InstanceRecord(std::uint8_t* record, const RenderTopLevelASInstan
                               std::uint64_t bottomLevelAddress) {
     using Offsets = D3D12InstanceRecordOffsets;
     std::memcpy(record + Offsets::transform, instance.transform, sizeof(instance.transform));
-    put(record, Offsets::instanceIdAndMask, (instance.instanceID & 0xFFFFFFu) | (instance.instanceMask << 24));
+    put(record, Offsets::instanceIdAndMask,
+        (instance.instanceID & 0xFFFFFFu) | (instance.instanceMask << 24));
     put(record, Offsets::hitGroupIndexAndFlags,
         (instance.instanceContributionToHitGroupIndex & 0xFFFFFFu) | (instance.flags << 24));
     put(record, Offsets::accelerationStructure, bottomLevelAddress);

@@ -79,7 +79,8 @@ D3D12ResolveMode toD3D12ResolveMode(RenderResolveMode mode) {
     }
 }
 
-D3D12ShaderTableRegion shaderTableRegion(std::uint64_t tableAddress, const RenderShaderBindingGroupInfo& group) {
+D3D12ShaderTableRegion shaderTableRegion(std::uint64_t tableAddress,
+                                         const RenderShaderBindingGroupInfo& group) {
     D3D12ShaderTableRegion region;
     if (group.size != 0) {
         region.startAddress = tableAddress + group.offset + std::uint64_t(group.stride) * group.startIndex;

@@ -60,6 +60,7 @@ struct D3D12ShaderTableRegion {
     std::uint64_t stride = 0;
 };
 
-D3D12ShaderTableRegion shaderTableRegion(std::uint64_t tableAddress, const RenderShaderBindingGroupInfo& group);
+D3D12ShaderTableRegion shaderTableRegion(std::uint64_t tableAddress,
+                                         const RenderShaderBindingGroupInfo& group);
 
 } // namespace ferrin

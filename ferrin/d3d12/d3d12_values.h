@@ -28,7 +28,13 @@ enum Bits : std::uint32_t {
 };
 } // namespace D3D12ResourceState
 
-enum class D3D12HeapType : std::uint32_t { DEFAULT = 1, UPLOAD = 2, READBACK = 3, CUSTOM = 4, GPU_UPLOAD = 5 };
+enum class D3D12HeapType : std::uint32_t {
+    DEFAULT = 1,
+    UPLOAD = 2,
+    READBACK = 3,
+    CUSTOM = 4,
+    GPU_UPLOAD = 5
+};
 
 namespace D3D12HeapFlag {
 enum Bits : std::uint32_t { NONE = 0x0, ALLOW_ONLY_BUFFERS = 0xC0 };

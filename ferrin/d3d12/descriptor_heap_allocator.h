@@ -19,15 +19,18 @@ struct D3D12DescriptorHeapShape {
     bool shaderVisible;
 };
 
-inline constexpr D3D12DescriptorHeapShape d3d12ViewHeapShape = {D3D12DescriptorHeapType::CBV_SRV_UAV, 65536, true};
-inline constexpr D3D12DescriptorHeapShape d3d12SamplerHeapShape = {D3D12DescriptorHeapType::SAMPLER, 1024, true};
+inline constexpr D3D12DescriptorHeapShape d3d12ViewHeapShape = {D3D12DescriptorHeapType::CBV_SRV_UAV, 65536,
+                                                                true};
+inline constexpr D3D12DescriptorHeapShape d3d12SamplerHeapShape = {D3D12DescriptorHeapType::SAMPLER, 1024,
+                                                                   true};
 inline constexpr D3D12DescriptorHeapShape d3d12ColorTargetHeapShape = {D3D12DescriptorHeapType::RTV, 16384,
                                                                        false};
 inline constexpr D3D12DescriptorHeapShape d3d12DepthTargetHeapShape = {D3D12DescriptorHeapType::DSV, 16384,
                                                                        false};
 
 // The handle of descriptor `index` of a heap whose descriptor 0 is at `start`.
-constexpr std::uint64_t descriptorHandleAt(std::uint64_t start, std::uint32_t index, std::uint32_t increment) {
+constexpr std::uint64_t descriptorHandleAt(std::uint64_t start, std::uint32_t index,
+                                           std::uint32_t increment) {
     return start + std::uint64_t(index) * increment;
 }
 

@@ -69,8 +69,8 @@ public:
     // The heap index to write a descriptor at, for a slot of the given run (the sampler heap for
     // SAMPLER, the CBV/SRV/UAV heap for VIEW). Empty when the set is not complete or the descriptor
     // index does not address a place in that run.
-    std::optional<std::uint32_t> heapIndex(const D3D12DescriptorSetLayout& layout, std::uint32_t descriptorIndex,
-                                           D3D12DescriptorRun run) const;
+    std::optional<std::uint32_t> heapIndex(const D3D12DescriptorSetLayout& layout,
+                                           std::uint32_t descriptorIndex, D3D12DescriptorRun run) const;
 
 private:
     D3D12DescriptorAllocator& viewHeap_;

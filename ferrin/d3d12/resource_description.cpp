@@ -21,8 +21,9 @@ D3D12HeapType toD3D12HeapType(RenderHeapType type) {
 D3D12ResourceDescription bufferResourceDescription(const RenderBufferDesc& desc) {
     D3D12ResourceDescription resource;
     resource.dimension = D3D12ResourceDimension::BUFFER;
-    resource.width =
-        (desc.flags & RenderBufferFlag::CONSTANT) ? alignUp(desc.size, d3d12ConstantBufferAlignment) : desc.size;
+    resource.width = (desc.flags & RenderBufferFlag::CONSTANT)
+                         ? alignUp(desc.size, d3d12ConstantBufferAlignment)
+                         : desc.size;
     resource.format = DxgiFormat::UNKNOWN;
     resource.layout = D3D12TextureLayout::ROW_MAJOR;
     constexpr std::uint32_t unorderedAccess = RenderBufferFlag::ACCELERATION_STRUCTURE |
@@ -67,8 +68,10 @@ D3D12ResourceDescription textureResourceDescription(const RenderTextureDesc& des
     resource.layout = desc.textureArrangement == RenderTextureArrangement::ROW_MAJOR
                           ? D3D12TextureLayout::ROW_MAJOR
                           : D3D12TextureLayout::UNKNOWN;
-    if (desc.flags & RenderTextureFlag::RENDER_TARGET) resource.flags |= D3D12ResourceFlag::ALLOW_RENDER_TARGET;
-    if (desc.flags & RenderTextureFlag::DEPTH_TARGET) resource.flags |= D3D12ResourceFlag::ALLOW_DEPTH_STENCIL;
+    if (desc.flags & RenderTextureFlag::RENDER_TARGET)
+        resource.flags |= D3D12ResourceFlag::ALLOW_RENDER_TARGET;
+    if (desc.flags & RenderTextureFlag::DEPTH_TARGET)
+        resource.flags |= D3D12ResourceFlag::ALLOW_DEPTH_STENCIL;
     if (desc.flags & RenderTextureFlag::UNORDERED_ACCESS) {
         resource.flags |= D3D12ResourceFlag::ALLOW_UNORDERED_ACCESS;
     }

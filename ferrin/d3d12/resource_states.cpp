@@ -17,14 +17,16 @@ std::uint32_t bufferBarrierState(std::uint32_t stages, std::uint32_t access, std
         return NON_PIXEL_SHADER_RESOURCE | PIXEL_SHADER_RESOURCE;
     }
     if (stages == RenderBarrierStage::GRAPHICS && access == RenderBufferAccess::READ) {
-        if (bufferFlags & (RenderBufferFlag::VERTEX | RenderBufferFlag::CONSTANT)) return VERTEX_AND_CONSTANT_BUFFER;
+        if (bufferFlags & (RenderBufferFlag::VERTEX | RenderBufferFlag::CONSTANT))
+            return VERTEX_AND_CONSTANT_BUFFER;
         if (bufferFlags & RenderBufferFlag::INDEX) return INDEX_BUFFER;
         return PIXEL_SHADER_RESOURCE;
     }
     return COMMON;
 }
 
-std::uint32_t textureBarrierState(RenderTextureLayout layout, std::uint32_t stages, std::uint32_t textureFlags) {
+std::uint32_t textureBarrierState(RenderTextureLayout layout, std::uint32_t stages,
+                                  std::uint32_t textureFlags) {
     using namespace D3D12ResourceState;
     switch (layout) {
     case RenderTextureLayout::GENERAL:
@@ -53,7 +55,8 @@ std::uint32_t textureBarrierState(RenderTextureLayout layout, std::uint32_t stag
 }
 
 bool bufferAllowsUnorderedAccess(std::uint32_t bufferFlags) {
-    return (bufferFlags & (RenderBufferFlag::ACCELERATION_STRUCTURE | RenderBufferFlag::UNORDERED_ACCESS)) != 0;
+    return (bufferFlags & (RenderBufferFlag::ACCELERATION_STRUCTURE | RenderBufferFlag::UNORDERED_ACCESS)) !=
+           0;
 }
 
 bool textureAllowsUnorderedAccess(std::uint32_t textureFlags) {

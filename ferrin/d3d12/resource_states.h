@@ -17,7 +17,8 @@ namespace ferrin {
 std::uint32_t bufferBarrierState(std::uint32_t stages, std::uint32_t access, std::uint32_t bufferFlags);
 
 // The state of a texture layout; SHADER_READ takes the shader stages from the barrier's stages.
-std::uint32_t textureBarrierState(RenderTextureLayout layout, std::uint32_t stages, std::uint32_t textureFlags);
+std::uint32_t textureBarrierState(RenderTextureLayout layout, std::uint32_t stages,
+                                  std::uint32_t textureFlags);
 
 // Whether two barriers to one state need a UAV barrier between them.
 bool bufferAllowsUnorderedAccess(std::uint32_t bufferFlags);

@@ -46,7 +46,8 @@ D3D12ShaderVisibility samplerShaderVisibility(std::uint32_t shaderVisibility) {
 
 namespace {
 
-void addStaticSamplers(const RenderDescriptorRange& range, std::uint32_t space, D3D12RootSignatureLayout& layout) {
+void addStaticSamplers(const RenderDescriptorRange& range, std::uint32_t space,
+                       D3D12RootSignatureLayout& layout) {
     for (std::uint32_t k = 0; k < range.count; ++k) {
         const auto* sampler = static_cast<const D3D12Sampler*>(range.immutableSampler[k]);
         if (sampler == nullptr) continue;
@@ -138,7 +139,8 @@ D3D12RootSignatureLayout rootSignatureLayout(const RenderPipelineLayoutDesc& des
         parameter.type = rootDescriptorParameterType(root.type);
         parameter.shaderRegister = root.shaderRegister;
         parameter.registerSpace = root.registerSpace;
-        layout.rootDescriptorEntries.push_back({static_cast<std::uint32_t>(layout.parameters.size()), root.type});
+        layout.rootDescriptorEntries.push_back(
+            {static_cast<std::uint32_t>(layout.parameters.size()), root.type});
         layout.parameters.push_back(parameter);
     }
     layout.rootCount = static_cast<std::uint32_t>(layout.parameters.size());

@@ -1,12 +1,15 @@
 #include "ferrin/d3d12/sampler.h"
 
+#include "ferrin/d3d12/pipeline_translations.h"
+
 namespace ferrin {
 
 namespace {
 
 D3D12TextureAddressMode toD3D12AddressMode(RenderTextureAddressMode mode) {
     const auto value = static_cast<std::uint32_t>(mode);
-    return value >= 1 && value <= 5 ? static_cast<D3D12TextureAddressMode>(value) : D3D12TextureAddressMode::WRAP;
+    return value >= 1 && value <= 5 ? static_cast<D3D12TextureAddressMode>(value)
+                                    : D3D12TextureAddressMode::WRAP;
 }
 
 } // namespace
@@ -14,21 +17,20 @@ D3D12TextureAddressMode toD3D12AddressMode(RenderTextureAddressMode mode) {
 D3D12SamplerDescription samplerDescription(const RenderSamplerDesc& desc) {
     D3D12SamplerDescription sampler;
     if (desc.anisotropyEnabled) {
-        sampler.filter = desc.comparisonEnabled ? D3D12Filter::COMPARISON_ANISOTROPIC : D3D12Filter::ANISOTROPIC;
+        sampler.filter =
+            desc.comparisonEnabled ? D3D12Filter::COMPARISON_ANISOTROPIC : D3D12Filter::ANISOTROPIC;
     } else {
-        sampler.filter = encodeBasicFilter(desc.minFilter == RenderFilter::LINEAR,
-                                           desc.magFilter == RenderFilter::LINEAR,
-                                           desc.mipmapMode == RenderMipmapMode::LINEAR, desc.comparisonEnabled);
+        sampler.filter =
+            encodeBasicFilter(desc.minFilter == RenderFilter::LINEAR, desc.magFilter == RenderFilter::LINEAR,
+                              desc.mipmapMode == RenderMipmapMode::LINEAR, desc.comparisonEnabled);
     }
     sampler.addressU = toD3D12AddressMode(desc.addressU);
     sampler.addressV = toD3D12AddressMode(desc.addressV);
     sampler.addressW = toD3D12AddressMode(desc.addressW);
     sampler.mipLODBias = desc.mipLODBias;
     sampler.maxAnisotropy = desc.anisotropyEnabled ? desc.maxAnisotropy : 1;
-    const auto function = static_cast<std::uint32_t>(desc.comparisonFunc);
-    sampler.comparisonFunc = desc.comparisonEnabled && function >= 1 && function <= 8
-                                 ? static_cast<D3D12ComparisonFunc>(function)
-                                 : D3D12ComparisonFunc::NEVER;
+    sampler.comparisonFunc =
+        desc.comparisonEnabled ? toD3D12ComparisonFunc(desc.comparisonFunc) : D3D12ComparisonFunc::NEVER;
     const float opaque = desc.borderColor == RenderBorderColor::OPAQUE_BLACK ||
                                  desc.borderColor == RenderBorderColor::OPAQUE_WHITE
                              ? 1.0f

@@ -16,13 +16,13 @@ bool layoutShaderBindingTable(const RenderShaderBindingGroups& groups, const Sha
     if (handles.size() < std::uint64_t(groupCount) * layout.handleSize) return false;
     const std::uint32_t stride = static_cast<std::uint32_t>(
         alignUp(alignUp(layout.handleSize, layout.handleAlignment), layout.baseAlignment));
-    return layoutShaderBindingRecords(groups, stride, groupCount,
-                                      [&](std::uint8_t* record, std::uint32_t program) {
-                                          std::memcpy(record,
-                                                      handles.data() + std::uint64_t(program) * layout.handleSize,
-                                                      layout.handleSize);
-                                      },
-                                      info);
+    return layoutShaderBindingRecords(
+        groups, stride, groupCount,
+        [&](std::uint8_t* record, std::uint32_t program) {
+            std::memcpy(record, handles.data() + std::uint64_t(program) * layout.handleSize,
+                        layout.handleSize);
+        },
+        info);
 }
 
 } // namespace ferrin
