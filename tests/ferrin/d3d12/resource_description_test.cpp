@@ -2,6 +2,7 @@
 // states resources start in, view ranges and component mappings.
 #include "ferrin/d3d12/d3d12_values.h"
 #include "ferrin/d3d12/dxgi_formats.h"
+#include "ferrin/d3d12/pool_description.h"
 #include "ferrin/d3d12/resource_description.h"
 #include "ferrin/d3d12/texture_view_description.h"
 
@@ -157,6 +158,32 @@ TEST(D3D12TextureViews, ComponentMappings) {
     };
     for (const Case& c : cases) EXPECT_EQ(ferrin::shaderComponentMapping(c.mapping), c.encoded);
     EXPECT_EQ(ferrin::shaderComponentMapping({}), ferrin::d3d12DefaultComponentMapping);
+}
+
+TEST(D3D12Pools, HeapsFlagsAndTheUnifiedMemoryUploadHeap) {
+    ferrin::RenderPoolDesc desc;
+    desc.heapType = ferrin::RenderHeapType::GPU_UPLOAD;
+    desc.useLinearAlgorithm = true;
+    desc.allowOnlyBuffers = true;
+    desc.minBlockCount = 1;
+    desc.maxBlockCount = 4;
+    ferrin::D3D12PoolDescription pool = ferrin::poolDescription(desc, true);
+    EXPECT_TRUE(pool.linearAlgorithm);
+    EXPECT_TRUE(pool.customUploadHeap);
+    EXPECT_EQ(pool.heapFlags, ferrin::D3D12HeapFlag::ALLOW_ONLY_BUFFERS);
+    EXPECT_EQ(pool.minBlockCount, 1u);
+    EXPECT_EQ(pool.maxBlockCount, 4u);
+    pool = ferrin::poolDescription(desc, false);
+    EXPECT_FALSE(pool.customUploadHeap);
+    EXPECT_EQ(pool.heapType, ferrin::D3D12HeapType::GPU_UPLOAD);
+
+    desc = {};
+    desc.heapType = ferrin::RenderHeapType::UPLOAD;
+    pool = ferrin::poolDescription(desc, true);
+    EXPECT_FALSE(pool.customUploadHeap);
+    EXPECT_FALSE(pool.linearAlgorithm);
+    EXPECT_EQ(pool.heapType, ferrin::D3D12HeapType::UPLOAD);
+    EXPECT_EQ(pool.heapFlags, ferrin::D3D12HeapFlag::NONE);
 }
 
 } // namespace

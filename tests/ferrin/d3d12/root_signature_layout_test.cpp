@@ -45,10 +45,14 @@ TEST(D3D12RootSignatureLayout, PushConstantsThenTheTablesOfEachSetThenRootDescri
     desc.pushConstantRangesCount = 2;
     desc.descriptorSetDescs = &set;
     desc.descriptorSetDescsCount = 1;
+    desc.allowInputLayout = true;
+    const ferrin::D3D12RootSignatureLayout tablesOnly = ferrin::rootSignatureLayout(desc);
+    EXPECT_EQ(tablesOnly.rootCount, 4u);
+    EXPECT_EQ(tablesOnly.setViewTableIndices, std::vector<std::uint32_t>{2});
+    EXPECT_EQ(tablesOnly.setSamplerTableIndices, std::vector<std::uint32_t>{3});
+
     desc.rootDescriptorDescs = roots;
     desc.rootDescriptorDescsCount = 2;
-    desc.allowInputLayout = true;
-
     const ferrin::D3D12RootSignatureLayout layout = ferrin::rootSignatureLayout(desc);
     ASSERT_EQ(layout.parameters.size(), 6u);
     EXPECT_EQ(layout.parameters[0].type, D3D12RootParameterType::CONSTANTS_32BIT);
