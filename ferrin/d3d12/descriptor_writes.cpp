@@ -24,70 +24,59 @@ D3D12BufferDescriptor bufferView(Kind kind, std::uint32_t format, std::uint64_t 
     return descriptor;
 }
 
-D3D12TextureDescriptor shaderResourceView(const RenderTextureDesc& texture,
-                                          const D3D12TextureViewDescription& view) {
-    D3D12TextureDescriptor descriptor;
-    descriptor.kind = Kind::SRV;
-    descriptor.format = view.format;
-    descriptor.componentMapping = view.componentMapping;
-    descriptor.mostDetailedMip = view.mipSlice;
-    descriptor.mipLevels = view.mipLevels;
-    descriptor.firstArraySlice = view.arrayIndex;
-    descriptor.arraySize = view.arraySize;
+// The platform numbers the dimensions that both kinds of view have alike.
+static_assert(std::uint32_t(D3D12UavDimension::TEXTURE1D) == std::uint32_t(D3D12SrvDimension::TEXTURE1D) &&
+              std::uint32_t(D3D12UavDimension::TEXTURE1DARRAY) ==
+                  std::uint32_t(D3D12SrvDimension::TEXTURE1DARRAY) &&
+              std::uint32_t(D3D12UavDimension::TEXTURE2D) == std::uint32_t(D3D12SrvDimension::TEXTURE2D) &&
+              std::uint32_t(D3D12UavDimension::TEXTURE2DARRAY) ==
+                  std::uint32_t(D3D12SrvDimension::TEXTURE2DARRAY) &&
+              std::uint32_t(D3D12UavDimension::TEXTURE3D) == std::uint32_t(D3D12SrvDimension::TEXTURE3D));
+
+// The dimension of a read (SRV) or unordered-access (UAV) view; UNKNOWN where the kind has none.
+// Unordered-access views have neither multisampled nor cube dimensions.
+D3D12SrvDimension viewDimension(Kind kind, const RenderTextureDesc& texture,
+                                const D3D12TextureViewDescription& view) {
+    const bool read = kind == Kind::SRV;
     const bool array = view.arraySize >= 2;
-    D3D12SrvDimension dimension = D3D12SrvDimension::UNKNOWN;
     switch (view.dimension) {
     case RenderTextureViewDimension::TEXTURE_1D:
-        dimension = array ? D3D12SrvDimension::TEXTURE1DARRAY : D3D12SrvDimension::TEXTURE1D;
-        break;
+        return array ? D3D12SrvDimension::TEXTURE1DARRAY : D3D12SrvDimension::TEXTURE1D;
     case RenderTextureViewDimension::TEXTURE_2D:
-        if (texture.multisampling.sampleCount >= 2) {
-            dimension = array ? D3D12SrvDimension::TEXTURE2DMSARRAY : D3D12SrvDimension::TEXTURE2DMS;
-        } else {
-            dimension = array ? D3D12SrvDimension::TEXTURE2DARRAY : D3D12SrvDimension::TEXTURE2D;
+        if (read && texture.multisampling.sampleCount >= 2) {
+            return array ? D3D12SrvDimension::TEXTURE2DMSARRAY : D3D12SrvDimension::TEXTURE2DMS;
         }
-        break;
+        return array ? D3D12SrvDimension::TEXTURE2DARRAY : D3D12SrvDimension::TEXTURE2D;
     case RenderTextureViewDimension::TEXTURE_3D:
-        dimension = D3D12SrvDimension::TEXTURE3D;
-        break;
+        return D3D12SrvDimension::TEXTURE3D;
     case RenderTextureViewDimension::TEXTURE_CUBE:
-        if (view.arraySize >= 7) {
-            dimension = D3D12SrvDimension::TEXTURECUBEARRAY;
-            descriptor.arraySize = view.arraySize / 6;
-        } else {
-            dimension = D3D12SrvDimension::TEXTURECUBE;
-        }
-        break;
+        if (!read) return D3D12SrvDimension::UNKNOWN;
+        return view.arraySize >= 7 ? D3D12SrvDimension::TEXTURECUBEARRAY : D3D12SrvDimension::TEXTURECUBE;
     default:
-        return {};
+        return D3D12SrvDimension::UNKNOWN;
     }
-    descriptor.dimension = static_cast<std::uint32_t>(dimension);
-    return descriptor;
 }
 
-D3D12TextureDescriptor unorderedAccessView(const D3D12TextureViewDescription& view) {
+// A view with a description; unordered-access views take no mip count and no component mapping, a
+// cube array counts cubes.
+D3D12TextureDescriptor describedView(Kind kind, const RenderTextureDesc& texture,
+                                     const D3D12TextureViewDescription& view) {
+    const D3D12SrvDimension dimension = viewDimension(kind, texture, view);
+    if (dimension == D3D12SrvDimension::UNKNOWN) return {};
     D3D12TextureDescriptor descriptor;
-    descriptor.kind = Kind::UAV;
+    descriptor.dimension = static_cast<std::uint32_t>(dimension);
+    descriptor.kind = kind;
     descriptor.format = view.format;
     descriptor.mostDetailedMip = view.mipSlice;
     descriptor.firstArraySlice = view.arrayIndex;
     descriptor.arraySize = view.arraySize;
-    const bool array = view.arraySize >= 2;
-    D3D12UavDimension dimension = D3D12UavDimension::UNKNOWN;
-    switch (view.dimension) {
-    case RenderTextureViewDimension::TEXTURE_1D:
-        dimension = array ? D3D12UavDimension::TEXTURE1DARRAY : D3D12UavDimension::TEXTURE1D;
-        break;
-    case RenderTextureViewDimension::TEXTURE_2D:
-        dimension = array ? D3D12UavDimension::TEXTURE2DARRAY : D3D12UavDimension::TEXTURE2D;
-        break;
-    case RenderTextureViewDimension::TEXTURE_3D:
-        dimension = D3D12UavDimension::TEXTURE3D;
-        break;
-    default:
-        return {};
+    if (kind == Kind::SRV) {
+        descriptor.componentMapping = view.componentMapping;
+        descriptor.mipLevels = view.mipLevels;
+        if (dimension == D3D12SrvDimension::TEXTURECUBEARRAY) {
+            descriptor.arraySize = view.arraySize / 6;
+        }
     }
-    descriptor.dimension = static_cast<std::uint32_t>(dimension);
     return descriptor;
 }
 
@@ -147,7 +136,7 @@ D3D12TextureDescriptor textureDescriptor(RenderDescriptorRangeType slotType, con
             descriptor.defaultView = true;
             return descriptor;
         }
-        return shaderResourceView(*texture, *view);
+        return describedView(Kind::SRV, *texture, *view);
     }
     if (slotType == Type::READ_WRITE_TEXTURE && texture != nullptr) {
         if (view == nullptr) {
@@ -156,7 +145,7 @@ D3D12TextureDescriptor textureDescriptor(RenderDescriptorRangeType slotType, con
             descriptor.defaultView = true;
             return descriptor;
         }
-        return unorderedAccessView(*view);
+        return describedView(Kind::UAV, *texture, *view);
     }
     return {};
 }

@@ -3,6 +3,8 @@
 #include "ferrin/d3d12/descriptor_set_layout.h"
 #include "ferrin/d3d12/sampler.h"
 
+#include "tests/ferrin/d3d12/descriptor_ranges.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -14,23 +16,8 @@ using ferrin::D3D12DescriptorRun;
 using ferrin::RenderDescriptorRange;
 using Type = ferrin::RenderDescriptorRangeType;
 
-RenderDescriptorRange range(Type type, std::uint32_t count, std::uint32_t binding = 0) {
-    RenderDescriptorRange r;
-    r.type = type;
-    r.count = count;
-    r.binding = binding;
-    return r;
-}
-
-ferrin::RenderDescriptorSetDesc setOf(const std::vector<RenderDescriptorRange>& ranges,
-                                      bool boundless = false, std::uint32_t boundlessSize = 0) {
-    ferrin::RenderDescriptorSetDesc desc;
-    desc.descriptorRanges = ranges.data();
-    desc.descriptorRangesCount = static_cast<std::uint32_t>(ranges.size());
-    desc.lastRangeIsBoundless = boundless;
-    desc.boundlessRangeSize = boundlessSize;
-    return desc;
-}
+using d3d12_test::range;
+using d3d12_test::setOf;
 
 TEST(D3D12DescriptorSetLayout, SlotsTakeTheNextPlaceOfTheirRun) {
     const std::vector<RenderDescriptorRange> ranges = {range(Type::CONSTANT_BUFFER, 1),

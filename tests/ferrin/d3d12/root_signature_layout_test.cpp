@@ -4,6 +4,8 @@
 #include "ferrin/d3d12/root_signature_layout.h"
 #include "ferrin/d3d12/sampler.h"
 
+#include "tests/ferrin/d3d12/descriptor_ranges.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -15,22 +17,8 @@ using ferrin::D3D12RootParameterType;
 using ferrin::RenderDescriptorRange;
 using Type = ferrin::RenderDescriptorRangeType;
 
-RenderDescriptorRange range(Type type, std::uint32_t count, std::uint32_t binding) {
-    RenderDescriptorRange r;
-    r.type = type;
-    r.count = count;
-    r.binding = binding;
-    return r;
-}
-
-ferrin::RenderDescriptorSetDesc setOf(const std::vector<RenderDescriptorRange>& ranges,
-                                      bool boundless = false) {
-    ferrin::RenderDescriptorSetDesc desc;
-    desc.descriptorRanges = ranges.data();
-    desc.descriptorRangesCount = static_cast<std::uint32_t>(ranges.size());
-    desc.lastRangeIsBoundless = boundless;
-    return desc;
-}
+using d3d12_test::range;
+using d3d12_test::setOf;
 
 TEST(D3D12RootSignatureLayout, PushConstantsThenTheTablesOfEachSetThenRootDescriptors) {
     const ferrin::RenderPushConstantRange constants[] = {{0, 0, 0, 16, 0}, {1, 2, 16, 6, 0}};
