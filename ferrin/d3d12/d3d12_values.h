@@ -1,6 +1,7 @@
 // The numbers of Direct3D 12 and DXGI that the back end's rules produce, written out here so that the
 // rules build without the platform's headers. Names follow the platform's enumerations without their
-// prefixes; a test compiled against the platform's headers checks every value.
+// prefixes; a test compiled against the platform's Direct3D 12 headers checks them (all but DXGI's
+// adapter, swap-chain and present values and GPU_UPLOAD, which those headers do not have).
 #pragma once
 
 #include <cstdint>
@@ -201,7 +202,7 @@ inline constexpr std::uint32_t d3d12ShaderTableAlignment = 64;
 inline constexpr std::uint32_t d3d12ConstantBufferAlignment = 256;
 inline constexpr std::uint32_t d3d12ShaderModel60 = 0x60;
 
-// DXGI's, which the platform's swap-chain and adapter headers define.
+// DXGI's adapter, swap-chain and present values.
 namespace DxgiAdapterFlag {
 enum Bits : std::uint32_t { NONE = 0x0, REMOTE = 0x1, SOFTWARE = 0x2 };
 } // namespace DxgiAdapterFlag
