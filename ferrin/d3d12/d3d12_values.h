@@ -179,6 +179,32 @@ enum class D3D12UavDimension : std::uint32_t {
     TEXTURE3D = 8
 };
 
+enum class D3D12RtvDimension : std::uint32_t {
+    UNKNOWN = 0,
+    BUFFER,
+    TEXTURE1D,
+    TEXTURE1DARRAY,
+    TEXTURE2D,
+    TEXTURE2DARRAY,
+    TEXTURE2DMS,
+    TEXTURE2DMSARRAY,
+    TEXTURE3D
+};
+
+enum class D3D12DsvDimension : std::uint32_t {
+    UNKNOWN = 0,
+    TEXTURE1D,
+    TEXTURE1DARRAY,
+    TEXTURE2D,
+    TEXTURE2DARRAY,
+    TEXTURE2DMS,
+    TEXTURE2DMSARRAY
+};
+
+namespace D3D12DsvFlag {
+enum Bits : std::uint32_t { NONE = 0x0, READ_ONLY_DEPTH = 0x1 };
+} // namespace D3D12DsvFlag
+
 // RAW is 0x1 for both shader-resource and unordered-access buffer views.
 namespace D3D12BufferViewFlag {
 enum Bits : std::uint32_t { NONE = 0x0, RAW = 0x1 };

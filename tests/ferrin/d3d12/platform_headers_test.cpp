@@ -254,6 +254,13 @@ static_assert(same(ferrin::D3D12SrvDimension::RAYTRACING_ACCELERATION_STRUCTURE,
                    D3D12_SRV_DIMENSION_RAYTRACING_ACCELERATION_STRUCTURE));
 static_assert(same(ferrin::D3D12UavDimension::TEXTURE2DARRAY, D3D12_UAV_DIMENSION_TEXTURE2DARRAY));
 static_assert(same(ferrin::D3D12UavDimension::TEXTURE3D, D3D12_UAV_DIMENSION_TEXTURE3D));
+static_assert(same(ferrin::D3D12RtvDimension::TEXTURE1D, D3D12_RTV_DIMENSION_TEXTURE1D));
+static_assert(same(ferrin::D3D12RtvDimension::TEXTURE2DMSARRAY, D3D12_RTV_DIMENSION_TEXTURE2DMSARRAY));
+static_assert(same(ferrin::D3D12RtvDimension::TEXTURE3D, D3D12_RTV_DIMENSION_TEXTURE3D));
+static_assert(same(ferrin::D3D12DsvDimension::TEXTURE1D, D3D12_DSV_DIMENSION_TEXTURE1D));
+static_assert(same(ferrin::D3D12DsvDimension::TEXTURE2D, D3D12_DSV_DIMENSION_TEXTURE2D));
+static_assert(same(ferrin::D3D12DsvDimension::TEXTURE2DMSARRAY, D3D12_DSV_DIMENSION_TEXTURE2DMSARRAY));
+static_assert(same(ferrin::D3D12DsvFlag::READ_ONLY_DEPTH, D3D12_DSV_FLAG_READ_ONLY_DEPTH));
 static_assert(same(ferrin::D3D12BufferViewFlag::RAW, D3D12_BUFFER_SRV_FLAG_RAW));
 static_assert(same(ferrin::D3D12BufferViewFlag::RAW, D3D12_BUFFER_UAV_FLAG_RAW));
 static_assert(same(ferrin::d3d12DefaultComponentMapping, D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING));
