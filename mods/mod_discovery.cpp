@@ -28,6 +28,26 @@ bool link_stays_inside(const std::filesystem::path& link, const std::filesystem:
     return !relative.empty() && *relative.begin() != ".." && relative != ".";
 }
 
+// The entry's status with links followed. A link that leaves the folder, an entry that vanished
+// since the listing and one whose type cannot be told are of unknown type: neither file nor folder.
+// Any other failure of the query is set in `failure`.
+std::filesystem::file_status entry_status(const std::filesystem::path& path,
+                                          const std::filesystem::path& real_folder,
+                                          std::error_code& failure) {
+    const std::filesystem::file_status unknown(std::filesystem::file_type::unknown);
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, failure)) &&
+        !link_stays_inside(path, real_folder)) {
+        return unknown;
+    }
+    const std::filesystem::file_status status = std::filesystem::status(path, failure);
+    if (failure && (status.type() == std::filesystem::file_type::not_found ||
+                    status.type() == std::filesystem::file_type::unknown)) {
+        failure.clear();
+        return unknown;
+    }
+    return status;
+}
+
 } // namespace
 
 std::vector<ModOpenErrorDetails> ModManager::scan_mods_folder(const std::filesystem::path& folder) {
@@ -47,15 +67,12 @@ std::vector<ModOpenErrorDetails> ModManager::scan_mods_folder(const std::filesys
     std::string error_param;
     for (; entries != std::filesystem::directory_iterator(); entries.increment(failure)) {
         const std::filesystem::path path = entries->path();
-        std::filesystem::file_status status;
-        if (entries->is_symlink(failure) && !link_stays_inside(path, real_folder)) {
-            status = std::filesystem::file_status(std::filesystem::file_type::unknown);
-        } else {
-            status = std::filesystem::status(path, failure);
-            if (failure) {
-                failures.push_back({path, ModOpenError::FileError, failure.message()});
-                continue;
-            }
+        std::error_code status_failure;
+        const std::filesystem::file_status status = entry_status(path, real_folder, status_failure);
+        // Where the query fails for another reason the entry is one failure of the scan, which goes on.
+        if (status_failure) {
+            failures.push_back({path, ModOpenError::FileError, status_failure.message()});
+            continue;
         }
 
         std::vector<std::size_t> content_types;

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -80,6 +83,7 @@ TEST_F(ModDiscovery, ContainersAndFoldersAreOpenedAndEverythingElseIsSkipped) {
     fs::create_symlink(outside, mods() / "escape.nrm");
     fs::create_directory_symlink(mods(), mods() / "self");
     fs::create_symlink(mods() / "gone.nrm", mods() / "dangling.nrm");
+    ASSERT_EQ(mkfifo((mods() / "pipe.nrm").c_str(), 0600), 0);
 
     std::string out;
     const auto failures = scan(out);
@@ -88,7 +92,7 @@ TEST_F(ModDiscovery, ContainersAndFoldersAreOpenedAndEverythingElseIsSkipped) {
         sorted({"Opening mod a.b", "Skipping non-mod UPPER.NRM", "Skipping non-mod plain.zip",
                 "Skipping non-mod .nrm", "Opening mod x", "Opening mod empty", "Skipping non-mod readme.txt",
                 "Opening mod store", "Opening mod linked", "Skipping non-mod escape.nrm",
-                "Skipping non-mod self", "Skipping non-mod dangling.nrm"}))
+                "Skipping non-mod self", "Skipping non-mod dangling.nrm", "Skipping non-mod pipe.nrm"}))
         << out;
     EXPECT_EQ(opened_ids(), sorted({"dotted", "folder_x", "inner"}));
     EXPECT_EQ(manager_.get_mod_id_from_filename("x.nrm"), "folder_x");
@@ -100,6 +104,32 @@ TEST_F(ModDiscovery, ContainersAndFoldersAreOpenedAndEverythingElseIsSkipped) {
         EXPECT_EQ(failure.error, ModOpenError::NoManifest) << failure.mod_path;
         EXPECT_EQ(failure.error_param, "");
     }
+}
+
+// A folder that can be listed but not searched: no entry's type can be read. Root searches every
+// folder whatever its mode, so a child that gives up root first scans it.
+TEST_F(ModDiscovery, AnEntryWhoseTypeCannotBeReadIsOneFailureAndTheScanGoesOn) {
+    mod_test::zip_package(mods() / "a.nrm", {{"mod.json", manifest("a")}});
+    mod_test::folder_package(mods() / "b", {{"mod.json", manifest("b")}});
+    const zip_test::Bytes memory =
+        zip_test::read_bytes(mod_test::zip_package(folder_.path() / "m.nrm", {{"mod.json", manifest("m")}}));
+    manager_.register_memory_mod("m", memory);
+    fs::permissions(mods(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0 && setuid(65534) != 0) std::_Exit(100);
+            const auto failures = manager_.scan_mods_folder(mods());
+            bool as_expected =
+                failures.size() == 2 && manager_.opened_mod_count() == 1 && manager_.get_mod_id_at(0) == "m";
+            for (const auto& failure : failures) {
+                as_expected =
+                    as_expected && failure.error == ModOpenError::FileError &&
+                    failure.error_param == std::make_error_code(std::errc::permission_denied).message();
+            }
+            std::_Exit(as_expected ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    fs::permissions(mods(), fs::perms::owner_all);
 }
 
 TEST_F(ModDiscovery, ModsInMemoryFollowTheFolderUnlessTheirIdIsTaken) {
