@@ -12,6 +12,7 @@ std::vector<vexil::GameEntry> runnable_game_entries(vexil::GameCallback boot_ent
         entry.internal_name = row.header_name;
         entry.display_name = row.title;
         entry.game_id = row.game_id;
+        entry.mod_game_id = row.mod_game_id;
         entry.entrypoint_address = int64_t(int32_t(row.boot_entry));
         entry.entrypoint = boot_entry;
         entry.on_init_callback = on_init;

@@ -4,10 +4,13 @@
 # their own data files into tables at build time.
 
 # Writes `output`: a C++ file defining `ns::function_name()` that returns the rows of
-# the data file `data`. Rejects a file whose rows could not identify a ROM.
+# the data file `data`. Rejects a file whose rows could not identify a ROM. The last
+# column, mod_game_id (the id mods name the game by), may be left out of the file or of
+# a row: an edition without one loads no mods.
 function(zanth_write_edition_table data output ns function_name)
   set(columns short_id game_id title header_name short_title game_code revision sha1 md5 rom_xxh3 rom_size
               code_class tv_type disabled boot_entry main_vram main_size main_rom chunk_table game_entry)
+  set(columns_with_mods ${columns} mod_game_id)
   file(STRINGS "${data}" lines ENCODING UTF-8)
   set(rows "")
   set(row_count 0)
@@ -21,14 +24,24 @@ function(zanth_write_edition_table data output ns function_name)
     string(REPLACE "\t" ";" fields "${line}")
     list(LENGTH fields field_count)
     if(NOT seen_header)
-      if(NOT fields STREQUAL columns)
-        message(FATAL_ERROR "${data}: the first line must name the columns: ${columns}")
+      if(fields STREQUAL columns)
+        set(has_mod_game_id FALSE)
+      elseif(fields STREQUAL columns_with_mods)
+        set(has_mod_game_id TRUE)
+      else()
+        message(FATAL_ERROR "${data}: the first line must name the columns: ${columns} (and optionally mod_game_id)")
       endif()
       set(seen_header TRUE)
       continue()
     endif()
     math(EXPR row_count "${row_count} + 1")
-    if(NOT field_count EQUAL 20)
+    if(has_mod_game_id AND field_count EQUAL 21)
+      list(GET fields 20 mod_game_id)
+    elseif(field_count EQUAL 20)
+      set(mod_game_id "")
+    elseif(has_mod_game_id)
+      message(FATAL_ERROR "${data}: row ${row_count} has ${field_count} fields, not 20 or 21 (fields are tab-separated)")
+    else()
       message(FATAL_ERROR "${data}: row ${row_count} has ${field_count} fields, not 20 (fields are tab-separated)")
     endif()
     set(i 0)
@@ -37,6 +50,10 @@ function(zanth_write_edition_table data output ns function_name)
       set(${column} "${value}")
       math(EXPR i "${i} + 1")
     endforeach()
+    # Mods name the game by this id in their manifests.
+    if(NOT mod_game_id MATCHES "^[A-Za-z0-9_.-]*$")
+      message(FATAL_ERROR "${data}: row ${row_count}: mod_game_id '${mod_game_id}' may hold only letters, digits, '_', '.' and '-'")
+    endif()
 
     string(LENGTH "${short_id}" n)
     if(n LESS 5 OR n GREATER 16)
@@ -98,7 +115,7 @@ function(zanth_write_edition_table data output ns function_name)
     string(APPEND rows "    {${short_id}, ${game_id}, ${title}, ${header_name}, ${short_title}, \"${game_code}\", "
                        "${revision}, \"${sha1}\", \"${md5}\", ${rom_xxh3}ull, ${rom_size}ull, ${code_class}, "
                        "${tv_type}u, ${disabled}u, \"${previous_id}\", ${boot_entry}u, ${main_vram}u, "
-                       "${main_size}u, ${main_rom}u, ${chunk_table}u, ${game_entry}u},\n")
+                       "${main_size}u, ${main_rom}u, ${chunk_table}u, ${game_entry}u, \"${mod_game_id}\"},\n")
     string(REPLACE "\"" "" previous_id "${short_id}")
   endforeach()
   if(NOT row_count EQUAL 3)

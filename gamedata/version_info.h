@@ -29,6 +29,7 @@ struct VersionInfo {
     uint32_t main_rom;    // where the main image starts in the ROM and in the code blob
     uint32_t chunk_table; // ROM offset of the main image's chunk table
     uint32_t game_entry;
+    std::string_view mod_game_id; // the id mods name the game by; empty: the edition loads no mods
 };
 
 } // namespace zanth

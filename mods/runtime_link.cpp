@@ -1,6 +1,10 @@
-// The mod system as the runtime sees it: every call goes to the one mod manager and the mod heap.
+// The mod system as the runtime sees it: every call goes to the one mod manager and the mod heap. The
+// runtime already holds the mod-manager mutex where the manager needs it, so these calls take no
+// lock of their own, except the scan, which holds it for the scan only.
 #include "mods/heap.h"
+#include "mods/mod_api.h"
 #include "mods/mod_errors.h"
+#include "mods/mod_exports.h"
 #include "mods/mod_manager.h"
 
 namespace vexil::mods {
@@ -30,13 +34,15 @@ public:
     }
     void init_heap(std::uint8_t* rdram, std::uint32_t start) override { mods::init_heap(rdram, start); }
     std::optional<ModDetails> mod_details(const std::string& mod_id) override {
-        return mods::mod_details(mod_id);
+        return mod_manager().mod_details(mod_id);
     }
     std::vector<ModDetails> list_mod_details(const std::string& mod_game_id) override {
-        return mods::list_mod_details(mod_game_id);
+        return mod_manager().list_mod_details(mod_game_id);
     }
-    bool is_mod_enabled(const std::string& mod_id) override { return mods::is_mod_enabled(mod_id); }
-    bool is_mod_auto_enabled(const std::string& mod_id) override { return mods::is_mod_auto_enabled(mod_id); }
+    bool is_mod_enabled(const std::string& mod_id) override { return mod_manager().is_mod_enabled(mod_id); }
+    bool is_mod_auto_enabled(const std::string& mod_id) override {
+        return mod_manager().is_mod_auto_enabled(mod_id);
+    }
     std::string load_error_text(std::uint32_t error) override {
         return mod_load_error_text(static_cast<ModLoadError>(error));
     }

@@ -26,6 +26,10 @@ LibraryHandle load_system_library(const char* file_name, std::string& error) {
     return library;
 }
 
+void unload_library(LibraryHandle library) {
+    if (library) dlclose(library);
+}
+
 void* find_symbol(LibraryHandle library, const char* name) {
     if (!library) return nullptr;
     return dlsym(library, name);

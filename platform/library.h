@@ -17,6 +17,9 @@ LibraryHandle load_library(const std::filesystem::path& path, std::string& error
 // the system's library folders; null on failure, with `error` set as for load_library.
 LibraryHandle load_system_library(const char* file_name, std::string& error);
 
+// Unloads a library that load_library or load_system_library returned; null does nothing.
+void unload_library(LibraryHandle library);
+
 // Address of an exported symbol, or null.
 void* find_symbol(LibraryHandle library, const char* name);
 

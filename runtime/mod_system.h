@@ -2,7 +2,8 @@
 // paths, scanning, loading at game start, the mod heap and the details of opened mods. The mod system
 // sits above the runtime, so the program hands its implementation over at start-up; until then the
 // runtime runs with no mod system, which finds and loads no mods. Every call is made under the
-// runtime's mod-manager mutex, except `init_heap` and `register_exports`.
+// runtime's mod-manager mutex, except `init_heap`, `register_exports` and `scan_mods`, which takes
+// the mutex itself for the scan and reports what failed to open after releasing it.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +38,7 @@ public:
     virtual void set_mods_json_path(std::filesystem::path path) = 0;
     virtual void set_config_folder(std::filesystem::path path) = 0;
     virtual void set_latest_game_mode(const std::string& mode) = 0;
-    // Opens every mod in the settings folder's "mods" folder.
+    // Opens every mod in the settings folder's "mods" folder. Called without the mod-manager mutex.
     virtual void scan_mods() = 0;
     // Registers the mod interface's exports (heap, configuration, hooks).
     virtual void register_exports() = 0;

@@ -14,7 +14,6 @@
 #include "runtime/timers.h"
 
 #include <cstdio>
-#include <mutex>
 #include <thread>
 
 namespace vexil {
@@ -39,10 +38,7 @@ void start(const RuntimeStartRecord& record) {
     drovik::set_message_requeue_flags(record.message_requeue_flags.data());
 
     init_mod_folders();
-    {
-        std::lock_guard lock(mod_manager_mutex());
-        mod_system().scan_mods();
-    }
+    mod_system().scan_mods();
 
     std::uint8_t* rdram = reserve_guest_memory();
     if (rdram == nullptr) {

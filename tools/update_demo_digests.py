@@ -65,7 +65,7 @@ def main():
         main_image = os.path.join(build, "demo", f"demo-{row['code_class']}.main.bin")
         blobs.setdefault(row["code_class"], []).append(
             (row["short_id"], blob_xxh3(data, main_image, int(row["main_rom"], 0), int(row["main_size"], 0))))
-        lines[i] = "\t".join(row[name] for name in header)
+        lines[i] = "\t".join(row.get(name, "") for name in header)
     tmp = table + ".tmp"
     with open(tmp, "w", encoding="utf-8") as out:
         out.write("\n".join(lines))

@@ -64,6 +64,44 @@ TEST(EditionTableGenerator, WritesRowsWithPreviousIdsAndPendingDigests) {
     EXPECT_NE(g.output.find("zanth::EditionTable table() { return rows; }"), std::string::npos);
 }
 
+TEST(EditionTableGenerator, TakesTheGamesModIdFromAnOptionalLastColumn) {
+    const std::string with_mods =
+        std::string(columns).insert(std::string(columns).size() - 1, "\tmod_game_id");
+    auto strip = [](std::string line) { return line.substr(0, line.size() - 1); };
+    zanth::test::TempFolder dir;
+    const auto g = generate(dir, with_mods + strip(row("gen-a-us11", "ORLAVEL GEN EDITION1", known)) +
+                                     "\tzanth1\n" + row("gen-b-eu11", "ORLAVEL GEN EDITION2", known) +
+                                     strip(row("gen-c-us10", "ORLAVEL GEN EDITION1", known)) + "\t\n");
+    ASSERT_EQ(g.status, 0) << g.messages;
+    EXPECT_NE(g.output.find("0x13B14u, 0x800C0480u, \"zanth1\"},\n"), std::string::npos) << g.output;
+    EXPECT_EQ(g.output.find("\"zanth1\"", g.output.find("gen-b-eu11")), std::string::npos)
+        << "a row without the column, or with it empty, loads no mods: " << g.output;
+
+    const auto plain = generate(dir, std::string(columns) + row("gen-a-us11", "ORLAVEL GEN EDITION1", known) +
+                                         row("gen-b-eu11", "ORLAVEL GEN EDITION2", known) +
+                                         row("gen-c-us10", "ORLAVEL GEN EDITION1", known));
+    ASSERT_EQ(plain.status, 0) << plain.messages;
+    EXPECT_NE(plain.output.find("0x800C0480u, \"\"},\n"), std::string::npos) << plain.output;
+
+    const std::string a = strip(row("gen-a-us11", "ORLAVEL GEN EDITION1", known));
+    const struct {
+        const char* what;
+        std::string data;
+        const char* message;
+    } refused[] = {
+        {"a quote", with_mods + a + "\tzan\"th\n" + a + "\tx\n" + a + "\tx\n", "may hold only"},
+        {"a space", with_mods + a + "\tzan th\n" + a + "\tx\n" + a + "\tx\n", "may hold only"},
+        {"without its column", std::string(columns) + a + "\tzanth1\n" + a + "\n" + a + "\n", "not 20"},
+        {"a field too many", with_mods + a + "\tzanth1\tmore\n" + a + "\n" + a + "\n", "not 20 or 21"},
+    };
+    for (const auto& c : refused) {
+        zanth::test::TempFolder bad;
+        const auto r = generate(bad, c.data);
+        EXPECT_NE(r.status, 0) << c.what;
+        EXPECT_NE(r.messages.find(c.message), std::string::npos) << c.what << ": " << r.messages;
+    }
+}
+
 TEST(EditionTableGenerator, RejectsRowsThatCouldNotIdentifyARom) {
     struct Case {
         const char* what;

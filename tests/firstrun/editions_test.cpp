@@ -90,12 +90,14 @@ TEST(GameEntries, OneRecordPerRunnableEdition) {
     TestTable t;
     fixtures::use_test_recipes("test-eu-1.1");
     t.rows()[2].boot_entry = 0x80001234;
+    t.rows()[0].mod_game_id = "zanth1";
     auto boot = [](uint8_t*, vexil_context*) {};
     auto init = [](uint8_t*, vexil_context*) {};
     const auto entries = zanth::runnable_game_entries(+boot, +init, t.table());
     fixtures::use_test_recipes();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].game_id, "zanth1.test.us11");
+    EXPECT_EQ(entries[0].mod_game_id, "zanth1");
     EXPECT_EQ(entries[1].game_id, "zanth1.test.us10");
     const auto& e = entries[1];
     EXPECT_EQ(e.rom_hash, t.table()[2].rom_xxh3);
@@ -134,6 +136,7 @@ TEST(BuiltInTable, ThreeRowsWithTheLayoutOfTheirCodeClass) {
         EXPECT_EQ(row.previous_id, i == 0 ? std::string_view() : rows[i - 1].short_id);
         EXPECT_TRUE(ids.insert(row.short_id).second && ids.insert(row.game_id).second);
         EXPECT_EQ(row.tv_type, 1u);
+        EXPECT_EQ(row.mod_game_id, "zanth1") << "mods name every demo edition by one id";
         EXPECT_EQ(row.rom_size, 12582912u);
         EXPECT_EQ(row.boot_entry, 0x80000400u);
         const bool us11 = row.code_class == "us11";

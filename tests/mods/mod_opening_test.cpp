@@ -1,0 +1,228 @@
+// Opening one mod package, from a zip file, a folder or bytes in memory: every way it fails with the
+// detail it gives, the manifest made up where none is required, ids claimed for the scan, the games
+// and content a mod is recorded with, its stored option values and its thumbnail.
+#include "mods/mod_manager.h"
+#include "runtime/stored_roms.h"
+#include "tests/host/temp_folder.h"
+#include "tests/mods/mod_packages.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using mod_test::manifest;
+using vexil::mods::ModManager;
+using vexil::mods::ModOpenError;
+using zip_test::Bytes;
+
+class ModOpening : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vexil::set_config_folder(folder_.path());
+        fs::create_directories(folder_.path() / "mod_config");
+        manager_.register_game("zanth1");
+        manager_.register_game("sequel");
+    }
+
+    fs::path path(const std::string& name) const { return folder_.path() / "mods" / name; }
+
+    ModOpenError open(const fs::path& package, std::string& param, bool requires_manifest = true,
+                      const std::vector<std::size_t>& content = {}) {
+        return manager_.open_mod_from_path(package, param, content, requires_manifest);
+    }
+
+    zanth_test::TempFolder folder_;
+    ModManager manager_;
+};
+
+TEST_F(ModOpening, FailuresGiveTheirCodeAndDetail) {
+    fs::create_directories(path(""));
+    zip_test::write_bytes(path("text.nrm"), zip_test::as_bytes("not a zip"));
+    ASSERT_EQ(mkfifo(path("fifo.nrm").c_str(), 0600), 0);
+    fs::create_symlink(path("loop.nrm"), path("loop.nrm"));
+    const struct {
+        const char* what;
+        fs::path package;
+        ModOpenError error;
+        const char* param;
+    } cases[] = {
+        {"missing path", path("missing.nrm"), ModOpenError::DoesNotExist, ""},
+        {"link loop", path("loop.nrm"), ModOpenError::DoesNotExist, ""},
+        {"FIFO", path("fifo.nrm"), ModOpenError::NotAFileOrFolder, ""},
+        {"no zip", path("text.nrm"), ModOpenError::InvalidZip, ""},
+        {"zip without manifest", mod_test::zip_package(path("bare.nrm"), {{"patch.bps", {1}}}),
+         ModOpenError::NoManifest, ""},
+        {"folder without manifest", mod_test::folder_package(path("bare"), {{"readme.txt", {}}}),
+         ModOpenError::NoManifest, ""},
+        {"broken manifest",
+         mod_test::zip_package(path("broken.nrm"), {{"mod.json", zip_test::as_bytes("{")}}),
+         ModOpenError::FailedToParseManifest, ""},
+        {"manifest without display name",
+         mod_test::folder_package(path("nameless"),
+                                  {{"mod.json", zip_test::as_bytes(R"({"game_id": "zanth1", "id": "x"})")}}),
+         ModOpenError::MissingManifestField, "display_name"},
+        {"other game",
+         mod_test::zip_package(path("other.nrm"), {{"mod.json", manifest("other_game", "elsewhere")}}),
+         ModOpenError::WrongGame, "elsewhere"},
+    };
+    for (const auto& c : cases) {
+        std::string param = "left over";
+        EXPECT_EQ(open(c.package, param), c.error) << c.what;
+        EXPECT_EQ(param, c.param) << c.what;
+    }
+    EXPECT_EQ(manager_.opened_mod_count(), 0u);
+}
+
+// Root reads every file whatever its mode, so the unreadable package is opened by a child that gives
+// up root first.
+TEST_F(ModOpening, AZipThatCannotBeReadIsAFileError) {
+    const fs::path package = mod_test::zip_package(path("locked.nrm"), {{"mod.json", manifest("locked")}});
+    fs::permissions(package, fs::perms::none);
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0 && setuid(65534) != 0) std::_Exit(100);
+            std::string param;
+            std::_Exit(static_cast<int>(open(package, param)));
+        },
+        ::testing::ExitedWithCode(static_cast<int>(ModOpenError::FileError)), "");
+}
+
+TEST_F(ModOpening, TheFirstOfTwoModsWithOneIdStaysAndAFailedOneStillClaimsItsId) {
+    std::string param;
+    EXPECT_EQ(open(mod_test::zip_package(path("one.nrm"), {{"mod.json", manifest("twin")}}), param),
+              ModOpenError::Good);
+    EXPECT_EQ(open(mod_test::folder_package(path("two"), {{"mod.json", manifest("twin", "sequel")}}), param),
+              ModOpenError::DuplicateMod);
+    EXPECT_EQ(param, "twin");
+
+    EXPECT_EQ(
+        open(mod_test::zip_package(path("wrong.nrm"), {{"mod.json", manifest("late", "elsewhere")}}), param),
+        ModOpenError::WrongGame);
+    EXPECT_EQ(open(mod_test::zip_package(path("right.nrm"), {{"mod.json", manifest("late")}}), param),
+              ModOpenError::DuplicateMod);
+    EXPECT_EQ(param, "late");
+
+    ASSERT_EQ(manager_.opened_mod_count(), 1u);
+    EXPECT_EQ(manager_.get_mod_id_at(0), "twin");
+    EXPECT_EQ(manager_.get_mod_path("twin"), path("one.nrm"));
+    EXPECT_EQ(manager_.get_mod_id_from_filename("one.nrm"), "twin");
+
+    // A new scan forgets the claims.
+    manager_.close_mods();
+    EXPECT_EQ(open(path("right.nrm"), param), ModOpenError::Good);
+}
+
+TEST_F(ModOpening, APackageWithoutManifestWhereNoneIsRequiredIsNamedAfterItsFile) {
+    std::string param;
+    ASSERT_EQ(open(mod_test::zip_package(path("Plain Pack.v2.zip"), {{"patch.bps", {1, 2}}}), param, false),
+              ModOpenError::Good);
+    vexil::mods::ModManifest& made_up = manager_.opened_mod(0).manifest;
+    EXPECT_EQ(made_up.mod_id, "Plain Pack.v2");
+    EXPECT_EQ(made_up.display_name, "Plain Pack.v2");
+    EXPECT_EQ(made_up.authors, std::vector<std::string>{"Unknown"});
+    EXPECT_EQ(made_up.version.to_string(), "0.0.0");
+    EXPECT_EQ(made_up.minimum_vexil_version.to_string(), "0.0.0");
+    EXPECT_TRUE(made_up.enabled_by_default);
+    EXPECT_FALSE(made_up.custom_gamemode);
+    EXPECT_TRUE(made_up.description.empty());
+    EXPECT_EQ(made_up.game_ids, (std::vector<std::string>{"zanth1", "sequel"}));
+    EXPECT_EQ(manager_.opened_mod(0).mod_game_indices, (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(manager_.opened_mod(0).mod_content_types, std::vector<std::size_t>{1});
+}
+
+TEST_F(ModOpening, ContentIsFoundByItsFilesWithinWhatTheContainerSupports) {
+    const Bytes code{1, 2, 3};
+    const struct {
+        const char* name;
+        mod_test::Files files;
+        std::vector<std::size_t> supported;
+        std::vector<std::size_t> found;
+        bool toggleable;
+    } cases[] = {
+        {"none.nrm", {}, {}, {}, true},
+        {"both.nrm", {{"patch.bps", code}, {"mod_syms.bin", code}}, {}, {0, 1}, false},
+        {"patch.nrm", {{"patch.bps", code}}, {}, {1}, false},
+        {"upper.nrm", {{"PATCH.BPS", code}}, {}, {}, true},
+        {"listed.nrm", {{"patch.bps", code}, {"mod_syms.bin", code}}, {1}, {1}, false},
+    };
+    std::size_t index = 0;
+    for (const auto& c : cases) {
+        mod_test::Files files = c.files;
+        const std::string id = fs::path(c.name).stem().string();
+        files.emplace_back("mod.json", manifest(id));
+        std::string param;
+        ASSERT_EQ(open(mod_test::zip_package(path(c.name), files), param, true, c.supported),
+                  ModOpenError::Good)
+            << c.name << ": " << param;
+        EXPECT_EQ(manager_.opened_mod(index).mod_content_types, c.found) << c.name;
+        EXPECT_EQ(manager_.opened_mod(index).runtime_toggleable, c.toggleable) << c.name;
+        EXPECT_EQ(manager_.opened_mod(index).mod_game_indices, std::vector<std::size_t>{0}) << c.name;
+        EXPECT_EQ(manager_.get_mod_order_index_at(index), vexil::mods::no_position)
+            << "order applied after a scan";
+        ++index;
+    }
+    manager_.rebuild_order_lookup();
+    EXPECT_EQ(manager_.get_mod_order_index("listed"), 4);
+}
+
+TEST_F(ModOpening, TheThumbnailIsTheDdsFileElseThePngFileUnread) {
+    const Bytes dds = zip_test::as_bytes("DDS bytes"), png = zip_test::as_bytes("PNG bytes");
+    const struct {
+        const char* id;
+        mod_test::Files files;
+        Bytes thumbnail;
+    } cases[] = {
+        {"both", {{"thumb.png", png}, {"thumb.dds", dds}}, dds},
+        {"png_only", {{"thumb.png", png}}, png},
+        {"empty_dds", {{"thumb.dds", {}}, {"thumb.png", png}}, {}},
+        {"none", {}, {}},
+    };
+    for (const auto& c : cases) {
+        for (const bool zipped : {true, false}) {
+            const std::string id = std::string(c.id) + (zipped ? "_zip" : "_folder");
+            mod_test::Files files = c.files;
+            files.emplace_back("mod.json", manifest(id));
+            const fs::path package = zipped ? mod_test::zip_package(path(id + ".nrm"), files)
+                                            : mod_test::folder_package(path(id), files);
+            std::string param;
+            ASSERT_EQ(open(package, param), ModOpenError::Good) << id;
+            EXPECT_EQ(manager_.get_mod_thumbnail(id), c.thumbnail) << id;
+        }
+    }
+}
+
+TEST_F(ModOpening, StoredOptionValuesAreLoadedForTheMod) {
+    const std::string options =
+        R"(, "config_schema": {"options": [{"id": "speed", "name": "Speed", "type": "Number", "default": 1}]})";
+    std::ofstream(folder_.path() / "mod_config" / "tuned.json")
+        << R"({"mod_id": "tuned", "mod_version": "1.2.3", "storage": {"speed": 7}})";
+    std::string param;
+    ASSERT_EQ(
+        open(mod_test::zip_package(path("tuned.nrm"), {{"mod.json", manifest("tuned", "zanth1", options)}}),
+             param),
+        ModOpenError::Good)
+        << param;
+    ASSERT_NE(manager_.get_mod_config("tuned"), nullptr);
+    EXPECT_EQ(manager_.get_mod_config("tuned")->get_option_value("speed"), vexil::config::ConfigValue(7.0));
+    EXPECT_EQ(manager_.get_mod_config_schema("tuned").options.size(), 1u);
+}
+
+TEST_F(ModOpening, AModInMemoryIsReadFromItsBytes) {
+    const Bytes good = zip_test::read_bytes(
+        mod_test::zip_package(path("memory.nrm"), {{"mod.json", manifest("in_memory")}, {"thumb.png", {9}}}));
+    std::string param;
+    EXPECT_EQ(manager_.open_mod_from_memory(zip_test::as_bytes("no zip at all"), param, {}, true),
+              ModOpenError::InvalidZip);
+    ASSERT_EQ(manager_.open_mod_from_memory(good, param, {}, true), ModOpenError::Good) << param;
+    EXPECT_TRUE(manager_.get_mod_path("in_memory").empty());
+    EXPECT_EQ(manager_.get_mod_thumbnail("in_memory"), Bytes{9});
+    EXPECT_EQ(manager_.get_mod_id_from_filename(""), "in_memory");
+}
+
+} // namespace
