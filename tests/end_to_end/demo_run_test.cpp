@@ -58,7 +58,7 @@ TEST_F(DemoRun, AFreshFolderTakesInTheRomBuildsTheLibraryRunsTheGameAndTheNextSt
     const fs::path wav = temp_.path() / "run.wav";
     // Played until the game has seen the press begin and end.
     const ProgramRun first =
-        play(settings, {"--rom", demo_rom.string(), "--press", "1.5:A:5", "--wav", wav.string()}, 1,
+        play(settings, {"--rom", demo_rom.string(), "--press", "1.5:A:10", "--wav", wav.string()}, 1,
              [](const DemoResults& r) { return checks_done(r) && r.press_first_ms != 0 && r.buttons == 0; });
     ASSERT_EQ(first.status, 0) << first.out << first.err;
     EXPECT_NE(first.out.find("[ui] page building: "), std::string::npos) << "the window shows the build";
@@ -77,11 +77,11 @@ TEST_F(DemoRun, AFreshFolderTakesInTheRomBuildsTheLibraryRunsTheGameAndTheNextSt
     EXPECT_EQ(quit_line(first).find(" gfx_tasks=0 "), std::string::npos) << quit_line(first);
     expect_demo_passed(settings, 1);
 
-    // The press holds A from 1.5 s to 6.5 s after the window appeared (long, so that a game whose boot
-    // is slow on a busy machine still reads it), and the game starts no earlier than half a second
-    // after the window. When the game reads the pads depends on the machine, but no read sees the
-    // press after it ended: at most 6 s of the game's own time (it starts later still by the time its
-    // boot takes), and for at most the press's 5 s.
+    // The press holds A from 1.5 s to 11.5 s after the window appeared (long, so that a game whose boot
+    // is slow on a busy machine, or under a sanitizer, still reads it), and the game starts no earlier than
+    // half a second after the window. When the game reads the pads depends on the machine, but no read sees
+    // the press after it ended: at most 11 s of the game's own time (it starts later still by the time its
+    // boot takes), and for at most the press's 10 s.
     const DemoResults results = results_of(settings);
     EXPECT_EQ(results.press_buttons, button_a);
     ASSERT_NE(results.press_first_ms, 0u) << "the game never saw the press";
@@ -91,8 +91,8 @@ TEST_F(DemoRun, AFreshFolderTakesInTheRomBuildsTheLibraryRunsTheGameAndTheNextSt
     constexpr int read_slack_ms = 100;
     EXPECT_GE(first_seen, 0);
     EXPECT_LE(first_seen, last_seen);
-    EXPECT_LE(last_seen, 6000 + read_slack_ms);
-    EXPECT_LE(last_seen - first_seen, 5000 + read_slack_ms);
+    EXPECT_LE(last_seen, 11000 + read_slack_ms);
+    EXPECT_LE(last_seen - first_seen, 10000 + read_slack_ms);
     expect_demo_tone(wav, results.audio_tasks);
 
     // No ROM, no build; the pak note counts the second boot. With the intro skipped the host presses
