@@ -209,9 +209,19 @@ bool analyze_jump_tables(const Context& context, const Function& function,
                      [](const JumpTableInfo& a, const JumpTableInfo& b) { return a.address < b.address; });
 
     const uint64_t function_end = uint64_t{function.vram} + 4 * uint64_t{function.words.size()};
+    // A table whose first word is the address of something outside the function holds function pointers:
+    // its jr is an indirect tail call (a sibling call through the table), not a switch. It still ends the
+    // table before it, as any other data would.
+    std::vector<bool> function_pointers(jump_tables.size(), false);
     for (std::size_t t = 0; t < jump_tables.size(); ++t) {
         JumpTableInfo& table = jump_tables[t];
-        const uint64_t end = t + 1 < jump_tables.size() ? jump_tables[t + 1].address : 0xFFFFFFFFull;
+        // Two jumps through one table (a switch the compiler duplicated) share its entries.
+        uint64_t end = 0xFFFFFFFFull;
+        for (std::size_t next = t + 1; next < jump_tables.size(); ++next)
+            if (jump_tables[next].address != table.address) {
+                end = jump_tables[next].address;
+                break;
+            }
         table.image_offset = image_offset(table.address);
         table.section_index = function.section_index;
         for (uint64_t address = table.address; address < end; address += 4) {
@@ -221,16 +231,23 @@ bool analyze_jump_tables(const Context& context, const Function& function,
             if (!word) break;
             uint32_t value = *word;
             if (has_got && table.got_offset) value += got_address;
-            if (value < function.vram || value >= function_end) break;
+            if (value < function.vram || value >= function_end) {
+                function_pointers[t] = address == table.address;
+                break;
+            }
             table.entries.push_back(value);
         }
-        if (table.entries.empty()) {
+        if (table.entries.empty() && !function_pointers[t]) {
             fmt::print("Failed to determine size of jump table at 0x{:08X} for instruction at 0x{:08X}\n",
                        table.address, table.jr_address);
             std::fflush(stdout);
             return false;
         }
     }
+    std::vector<JumpTableInfo> switches;
+    for (std::size_t t = 0; t < jump_tables.size(); ++t)
+        if (!function_pointers[t]) switches.push_back(std::move(jump_tables[t]));
+    jump_tables = std::move(switches);
     return true;
 }
 

@@ -33,9 +33,10 @@ struct RegisterTrace {
     bool has_got_table_load = false;
 };
 
-// Finds and sizes the function's jump tables into `jump_tables` (expected empty). False after a printed
-// message when a stack offset is unusable, the global offset table cannot be read, or a table has no
-// entry inside the function.
+// Finds and sizes the function's jump tables into `jump_tables` (expected empty). A traced table whose
+// first word lies outside the function is a table of function pointers and no jump table: its jr stays an
+// indirect tail call. False after a printed message when a stack offset is unusable, the global offset
+// table cannot be read, or a table has no readable entry.
 bool analyze_jump_tables(const Context& context, const Function& function,
                          std::span<const Instruction> instructions, std::vector<JumpTableInfo>& jump_tables);
 

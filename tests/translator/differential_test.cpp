@@ -16,7 +16,14 @@ struct Sample {
     const char* source;
     bool n32;                        // 64-bit registers: the n32 ABI under a 64-bit CPU
     const char* host_functions = ""; // recipe lines that hand functions to the host
+    const char* optimisation = "-O2";
 };
+
+std::string sample_name(const Sample& sample) {
+    std::string name = std::filesystem::path(sample.source).stem().string();
+    if (std::string_view(sample.optimisation) != "-O2") name += std::string("_") + (sample.optimisation + 1);
+    return name;
+}
 
 class Differential : public ::testing::TestWithParam<Sample> {};
 
@@ -24,10 +31,10 @@ TEST_P(Differential, TranslatedProgramPrintsWhatQemuPrints) {
     if (const std::string tool = samples::missing_tool(); !tool.empty())
         GTEST_SKIP() << "the differential tests need " << tool;
     const Sample& sample = GetParam();
-    const std::string name = std::filesystem::path(sample.source).stem().string();
+    const std::string name = sample_name(sample);
     const auto folder = samples::fresh_folder(name);
     const auto elf = folder / (name + ".elf");
-    const samples::Run compile = samples::compile_mips(sample.source, sample.n32, "-O2", elf);
+    const samples::Run compile = samples::compile_mips(sample.source, sample.n32, sample.optimisation, elf);
     ASSERT_EQ(compile.status, 0) << compile.output;
     std::string error;
     ASSERT_TRUE(samples::build_host_program(elf, folder, sample.n32, sample.host_functions, error)) << error;
@@ -59,9 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Sample{"switches.c", false}, Sample{"calls.c", false}, Sample{"cases.c", false},
                       Sample{"workload.c", false},
                       Sample{"hostcall.c", false, "[host_functions]\nll_mul = \"__ll_mul_vexil\"\n"},
-                      Sample{"int64.c", true}, Sample{"cases64.c", true}),
-    [](const ::testing::TestParamInfo<Sample>& param) {
-        return std::filesystem::path(param.param.source).stem().string();
-    });
+                      Sample{"int64.c", true}, Sample{"cases64.c", true}, Sample{"sibling.c", false},
+                      Sample{"sibling.c", false, "", "-Os"}),
+    [](const ::testing::TestParamInfo<Sample>& param) { return sample_name(param.param); });
 
 } // namespace

@@ -290,6 +290,20 @@ INSTANTIATE_TEST_SUITE_P(
                               addu(at, at, t0), lw(at, 0x438, at), jr(at)}),
                   {0x80000420, 0x80000424, 0x80000428, 0x8000042C, 0},
                   {{0x80000420, 0x80000424}, {0x80000428, 0x8000042C}}},
+        TableCase{"TwoJumpsThroughOneTable",
+                  with_cases({lui(at, 0x8000), addu(at, at, t0), lw(at, 0x430, at), jr(at), lui(t1, 0x8000),
+                              addu(t1, t1, t0), lw(t1, 0x430, t1), jr(t1)}),
+                  {0x80000428, 0x80000420, 0},
+                  {{0x80000428, 0x80000420}, {0x80000428, 0x80000420}}},
+        TableCase{"FunctionPointersAreNoJumpTable",
+                  with_cases({lui(at, 0x8000), addu(at, at, t0), lw(t1, 0x430, at), jr(t1), nop}),
+                  {0x80001000, 0x80000420, 0x80002000},
+                  {}},
+        TableCase{"FunctionPointersStillEndTheTableBefore",
+                  with_cases({lui(at, 0x8000), addu(at, at, t0), lw(at, 0x430, at), jr(at), lui(at, 0x8000),
+                              addu(at, at, t0), lw(at, 0x438, at), jr(at)}),
+                  {0x80000420, 0x80000424, 0x80001000, 0x80000428},
+                  {{0x80000420, 0x80000424}}},
         TableCase{"ReturnIsNeverATable",
                   with_cases({lui(ra, 0x8000), addu(ra, ra, t0), lw(ra, 0x430, ra), jr(ra), nop}),
                   {0x80000420, 0},
@@ -315,6 +329,27 @@ TEST_F(FunctionTranslatorTest, TableOutsideTheImageFailsWithoutReadingPastIt) {
     EXPECT_FALSE(translate(module.finish(), 0));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Failed to determine size of jump table at 0x8000FFFC for instruction at 0x8000040C\n");
+}
+
+// return table[i](a, b) compiled as a sibling call: the entry is loaded and jumped through, a tail call
+// through the function lookup.
+TEST_F(FunctionTranslatorTest, JumpThroughAFunctionPointerTableIsAnIndirectTailCall) {
+    ModuleBuilder module;
+    module.function(
+        "f", {sll(t0, a0, 2), lui(at, 0x8000), addu(at, at, t0), lw(t1, 0x420, at), jr(t1), nop, nop, nop});
+    module.data({0x80001000, 0x80002000});
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(translate(module.finish(), 0));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[Info] Indirect tail call in f\n");
+    const Ops expected{"start f 0",
+                       "binary 16 rd=8 rs=0 rt=4 imm=0x4080",
+                       "unary 5 rt=1",
+                       "binary 0 rd=1 rs=1 rt=8 imm=0x821",
+                       "binary 35 rd=0 rs=1 rt=9 imm=0x420",
+                       "lookup r9",
+                       "return",
+                       "end"};
+    EXPECT_EQ(generator.ops, expected); // the lw stays a load
 }
 
 TEST_F(FunctionTranslatorTest, TableRunningToTheImageEndKeepsWhatItRead) {

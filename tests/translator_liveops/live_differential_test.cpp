@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Samples, LiveDifferential,
                                            Sample{"switches.c"}, Sample{"switch_tables.c"}, Sample{"calls.c"},
                                            Sample{"cases.c"}, Sample{"workload.c"}, Sample{"hostcall.c"},
                                            events_sample(), Sample{"int64.c", true},
-                                           Sample{"cases64.c", true}),
+                                           Sample{"cases64.c", true}, Sample{"sibling.c"}),
                          [](const ::testing::TestParamInfo<Sample>& param) {
                              return std::filesystem::path(param.param.source).stem().string();
                          });
