@@ -1,6 +1,8 @@
 #include "translator/c_generator.h"
 
+#include "translator/code_image.h"
 #include "translator/function_translator.h"
+#include "translator/instruction.h"
 #include "translator/jump_table.h"
 
 #include <array>
@@ -35,10 +37,6 @@ constexpr std::array<OperatorText, 47> operator_texts{{
     {"do_ldr", ""}, {"do_lwl", ""}, {"do_lwr", ""}, {"", ""},      {"", ""},
 }};
 
-std::string gpr(int reg) {
-    return reg == 0 ? std::string("0") : fmt::format("ctx->r{}", reg);
-}
-
 std::string relocation_text(const InstrOperands& operands) {
     const char* reference = operands.reloc_as_reference ? "REF_" : "";
     switch (operands.reloc_type) {
@@ -57,7 +55,16 @@ std::string u32_low(int reg) {
     return reg % 2 == 1 ? fmt::format("ctx->f_odd[({} - 1) * 2]", reg) : fmt::format("ctx->f{}.u32l", reg);
 }
 
-std::string operand_text(K kind, const InstrOperands& o) {
+} // namespace
+
+std::string CGenerator::gpr(int reg) const {
+    if (reg == 0) return "0";
+    if (reg < 0 || reg > 31 || (registers_ >> reg & 1u) == 0)
+        throw std::runtime_error(fmt::format("Register {} is not among the function's registers\n", reg));
+    return fmt::format("r{}", reg);
+}
+
+std::string CGenerator::operand_text(K kind, const InstrOperands& o) const {
     switch (kind) {
     case K::rd:
         return gpr(o.rd);
@@ -114,6 +121,8 @@ std::string operand_text(K kind, const InstrOperands& o) {
     }
     throw std::runtime_error(fmt::format("Operand kind {} has no text form\n", static_cast<uint32_t>(kind)));
 }
+
+namespace {
 
 // Float-to-integer conversions go through macros whose result for NaN and out-of-range values is fixed
 // (the largest positive integer of the width), never the C conversion's undefined behaviour.
@@ -205,9 +214,11 @@ std::string wrap(U operation, const std::string& x) {
         fmt::format("Unary operation {} has no text form\n", static_cast<uint32_t>(operation)));
 }
 
-std::string two_operand_expression(B operation, const std::array<U, 2>& input_ops,
-                                   const std::array<K, 2>& inputs, const InstrOperands& operands,
-                                   std::string_view output) {
+} // namespace
+
+std::string CGenerator::two_operand_expression(B operation, const std::array<U, 2>& input_ops,
+                                               const std::array<K, 2>& inputs, const InstrOperands& operands,
+                                               std::string_view output) const {
     const std::string a = wrap(input_ops[0], operand_text(inputs[0], operands));
     const std::string b = wrap(input_ops[1], operand_text(inputs[1], operands));
     const bool b_plain_zero = inputs[1] == K::zero && input_ops[1] == U::none;
@@ -226,7 +237,23 @@ std::string two_operand_expression(B operation, const std::array<U, 2>& input_op
     return operation == B::always_true ? "1" : "0";
 }
 
-} // namespace
+CGenerator::CGenerator(std::ostream& output, uint32_t registers)
+    : output_(output), registers_(registers & all_general_registers) {
+    for (int reg = 1; reg < 32; ++reg) {
+        if (reg < 0 || reg > 31 || (registers_ >> reg & 1u) == 0) continue;
+        declarations_ += fmt::format("{}r{} = ctx->r{}", declarations_.empty() ? "gpr " : ", ", reg, reg);
+        stores_ += fmt::format("{}ctx->r{} = r{};", stores_.empty() ? "" : " ", reg, reg);
+        loads_ += fmt::format("{}r{} = ctx->r{};", loads_.empty() ? "" : " ", reg, reg);
+    }
+    if (!declarations_.empty()) declarations_ += ";";
+}
+
+void CGenerator::call(std::string_view text) {
+    if (stores_.empty())
+        fmt::print(output_, "{}\n", text);
+    else
+        fmt::print(output_, "{}\n    {}\n    {}\n", stores_, text, loads_);
+}
 
 void CGenerator::assign(std::string_view out, std::string_view expression) {
     if (out == "0")
@@ -282,21 +309,24 @@ void CGenerator::gen_store(const StoreOpSpec& op, const InstrOperands& operands)
 void CGenerator::gen_function_start(std::string_view function_name, std::size_t) {
     fmt::print(
         output_,
-        "VEXIL_FUNC void {}(uint8_t* rdram, vexil_context* ctx) {{\n    uint64_t hi = 0, lo = 0, result = "
-        "0;\n    int c1cs = 0;\n",
+        "VEXIL_FUNC void {}(uint8_t* restrict rdram, vexil_context* ctx) {{\n    uint64_t hi = 0, lo = "
+        "0, result = 0;\n    int c1cs = 0;\n",
         function_name);
+    if (!declarations_.empty()) fmt::print(output_, "    {}\n", declarations_);
 }
 
 void CGenerator::gen_function_end() {
+    // Code that runs off the end of the function leaves the registers as they are.
+    if (!stores_.empty()) fmt::print(output_, "    {}\n", stores_);
     output_ << ";}\n";
 }
 
 void CGenerator::gen_call_lookup_constant(uint32_t target_vram) {
-    fmt::print(output_, "LOOKUP_FUNC(0x{:08X})(rdram, ctx);\n", target_vram);
+    call(fmt::format("LOOKUP_FUNC(0x{:08X})(rdram, ctx);", target_vram));
 }
 
 void CGenerator::gen_call_lookup_register(int reg) {
-    fmt::print(output_, "LOOKUP_FUNC({})(rdram, ctx);\n", gpr(reg));
+    call(fmt::format("LOOKUP_FUNC({})(rdram, ctx);", gpr(reg)));
 }
 
 void CGenerator::gen_call_reference(const Context& context, uint16_t section_index, std::size_t symbol_index,
@@ -308,15 +338,15 @@ void CGenerator::gen_call_reference(const Context& context, uint16_t section_ind
         name = context.import_symbols.at(symbol_index).base.name;
     else
         name = context.reference_symbols.at(symbol_index).name;
-    fmt::print(output_, "{}(rdram, ctx);\n", name);
+    call(fmt::format("{}(rdram, ctx);", name));
 }
 
 void CGenerator::gen_call_module_function(const Context& context, std::size_t func_index) {
-    fmt::print(output_, "{}(rdram, ctx);\n", context.functions.at(func_index).name);
+    call(fmt::format("{}(rdram, ctx);", context.functions.at(func_index).name));
 }
 
 void CGenerator::gen_call_by_name(std::string_view name) {
-    fmt::print(output_, "{}(rdram, ctx);\n", name);
+    call(fmt::format("{}(rdram, ctx);", name));
 }
 
 void CGenerator::gen_goto(std::string_view target) {
@@ -357,6 +387,7 @@ void CGenerator::gen_switch_close() {
 }
 
 void CGenerator::gen_return(const Context& context, std::size_t) {
+    if (!stores_.empty()) fmt::print(output_, "{}\n    ", stores_);
     if (context.trace_mode) output_ << "TRACE_RETURN()\n    ";
     output_ << "return;\n";
 }
@@ -424,7 +455,7 @@ void CGenerator::gen_mul_div(InstrId instr_id, int reg1, int reg2) {
 }
 
 void CGenerator::gen_syscall(uint32_t instr_vram) {
-    fmt::print(output_, "vexil_syscall_handler(rdram, ctx, 0x{:08X});\n", instr_vram);
+    call(fmt::format("vexil_syscall_handler(rdram, ctx, 0x{:08X});", instr_vram));
 }
 
 void CGenerator::gen_break(uint32_t instr_vram) {
@@ -436,16 +467,29 @@ void CGenerator::gen_pause_self() {
 }
 
 void CGenerator::gen_trigger_event(std::size_t event_index) {
-    fmt::print(output_, "vexil_trigger_event(rdram, ctx, base_event_index + {});\n", event_index);
+    call(fmt::format("vexil_trigger_event(rdram, ctx, base_event_index + {});", event_index));
 }
 
 void CGenerator::gen_comment(std::string_view comment) {
     fmt::print(output_, "// {}\n", comment);
 }
 
+uint32_t named_registers(const Function& function) {
+    uint32_t registers = 0;
+    for (std::size_t i = 0; i < function.words.size(); ++i) {
+        const Instruction instruction(instruction_word(function.words[i]),
+                                      static_cast<uint32_t>(function.vram + 4 * i));
+        for (const Operand& operand : instruction.operands()) {
+            if (operand.type == OperandType::gpr) registers |= 1u << (operand.value & 31);
+            if (operand.type == OperandType::memory) registers |= 1u << (operand.base & 31);
+        }
+    }
+    return registers & all_general_registers;
+}
+
 bool translate_function_to_c(const Context& context, std::size_t function_index, std::ostream& output,
                              std::span<std::vector<uint32_t>> static_functions, bool tag_reference_relocs) {
-    CGenerator generator(output);
+    CGenerator generator(output, named_registers(context.functions.at(function_index)));
     return translate_function(generator, context, function_index, output, static_functions,
                               tag_reference_relocs);
 }

@@ -1,21 +1,33 @@
 // The generator that writes C text: one translated MIPS function at a time, to a text stream. The text
 // compiles against the macros of "vexil/generated_macros.h".
+//
+// The general registers a function names live in locals of its C function (`r1` ... `r31`), loaded from
+// the context at its start and after every call, and stored back before every call, return and the end of
+// the function: the compiler can keep them in host registers, since no guest memory access can reach a
+// local. Guest memory is `restrict`: translated code reaches it only through `rdram` and what it hands on.
 #pragma once
 
 #include "translator/context.h"
 #include "translator/generator.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace N64Vexil {
 
+// General registers as a bit mask, bit n for register n; register 0 is never a local.
+inline constexpr uint32_t all_general_registers = 0xFFFFFFFEu;
+
 class CGenerator final : public Generator {
 public:
-    explicit CGenerator(std::ostream& output) : output_(output) {}
+    // `registers`: the general registers the function may name (a register outside them is a runtime
+    // error, as the text would not compile).
+    explicit CGenerator(std::ostream& output, uint32_t registers = all_general_registers);
 
     void gen_binary_op(const BinaryOpSpec& op, const InstrOperands& operands) override;
     void gen_unary_op(const UnaryOpSpec& op, const InstrOperands& operands) override;
@@ -54,9 +66,24 @@ public:
 private:
     // "{out} = {expression};", or the expression alone for its effects when the output is register 0.
     void assign(std::string_view out, std::string_view expression);
+    // A call that may read and change any register: the locals are stored before it and loaded after it.
+    void call(std::string_view text);
+    std::string gpr(int reg) const;
+    std::string operand_text(OperandKind kind, const InstrOperands& o) const;
+    std::string two_operand_expression(BinaryOperation operation,
+                                       const std::array<UnaryOperation, 2>& input_ops,
+                                       const std::array<OperandKind, 2>& inputs,
+                                       const InstrOperands& operands, std::string_view output) const;
 
     std::ostream& output_;
+    uint32_t registers_;
+    std::string declarations_; // "gpr r1 = ctx->r1, ...;" or empty
+    std::string stores_;       // "ctx->r1 = r1; ..." or empty
+    std::string loads_;        // "r1 = ctx->r1; ..." or empty
 };
+
+// The general registers that the function's instructions name, as a mask for CGenerator.
+uint32_t named_registers(const Function& function);
 
 // Translates one function of `context` to C text on `output` (see translate_function).
 bool translate_function_to_c(const Context& context, std::size_t function_index, std::ostream& output,

@@ -110,7 +110,9 @@ struct Function {
     std::string name;
     uint16_t section_index = 0;
     bool body_omitted = false;
-    std::unordered_map<int32_t, std::string> inserted_text; // -1: before the first instruction
+    // C text put before the instruction of that index (-1: before the first instruction). In the C
+    // generator's text the function's general registers are the locals r1 ... r31 there.
+    std::unordered_map<int32_t, std::string> inserted_text;
 };
 
 class Context {
