@@ -3,26 +3,27 @@
 #include "rt.h"
 
 typedef int (*binary_op)(int, int);
-__attribute__((noinline)) static int add(int a, int b) {
-    return a + b;
+__attribute__((noinline)) static int scaled_sum(int a, int b) {
+    return a + 3 * b;
 }
-__attribute__((noinline)) static int sub(int a, int b) {
-    return a - b;
+__attribute__((noinline)) static int larger(int a, int b) {
+    return a > b ? a : b;
 }
-__attribute__((noinline)) static int mul(int a, int b) {
-    return a * b;
+__attribute__((noinline)) static int masked(int a, int b) {
+    return (a & 0x0FFF0FFF) | (b << 12);
 }
-__attribute__((noinline)) static int mix(int a, int b) {
-    return (a << 3) ^ (b >> 1);
+__attribute__((noinline)) static int rotated(int a, int b) {
+    const unsigned n = (unsigned)b & 31;
+    return (int)(((unsigned)a >> n) | ((unsigned)a << ((32 - n) & 31)));
 }
-static binary_op const ops[] = {add, sub, mul, mix};
+static binary_op const ops[] = {scaled_sum, larger, masked, rotated};
 
 __attribute__((noinline)) static int apply(unsigned which, int a, int b) {
     return ops[which & 3](a, b);
 }
 
 /* A second table right after a switch's own table in the same function: the switch keeps its cases. */
-static binary_op const more[] = {mix, mul, sub, add};
+static binary_op const more[] = {rotated, masked, larger, scaled_sum};
 __attribute__((noinline)) static int pick(unsigned which, int a, int b) {
     switch (which) {
     case 0: return a + 1;
