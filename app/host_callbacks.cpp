@@ -1,9 +1,12 @@
 #include "app/host_callbacks.h"
 
+#include "diag/ctl.h"
+#include "diag/latency.h"
 #include "firstrun/library_loader.h"
 #include "host/launch_options.h"
 #include "host/stats.h"
 #include "input/pads.h"
+#include "input/ride.h"
 #include "runtime/audio_output.h"
 #include "runtime/gameplay_hooks.h"
 #include "runtime/os_task.h"
@@ -78,12 +81,18 @@ bool get_input(int port, std::uint16_t* buttons, float* stick_x, float* stick_y)
     const bool answered = input::get_pad_state(port, *buttons, *stick_x, *stick_y);
     if (port != 0) return answered;
     skip_intro::apply_pending_press(*buttons);
+    if (launch_options().control) {
+        ctl::on_input_poll(*buttons, *stick_x, *stick_y);
+        latency::on_input_poll(*buttons);
+    }
+    std::uint8_t result = answered ? 1 : 0;
+    ride::on_pad_read(result, *buttons, *stick_x, *stick_y);
     Stats& counters = stats();
     counters.input_reads.fetch_add(1, std::memory_order_relaxed);
     if (*buttons != 0 || *stick_x != 0.0f || *stick_y != 0.0f) {
         counters.input_active.fetch_add(1, std::memory_order_relaxed);
     }
-    return answered;
+    return result != 0;
 }
 
 void set_rumble(int port, bool on) {

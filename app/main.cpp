@@ -1,6 +1,7 @@
 // The program's entry: the start-up steps in their order.
 #include "app/crash_handler.h"
 #include "app/startup.h"
+#include "app/startup_console.h"
 #include "app/startup_editions.h"
 #include "app/startup_first_run.h"
 #include "app/startup_runtime.h"
@@ -35,5 +36,6 @@ int main(int argc, char** argv) {
     if (StepResult end = run_first_run(startup, selected)) return *end;
     if (StepResult end = end_after_build(startup)) return *end;
     activate_edition(*selected);
+    start_console_when_asked();
     return start_runtime(startup, *selected);
 }

@@ -2,6 +2,7 @@
 
 #include "app/game_window.h"
 #include "app/status_lines.h"
+#include "diag/ctl.h"
 #include "host/launch_options.h"
 #include "host/settings.h"
 #include "host/stats.h"
@@ -191,6 +192,7 @@ void main_loop_tick(void*) {
     handle_events(state);
     const double t = elapsed_seconds();
     const LaunchOptions& options = launch_options();
+    if (options.control) ctl::run_main_thread_work();
     input::update_frame(t);
     update_fps_title(game_window().window);
     check_window(state, t);
@@ -207,7 +209,7 @@ void main_loop_tick(void*) {
         std::fflush(stdout);
         vexil::start_game(state.game_id, "");
     }
-    if (run_over(t, options.seconds, state.quit_requested, false)) {
+    if (run_over(t, options.seconds, state.quit_requested, options.control && ctl::quit_requested())) {
         state.quitting = true;
         end_run("quit", t);
     }

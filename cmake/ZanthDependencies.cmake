@@ -10,6 +10,7 @@ pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
 pkg_check_modules(UNWIND REQUIRED IMPORTED_TARGET libunwind)
 find_package(ZLIB REQUIRED)
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+find_package(PNG REQUIRED)
 find_package(asmjit REQUIRED)
 find_package(SPIRV-Headers REQUIRED)
 

@@ -26,4 +26,12 @@ bool border_is_fill() {
 // Stand-in until the border fill edit lands: nothing is rewritten.
 void apply_border_fill(std::uint8_t*, std::uint32_t) {}
 
+std::string crop_stats() {
+    char text[260];
+    std::snprintf(text, sizeof text,
+                  "crop=%d crop_tasks=0 crop_scissors=0 crop_fills=0 crop_bands=0 crop_clips=0 crop_halves=0",
+                  border_is_fill() ? 1 : 0);
+    return text;
+}
+
 } // namespace zanth::dledit

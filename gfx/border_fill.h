@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace zanth::dledit {
 
@@ -13,5 +14,10 @@ bool border_is_fill();
 // Edits the task's display lists in guest memory before the renderer parses them.
 // Stand-in: the edit itself is not built yet, so lists are left as the game wrote them.
 void apply_border_fill(std::uint8_t* rdram, std::uint32_t display_list);
+
+// "crop=%d crop_tasks=%llu crop_scissors=%llu crop_fills=%llu crop_bands=%llu crop_clips=%llu
+// crop_halves=%llu": the switch and the edit's counters. Stand-in: with the edit not built, the
+// counters stay 0.
+std::string crop_stats();
 
 } // namespace zanth::dledit

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 
 namespace zanth::dledit {
 
@@ -29,5 +30,13 @@ const char* fog_mode_name() {
 
 // Stand-in until the fog edit lands: the game's fog commands are left alone.
 void apply_fog(std::uint8_t*, std::uint32_t) {}
+
+std::string fog_stats() {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "fog=%s start=%.2f tasks=0 found=0 edits=0 dirty=0 outstanding=0 walks=0", fog_mode_name(),
+                  static_cast<double>(g_start.load()));
+    return std::string(text) + " last: ";
+}
 
 } // namespace zanth::dledit

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace zanth::dledit {
@@ -19,5 +20,10 @@ const char* fog_mode_name();
 // Rewrites the task's fog commands in guest memory before the renderer parses them.
 // Stand-in: the edit itself is not built yet, so the game's fog stays.
 void apply_fog(std::uint8_t* rdram, std::uint32_t display_list);
+
+// "fog=%s start=%.2f tasks=%llu found=%llu edits=%llu dirty=%d outstanding=%u walks=%llu last: "
+// and the last edit's text. Stand-in: with the edit not built, the counters stay 0 and there is no
+// last edit.
+std::string fog_stats();
 
 } // namespace zanth::dledit

@@ -1,7 +1,9 @@
 // Stand-in until the renderer lands: the context accepts every operation, counts graphics tasks, dummy
-// frames and game frames into the run statistics, and draws nothing. It says so when it is created.
+// frames and game frames into the run statistics, and draws nothing. It says so when it is created. The
+// console's shots and waits are served as the real context will serve them.
 #include "gfx/lumara_context.h"
 
+#include "gfx/console_link.h"
 #include "host/stats.h"
 #include "runtime/vi_registers.h"
 
@@ -11,11 +13,11 @@ namespace {
 constexpr std::uint32_t display_refresh_rate = 60;
 } // namespace
 
-void ZanthLumaraContext::create(std::unique_ptr<drovik::renderer::RendererContext>& out, std::uint8_t*,
+void ZanthLumaraContext::create(std::unique_ptr<drovik::renderer::RendererContext>& out, std::uint8_t* rdram,
                                 drovik::WindowHandle, bool) {
     std::printf("[lumara] stand-in renderer: graphics tasks are counted, nothing is drawn\n");
     std::fflush(stdout);
-    out.reset(new ZanthLumaraContext);
+    out.reset(new ZanthLumaraContext(rdram));
 }
 
 bool ZanthLumaraContext::valid() {
@@ -39,10 +41,17 @@ void ZanthLumaraContext::send_dummy_workload(std::uint32_t) {
 
 void ZanthLumaraContext::update_screen() {
     const std::uint32_t origin = drovik::renderer::current_vi_registers()->origin;
-    if (origin != last_origin_) {
+    const bool new_frame = origin != last_origin_;
+    if (new_frame) {
         last_origin_ = origin;
         zanth::stats().game_frames.fetch_add(1, std::memory_order_relaxed);
     }
+    const zanth::gfx::ConsoleLink* console = zanth::gfx::console_link();
+    const std::uint64_t frames = zanth::stats().game_frames.load(std::memory_order_relaxed);
+    if (console == nullptr || frames == 0) return;
+    const std::string shot = console->take_shot_request(new_frame);
+    if (!shot.empty()) dump_vi_frame(frames - 1, shot);
+    if (new_frame) console->complete_wait(frames - 1);
 }
 
 void ZanthLumaraContext::shutdown() {}

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class ZanthLumaraContext final : public drovik::renderer::RendererContext {
 public:
@@ -24,7 +25,12 @@ public:
     std::uint32_t get_display_framerate() override;
     float get_resolution_scale() override;
 
+    // Writes the frame the video interface shows to `path` as a PNG and answers the console's shot
+    // with its size and mean level (size 0x0 and mean 0 when the frame cannot be read as an image).
+    void dump_vi_frame(std::uint64_t frame, const std::string& path);
+
 private:
-    ZanthLumaraContext() = default;
+    explicit ZanthLumaraContext(std::uint8_t* rdram) : rdram_(rdram) {}
+    std::uint8_t* rdram_;
     std::uint32_t last_origin_ = 0;
 };

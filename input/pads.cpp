@@ -168,6 +168,19 @@ bool get_pad_state(int port, std::uint16_t& buttons, float& stick_x, float& stic
     return true;
 }
 
+std::string stats_line() {
+    std::uint16_t last[2];
+    {
+        std::lock_guard lock(g_mutex);
+        last[0] = g_ports[0].buttons;
+        last[1] = g_ports[1].buttons;
+    }
+    char text[200];
+    std::snprintf(text, sizeof text, "in3d=0 in_control=0 b_dropped=0 cr_dropped=0 last=0x%04X last2=0x%04X",
+                  static_cast<unsigned>(last[0]), static_cast<unsigned>(last[1]));
+    return text;
+}
+
 bool port_connected(int port) {
     if (port == 0) return true;
     if (port != 1) return false;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 union SDL_Event;
 
@@ -46,6 +47,10 @@ bool port_connected(int port);
 
 // The game's rumble requests for ports 0 and 1 (non-zero: on).
 extern std::atomic<std::uint8_t> rumble_requests[2];
+
+// The console's "inputstate" text: "in3d=%d in_control=%d b_dropped=%llu cr_dropped=%llu last=0x%04X
+// last2=0x%04X" with the two ports' buttons. in3d stays 0 until the 3D-view test exists.
+std::string stats_line();
 
 // The scripted presses' share of a port-0 state at `t`: buttons ORed, stick of the last press
 // that gives one.

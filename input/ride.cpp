@@ -9,6 +9,7 @@ namespace {
 std::mutex g_mutex;
 std::string g_failure;
 std::atomic<bool> g_step_requested{false};
+std::atomic<bool> g_hold_requested{false};
 
 bool fail(const char* word) {
     std::lock_guard lock(g_mutex);
@@ -32,8 +33,23 @@ bool step_requested() {
 bool start_record(std::string_view) {
     return fail("record-not-built");
 }
+bool start_record_stepped(std::string_view, std::string_view step) {
+    if (step != "1/30") return fail("step-unsupported-value");
+    return fail("record-not-built");
+}
 bool start_play(std::string_view) {
     return fail("play-not-built");
+}
+
+void stop() {}
+
+void set_hold(bool hold) {
+    g_hold_requested.store(hold);
+}
+
+std::string status_line() {
+    return "mode=off hold=" + std::string(g_hold_requested.load() ? "armed" : "off") +
+           " request=" + failure_reason() + " path=";
 }
 
 std::string failure_reason() {
@@ -42,5 +58,7 @@ std::string failure_reason() {
 }
 
 void set_live(bool) {}
+
+void on_pad_read(std::uint8_t&, std::uint16_t&, float&, float&) {}
 
 } // namespace zanth::ride

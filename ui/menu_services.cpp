@@ -26,4 +26,8 @@ bool filter_event(const SDL_Event&) {
     return false;
 }
 
+std::string run_command(std::string_view) {
+    return "err ui the menus are not built yet";
+}
+
 } // namespace zanth::ui

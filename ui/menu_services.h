@@ -3,6 +3,8 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 struct SDL_Window;
 union SDL_Event;
@@ -17,5 +19,9 @@ void set_paths(const std::filesystem::path& menu_folder, const std::filesystem::
 
 // True when the menus consumed the event. Stand-in: never, so every event reaches input.
 bool filter_event(const SDL_Event& event);
+
+// The control console's "ui" word (the text after it), on the main thread; returns the reply, which
+// begins "ok ui " or "err ui ". Stand-in: the menus are not built, so every request is refused.
+std::string run_command(std::string_view args);
 
 } // namespace zanth::ui

@@ -1,0 +1,11 @@
+#include "diag/latency.h"
+
+namespace zanth::latency {
+
+bool handle_command(const std::string&, std::istream&) {
+    return false;
+}
+
+void on_input_poll(std::uint16_t&) {}
+
+} // namespace zanth::latency

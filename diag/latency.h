@@ -1,0 +1,18 @@
+// The input-latency measurement: its console words ("latency", "latency_image") and its probe on the
+// first port's reads. Stand-in: the measurement is not built yet, so no word is taken and the probe
+// leaves every read alone.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <string>
+
+namespace zanth::latency {
+
+// True when `word` is this measurement's (and then it was answered).
+bool handle_command(const std::string& word, std::istream& args);
+
+// Every read of the first port while the console runs, after the console's own presses.
+void on_input_poll(std::uint16_t& buttons);
+
+} // namespace zanth::latency

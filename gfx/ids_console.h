@@ -1,0 +1,14 @@
+// The control console's transform-identity words: ids, idsscan, idsstat, idsdump and idscalls.
+// Stand-in: they are not built yet, so none is taken and the console answers them as unknown.
+#pragma once
+
+#include <istream>
+#include <string>
+
+namespace zanth::ids {
+
+// Offered a console word that the console's own words did not take, with the rest of its line. True
+// when the word is one of these (and then it was answered).
+bool handle_command(const std::string& word, std::istream& args);
+
+} // namespace zanth::ids

@@ -1,0 +1,236 @@
+// The console's shot of the frame the video interface shows: the image's size from the VI registers,
+// its pixels from guest memory, the PNG file (decoded by ImageMagick) and the answer.
+#include "gfx/console_link.h"
+#include "gfx/lumara_context.h"
+#include "gfx/png_writer.h"
+#include "gfx/vi_frame.h"
+#include "host/stats.h"
+#include "tests/firstrun/run_tool.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What the fake console was told.
+struct Told {
+    std::vector<bool> shot_requests; // new_frame of each call
+    std::string pending_shot;
+    std::string shot_path;
+    std::uint64_t shot_frame = 0;
+    int width = -1;
+    int height = -1;
+    double mean = -1.0;
+    std::vector<std::uint64_t> waits;
+    std::vector<std::string> replies;
+};
+Told told;
+
+void link_fake_console() {
+    told = Told{};
+    zanth::gfx::ConsoleLink link;
+    link.take_shot_request = [](bool new_frame) {
+        told.shot_requests.push_back(new_frame);
+        return std::exchange(told.pending_shot, std::string());
+    };
+    link.reply_shot = [](const std::string& path, std::uint64_t frame, int width, int height, double mean) {
+        told.shot_path = path;
+        told.shot_frame = frame;
+        told.width = width;
+        told.height = height;
+        told.mean = mean;
+    };
+    link.complete_wait = [](std::uint64_t frame) { told.waits.push_back(frame); };
+    link.reply = [](const std::string& text) { told.replies.push_back(text); };
+    zanth::gfx::set_console_link(link);
+}
+
+// The Gfx Thread owns the shown registers; these tests stand in for it.
+drovik::ViRegisters& shown_registers() {
+    return const_cast<drovik::ViRegisters&>(*drovik::renderer::current_vi_registers());
+}
+
+class ViFrameDump : public testing::Test {
+protected:
+    void SetUp() override {
+        link_fake_console();
+        folder_ = fs::path(testing::TempDir()) / ("vi-frame-" + std::to_string(::getpid()));
+        fs::create_directories(folder_);
+        ZanthLumaraContext::create(context_, reinterpret_cast<std::uint8_t*>(memory_.data()), {}, false);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    void put16(std::uint32_t physical, std::uint16_t value) {
+        std::memcpy(reinterpret_cast<std::uint8_t*>(memory_.data()) + (physical ^ 2u), &value, sizeof value);
+    }
+
+    ZanthLumaraContext& context() { return static_cast<ZanthLumaraContext&>(*context_); }
+
+    std::vector<std::uint32_t> memory_ = std::vector<std::uint32_t>(0x800000 / 4);
+    std::unique_ptr<drovik::renderer::RendererContext> context_;
+    fs::path folder_;
+};
+
+// The PNG's pixels as ImageMagick decodes them, R, G, B, A per pixel.
+std::string decoded_rgba(const fs::path& png) {
+    return fixtures::run_tool({"convert", png.string(), "-depth", "8", "rgba:-"}).out;
+}
+
+TEST(ViFrameLayout, FollowsTheRegisters) {
+    drovik::ViRegisters vi;
+    vi.status = 0x311E;
+    vi.width = 320;
+    vi.v_start = 0x002501FF;
+    vi.y_scale = 0x400;
+    const zanth::capture::ViFrameLayout demo = zanth::capture::vi_frame_layout(vi);
+    EXPECT_EQ(demo.width, 320u);
+    EXPECT_EQ(demo.type, 2u);
+    EXPECT_EQ(demo.height, 237u);
+    EXPECT_TRUE(demo.dumpable());
+
+    vi.v_start = 0x01FF0025; // start after end: 240 lines
+    vi.y_scale = 0x800;      // doubled
+    EXPECT_EQ(zanth::capture::vi_frame_layout(vi).height, 480u);
+    vi.y_scale = 0;
+    EXPECT_EQ(zanth::capture::vi_frame_layout(vi).height, 240u);
+    vi.y_scale = 0xFFF;
+    EXPECT_EQ(zanth::capture::vi_frame_layout(vi).height, 959u);
+    vi.v_start = 0x3FF; // 511 lines
+    EXPECT_EQ(zanth::capture::vi_frame_layout(vi).height, 1024u) << "the scaled height is capped";
+    vi.width = 32;
+    EXPECT_FALSE(zanth::capture::vi_frame_layout(vi).dumpable());
+    vi.width = 320;
+    vi.status = 1;
+    EXPECT_FALSE(zanth::capture::vi_frame_layout(vi).dumpable());
+}
+
+TEST_F(ViFrameDump, ASixteenBitFrameBecomesAPngWithItsMeanLevel) {
+    drovik::ViRegisters& vi = shown_registers();
+    vi = {};
+    vi.status = 2;
+    vi.width = 64;
+    vi.v_start = (0x10 << 16) | 0x20; // 8 lines
+    vi.y_scale = 0x400;
+    vi.origin = 0x00100000;
+    std::string expected;
+    for (std::uint32_t i = 0; i < 64 * 8; ++i) {
+        const std::uint32_t r = i % 32, g = (i / 32) % 32, b = 31 - r;
+        put16(vi.origin + 2 * i, static_cast<std::uint16_t>(r << 11 | g << 6 | b << 1 | 1));
+        for (std::uint32_t channel : {r, g, b}) expected += static_cast<char>((channel * 2156535u) >> 18);
+        expected += static_cast<char>(255);
+    }
+    const fs::path png = folder_ / "shot one.png";
+    context().dump_vi_frame(9, png.string());
+
+    EXPECT_EQ(told.shot_path, png.string());
+    EXPECT_EQ(told.shot_frame, 9u);
+    EXPECT_EQ(told.width, 64);
+    EXPECT_EQ(told.height, 8);
+    EXPECT_EQ(decoded_rgba(png), expected);
+    const fixtures::ToolRun identify =
+        fixtures::run_tool({"identify", "-format", "%w %h %[fx:mean*255]", png.string()});
+    std::istringstream fields(identify.out);
+    int width = 0, height = 0;
+    double mean = 0.0;
+    fields >> width >> height >> mean;
+    EXPECT_EQ(width, 64);
+    EXPECT_EQ(height, 8);
+    // ImageMagick's mean takes the alpha channel in as well; without it the mean is the console's.
+    const fixtures::ToolRun rgb_mean =
+        fixtures::run_tool({"convert", png.string(), "-alpha", "off", "-format", "%[fx:mean*255]", "info:"});
+    EXPECT_NEAR(std::stod(rgb_mean.out), told.mean, 0.01);
+    EXPECT_FALSE(fs::exists(png.string() + ".tmp"));
+}
+
+TEST_F(ViFrameDump, AThirtyTwoBitFrameWrapsWithinTheEightMegabytes) {
+    drovik::ViRegisters& vi = shown_registers();
+    vi = {};
+    vi.status = 3;
+    vi.width = 64;
+    vi.v_start = (0x10 << 16) | 0x12; // 1 line
+    vi.origin = 0x007FFF80;           // the last 128 bytes, then the start of memory
+    memory_[0x7FFF80 / 4] = 0x11223344;
+    memory_[0] = 0xAABBCCDD;
+    const fs::path png = folder_ / "wide.png";
+    context().dump_vi_frame(1, png.string());
+    ASSERT_EQ(told.width, 64);
+    const std::string pixels = decoded_rgba(png);
+    ASSERT_EQ(pixels.size(), 64u * 4);
+    EXPECT_EQ(pixels.substr(0, 4), std::string("\x11\x22\x33\xFF"));
+    EXPECT_EQ(pixels.substr(32 * 4, 4), std::string("\xAA\xBB\xCC\xFF"));
+}
+
+TEST_F(ViFrameDump, AFrameThatIsNoImageIsAnsweredWithNothingWritten) {
+    drovik::ViRegisters& vi = shown_registers();
+    vi = {};
+    vi.status = 2;
+    vi.width = 32;
+    testing::internal::CaptureStdout();
+    const fs::path png = folder_ / "narrow.png";
+    context().dump_vi_frame(4, png.string());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[lumara] frame 4: VI width 32 type 2 height 240 not dumpable\n");
+    EXPECT_EQ(told.width, 0);
+    EXPECT_EQ(told.height, 0);
+    EXPECT_EQ(told.mean, 0.0);
+    EXPECT_FALSE(fs::exists(png));
+}
+
+TEST_F(ViFrameDump, AShotThatCannotBeWrittenIsAnErrorNotATakenShot) {
+    drovik::ViRegisters& vi = shown_registers();
+    vi = {};
+    vi.status = 2;
+    vi.width = 64;
+    const std::string path = (folder_ / "no such folder" / "x.png").string();
+    context().dump_vi_frame(2, path);
+    EXPECT_EQ(told.width, -1) << "no shot reply";
+    ASSERT_EQ(told.replies.size(), 1u);
+    EXPECT_EQ(told.replies[0], "err shot cannot write " + path);
+}
+
+TEST_F(ViFrameDump, ScreenUpdatesServeShotsAndWaitsOnceAFrameWasCounted) {
+    drovik::ViRegisters& vi = shown_registers();
+    vi = {};
+    vi.status = 2;
+    vi.width = 64;
+    vi.v_start = (0x10 << 16) | 0x12;
+    zanth::Stats& stats = zanth::stats();
+    stats.game_frames = 0;
+    context().update_screen();
+    EXPECT_TRUE(told.shot_requests.empty()) << "no frame counted yet";
+
+    vi.origin = 0x00200000;
+    told.pending_shot = (folder_ / "first.png").string();
+    context().update_screen();
+    EXPECT_EQ(stats.game_frames.load(), 1u);
+    EXPECT_EQ(told.shot_requests, std::vector<bool>{true});
+    EXPECT_EQ(told.shot_frame, 0u);
+    EXPECT_TRUE(fs::exists(folder_ / "first.png"));
+    EXPECT_EQ(told.waits, std::vector<std::uint64_t>{0});
+
+    context().update_screen();
+    EXPECT_EQ(told.shot_requests, (std::vector<bool>{true, false}));
+    EXPECT_EQ(told.waits, std::vector<std::uint64_t>{0}) << "no new frame, no wait completed";
+}
+
+TEST(PngWriter, RefusesAnEmptyImageAndTooFewPixels) {
+    const fs::path png = fs::path(testing::TempDir()) / "refused.png";
+    EXPECT_FALSE(zanth::dump::write_png(png, {}, 0, 1));
+    EXPECT_FALSE(zanth::dump::write_png(png, std::vector<std::uint32_t>(3), 2, 2));
+    EXPECT_FALSE(fs::exists(png));
+    EXPECT_TRUE(zanth::dump::write_png(png, std::vector<std::uint32_t>(4, 0xFF0000FFu), 2, 2));
+    EXPECT_EQ(decoded_rgba(png), std::string("\xFF\0\0\xFF\xFF\0\0\xFF\xFF\0\0\xFF\xFF\0\0\xFF", 16));
+    fs::remove(png);
+}
+
+} // namespace
