@@ -1,5 +1,6 @@
 // Runs the built program as a child process (argument vector, no shell) with extra
-// environment variables, and collects its exit status and both output streams.
+// environment variables, and collects its exit status and both output streams. A run may
+// take its standard input from the test, line by line, while the test reads what it wrote.
 #pragma once
 
 #include "temp_folder.h"
@@ -35,14 +36,19 @@ inline std::string read_whole(const std::filesystem::path& file) {
     return text.str();
 }
 
+// Where a child's standard input comes from.
+enum class Input { inherited, piped };
+
 // A run of `program` as a child process. `environment` entries replace or add variables; names in
 // `unset` are removed. The child starts in `folder` when it is given. Runs are console runs
-// (ZANTH_UI=0) unless the caller sets ZANTH_UI: a first-run window would wait for a player.
+// (ZANTH_UI=0) unless the caller sets ZANTH_UI: a first-run window would wait for a player. With
+// piped input the test writes the child's standard input.
 class ProgramProcess {
 public:
     ProgramProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
                    const std::map<std::string, std::string>& environment = {},
-                   const std::vector<std::string>& unset = {}, const std::filesystem::path& folder = {}) {
+                   const std::vector<std::string>& unset = {}, const std::filesystem::path& folder = {},
+                   Input input = Input::inherited) {
         std::vector<std::string> words{program.string()};
         words.insert(words.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -66,22 +72,49 @@ public:
         for (std::string& word : env_words) envp.push_back(word.data());
         envp.push_back(nullptr);
 
+        // Both ends close on exec, so that the child's only copy is its standard input and it sees the
+        // end of the input when the test closes its end.
+        int input_pipe[2] = {-1, -1};
+        if (input == Input::piped && pipe2(input_pipe, O_CLOEXEC) == 0) input_ = input_pipe[1];
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
+        if (input_ >= 0) posix_spawn_file_actions_adddup2(&actions, input_pipe[0], 0);
         posix_spawn_file_actions_addopen(&actions, 1, out_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, 2, err_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
         if (posix_spawn(&child_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) child_ = 0;
         posix_spawn_file_actions_destroy(&actions);
+        if (input_ >= 0) ::close(input_pipe[0]);
     }
     ProgramProcess(const ProgramProcess&) = delete;
     ProgramProcess& operator=(const ProgramProcess&) = delete;
     ~ProgramProcess() {
+        close_input();
         if (child_ != 0 && !ended_) {
             ::kill(child_, SIGKILL);
             wait();
         }
     }
+
+    // Writes to the child's piped input; false once the child no longer reads it.
+    bool write_input(const std::string& text) {
+        ::signal(SIGPIPE, SIG_IGN);
+        for (std::size_t done = 0; done < text.size();) {
+            const ssize_t n = input_ < 0 ? -1 : ::write(input_, text.data() + done, text.size() - done);
+            if (n <= 0) return false;
+            done += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    // Ends the child's piped input.
+    void close_input() {
+        if (input_ >= 0) ::close(input_);
+        input_ = -1;
+    }
+
+    // What the child wrote to its standard output so far.
+    std::string output() const { return read_whole(out_path()); }
 
     // Whether the program still runs (false once it has ended or when it could not start).
     bool running() {
@@ -114,6 +147,7 @@ private:
     std::string err_path() const { return (streams_.path() / "err").string(); }
 
     TempFolder streams_;
+    int input_ = -1; // the test's end of the child's piped input
     pid_t child_ = 0;
     int wait_status_ = 0;
     bool ended_ = false;
