@@ -55,9 +55,19 @@ void link_fake_console() {
     zanth::gfx::set_console_link(link);
 }
 
-// The Gfx Thread owns the shown registers; these tests stand in for it.
-drovik::ViRegisters& shown_registers() {
-    return const_cast<drovik::ViRegisters&>(*drovik::renderer::current_vi_registers());
+constexpr std::uint32_t one_line = (0x10 << 16) | 0x12;
+
+// Shows a frame of that type (2 16-bit, 3 32-bit), width, vertical start and origin; the Gfx Thread owns
+// the shown registers, and these tests stand in for it.
+drovik::ViRegisters& show(std::uint32_t type, std::uint32_t width, std::uint32_t v_start = one_line,
+                          std::uint32_t origin = 0) {
+    auto& vi = const_cast<drovik::ViRegisters&>(*drovik::renderer::current_vi_registers());
+    vi = {};
+    vi.status = type;
+    vi.width = width;
+    vi.v_start = v_start;
+    vi.origin = origin;
+    return vi;
 }
 
 class ViFrameDump : public testing::Test {
@@ -115,13 +125,8 @@ TEST(ViFrameLayout, FollowsTheRegisters) {
 }
 
 TEST_F(ViFrameDump, ASixteenBitFrameBecomesAPngWithItsMeanLevel) {
-    drovik::ViRegisters& vi = shown_registers();
-    vi = {};
-    vi.status = 2;
-    vi.width = 64;
-    vi.v_start = (0x10 << 16) | 0x20; // 8 lines
+    drovik::ViRegisters& vi = show(2, 64, (0x10 << 16) | 0x20, 0x00100000); // 8 lines
     vi.y_scale = 0x400;
-    vi.origin = 0x00100000;
     std::string expected;
     for (std::uint32_t i = 0; i < 64 * 8; ++i) {
         const std::uint32_t r = i % 32, g = (i / 32) % 32, b = 31 - r;
@@ -153,12 +158,8 @@ TEST_F(ViFrameDump, ASixteenBitFrameBecomesAPngWithItsMeanLevel) {
 }
 
 TEST_F(ViFrameDump, AThirtyTwoBitFrameWrapsWithinTheEightMegabytes) {
-    drovik::ViRegisters& vi = shown_registers();
-    vi = {};
-    vi.status = 3;
-    vi.width = 64;
-    vi.v_start = (0x10 << 16) | 0x12; // 1 line
-    vi.origin = 0x007FFF80;           // the last 128 bytes, then the start of memory
+    // From the last 128 bytes on, then the start of memory.
+    show(3, 64, one_line, 0x007FFF80);
     memory_[0x7FFF80 / 4] = 0x11223344;
     memory_[0] = 0xAABBCCDD;
     const fs::path png = folder_ / "wide.png";
@@ -171,10 +172,7 @@ TEST_F(ViFrameDump, AThirtyTwoBitFrameWrapsWithinTheEightMegabytes) {
 }
 
 TEST_F(ViFrameDump, AFrameThatIsNoImageIsAnsweredWithNothingWritten) {
-    drovik::ViRegisters& vi = shown_registers();
-    vi = {};
-    vi.status = 2;
-    vi.width = 32;
+    show(2, 32, 0);
     testing::internal::CaptureStdout();
     const fs::path png = folder_ / "narrow.png";
     context().dump_vi_frame(4, png.string());
@@ -187,10 +185,7 @@ TEST_F(ViFrameDump, AFrameThatIsNoImageIsAnsweredWithNothingWritten) {
 }
 
 TEST_F(ViFrameDump, AShotThatCannotBeWrittenIsAnErrorNotATakenShot) {
-    drovik::ViRegisters& vi = shown_registers();
-    vi = {};
-    vi.status = 2;
-    vi.width = 64;
+    show(2, 64);
     const std::string path = (folder_ / "no such folder" / "x.png").string();
     context().dump_vi_frame(2, path);
     EXPECT_EQ(told.width, -1) << "no shot reply";
@@ -199,11 +194,7 @@ TEST_F(ViFrameDump, AShotThatCannotBeWrittenIsAnErrorNotATakenShot) {
 }
 
 TEST_F(ViFrameDump, ScreenUpdatesServeShotsAndWaitsOnceAFrameWasCounted) {
-    drovik::ViRegisters& vi = shown_registers();
-    vi = {};
-    vi.status = 2;
-    vi.width = 64;
-    vi.v_start = (0x10 << 16) | 0x12;
+    drovik::ViRegisters& vi = show(2, 64);
     zanth::Stats& stats = zanth::stats();
     stats.game_frames = 0;
     context().update_screen();
