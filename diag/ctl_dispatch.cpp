@@ -13,7 +13,6 @@
 
 #include <sstream>
 #include <string>
-#include <vector>
 
 namespace zanth::ctl {
 

@@ -2,6 +2,7 @@
 // RDRAM, accessed as relaxed atomics because the game's threads run on while the console looks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace zanth::ctl {
@@ -17,6 +18,8 @@ constexpr bool rdram_word_address(std::uint32_t address) {
 
 // The word at an address that `rdram_word_address` accepts; `rdram` stands for 0x80000000.
 std::uint32_t load_word(const std::uint8_t* rdram, std::uint32_t address);
+// `count` words from `address` on, all inside RDRAM.
+void load_words(const std::uint8_t* rdram, std::uint32_t address, std::uint32_t* out, std::size_t count);
 void store_word(std::uint8_t* rdram, std::uint32_t address, std::uint32_t value);
 
 } // namespace zanth::ctl

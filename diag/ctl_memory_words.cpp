@@ -39,8 +39,10 @@ void Console::word_peek_poke(std::string_view word, Arguments& args) {
     const std::uint32_t words_left = (rdram_end - address) / 4;
     const auto words = static_cast<std::uint32_t>(
         std::min<std::int64_t>(std::clamp<std::int64_t>(*count, 1, max_peek_words), words_left));
+    std::vector<std::uint32_t> values(words);
+    load_words(memory, address, values.data(), values.size());
     std::string text = "ok peek " + std::string(address_text);
-    for (std::uint32_t i = 0; i < words; ++i) text += format(" %08X", load_word(memory, address + 4 * i));
+    for (std::uint32_t value : values) text += format(" %08X", value);
     reply(text);
 }
 
@@ -68,7 +70,7 @@ void Console::word_ramsave(std::string_view, Arguments& args) {
     // The image goes through a temporary file renamed over the path, so that a failed write leaves no
     // half image behind.
     std::vector<std::uint32_t> image(rdram_size / 4);
-    for (std::uint32_t i = 0; i < image.size(); ++i) image[i] = load_word(memory, rdram_start + 4 * i);
+    load_words(memory, rdram_start, image.data(), image.size());
     bool written = false;
     try {
         written = platform::replace_file(platform::path_from_utf8(path),

@@ -59,7 +59,14 @@ public:
         }
     }
 
-    zanth_test::ProgramRun wait() { return process_.wait(); }
+    // The run's end. In the sanitizer builds the program is instrumented too; their reports do not stop
+    // it, so they are looked for here.
+    zanth_test::ProgramRun wait() {
+        zanth_test::ProgramRun run = process_.wait();
+        for (const char* report : {"WARNING: ThreadSanitizer", "runtime error:"})
+            EXPECT_EQ(run.err.find(report), std::string::npos) << run.err;
+        return run;
+    }
 
 private:
     ProgramProcess process_;
