@@ -222,9 +222,15 @@ TEST_F(DemoConsole, ThroughSocatTheEndOfTheInputEndsTheRun) {
     EXPECT_TRUE(console.reply("ok watch").starts_with("ok watch 0x80500010=1 poll="));
     console.close();
     EXPECT_EQ(console.reply("ok eof"), "ok eof");
+    // socat ends once the program's output does, which may be before it has seen the program's exit
+    // status; the program's quit line says it: a run that drew ends with status 0.
     const zanth_test::ProgramRun run = console.wait();
-    EXPECT_NE(run.err.find("exited with status 0"), std::string::npos) << run.out << run.err;
-    EXPECT_NE(run.out.find("[zanth] quit t="), std::string::npos) << run.out;
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::size_t quit = run.out.find("[zanth] quit t=");
+    ASSERT_NE(quit, std::string::npos) << run.out;
+    const std::string quit_line = run.out.substr(quit, run.out.find('\n', quit) - quit);
+    EXPECT_EQ(quit_line.find(" gfx_tasks=0 "), std::string::npos) << quit_line;
+    EXPECT_EQ(run.err.find("exited with status 1"), std::string::npos) << run.err;
 }
 
 } // namespace
