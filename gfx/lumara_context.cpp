@@ -1,6 +1,8 @@
 // Stand-in until the renderer lands: the context accepts every operation, counts graphics tasks, dummy
 // frames and game frames into the run statistics, and draws nothing. It says so when it is created. The
-// console's shots and waits are served as the real context will serve them.
+// console's shots and waits are served as the real context will serve them. It has no present capture, so
+// the console's "edges" measurement never runs and its request stays pending; nor does it trace graphics
+// tasks, so "dl" and "dump" stay pending too.
 #include "gfx/lumara_context.h"
 
 #include "gfx/console_link.h"

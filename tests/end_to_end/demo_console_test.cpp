@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -118,6 +119,14 @@ protected:
         return all;
     }
 
+    // The first start builds the game library; the sessions then start the program again.
+    void build_library() const {
+        const zanth_test::ProgramRun build =
+            zanth_test::run_program_at(ZANTH_PROGRAM, {"--config", settings_.string(), "--build-game",
+                                                       "--no-ui", "--rom", demo_rom.string()});
+        ASSERT_EQ(build.status, 0) << build.out << build.err;
+    }
+
     TempFolder temp_;
     fs::path settings_ = temp_.path() / "settings";
 };
@@ -148,13 +157,18 @@ TEST_F(DemoConsole, AScriptReadsTheGameItsMemoryAndItsFramesAndPressesItsButtons
     console.send("wait 5");
     EXPECT_TRUE(console.reply("ok wait frames=").starts_with("ok wait frames="));
 
+    // The results record, word by word: magic, version, ..., reads at 6, ..., the buttons seen held at 13.
+    console.send("peek 0x80500000 14");
+    const std::string results = console.reply("ok peek 0x80500000 ");
+    ASSERT_EQ(results.size(), std::string("ok peek 0x80500000").size() + 14 * 9) << results;
+    const auto result_word = [&](int index) {
+        return std::stoull(results.substr(19 + index * 9, 8), nullptr, 16);
+    };
+    EXPECT_EQ(results.substr(19, 17), "5A444D4F 00000003") << "the results magic and version";
+    EXPECT_EQ(result_word(13) & 0x8000u, 0x8000u) << "the game saw the console's A";
+    const unsigned long long reads = result_word(6);
     // The game's reads are the console's polls: a watch on its read counter fires at the read whose
     // poll count equals the value.
-    console.send("peek 0x80500000 7");
-    const std::string results = console.reply("ok peek 0x80500000 ");
-    ASSERT_EQ(results.size(), std::string("ok peek 0x80500000").size() + 7 * 9) << results;
-    EXPECT_EQ(results.substr(19, 17), "5A444D4F 00000003") << "the results magic and version";
-    const unsigned long long reads = std::stoull(results.substr(19 + 6 * 9, 8), nullptr, 16);
     console.send("watch 0x80500018 " + std::to_string(reads + 30));
     EXPECT_EQ(number_after(console.reply("ok watch 0x80500018"), "poll="), reads + 30);
 
@@ -196,15 +210,10 @@ TEST_F(DemoConsole, AScriptReadsTheGameItsMemoryAndItsFramesAndPressesItsButtons
     const std::optional<DemoResults> note = read_results_note(settings_ / "saves" / "zanth1_pak1.mpk");
     ASSERT_TRUE(note.has_value());
     EXPECT_EQ(note->magic, 0x5A444D4Fu) << "the peeked magic is the one the Pak note holds";
-    EXPECT_EQ(note->press_buttons & 0x8000u, 0x8000u) << "the game saw the console's A";
 }
 
 TEST_F(DemoConsole, ThroughSocatTheEndOfTheInputEndsTheRun) {
-    // The first start builds the game library; the session then starts the program again.
-    const zanth_test::ProgramRun build =
-        zanth_test::run_program_at(ZANTH_PROGRAM, {"--config", settings_.string(), "--build-game", "--no-ui",
-                                                   "--rom", demo_rom.string()});
-    ASSERT_EQ(build.status, 0) << build.out << build.err;
+    ASSERT_NO_FATAL_FAILURE(build_library());
     const fs::path socat = "/usr/bin/socat";
     if (!fs::exists(socat)) GTEST_SKIP() << "socat is not installed (tools/setup.sh installs it)";
     // socat starts the program from its own argument vector, split at the blanks: no shell.
@@ -231,6 +240,22 @@ TEST_F(DemoConsole, ThroughSocatTheEndOfTheInputEndsTheRun) {
     const std::string quit_line = run.out.substr(quit, run.out.find('\n', quit) - quit);
     EXPECT_EQ(quit_line.find(" gfx_tasks=0 "), std::string::npos) << quit_line;
     EXPECT_EQ(run.err.find("exited with status 1"), std::string::npos) << run.err;
+}
+
+TEST_F(DemoConsole, ACrashRequestEndsTheRunInTheCrashReportAtTheNextControllerRead) {
+    ASSERT_NO_FATAL_FAILURE(build_library());
+    Console console(ZANTH_PROGRAM, words({}));
+    EXPECT_EQ(console.reply("ok ready"), "ok ready");
+    // Once the game reads its controller, the next read hands the process to the crash handler.
+    console.send("watch 0x80500018 1");
+    EXPECT_TRUE(console.reply("ok watch").starts_with("ok watch 0x80500018=1 poll="));
+    console.send("crash");
+    EXPECT_EQ(console.reply("ok crash"), "ok crash");
+    const zanth_test::ProgramRun run = console.wait();
+    EXPECT_EQ(run.status, 128 + SIGSEGV) << run.out << run.err;
+    EXPECT_EQ(run.out.find("[zanth] quit t="), std::string::npos) << "a crash is no orderly end";
+    const std::string report = zanth_test::read_whole(settings_ / "crash.log");
+    EXPECT_NE(report.find("EXCEPTION_ACCESS_VIOLATION"), std::string::npos) << report;
 }
 
 } // namespace
