@@ -12,10 +12,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -32,8 +34,9 @@ const fs::path demo_nm = fs::path(ZANTH_BINARY_DIR) / "demo" / "demo-us11.nm.txt
 // A conversation with a program over its standard input and output.
 class Console {
 public:
-    Console(const fs::path& program, const std::vector<std::string>& args)
-        : process_(program, args, {{"SDL_AUDIODRIVER", "dummy"}}, {"ZANTH_GAME_LIB"}, {}, Input::piped) {}
+    Console(const fs::path& program, const std::vector<std::string>& args,
+            std::map<std::string, std::string> environment = {})
+        : process_(program, args, with_audio(std::move(environment)), {"ZANTH_GAME_LIB"}, {}, Input::piped) {}
 
     void send(const std::string& line) { EXPECT_TRUE(process_.write_input(line + "\n")) << line; }
     void close() { process_.close_input(); }
@@ -70,6 +73,11 @@ public:
     }
 
 private:
+    static std::map<std::string, std::string> with_audio(std::map<std::string, std::string> environment) {
+        environment.emplace("SDL_AUDIODRIVER", "dummy");
+        return environment;
+    }
+
     ProgramProcess process_;
     std::set<int> taken_;
 };
@@ -244,7 +252,11 @@ TEST_F(DemoConsole, ThroughSocatTheEndOfTheInputEndsTheRun) {
 
 TEST_F(DemoConsole, ACrashRequestEndsTheRunInTheCrashReportAtTheNextControllerRead) {
     ASSERT_NO_FATAL_FAILURE(build_library());
-    Console console(ZANTH_PROGRAM, words({}));
+    // The crash handler ends the process on the spot, leaving its threads unjoined on purpose; under
+    // ThreadSanitizer that is no finding.
+    const char* given = std::getenv("TSAN_OPTIONS");
+    const std::string tsan = (given != nullptr ? std::string(given) + " " : "") + "report_thread_leaks=0";
+    Console console(ZANTH_PROGRAM, words({}), {{"TSAN_OPTIONS", tsan}});
     EXPECT_EQ(console.reply("ok ready"), "ok ready");
     // Once the game reads its controller, the next read hands the process to the crash handler.
     console.send("watch 0x80500018 1");
