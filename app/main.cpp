@@ -6,6 +6,7 @@
 #include "app/startup_first_run.h"
 #include "app/startup_runtime.h"
 #include "app/subsystem_links.h"
+#include "gfx/widescreen_cull.h"
 #include "input/controls_file.h"
 #include "runtime/stored_roms.h"
 
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     // leaves its settings file behind even when this build runs no edition.
     read_general_settings(startup);
     if (StepResult end = read_graphics_settings(startup)) return *end;
+    zanth::widescreen::install_hooks();
     std::vector<vexil::GameEntry> entries;
     if (StepResult end = prepare_editions(startup, entries)) return *end;
     set_menu_paths(startup);

@@ -59,7 +59,7 @@ void Console::word_cull(std::string_view word, Arguments& args) {
     const std::string_view text = args.next();
     const std::optional<float> factor = text.empty() ? 1.0f : parse_float(text);
     if (!factor) return bad_number(word, text);
-    cull_extra().store(*factor);
+    cull_extra.store(*factor);
     reply(format("ok cull %f", static_cast<double>(*factor)));
 }
 

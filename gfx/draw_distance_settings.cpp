@@ -1,19 +1,43 @@
 #include "gfx/draw_distance_settings.h"
 
-#include <atomic>
+#include <algorithm>
 #include <cstdio>
-#include <mutex>
 
-namespace zanth {
+namespace zanth::drawdist {
 
 namespace {
 
-std::atomic<bool> g_bigger_buffers{true};
+std::mutex mode_lock;           // guards mode_text only
+std::string mode_text = "full"; // always one of the four mode words
+std::atomic<bool> mode_logged{false};
 
-std::mutex g_mode_lock;      // guards g_mode
-std::string g_mode = "full"; // always one of the four mode words
-std::atomic<float> g_factor{64.0f};
-std::atomic<bool> g_mode_logged{false};
+std::mutex governor;
+std::atomic<bool> full_flag{true};
+std::atomic<float> target_factor{64.0f};
+std::atomic<float> ceiling_factor{64.0f};
+std::atomic<float> in_use{64.0f};
+std::atomic<float> lowest{64.0f};
+std::atomic<float> ratio{1.0f};
+std::atomic<float> base_far{0.0f};
+std::atomic<int> show_all{-1};
+std::atomic<bool> bigger_buffers{true};
+std::atomic<std::uint64_t> settings_generation{0};
+int settle = 0; // guarded by the governor lock
+
+std::atomic<bool (*)()> timing_source{nullptr};
+
+void raise_to(std::atomic<std::uint64_t>& maximum, std::uint64_t value) {
+    std::uint64_t seen = maximum.load();
+    while (value > seen && !maximum.compare_exchange_weak(seen, value)) {
+    }
+}
+
+} // namespace
+
+bool is_mode_word(std::string_view text) {
+    return text == "original" || text == "2x" || text == "4x" || text == "full" || text == "far" ||
+           text == "max";
+}
 
 std::string_view canonical_mode(std::string_view text) {
     if (text == "far") return "2x";
@@ -28,58 +52,174 @@ float mode_factor(std::string_view mode) {
     return 1.0f;
 }
 
-} // namespace
-
-namespace dd {
-
-bool is_mode_word(std::string_view text) {
-    return text == "2x" || text == "4x" || text == "full" || text == "original" || text == "far" ||
-           text == "max";
-}
-
-bool parse_far_mode(std::string_view text) {
-    return text == "original" || text == "bigger";
-}
-
-void set_far_mode(std::string_view text) {
-    if (parse_far_mode(text)) g_bigger_buffers.exchange(text == "bigger");
-}
-
-const char* far_mode_name() {
-    return g_bigger_buffers.load() ? "bigger" : "original";
-}
-
-} // namespace dd
-
-namespace drawdist {
-
 void set_mode(std::string_view text) {
-    if (!dd::is_mode_word(text)) return;
+    if (!is_mode_word(text)) return;
     const std::string_view mode = canonical_mode(text);
     {
-        std::lock_guard<std::mutex> lock(g_mode_lock);
-        g_mode = mode;
+        std::lock_guard<std::mutex> lock(mode_lock);
+        mode_text = mode;
     }
     const float factor = mode_factor(mode);
-    g_factor.store(factor);
+    {
+        std::lock_guard<std::mutex> lock(governor);
+        full_flag.store(mode == "full");
+        target_factor.store(factor);
+        ceiling_factor.store(factor);
+        store_factor_in_use(factor);
+        note_change();
+    }
     // A start in "original" stays quiet; once the line was printed every change is shown.
-    if (factor > 1.0f || g_mode_logged.load()) {
+    if (factor > 1.0f || mode_logged.load()) {
         std::printf("[zanth] draw distance: %.*s (far plane x%.1f%s)\n", static_cast<int>(mode.size()),
                     mode.data(), static_cast<double>(factor), "");
         std::fflush(stdout);
-        g_mode_logged.store(true);
+        mode_logged.store(true);
     }
 }
 
 std::string mode_name() {
-    std::lock_guard<std::mutex> lock(g_mode_lock);
-    return g_mode;
+    std::lock_guard<std::mutex> lock(mode_lock);
+    return mode_text;
+}
+
+std::mutex& governor_lock() {
+    return governor;
+}
+
+void note_change() {
+    settings_generation.fetch_add(1);
+    settle = 3;
+}
+
+void store_factor_in_use(float factor) {
+    in_use.store(factor);
+    if (factor < lowest.load()) lowest.store(factor);
+}
+
+void set_factor_in_use(float factor) {
+    std::lock_guard<std::mutex> lock(governor);
+    store_factor_in_use(factor);
+    note_change();
+}
+
+bool supported() {
+    return true;
 }
 
 float factor_in_use() {
-    return g_factor.load();
+    return supported() ? in_use.load() : 1.0f;
 }
 
-} // namespace drawdist
+float target() {
+    return target_factor.load();
+}
 
-} // namespace zanth
+void store_ceiling(float factor) {
+    ceiling_factor.store(factor);
+}
+
+float ceiling() {
+    return ceiling_factor.load();
+}
+
+float lowest_in_use() {
+    return lowest.load();
+}
+
+bool extended() {
+    return target_factor.load() > 1.0001f;
+}
+
+bool full() {
+    return full_flag.load();
+}
+
+std::uint64_t generation() {
+    return settings_generation.load();
+}
+
+int settle_count() {
+    std::lock_guard<std::mutex> lock(governor);
+    return settle;
+}
+
+float applied_ratio() {
+    return ratio.load();
+}
+
+void set_applied_ratio(float value) {
+    ratio.store(std::max(value, 1.0f));
+}
+
+float base_far_seen() {
+    return base_far.load();
+}
+
+void set_base_far_seen(float far) {
+    base_far.store(far);
+}
+
+bool parse_buffers_mode(std::string_view text) {
+    return text == "original" || text == "bigger";
+}
+
+void set_buffers_mode(std::string_view text) {
+    if (parse_buffers_mode(text)) bigger_buffers.store(text == "bigger");
+}
+
+const char* buffers_mode_name() {
+    return bigger_buffers.load() ? "bigger" : "original";
+}
+
+bool buffers_bigger() {
+    return bigger_buffers.load();
+}
+
+int show_all_setting() {
+    return show_all.load();
+}
+
+void set_show_all(int setting) {
+    show_all.store(setting);
+}
+
+bool show_all_items() {
+    return show_all.load() == 2;
+}
+
+bool unhide_active() {
+    const int setting = show_all.load();
+    if (setting >= 0) return setting != 0;
+    return full_flag.load() && supported() && ceiling_factor.load() >= 0.999f * target_factor.load();
+}
+
+void set_timing_source(bool (*recording)()) {
+    timing_source.store(recording);
+}
+
+bool timing_enabled() {
+    bool (*recording)() = timing_source.load();
+    return recording != nullptr && recording();
+}
+
+HookTiming& hook_timing() {
+    static HookTiming timing;
+    return timing;
+}
+
+TimedHook::TimedHook() : timing_(timing_enabled()) {
+    if (timing_) start_ = std::chrono::steady_clock::now();
+}
+
+TimedHook::~TimedHook() {
+    if (!timing_) return;
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_);
+    const auto ns = static_cast<std::uint64_t>(elapsed.count());
+    HookTiming& timing = hook_timing();
+    timing.hook_total_ns.fetch_add(ns);
+    timing.hook_calls.fetch_add(1);
+    raise_to(timing.hook_max_ns, ns);
+}
+
+} // namespace zanth::drawdist

@@ -220,8 +220,14 @@ void unpack_entry(uint8_t*, vexil_context*, int32_t method) {
     recorder.unpack_methods.push_back(method);
 }
 
+// Game hooks let the game's own routines run.
+std::int32_t hook_entry(uint8_t*, vexil_context*) {
+    return 0;
+}
+
 template <typename Entry> void bind_plain(Entry& field) {
     if constexpr (std::is_same_v<Entry, vexil_host_function_t>) field = plain_entry;
+    if constexpr (std::is_same_v<Entry, vexil_host_hook_t>) field = hook_entry;
 }
 
 vexil_host_table make_host_table() {

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -21,6 +22,14 @@
 #include <vector>
 
 namespace {
+
+// The results record's magic and version as the console prints them ("%08X %08X") or as od does.
+std::string results_header(bool as_od) {
+    char text[32];
+    std::snprintf(text, sizeof text, as_od ? " %08x %08x\n" : "%08X %08X", DEMO_RESULTS_MAGIC,
+                  DEMO_RESULTS_VERSION);
+    return text;
+}
 
 namespace fs = std::filesystem;
 using demo_test::read_results_note;
@@ -172,7 +181,7 @@ TEST_F(DemoConsole, AScriptReadsTheGameItsMemoryAndItsFramesAndPressesItsButtons
     const auto result_word = [&](int index) {
         return std::stoull(results.substr(19 + index * 9, 8), nullptr, 16);
     };
-    EXPECT_EQ(results.substr(19, 17), "5A444D4F 00000003") << "the results magic and version";
+    EXPECT_EQ(results.substr(19, 17), results_header(false)) << "the results magic and version";
     EXPECT_EQ(result_word(13) & 0x8000u, 0x8000u) << "the game saw the console's A";
     const unsigned long long reads = result_word(6);
     // The game's reads are the console's polls: a watch on its read counter fires at the read whose
@@ -186,7 +195,7 @@ TEST_F(DemoConsole, AScriptReadsTheGameItsMemoryAndItsFramesAndPressesItsButtons
     EXPECT_NE(saved.find(" path=" + image.string()), std::string::npos) << saved;
     const fixtures::ToolRun od = fixtures::run_tool(
         {"od", "-A", "n", "-t", "x4", "-j", std::to_string(0x500000), "-N", "8", image.string()});
-    EXPECT_EQ(od.out, " 5a444d4f 00000003\n") << "RAM images hold the game's words in host order";
+    EXPECT_EQ(od.out, results_header(true)) << "RAM images hold the game's words in host order";
     EXPECT_EQ(fs::file_size(image), 8u * 1024 * 1024);
 
     // A white first row in both frame buffers, then a shot of the frame the video interface shows. The

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <string>
@@ -130,6 +132,61 @@ TEST_F(DemoRun, OnTheConsoleTheSameStartNeedsNoWindow) {
               std::string::npos)
         << second.out;
     expect_demo_passed(settings, 2);
+}
+
+float real(unsigned bits) {
+    return std::bit_cast<float>(bits);
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// The view hooks on the demo's own routines: the far plane its frustum gets follows the draw
+// distance (18,000 units at most), and its cull planes widen by the width factor of the aspect and the
+// extra cull factor, while its frustum stays 4:3.
+TEST_F(DemoRun, TheViewGetsTheScaledFarPlaneAndWideCullPlanes) {
+    const fs::path settings = temp_.path() / "settings";
+    const float wide = 16.0f / 9.0f / (4.0f / 3.0f);
+    struct Case {
+        std::vector<std::string> words;
+        float far, factor;
+    };
+    const Case cases[] = {
+        {{"--rom", demo_rom.string()}, 18000.0f, wide},
+        {{"--draw-distance", "2x", "--aspect", "original"}, 6000.0f, 1.0f},
+        {{"--draw-distance", "original", "--aspect", "16:9"}, 3000.0f, wide},
+        {{"--draw-distance", "full", "--aspect", "16:9", "--cull-extra", "1.5"}, 18000.0f, wide * 1.5f},
+    };
+    unsigned boots = 0;
+    for (const Case& c : cases) {
+        std::vector<std::string> words{"--no-ui"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        SCOPED_TRACE(testing::PrintToString(words));
+        const ProgramRun result = play(
+            settings, words, ++boots, [](const DemoResults& r) { return checks_done(r) && r.view_far != 0; });
+        ASSERT_EQ(result.status, 0) << result.out << result.err;
+        expect_demo_passed(settings, boots);
+        const DemoResults results = results_of(settings);
+        EXPECT_EQ(real(results.view_far), c.far);
+        EXPECT_EQ(real(results.cull_left), -1000.0f * c.factor);
+        EXPECT_EQ(real(results.cull_right), 1000.0f * c.factor);
+        char frustum[96];
+        std::snprintf(frustum, sizeof frustum,
+                      "frustum l -1000.000 r 1000.000 b -750.000 t 750.000 n 10.000 f %.1f)\n",
+                      static_cast<double>(c.far));
+        const std::string widened = "[zanth] widescreen: cull planes widened x";
+        EXPECT_EQ(count_of(result.out, widened), c.factor == 1.0f ? 0u : 1u) << result.out;
+        if (c.factor != 1.0f) {
+            char line[64];
+            std::snprintf(line, sizeof line, "%s%.3f (view 0x", widened.c_str(),
+                          static_cast<double>(c.factor));
+            EXPECT_NE(result.out.find(line), std::string::npos) << result.out;
+            EXPECT_NE(result.out.find(frustum), std::string::npos) << result.out;
+        }
+    }
 }
 
 // The other editions, one per code layout, from the other two byte orders of a dump.

@@ -16,6 +16,8 @@ struct Sample {
     const char* source;
     bool n32;                        // 64-bit registers: the n32 ABI under a 64-bit CPU
     const char* host_functions = ""; // recipe lines that hand functions to the host
+    const char* wrapper = "";        // then the wrapper funcs_host.c holds, and the function replaced
+    const char* replaced = "";
     const char* optimisation = "-O2";
 };
 
@@ -40,17 +42,15 @@ TEST_P(Differential, TranslatedProgramPrintsWhatQemuPrints) {
     ASSERT_TRUE(samples::build_host_program(elf, folder, sample.n32, sample.host_functions, error)) << error;
 
     if (*sample.host_functions != 0) {
-        // The replaced function has no translated body, only the call of its host entry.
+        // The replaced function has no translated body under its own name, only the call of its host
+        // entry.
         std::ifstream host_file(folder / "VexililedFuncs/funcs_host.c");
         const std::string host_text{std::istreambuf_iterator<char>(host_file),
                                     std::istreambuf_iterator<char>()};
-        EXPECT_NE(host_text.find("void vx_ll_mul(uint8_t* rdram, vexil_context* ctx) {\n    "
-                                 "vexil_host->__ll_mul_vexil(rdram, ctx);"),
-                  std::string::npos)
-            << host_text;
+        EXPECT_NE(host_text.find(sample.wrapper), std::string::npos) << host_text;
         std::ifstream first_file(folder / "VexililedFuncs/funcs_0.c");
         const std::string first{std::istreambuf_iterator<char>(first_file), std::istreambuf_iterator<char>()};
-        EXPECT_EQ(first.find("VEXIL_FUNC void vx_ll_mul("), std::string::npos);
+        EXPECT_EQ(first.find(std::string("VEXIL_FUNC void ") + sample.replaced + "("), std::string::npos);
     }
 
     const samples::Run qemu = samples::run_qemu(elf, sample.n32);
@@ -62,12 +62,20 @@ TEST_P(Differential, TranslatedProgramPrintsWhatQemuPrints) {
 
 INSTANTIATE_TEST_SUITE_P(
     Samples, Differential,
-    ::testing::Values(Sample{"arith.c", false}, Sample{"floats.c", false}, Sample{"unaligned.c", false},
-                      Sample{"switches.c", false}, Sample{"calls.c", false}, Sample{"cases.c", false},
-                      Sample{"workload.c", false},
-                      Sample{"hostcall.c", false, "[host_functions]\nll_mul = \"__ll_mul_vexil\"\n"},
-                      Sample{"int64.c", true}, Sample{"cases64.c", true}, Sample{"sibling.c", false},
-                      Sample{"sibling.c", false, "", "-Os"}),
+    ::testing::Values(
+        Sample{"arith.c", false}, Sample{"floats.c", false}, Sample{"unaligned.c", false},
+        Sample{"switches.c", false}, Sample{"calls.c", false}, Sample{"cases.c", false},
+        Sample{"workload.c", false},
+        Sample{"hostcall.c", false, "[host_functions]\nll_mul = \"__ll_mul_vexil\"\n",
+               "void vx_ll_mul(uint8_t* rdram, vexil_context* ctx) {\n    "
+               "vexil_host->__ll_mul_vexil(rdram, ctx);",
+               "vx_ll_mul"},
+        Sample{"entryhook.c", false, "[host_functions]\nscaled_far = \"zanth_view_set_frustum\"\n",
+               "void vx_scaled_far(uint8_t* rdram, vexil_context* ctx) {\n    "
+               "if (!vexil_host->zanth_view_set_frustum(rdram, ctx)) vx_scaled_far_guest(rdram, ctx);",
+               "vx_scaled_far"},
+        Sample{"int64.c", true}, Sample{"cases64.c", true}, Sample{"sibling.c", false},
+        Sample{"sibling.c", false, "", "", "", "-Os"}),
     [](const ::testing::TestParamInfo<Sample>& param) { return sample_name(param.param); });
 
 } // namespace

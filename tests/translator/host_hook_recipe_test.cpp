@@ -1,5 +1,6 @@
 // Host entries with signatures of their own in a recipe's [host_functions]: the unpack hook's method
-// argument, the checked hooks and the game's own routine that runs when the host refuses.
+// argument, the checked hooks, the game hooks at a routine's entry and the game's own routine that runs
+// when the host refuses or the hook answers 0.
 #include "translator/tool/module_sources.h"
 #include "translator/tool/recipe.h"
 
@@ -14,12 +15,13 @@ namespace {
 
 using namespace N64Vexil::recipe;
 
-constexpr const char* symbols = "[[section]]\nname = \"boot\"\nrom = 0\nvram = 0x80000400\nsize = 0x38\n"
+constexpr const char* symbols = "[[section]]\nname = \"boot\"\nrom = 0\nvram = 0x80000400\nsize = 0x40\n"
                                 "[[function]]\nname = \"start\"\nvram = 0x80000400\nsize = 0x18\n"
                                 "[[function]]\nname = \"copy\"\nvram = 0x80000418\nsize = 0x8\n"
                                 "[[function]]\nname = \"unpack1\"\nvram = 0x80000420\nsize = 0x8\n"
                                 "[[function]]\nname = \"unpack2\"\nvram = 0x80000428\nsize = 0x8\n"
-                                "[[function]]\nname = \"pio\"\nvram = 0x80000430\nsize = 0x8\n";
+                                "[[function]]\nname = \"pio\"\nvram = 0x80000430\nsize = 0x8\n"
+                                "[[function]]\nname = \"frustum\"\nvram = 0x80000438\nsize = 0x8\n";
 
 std::vector<uint8_t> module_blob() {
     using namespace mips;
@@ -29,6 +31,7 @@ std::vector<uint8_t> module_blob() {
     module.function("unpack1", {jr(31), nop});
     module.function("unpack2", {jr(31), nop});
     module.function("pio", {jr(31), nop});
+    module.function("frustum", {jr(31), nop});
     return module.finish().rom;
 }
 
@@ -39,12 +42,12 @@ std::string config_with(const std::string& host_lines) {
 TEST(HostHookRecipe, WrappersCallEachEntryAsItsSignatureNeeds) {
     Recipe recipe;
     std::string error;
-    ASSERT_TRUE(
-        parse_recipe(config_with("copy = \"zanth_memcpy\"\nunpack1 = [\"zanth_erz_unpack\", 1]\n"
-                                 "unpack2 = ['zanth_erz_unpack', 2,]\npio = \"zanth_boot_pio_copy\"\n"),
-                     symbols, "/", recipe, error))
+    ASSERT_TRUE(parse_recipe(config_with("copy = \"zanth_memcpy\"\nunpack1 = [\"zanth_erz_unpack\", 1]\n"
+                                         "unpack2 = ['zanth_erz_unpack', 2,]\npio = \"zanth_boot_pio_copy\"\n"
+                                         "frustum = \"zanth_view_set_frustum\"\n"),
+                             symbols, "/", recipe, error))
         << error;
-    ASSERT_EQ(recipe.host_functions.size(), 4u);
+    ASSERT_EQ(recipe.host_functions.size(), 5u);
     EXPECT_EQ(recipe.host_functions[1].host_entry, "zanth_erz_unpack");
     EXPECT_EQ(recipe.host_functions[1].argument, 1);
     EXPECT_FALSE(recipe.host_functions[0].argument);
@@ -52,8 +55,8 @@ TEST(HostHookRecipe, WrappersCallEachEntryAsItsSignatureNeeds) {
     const std::vector<uint8_t> blob = module_blob();
     ModuleSources sources;
     ASSERT_TRUE(generate_module_sources(recipe, blob, sources, error)) << error;
-    EXPECT_EQ(sources.host_functions, 4u);
-    EXPECT_EQ(sources.translated, 2u) << "start, and the game's own copy for the host's refusals";
+    EXPECT_EQ(sources.host_functions, 5u);
+    EXPECT_EQ(sources.translated, 3u) << "start, and the game's own copy and frustum for the hooks' refusals";
     std::map<std::string, std::string> files;
     for (const auto& f : sources.files) files[f.name] = f.text;
     const std::string& host = files["funcs_host.c"];
@@ -63,6 +66,11 @@ TEST(HostHookRecipe, WrappersCallEachEntryAsItsSignatureNeeds) {
     EXPECT_NE(host.find("vexil_host->zanth_erz_unpack(rdram, ctx, 1);"), std::string::npos);
     EXPECT_NE(host.find("vexil_host->zanth_erz_unpack(rdram, ctx, 2);"), std::string::npos);
     EXPECT_NE(host.find("(void)vexil_host->zanth_boot_pio_copy(rdram, ctx);"), std::string::npos);
+    EXPECT_NE(host.find("if (!vexil_host->zanth_view_set_frustum(rdram, ctx)) vx_frustum_guest(rdram, ctx);"),
+              std::string::npos)
+        << host;
+    EXPECT_NE(files["funcs.h"].find("void vx_frustum_guest(uint8_t* rdram, vexil_context* ctx);"),
+              std::string::npos);
     EXPECT_NE(files["funcs_0.c"].find("void vx_copy_guest("), std::string::npos);
     EXPECT_NE(files["funcs.h"].find("void vx_copy_guest(uint8_t* rdram, vexil_context* ctx);"),
               std::string::npos);

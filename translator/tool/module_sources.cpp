@@ -28,6 +28,7 @@ namespace {
 enum class EntryKind {
     plain,     // the translated-function signature
     check,     // also returns whether it did the work
+    hook,      // a game hook at the routine's entry: 1 did the routine's work, 0 runs the routine's body
     unpack,    // takes the packing method its calling routine handles
     unsuitable // cannot stand in for a guest function
 };
@@ -37,6 +38,7 @@ EntryKind entry_kind(std::string_view name) {
     if (name == #entry) {                                                                                    \
         if (std::is_same_v<type, vexil_host_function_t>) return EntryKind::plain;                            \
         if (std::is_same_v<type, vexil_host_check_t>) return EntryKind::check;                               \
+        if (std::is_same_v<type, vexil_host_hook_t>) return EntryKind::hook;                                 \
         if (std::is_same_v<type, vexil_host_unpack_t>) return EntryKind::unpack;                             \
         return EntryKind::unsuitable;                                                                        \
     }
@@ -46,10 +48,10 @@ EntryKind entry_kind(std::string_view name) {
 }
 
 // A check entry that refuses a guest range leaves the work to the game's own routine, which then runs
-// translated; the boot copy's failure is a ROM read outside the image, which the game's loop could not
-// do either, so it has no such fallback.
+// translated, and so does a game hook that answers 0; the boot copy's failure is a ROM read outside the
+// image, which the game's loop could not do either, so it has no such fallback.
 bool falls_back_to_guest(std::string_view entry) {
-    return entry == "zanth_memcpy" || entry == "zanth_memset";
+    return entry == "zanth_memcpy" || entry == "zanth_memset" || entry_kind(entry) == EntryKind::hook;
 }
 
 bool check_replacement(const HostReplacement& r, std::string& error) {
@@ -285,6 +287,7 @@ private:
             std::string body;
             switch (entry_kind(r.host_entry)) {
             case EntryKind::check:
+            case EntryKind::hook:
                 body = falls_back_to_guest(r.host_entry)
                            ? fmt::format("    if (!vexil_host->{}(rdram, ctx)) {}(rdram, ctx);\n",
                                          r.host_entry, guest_name(name))

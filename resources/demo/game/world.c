@@ -1,15 +1,16 @@
 /* The world: the view and its frustum, the items and their meshes, the trigger
- * commands and the player's record. Fixed-point (16.16) throughout. */
+ * commands and the player's record. The view is in floats, the rest fixed-point
+ * (16.16). */
 #include "game.h"
 
 #define ITEMS 16
 #define MESH_QUEUE 32
 #define VIEW_FRUSTUM 0x160 /* offset of the frustum in the view record */
 
+/* The bounds the view was set up with, and the cull planes derived from them. */
 typedef struct Frustum {
-    s32 near;
-    s32 far;
-    s32 planes[4];
+    f32 left, right, bottom, top, near, far;
+    f32 planes[4];
 } Frustum;
 
 typedef struct View {
@@ -57,7 +58,7 @@ typedef struct Quorin {
 FIXED(gSControl) StickControl gSControl = {0, 0, 0, 0};
 FIXED(gQuorin) Quorin* gQuorin = NULL;
 FIXED(gPhysicsFrameTime) s32 gPhysicsFrameTime = 0x10000 / 60;
-FIXED(gFarPlane) s32 gFarPlane = 2000;
+FIXED(gFarPlane) f32 gFarPlane = 3000.0f;
 FIXED(gMeshQueue) MeshQueue gMeshQueue = {0, {0}};
 FIXED(gWorldItems) Item gWorldItems[ITEMS];
 FIXED(gTrgNodes) const u8* gTrgNodes = NULL;
@@ -82,19 +83,36 @@ static s32 sine(s32 step) {
     return -quarter_sine[64 - k];
 }
 
-FIXED(View_SetFrustum) void View_SetFrustum(void* v, s32 near, s32 far) {
+/* The host hooks both view routines at their entry: every call stays a call. */
+#define VIEW_ROUTINE __attribute__((noinline, noipa))
+
+FIXED(View_SetFrustum) VIEW_ROUTINE void View_SetFrustum(void* v, f32 left, f32 right, f32 bottom, f32 top,
+                                                          f32 near, f32 far) {
     Frustum* f = &((View*)v)->frustum;
+    f->left = left;
+    f->right = right;
+    f->bottom = bottom;
+    f->top = top;
     f->near = near;
     f->far = far;
 }
 
-FIXED(View_ComputeCullPlanes) void View_ComputeCullPlanes(void* v) {
+/* The side planes follow the frustum's left and right, the others its bottom and top. */
+FIXED(View_ComputeCullPlanes) VIEW_ROUTINE void View_ComputeCullPlanes(void* v) {
     Frustum* f = &((View*)v)->frustum;
-    s32 half = f->far / 2;
-    f->planes[0] = -half;
-    f->planes[1] = half;
-    f->planes[2] = -half;
-    f->planes[3] = half;
+    f->planes[0] = f->left;
+    f->planes[1] = f->right;
+    f->planes[2] = f->bottom;
+    f->planes[3] = f->top;
+}
+
+static u32 float_bits(f32 value) {
+    union {
+        f32 f;
+        u32 u;
+    } bits;
+    bits.f = value;
+    return bits.u;
 }
 
 FIXED(Mesh_QueueEmit) void Mesh_QueueEmit(u32 mesh) {
@@ -174,9 +192,13 @@ void world_frame(u32 frame) {
     gSControl.buttons = g_pads[0].button;
     gSControl.frame = frame;
 
-    View_SetFrustum(&view, 10, gFarPlane);
+    View_SetFrustum(&view, -1000.0f, 1000.0f, -750.0f, 750.0f, 10.0f, gFarPlane);
     View_ComputeCullPlanes(&view);
-    s32 edge = view.frustum.planes[1] / 8;
+    DemoResults* results = demo_results();
+    results->view_far = float_bits(view.frustum.far);
+    results->cull_left = float_bits(view.frustum.planes[0]);
+    results->cull_right = float_bits(view.frustum.planes[1]);
+    s32 edge = (s32)view.frustum.planes[1] / 8;
     World_SetVisibilityInBox(-edge, -edge, edge, edge);
     World_DrawItems(frame);
 

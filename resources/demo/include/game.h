@@ -69,7 +69,7 @@ void Front_NoticeUpdate(u32 frame);
 void NameEntry_Update(u32 frame);
 s32 CourseSelect_UpdateLock(u32 course);
 void Music_LoadSong(void* loader, u32 song);
-void View_SetFrustum(void* view, s32 near, s32 far);
+void View_SetFrustum(void* view, f32 left, f32 right, f32 bottom, f32 top, f32 near, f32 far);
 void View_ComputeCullPlanes(void* view);
 void World_DrawItems(u32 frame);
 void Mesh_QueueEmit(u32 mesh);

@@ -11,6 +11,7 @@ typedef short s16;
 typedef unsigned short u16;
 typedef int s32;
 typedef unsigned int u32;
+typedef float f32;
 typedef long long s64;
 typedef unsigned long long u64;
 /* The compiler's own size type, so that these sources also build for the host's tests. */

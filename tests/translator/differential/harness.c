@@ -1,6 +1,6 @@
 /* Runs a translated sample program on the host: loads its flat image into a guest memory of 4 GiB,
  * calls its start routine and serves the two system calls the samples make (write and exit). The host
- * table carries the entries translated code calls directly and the 64-bit multiply. */
+ * table carries the entries translated code calls directly, the 64-bit multiply and an entry hook. */
 #include "funcs.h"
 
 #include <stdio.h>
@@ -49,6 +49,38 @@ static void multiply_entry(uint8_t* rdram, vexil_context* ctx) {
     ctx->r3 = (uint64_t)(int64_t)(int32_t)(uint32_t)product;
 }
 
+/* The routine entryhook.c puts behind zanth_view_set_frustum; absent from the other samples. */
+extern void vx_scaled_far(uint8_t* rdram, vexil_context* ctx) __attribute__((weak));
+
+static uint32_t address_of(vexil_host_function_t function) {
+    for (uint64_t s = 0; s < vexil_section_count; ++s) {
+        const vexil_section_record* section = &vexil_sections[s];
+        for (uint64_t f = 0; f < section->function_count; ++f)
+            if (section->functions[f].function == function) return section->ram + section->functions[f].offset;
+    }
+    fprintf(stderr, "the wrapper is not in the section table\n");
+    exit(75);
+}
+
+/* Answers 0 to every other call; does the others' work through get_function under its guard. */
+static int32_t entry_hook(uint8_t* rdram, vexil_context* ctx) {
+    static int guard, reentered, calls;
+    if (guard) {
+        reentered = 1;
+        return 0;
+    }
+    if ((calls++ & 1) == 0) return 0;
+    guard = 1;
+    reentered = 0;
+    vexil_host->get_function((int32_t)address_of(vx_scaled_far))(rdram, ctx);
+    guard = 0;
+    if (!reentered) {
+        fprintf(stderr, "get_function did not lead back to the hook\n");
+        exit(76);
+    }
+    return 1;
+}
+
 void vexil_syscall_handler(uint8_t* rdram, vexil_context* ctx, uint32_t instruction_address) {
     const uint32_t number = (uint32_t)ctx->r2;
     if (number == 4004 || number == 6001) {
@@ -93,6 +125,7 @@ int main(int argc, char** argv) {
     host_table.switch_error = bad_switch;
     host_table.do_break = break_trap;
     host_table.__ll_mul_vexil = multiply_entry;
+    host_table.zanth_view_set_frustum = entry_hook;
     vexil_host = &host_table;
 
     static vexil_context ctx;

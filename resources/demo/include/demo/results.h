@@ -14,7 +14,7 @@
 
 #define DEMO_RESULTS_ADDR 0x80500000u
 #define DEMO_RESULTS_MAGIC 0x5A444D4Fu /* "ZDMO" */
-#define DEMO_RESULTS_VERSION 3u
+#define DEMO_RESULTS_VERSION 4u
 
 #define DEMO_RESULTS_STORE_MS 500u
 #define DEMO_RESULTS_EARLY_MS 5000u
@@ -55,6 +55,9 @@ typedef struct DemoResults {
     unsigned int press_last_ms;  /* console time of the last such read */
     unsigned int press_buttons;  /* every port 1 button seen held, ORed */
     unsigned int checks[DEMO_CHECK_COUNT];
+    unsigned int view_far;  /* float bits: the far plane the view's frustum got in the last frame */
+    unsigned int cull_left; /* float bits: the left and right cull planes derived in the last frame */
+    unsigned int cull_right;
 } DemoResults;
 
 #endif

@@ -12,10 +12,14 @@
 
 #include "vexil/context.h"
 
-/* Entries 0-100 (except the few below) and every translated function: results travel in the context. */
+/* Entries 0-100 (except those with a type of their own below) and every translated function: results travel
+ * in the context. */
 typedef void (*vexil_host_function_t)(uint8_t* rdram, vexil_context* ctx);
 /* Game hooks that also report to their caller whether they did their work. */
 typedef bool (*vexil_host_check_t)(uint8_t* rdram, vexil_context* ctx);
+/* Game hooks called at the entry of the game's routine: 1 when the hook did the routine's work (any
+ * result in r2), 0 to let the routine's own body run. */
+typedef int32_t (*vexil_host_hook_t)(uint8_t* rdram, vexil_context* ctx);
 /* The packed-chunk hook is given the packing method its calling routine handles (1 or 2). */
 typedef void (*vexil_host_unpack_t)(uint8_t* rdram, vexil_context* ctx, int32_t method);
 /* Entries 101-104, called directly by translated code with signatures of their own. */
@@ -114,20 +118,20 @@ typedef void (*vexil_do_break_t)(uint32_t guest_address);
     X(84, zanth_erz_unpack, vexil_host_unpack_t)                                                             \
     X(85, zanth_memcpy, vexil_host_check_t)                                                                  \
     X(86, zanth_memset, vexil_host_check_t)                                                                  \
-    X(87, zanth_view_set_frustum, vexil_host_function_t)                                                     \
-    X(88, zanth_widen_cull_planes, vexil_host_function_t)                                                    \
-    X(89, zanth_ride_step_begin, vexil_host_function_t)                                                      \
-    X(90, zanth_ride_step_end, vexil_host_function_t)                                                        \
+    X(87, zanth_view_set_frustum, vexil_host_hook_t)                                                         \
+    X(88, zanth_widen_cull_planes, vexil_host_hook_t)                                                        \
+    X(89, zanth_ride_step_begin, vexil_host_hook_t)                                                          \
+    X(90, zanth_ride_step_end, vexil_host_hook_t)                                                            \
     X(91, zanth_skip_intro_logos, vexil_host_function_t)                                                     \
     X(92, zanth_name_entry_update, vexil_host_function_t)                                                    \
-    X(93, zanth_unlock_course, vexil_host_function_t)                                                        \
-    X(94, zanth_mesh_queue_emit, vexil_host_function_t)                                                      \
-    X(95, zanth_world_draw_items, vexil_host_function_t)                                                     \
-    X(96, zanth_mem_alloc, vexil_host_function_t)                                                            \
-    X(97, zanth_gfx_alloc_mtx, vexil_host_function_t)                                                        \
-    X(98, zanth_gfx_frame_end, vexil_host_function_t)                                                        \
-    X(99, zanth_world_set_visibility_in_box, vexil_host_function_t)                                          \
-    X(100, zanth_world_find_item, vexil_host_function_t)                                                     \
+    X(93, zanth_unlock_course, vexil_host_hook_t)                                                            \
+    X(94, zanth_mesh_queue_emit, vexil_host_hook_t)                                                          \
+    X(95, zanth_world_draw_items, vexil_host_hook_t)                                                         \
+    X(96, zanth_mem_alloc, vexil_host_hook_t)                                                                \
+    X(97, zanth_gfx_alloc_mtx, vexil_host_hook_t)                                                            \
+    X(98, zanth_gfx_frame_end, vexil_host_hook_t)                                                            \
+    X(99, zanth_world_set_visibility_in_box, vexil_host_hook_t)                                              \
+    X(100, zanth_world_find_item, vexil_host_hook_t)                                                         \
     X(101, get_function, vexil_get_function_t)                                                               \
     X(102, pause_self, vexil_pause_self_t)                                                                   \
     X(103, switch_error, vexil_switch_error_t)                                                               \

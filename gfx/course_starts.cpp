@@ -1,0 +1,28 @@
+#include "gfx/course_starts.h"
+
+#include "gfx/draw_distance_settings.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+namespace zanth::drawdist {
+
+namespace {
+std::atomic<std::uint64_t> count{0};
+} // namespace
+
+std::uint64_t course_starts() {
+    return count.load();
+}
+
+void note_course_start() {
+    std::lock_guard<std::mutex> lock(governor_lock());
+    count.fetch_add(1);
+    const float goal = target();
+    store_ceiling(goal);
+    store_factor_in_use(std::max(1.0f, goal));
+    note_change();
+}
+
+} // namespace zanth::drawdist
