@@ -14,13 +14,9 @@ using ferrin::RenderDescriptorRangeType;
 using ferrin::RenderFormat;
 using ferrin::RenderHeapType;
 
-ferrin::RenderTextureDesc smallTexture() {
-    ferrin::RenderTextureDesc desc;
-    desc.dimension = ferrin::RenderTextureDimension::TEXTURE_2D;
-    desc.width = 16;
-    desc.height = 16;
-    desc.format = RenderFormat::R8G8B8A8_UNORM;
-    return desc;
+ferrin::RenderTextureDesc smallTexture(std::uint32_t flags = ferrin::RenderTextureFlag::NONE) {
+    return textureDesc(ferrin::RenderTextureDimension::TEXTURE_2D, 16, 16, RenderFormat::R8G8B8A8_UNORM,
+                       flags);
 }
 
 TEST_F(VulkanTest, WritesOfEveryKindLandAtTheirFlatIndex) {
@@ -44,9 +40,7 @@ TEST_F(VulkanTest, WritesOfEveryKindLandAtTheirFlatIndex) {
     auto structured =
         device_->createBuffer({256, RenderHeapType::DEFAULT, ferrin::RenderBufferFlag::STORAGE});
     auto texture = device_->createTexture(smallTexture());
-    ferrin::RenderTextureDesc storageDesc = smallTexture();
-    storageDesc.flags = ferrin::RenderTextureFlag::STORAGE;
-    auto storage = device_->createTexture(storageDesc);
+    auto storage = device_->createTexture(smallTexture(ferrin::RenderTextureFlag::STORAGE));
     ferrin::RenderTextureViewDesc viewDesc;
     viewDesc.format = RenderFormat::R8G8B8A8_UNORM;
     viewDesc.dimension = ferrin::RenderTextureViewDimension::TEXTURE_2D;
@@ -76,6 +70,29 @@ TEST_F(VulkanTest, WritesOfEveryKindLandAtTheirFlatIndex) {
     EXPECT_EQ(table.slot(6)->binding, 5u);
     EXPECT_EQ(table.slot(6)->arrayElement, 1u);
     EXPECT_EQ(table.slot(9)->type, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE);
+}
+
+// Writes that would hand the driver something it cannot take are dropped (a debug build stops at
+// its assertion instead): the harness fails the test on any validation error they would cause.
+TEST_F(VulkanTest, WritesThatCannotReachTheDriverAreDropped) {
+    const ferrin::RenderDescriptorRange ranges[] = {{RenderDescriptorRangeType::TEXTURE, 2, 0},
+                                                    {RenderDescriptorRangeType::SAMPLER, 1, 1}};
+    auto set = device_->createDescriptorSet({ranges, 2});
+    ASSERT_TRUE(static_cast<ferrin::VulkanDescriptorSet&>(*set).isValid());
+    auto texture = device_->createTexture(smallTexture());
+    auto sampler = device_->createSampler({});
+    testing::internal::CaptureStderr();
+    auto failed = device_->createTexture(
+        textureDesc(ferrin::RenderTextureDimension::TEXTURE_2D, 16, 16, RenderFormat::UNKNOWN));
+    testing::internal::GetCapturedStderr();
+    constexpr auto layout = ferrin::RenderTextureLayout::SHADER_READ;
+
+    // Past the set's three descriptors, a kind the binding does not hold, and a texture that failed.
+    EXPECT_DEBUG_DEATH(set->setTexture(3, texture.get(), layout, nullptr), "past the set");
+    EXPECT_DEBUG_DEATH(set->setSampler(UINT32_MAX, sampler.get()), "past the set");
+    EXPECT_DEBUG_DEATH(set->setSampler(0, sampler.get()), "kind the binding does not hold");
+    EXPECT_DEBUG_DEATH(set->setTexture(2, texture.get(), layout, nullptr), "kind the binding does not hold");
+    EXPECT_DEBUG_DEATH(set->setTexture(1, failed.get(), layout, nullptr), "failed");
 }
 
 TEST_F(VulkanTest, BoundlessSetsAllocateTheirVariableSize) {

@@ -11,14 +11,10 @@ namespace {
 
 using ferrin::RenderFormat;
 
-ferrin::RenderTextureDesc depthTexture(RenderFormat format) {
-    ferrin::RenderTextureDesc desc;
-    desc.dimension = ferrin::RenderTextureDimension::TEXTURE_2D;
-    desc.width = 640;
-    desc.height = 480;
-    desc.format = format;
-    desc.flags = ferrin::RenderTextureFlag::DEPTH_TARGET;
-    return desc;
+ferrin::RenderTextureDesc depthTexture(RenderFormat format, std::uint32_t width = 640,
+                                       std::uint32_t height = 480) {
+    return textureDesc(ferrin::RenderTextureDimension::TEXTURE_2D, width, height, format,
+                       ferrin::RenderTextureFlag::DEPTH_TARGET);
 }
 
 TEST_F(VulkanTest, DepthOnlyFramebuffersTakeTheDepthTexturesSize) {
@@ -46,18 +42,12 @@ TEST_F(VulkanTest, DepthOnlyFramebuffersTakeTheDepthTexturesSize) {
 }
 
 TEST_F(VulkanTest, ColourAndDepthAttachmentsShareTheFirstColourSize) {
-    ferrin::RenderTextureDesc colourDesc;
-    colourDesc.dimension = ferrin::RenderTextureDimension::TEXTURE_2D;
-    colourDesc.width = 320;
-    colourDesc.height = 240;
-    colourDesc.format = RenderFormat::R16G16B16A16_FLOAT;
-    colourDesc.flags = ferrin::RenderTextureFlag::RENDER_TARGET;
+    ferrin::RenderTextureDesc colourDesc =
+        textureDesc(ferrin::RenderTextureDimension::TEXTURE_2D, 320, 240, RenderFormat::R16G16B16A16_FLOAT,
+                    ferrin::RenderTextureFlag::RENDER_TARGET);
     auto first = device_->createTexture(colourDesc);
     auto second = device_->createTexture(colourDesc);
-    ferrin::RenderTextureDesc depthDesc = depthTexture(RenderFormat::D32_FLOAT);
-    depthDesc.width = 320;
-    depthDesc.height = 240;
-    auto depth = device_->createTexture(depthDesc);
+    auto depth = device_->createTexture(depthTexture(RenderFormat::D32_FLOAT, 320, 240));
     const ferrin::RenderTexture* colours[] = {first.get(), second.get()};
     ferrin::RenderFramebufferDesc desc;
     desc.colorAttachments = colours;

@@ -86,13 +86,9 @@ TEST_F(VulkanTest, AComputeFillTakesItsSpecialisationConstant) {
 
 TEST_F(VulkanTest, AFullScreenTriangleDrawsTheSpecialisedColourThroughAViewsFormat) {
     // The texture is typeless; the framebuffer and the pipeline see it through a BGRA view.
-    ferrin::RenderTextureDesc targetDesc;
-    targetDesc.dimension = ferrin::RenderTextureDimension::TEXTURE_2D;
-    targetDesc.width = 64;
-    targetDesc.height = 64;
-    targetDesc.format = RenderFormat::R8G8B8A8_TYPELESS;
-    targetDesc.flags = ferrin::RenderTextureFlag::RENDER_TARGET;
-    auto target = device_->createTexture(targetDesc);
+    auto target = device_->createTexture(textureDesc(ferrin::RenderTextureDimension::TEXTURE_2D, 64, 64,
+                                                     RenderFormat::R8G8B8A8_TYPELESS,
+                                                     ferrin::RenderTextureFlag::RENDER_TARGET));
     ferrin::RenderTextureViewDesc viewDesc;
     viewDesc.format = RenderFormat::B8G8R8A8_UNORM;
     viewDesc.dimension = ferrin::RenderTextureViewDimension::TEXTURE_2D;

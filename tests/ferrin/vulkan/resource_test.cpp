@@ -71,14 +71,11 @@ TEST_F(VulkanTest, FormattedViewsCoverTheirBufferAndNeedTexelUsage) {
 
 // A 64x64 typeless texture of 4 levels and 12 layers that may be seen as a cube.
 ferrin::RenderTextureDesc cubeArrayTexture() {
-    ferrin::RenderTextureDesc desc;
-    desc.dimension = ferrin::RenderTextureDimension::TEXTURE_2D;
-    desc.width = 64;
-    desc.height = 64;
+    ferrin::RenderTextureDesc desc =
+        textureDesc(ferrin::RenderTextureDimension::TEXTURE_2D, 64, 64, RenderFormat::R8G8B8A8_TYPELESS,
+                    ferrin::RenderTextureFlag::CUBE);
     desc.mipLevels = 4;
     desc.arraySize = 12;
-    desc.format = RenderFormat::R8G8B8A8_TYPELESS;
-    desc.flags = ferrin::RenderTextureFlag::CUBE;
     return desc;
 }
 
@@ -125,19 +122,13 @@ TEST_F(VulkanTest, OneTextureTakesViewsOfEveryKind) {
             << static_cast<int>(desc.format);
     }
 
-    ferrin::RenderTextureDesc lineDesc;
-    lineDesc.dimension = ferrin::RenderTextureDimension::TEXTURE_1D;
-    lineDesc.width = 64;
-    lineDesc.height = 1;
+    ferrin::RenderTextureDesc lineDesc =
+        textureDesc(ferrin::RenderTextureDimension::TEXTURE_1D, 64, 1, RenderFormat::R16_FLOAT);
     lineDesc.arraySize = 2;
-    lineDesc.format = RenderFormat::R16_FLOAT;
     auto line = device_->createTexture(lineDesc);
-    ferrin::RenderTextureDesc volumeDesc;
-    volumeDesc.dimension = ferrin::RenderTextureDimension::TEXTURE_3D;
-    volumeDesc.width = 64;
-    volumeDesc.height = 64;
+    ferrin::RenderTextureDesc volumeDesc =
+        textureDesc(ferrin::RenderTextureDimension::TEXTURE_3D, 64, 64, RenderFormat::R8_UNORM);
     volumeDesc.depth = 4;
-    volumeDesc.format = RenderFormat::R8_UNORM;
     auto volume = device_->createTexture(volumeDesc);
     for (auto [owner, desc] :
          {std::pair{line.get(), viewDesc(RenderFormat::R16_FLOAT, RenderTextureViewDimension::TEXTURE_1D, 1)},
