@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdio>
 
 namespace ferrin {
 
@@ -18,11 +19,13 @@ namespace {
 
 thread_local std::vector<VkDescriptorPoolSize> poolSizeScratch;
 
-// A write that would hand the driver something it cannot take is dropped; a debug build stops here
-// so that the caller's fault is found.
-void dropWrite(const char* why) {
-    assert(false && why);
-    (void)why;
+// A write that would hand the driver something it cannot take is dropped; a debug build says why and
+// stops here so that the caller's fault is found.
+void dropWrite([[maybe_unused]] const char* why) {
+#ifndef NDEBUG
+    std::fprintf(stderr, "[ferrin] descriptor write dropped: %s\n", why);
+#endif
+    assert(false && "a descriptor write that cannot reach the driver");
 }
 
 bool isTexelBuffer(VkDescriptorType type) {
