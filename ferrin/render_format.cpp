@@ -39,4 +39,29 @@ bool isBlockCompressedFormat(RenderFormat format) {
     return value >= static_cast<std::uint32_t>(RenderFormat::BC1_TYPELESS) && value < renderFormatCount;
 }
 
+bool isTypelessFormat(RenderFormat format) {
+    switch (format) {
+    case RenderFormat::R32G32B32A32_TYPELESS:
+    case RenderFormat::R32G32B32_TYPELESS:
+    case RenderFormat::R16G16B16A16_TYPELESS:
+    case RenderFormat::R32G32_TYPELESS:
+    case RenderFormat::R8G8B8A8_TYPELESS:
+    case RenderFormat::R16G16_TYPELESS:
+    case RenderFormat::R32_TYPELESS:
+    case RenderFormat::R8G8_TYPELESS:
+    case RenderFormat::R16_TYPELESS:
+    case RenderFormat::R8_TYPELESS:
+    case RenderFormat::BC1_TYPELESS:
+    case RenderFormat::BC2_TYPELESS:
+    case RenderFormat::BC3_TYPELESS:
+    case RenderFormat::BC4_TYPELESS:
+    case RenderFormat::BC5_TYPELESS:
+    case RenderFormat::BC6H_TYPELESS:
+    case RenderFormat::BC7_TYPELESS:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace ferrin

@@ -99,4 +99,7 @@ bool isDepthFormat(RenderFormat format);
 // True for the block-compressed formats (BC1 to BC7).
 bool isBlockCompressedFormat(RenderFormat format);
 
+// True for the typeless formats, which textures are made in to be viewed in their typed siblings.
+bool isTypelessFormat(RenderFormat format);
+
 } // namespace ferrin

@@ -27,6 +27,7 @@ public:
     // 0 (after a failure line) for a buffer made without the device-address usage.
     std::uint64_t getDeviceAddress() const override;
 
+    bool isValid() const { return buffer_ != VK_NULL_HANDLE; }
     VkBuffer vk() const { return buffer_; }
     VulkanDevice& device() const { return device_; }
     VulkanPool* pool() const { return pool_; }
@@ -51,7 +52,9 @@ public:
     VulkanBufferFormattedView(VulkanBuffer& buffer, RenderFormat format);
     ~VulkanBufferFormattedView() override;
 
+    bool isValid() const { return view_ != VK_NULL_HANDLE; }
     VkBufferView vk() const { return view_; }
+    VulkanBuffer& buffer() const { return buffer_; }
 
 private:
     VkBufferView view_ = VK_NULL_HANDLE;

@@ -16,6 +16,7 @@ public:
     explicit VulkanCommandFence(VulkanDevice& device);
     ~VulkanCommandFence() override;
 
+    bool isValid() const { return fence_ != VK_NULL_HANDLE; }
     VkFence vk() const { return fence_; }
 
     // Set by a submission that signals the fence, cleared by the wait that sees it signalled: a

@@ -32,6 +32,8 @@ public:
     VulkanDevice& device() const { return device_; }
     RenderCommandListType type() const { return type_; }
     std::uint32_t familyIndex() const { return familyIndex_; }
+    // Placed on a platform queue.
+    bool isValid() const { return queue_ != nullptr; }
     // Null when the family has no queue to place on.
     VulkanPlatformQueue* platformQueue() const { return queue_; }
     std::uint32_t queueIndex() const { return queueIndex_; }

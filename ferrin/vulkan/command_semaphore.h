@@ -13,6 +13,7 @@ public:
     explicit VulkanCommandSemaphore(VulkanDevice& device);
     ~VulkanCommandSemaphore() override;
 
+    bool isValid() const { return semaphore_ != VK_NULL_HANDLE; }
     VkSemaphore vk() const { return semaphore_; }
 
 private:

@@ -1,14 +1,25 @@
 #include "ferrin/vulkan/device.h"
 
+#include "ferrin/vulkan/acceleration_structure.h"
 #include "ferrin/vulkan/buffer.h"
 #include "ferrin/vulkan/command_fence.h"
 #include "ferrin/vulkan/command_queue.h"
 #include "ferrin/vulkan/command_semaphore.h"
+#include "ferrin/vulkan/compute_pipeline.h"
+#include "ferrin/vulkan/descriptor_set.h"
 #include "ferrin/vulkan/device_choice.h"
 #include "ferrin/vulkan/device_features.h"
 #include "ferrin/vulkan/extensions.h"
+#include "ferrin/vulkan/framebuffer.h"
+#include "ferrin/vulkan/graphics_pipeline.h"
 #include "ferrin/vulkan/interface.h"
+#include "ferrin/vulkan/pipeline_layout.h"
 #include "ferrin/vulkan/pool.h"
+#include "ferrin/vulkan/query_pool.h"
+#include "ferrin/vulkan/raytracing_pipeline.h"
+#include "ferrin/vulkan/sampler.h"
+#include "ferrin/vulkan/shader.h"
+#include "ferrin/vulkan/texture.h"
 #include "ferrin/vulkan/translations.h"
 #include "ferrin/vulkan/vulkan_failure.h"
 
@@ -192,6 +203,34 @@ std::uint32_t VulkanDevice::getSampleCountsSupported(RenderFormat format) const 
     return isDepthFormat(format) ? limits.framebufferDepthSampleCounts : limits.framebufferColorSampleCounts;
 }
 
+std::unique_ptr<RenderDescriptorSet> VulkanDevice::createDescriptorSet(const RenderDescriptorSetDesc& desc) {
+    return std::make_unique<VulkanDescriptorSet>(*this, desc);
+}
+
+std::unique_ptr<RenderShader> VulkanDevice::createShader(const void* data, std::uint64_t size,
+                                                         const char* entryPointName,
+                                                         RenderShaderFormat format) {
+    return std::make_unique<VulkanShader>(*this, data, size, entryPointName, format);
+}
+
+std::unique_ptr<RenderSampler> VulkanDevice::createSampler(const RenderSamplerDesc& desc) {
+    return std::make_unique<VulkanSampler>(*this, desc);
+}
+
+std::unique_ptr<RenderPipeline> VulkanDevice::createComputePipeline(const RenderComputePipelineDesc& desc) {
+    return std::make_unique<VulkanComputePipeline>(*this, desc);
+}
+
+std::unique_ptr<RenderPipeline> VulkanDevice::createGraphicsPipeline(const RenderGraphicsPipelineDesc& desc) {
+    return std::make_unique<VulkanGraphicsPipeline>(*this, desc);
+}
+
+// Vulkan has no state-update pipelines: the previous pipeline is not needed.
+std::unique_ptr<RenderPipeline>
+VulkanDevice::createRaytracingPipeline(const RenderRaytracingPipelineDesc& desc, const RenderPipeline*) {
+    return std::make_unique<VulkanRaytracingPipeline>(*this, desc);
+}
+
 std::unique_ptr<RenderCommandQueue> VulkanDevice::createCommandQueue(RenderCommandListType type) {
     return std::make_unique<VulkanCommandQueue>(*this, type);
 }
@@ -200,8 +239,22 @@ std::unique_ptr<RenderBuffer> VulkanDevice::createBuffer(const RenderBufferDesc&
     return std::make_unique<VulkanBuffer>(*this, nullptr, desc);
 }
 
+std::unique_ptr<RenderTexture> VulkanDevice::createTexture(const RenderTextureDesc& desc) {
+    return std::make_unique<VulkanTexture>(*this, nullptr, desc);
+}
+
+std::unique_ptr<RenderAccelerationStructure>
+VulkanDevice::createAccelerationStructure(const RenderAccelerationStructureDesc& desc) {
+    return std::make_unique<VulkanAccelerationStructure>(*this, desc);
+}
+
 std::unique_ptr<RenderPool> VulkanDevice::createPool(const RenderPoolDesc& desc) {
     return std::make_unique<VulkanPool>(*this, desc);
+}
+
+std::unique_ptr<RenderPipelineLayout>
+VulkanDevice::createPipelineLayout(const RenderPipelineLayoutDesc& desc) {
+    return std::make_unique<VulkanPipelineLayout>(*this, desc);
 }
 
 std::unique_ptr<RenderCommandFence> VulkanDevice::createCommandFence() {
@@ -210,6 +263,14 @@ std::unique_ptr<RenderCommandFence> VulkanDevice::createCommandFence() {
 
 std::unique_ptr<RenderCommandSemaphore> VulkanDevice::createCommandSemaphore() {
     return std::make_unique<VulkanCommandSemaphore>(*this);
+}
+
+std::unique_ptr<RenderFramebuffer> VulkanDevice::createFramebuffer(const RenderFramebufferDesc& desc) {
+    return std::make_unique<VulkanFramebuffer>(*this, desc);
+}
+
+std::unique_ptr<RenderQueryPool> VulkanDevice::createQueryPool(std::uint32_t queryCount) {
+    return std::make_unique<VulkanQueryPool>(*this, queryCount);
 }
 
 } // namespace ferrin

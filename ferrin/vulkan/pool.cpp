@@ -2,7 +2,7 @@
 
 #include "ferrin/vulkan/buffer.h"
 #include "ferrin/vulkan/device.h"
-#include "ferrin/vulkan/stand_ins.h"
+#include "ferrin/vulkan/texture.h"
 #include "ferrin/vulkan/vulkan_failure.h"
 
 namespace ferrin {
@@ -55,8 +55,8 @@ std::unique_ptr<RenderBuffer> VulkanPool::createBuffer(const RenderBufferDesc& d
     return std::make_unique<VulkanBuffer>(device_, this, desc);
 }
 
-std::unique_ptr<RenderTexture> VulkanPool::createTexture(const RenderTextureDesc&) {
-    return standIn<RenderTexture>("createTexture");
+std::unique_ptr<RenderTexture> VulkanPool::createTexture(const RenderTextureDesc& desc) {
+    return std::make_unique<VulkanTexture>(device_, this, desc);
 }
 
 } // namespace ferrin

@@ -16,6 +16,7 @@ public:
     std::unique_ptr<RenderBuffer> createBuffer(const RenderBufferDesc& desc) override;
     std::unique_ptr<RenderTexture> createTexture(const RenderTextureDesc& desc) override;
 
+    bool isValid() const { return pool_ != nullptr; }
     // Null when creation failed.
     MemoryPool* allocatorPool() const { return pool_; }
 

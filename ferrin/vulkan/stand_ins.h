@@ -1,6 +1,5 @@
-// Stand-ins for the parts of the Vulkan back end that are not built yet (command lists, swap chains,
-// textures and views, samplers, descriptor sets, pipeline layouts, shaders, pipelines, framebuffers,
-// query pools, acceleration structures). Each says so on standard error and makes nothing.
+// Stand-ins for the parts of the Vulkan back end that are not built yet (command lists and swap
+// chains). Each says so on standard error and makes nothing.
 #pragma once
 
 #include "ferrin/render_forward.h"

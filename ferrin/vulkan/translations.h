@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ferrin/render_enums.h"
+#include "ferrin/render_flags.h"
 #include "ferrin/render_format.h"
 #include "ferrin/vulkan/vulkan_includes.h"
 
@@ -98,5 +99,52 @@ constexpr VkFormat toVkFormat(RenderFormat format) {
 
 // The device type as the interface names it; UNKNOWN for OTHER and for values outside the table.
 RenderDeviceType toRenderDeviceType(VkPhysicalDeviceType type);
+
+// Every function below answers the Vulkan type's maximum enumerator (VK_FORMAT_UNDEFINED for
+// formats) for a value outside its table, unless it says otherwise. Creation code refuses such a
+// value before it reaches the driver.
+
+// UNKNOWN and every value outside the table give VK_IMAGE_LAYOUT_UNDEFINED.
+VkImageLayout toVkImageLayout(RenderTextureLayout layout);
+
+// The depth aspect for a DEPTH_TARGET (a depth-stencil format too), the colour aspect otherwise.
+VkImageAspectFlags toVkImageAspect(std::uint32_t textureFlags);
+
+// 1D and 2D views of 2 or more layers are arrays; cube views of 7 or more layers are cube arrays.
+// The layer count is taken as an unsigned 16-bit number.
+VkImageViewType toVkImageViewType(RenderTextureViewDimension dimension, std::uint32_t layerCount);
+
+VkImageType toVkImageType(RenderTextureDimension dimension);
+VkImageTiling toVkImageTiling(RenderTextureArrangement arrangement);
+// IDENTITY and every value outside the table give VK_COMPONENT_SWIZZLE_IDENTITY.
+VkComponentSwizzle toVkComponentSwizzle(RenderSwizzle swizzle);
+VkCompareOp toVkCompareOp(RenderComparisonFunction function);
+VkFilter toVkFilter(RenderFilter filter);
+VkSamplerMipmapMode toVkSamplerMipmapMode(RenderMipmapMode mode);
+VkSamplerAddressMode toVkSamplerAddressMode(RenderTextureAddressMode mode);
+VkBorderColor toVkBorderColor(RenderBorderColor color);
+VkAccelerationStructureTypeKHR toVkAccelerationStructureType(RenderAccelerationStructureType type);
+
+VkPrimitiveTopology toVkPrimitiveTopology(RenderPrimitiveTopology topology);
+// VK_CULL_MODE_FLAG_BITS_MAX_ENUM outside the table.
+VkCullModeFlags toVkCullMode(RenderCullMode mode);
+// Every value but COUNTER_CLOCKWISE is clockwise.
+VkFrontFace toVkFrontFace(RenderFrontFace face);
+VkBlendFactor toVkBlendFactor(RenderBlend blend);
+VkBlendOp toVkBlendOp(RenderBlendOperation operation);
+VkLogicOp toVkLogicOp(RenderLogicOperation operation);
+VkStencilOp toVkStencilOp(RenderStencilOp operation);
+VkVertexInputRate toVkVertexInputRate(RenderInputSlotClassification classification);
+
+// A RenderShaderStageFlag set, bit by bit; bits outside the set are dropped.
+VkShaderStageFlags toVkShaderStageFlags(std::uint32_t stageFlags);
+// The stage of a ray-tracing symbol; no bit (0) outside the table.
+VkShaderStageFlagBits toVkShaderStage(RenderRaytracingShaderType type);
+VkDescriptorType toVkDescriptorType(RenderDescriptorRangeType type);
+
+// The pipeline stages of a RenderBarrierStage set: GRAPHICS is the vertex-to-output pipeline (with the
+// geometry stage when the device has geometry shaders), COMPUTE is compute work (with ray tracing and
+// acceleration-structure builds when the device has ray tracing), COPY is transfers and host access.
+VkPipelineStageFlags toVkPipelineStages(std::uint32_t barrierStages, bool geometryShader, bool raytracing);
 
 } // namespace ferrin

@@ -15,11 +15,13 @@ namespace {
 
 using ferrin::VulkanDevice;
 
-// vulkaninfo's text report on the same driver, without the validation layer.
+// vulkaninfo's text report on the same driver, without the validation layer. Without a display it
+// leaves out the surfaces, which the tests do not read: a busy X server cannot fail the report.
 std::string vulkaninfoReport() {
     std::string output;
     const int status = zanth::platform::run_process_captured(
-        {"env", "-u", "VK_INSTANCE_LAYERS", "vulkaninfo", "--text"}, output);
+        {"env", "-u", "VK_INSTANCE_LAYERS", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "vulkaninfo", "--text"},
+        output);
     EXPECT_EQ(status, 0) << output;
     return output;
 }

@@ -62,6 +62,18 @@ bool validationLayerInstalled() {
 
 } // namespace
 
+ferrin::RenderTextureDesc textureDesc(ferrin::RenderTextureDimension dimension, std::uint32_t width,
+                                      std::uint32_t height, ferrin::RenderFormat format,
+                                      std::uint32_t flags) {
+    ferrin::RenderTextureDesc desc;
+    desc.dimension = dimension;
+    desc.width = width;
+    desc.height = height;
+    desc.format = format;
+    desc.flags = flags;
+    return desc;
+}
+
 std::filesystem::path VulkanTest::validationLog() {
     return harnessFolder() / "validation.log";
 }

@@ -3,6 +3,7 @@
 // file of this process; a test fails on any validation error that its objects caused.
 #pragma once
 
+#include "ferrin/render_descriptions.h"
 #include "ferrin/render_device.h"
 #include "ferrin/render_interface.h"
 #include "ferrin/vulkan/factory.h"
@@ -15,6 +16,11 @@
 #include <vector>
 
 namespace ferrin_test {
+
+// A texture of one level and one layer; tests change the rest of the description where they need to.
+ferrin::RenderTextureDesc textureDesc(ferrin::RenderTextureDimension dimension, std::uint32_t width,
+                                      std::uint32_t height, ferrin::RenderFormat format,
+                                      std::uint32_t flags = ferrin::RenderTextureFlag::NONE);
 
 class VulkanTest : public ::testing::Test {
 public:
