@@ -26,6 +26,10 @@ WorkloadQueue::WorkloadQueue() : clock_(&steadyMicroseconds) {
 }
 
 WorkloadQueue::~WorkloadQueue() {
+    stop();
+}
+
+void WorkloadQueue::stop() {
     {
         // Cleared under each waiter's mutex so that none can miss the wake-up between its test and
         // its sleep.

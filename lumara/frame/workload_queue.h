@@ -80,7 +80,7 @@ public:
     using Clock = std::function<int64_t()>;
 
     WorkloadQueue();
-    // Stops both threads and wakes every waiter.
+    // stop().
     ~WorkloadQueue();
 
     WorkloadQueue(const WorkloadQueue&) = delete;
@@ -89,6 +89,10 @@ public:
     // Before setup.
     void setFrameRenderer(FrameRenderer renderer) { frameRenderer_ = std::move(renderer); }
     void setClock(Clock clock) { clock_ = std::move(clock); }
+
+    // Stops both threads and wakes every waiter for good: waits for workload ids, for a free slot and
+    // for the frame series return. Waiters must have returned before the queue is destroyed.
+    void stop();
 
     // Every slot reset; cursors and ids back to their start.
     void reset();
