@@ -4,25 +4,22 @@
 // header.
 #pragma once
 
-#include <condition_variable>
+#include "lumara/frame/processed_id.h"
+
 #include <cstdint>
-#include <mutex>
 
 namespace Lumara {
 
 class PresentQueue {
 public:
     // Returns once the present with the id was processed or the queue stopped.
-    void waitForPresentId(uint64_t id);
-    void setProcessedPresentId(uint64_t id);
+    void waitForPresentId(uint64_t id) { processedPresentId_.wait(id); }
+    void setProcessedPresentId(uint64_t id) { processedPresentId_.set(id); }
     // Wakes every waiter for good.
-    void stop();
+    void stop() { processedPresentId_.stop(); }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable condition_;
-    uint64_t processedPresentId_ = 0;
-    bool running_ = true;
+    ProcessedId processedPresentId_;
 };
 
 } // namespace Lumara

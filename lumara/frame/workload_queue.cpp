@@ -45,8 +45,7 @@ void WorkloadQueue::stop() {
     }
     if (workloadThread_.joinable()) workloadThread_.join();
     if (idleThread_.joinable()) idleThread_.join();
-    { std::lock_guard lock(processedMutex_); }
-    processedCondition_.notify_all();
+    processedWorkloadId_.stop();
 }
 
 void WorkloadQueue::reset() {
@@ -54,7 +53,7 @@ void WorkloadQueue::reset() {
     std::lock_guard lock(queueMutex_);
     readCursor_ = 0;
     releaseCursor_ = 3;
-    processedWorkloadId_ = 0;
+    processedWorkloadId_.set(0);
     lastPresentId_ = 0;
 }
 
@@ -96,24 +95,6 @@ void WorkloadQueue::repeatLastWorkload() {
 
 void WorkloadQueue::barrier() {
     std::lock_guard lock(renderMutex_);
-}
-
-void WorkloadQueue::waitForWorkloadId(uint64_t id) {
-    std::unique_lock lock(processedMutex_);
-    processedCondition_.wait(lock, [&] { return processedWorkloadId_ >= id || !running_; });
-}
-
-void WorkloadQueue::setProcessedWorkloadId(uint64_t id) {
-    {
-        std::lock_guard lock(processedMutex_);
-        processedWorkloadId_ = id;
-    }
-    processedCondition_.notify_all();
-}
-
-uint64_t WorkloadQueue::processedWorkloadId() {
-    std::lock_guard lock(processedMutex_);
-    return processedWorkloadId_;
 }
 
 void WorkloadQueue::releaseSlot() {
@@ -442,13 +423,8 @@ void WorkloadQueue::processWorkload(uint32_t slot) {
 
     const uint32_t targetRate = frameParameters_.targetRefreshRate;
     const uint32_t rate = workload.gameRefreshRate;
-    // Matching the draw calls against the previous workload joins here; until then nothing is paired.
-    if (targetRate != 0) {
-        matchingProfiler.reset();
-        matchingProfiler.start();
-        matchingProfiler.end();
-        matchingProfiler.log();
-    }
+    // Matching the draw calls against the previous workload (timed by matchingProfiler) joins here;
+    // until then nothing is paired and the matching flags stay false.
     const FramePlan plan = pacing_.plan(targetRate, rate, workload.repeat == 0 && !target.key.isEmpty());
     if (targetRate != 0) addWorkloadStatistics(plan.interpolating);
 

@@ -19,6 +19,7 @@
 #include "lumara/frame/frame_pacing.h"
 #include "lumara/frame/frame_parameters.h"
 #include "lumara/frame/present_queue.h"
+#include "lumara/frame/processed_id.h"
 #include "lumara/frame/render_target_key.h"
 #include "lumara/frame/render_worker.h"
 #include "lumara/frame/shared_frame_resources.h"
@@ -112,9 +113,9 @@ public:
     // Returns once the thread is between workloads.
     void barrier();
     // Returns once the first frame of the workload with the id was rendered, or the queue stopped.
-    void waitForWorkloadId(uint64_t id);
-    void setProcessedWorkloadId(uint64_t id);
-    uint64_t processedWorkloadId();
+    void waitForWorkloadId(uint64_t id) { processedWorkloadId_.wait(id); }
+    void setProcessedWorkloadId(uint64_t id) { processedWorkloadId_.set(id); }
+    uint64_t processedWorkloadId() { return processedWorkloadId_.get(); }
     void releaseSlot();
     // Fills the parameters for a workload of the native size from the shared settings.
     void computeFrameParams(uint32_t nativeWidth, uint32_t nativeHeight, FrameParameters& parameters);
@@ -170,9 +171,7 @@ private:
     std::condition_variable queueCondition_;   // a workload was published, or the queue stopped
     std::condition_variable releaseCondition_; // a slot was released, or the queue stopped
 
-    uint64_t processedWorkloadId_ = 0;
-    std::mutex processedMutex_;
-    std::condition_variable processedCondition_;
+    ProcessedId processedWorkloadId_; // of the last workload whose first frame was rendered
 
     uint64_t lastPresentId_ = 0; // the workload thread's
 
