@@ -60,7 +60,8 @@ protected:
         queue.reset();
     }
 
-    void start(uint32_t targetRate = 0) {
+    void start(uint32_t targetRate = 0, const ferrin::RenderPipeline* idlePipeline = nullptr,
+               const ferrin::RenderPipelineLayout* idleLayout = nullptr) {
         {
             std::lock_guard lock(shared.settingsMutex);
             shared.targetsInvalid = false;
@@ -89,6 +90,8 @@ protected:
         context.reserveUploader = &reserveUploader;
         context.presentQueue = &presentQueue;
         context.sharedResources = &shared;
+        context.idlePipeline = idlePipeline;
+        context.idlePipelineLayout = idleLayout;
         queue->setup(context);
     }
 
@@ -280,6 +283,31 @@ TEST_F(WorkloadQueueTest, StoppingReleasesThreadsWaitingForWorkloads) {
     queue->stop();
     for (std::thread& waiter : waiters) waiter.join();
     EXPECT_EQ(returned, 3);
+}
+
+TEST_F(WorkloadQueueTest, TheIdleThreadDispatchesBetweenFrames) {
+    const std::unique_ptr<ferrin::RenderPipelineLayout> layout = device.createPipelineLayout({});
+    ferrin::RenderComputePipelineDesc desc;
+    desc.pipelineLayout = layout.get();
+    const std::unique_ptr<ferrin::RenderPipeline> pipeline = device.createComputePipeline(desc);
+    start(0, pipeline.get(), layout.get());
+    // The idle-work setting reaches the idle thread with the first workload's settings.
+    publish(1, 30);
+
+    // The idle thread records only while it holds the submission mutex, so the list is read under it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::vector<std::string> names;
+    while (std::chrono::steady_clock::now() < deadline) {
+        {
+            std::lock_guard lock(queue->gpuSubmissionMutex());
+            names = static_cast<ferrin_recording::RecordingCommandList&>(*worker.commandList).commandNames();
+        }
+        if (!names.empty()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"setPipeline", "setComputePipelineLayout", "dispatch"}));
+    queue->stop();
+    EXPECT_TRUE(device.journal.faults().empty());
 }
 
 struct FrameParametersCase {
