@@ -190,11 +190,17 @@ TEST_F(WorkloadQueueTest, WithoutAShownFramebufferNothingIsInterpolated) {
 TEST_F(WorkloadQueueTest, AWaitingWorkloadAbandonsTheRestOfASeries) {
     start(60);
     showFramebuffer();
-    // The next workload arrives while the second frame of the first is rendered.
-    duringFrame = [this](size_t frameNumber) {
-        if (frameNumber == 1) publish(2, 20);
+    // The next workload arrives while the second frame of the first is rendered, once the first
+    // publish is through: there is one producer at a time.
+    std::promise<void> firstPublished;
+    std::shared_future<void> published = firstPublished.get_future().share();
+    duringFrame = [this, published](size_t frameNumber) {
+        if (frameNumber != 1) return;
+        published.wait();
+        publish(2, 20);
     };
     publish(1, 20);
+    firstPublished.set_value();
     queue->waitForWorkloadId(2);
     queue->barrier();
 
