@@ -9,6 +9,7 @@ void Projection::reset() {
     transformIndex = 0;
     drawCallCount = 0;
     lightCount = 0;
+    ungroupedLightCount = notGrouped;
     scissor.reset();
     lightList.reset();
 }
@@ -20,6 +21,13 @@ void Projection::addDrawCall(const DrawCall& drawCall) {
 
 void Projection::addLight(const LightRecord& record) {
     takeNextSlot(lights, lightCount) = record;
+}
+
+void Projection::restoreUngroupedLights() {
+    if (ungroupedLightCount == notGrouped)
+        ungroupedLightCount = lightCount;
+    else
+        lightCount = ungroupedLightCount;
 }
 
 const char* projectionTypeName(uint32_t type) {
