@@ -1,14 +1,13 @@
 // The texture memory loads byte for byte on small RDRAM fixtures, the TMEM size test, and the
 // background hash against xxhsum over the same bytes.
 #include "lumara/dl/texture_memory.h"
-#include "platform/process.h"
 #include "runtime/guest_memory.h"
 #include "tests/host/temp_folder.h"
+#include "tests/support/xxhsum_oracle.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <vector>
 
 namespace {
@@ -170,17 +169,6 @@ TEST(TextureMemory, ExceedsTMEM) {
     }
 }
 
-uint64_t xxhsumOfFile(const std::filesystem::path& path) {
-    std::string output;
-    EXPECT_EQ(zanth::platform::run_process_captured({"xxhsum", "-H3", path.string()}, output), 0) << output;
-    std::smatch match;
-    if (!std::regex_search(output, match, std::regex("= ([0-9a-f]{16})"))) {
-        ADD_FAILURE() << "xxhsum said: " << output;
-        return 0;
-    }
-    return std::stoull(match[1], nullptr, 16);
-}
-
 TEST(TextureMemory, BackgroundHashIsXXH3OfTheConsoleOrderBytes) {
     const Rdram rdram;
     zanth_test::TempFolder folder;
@@ -216,7 +204,7 @@ TEST(TextureMemory, BackgroundHashIsXXH3OfTheConsoleOrderBytes) {
                       output),
                   0)
             << output;
-        EXPECT_EQ(*hash, xxhsumOfFile(bytes)) << std::hex << c.image.address;
+        EXPECT_EQ(*hash, zanth_test::xxhsumOfFile(bytes)) << std::hex << c.image.address;
     }
     EXPECT_FALSE(Lumara::backgroundTextureHash({0, 0, 2, 16}, {2, 8, 0, 4, 0, 2, 0, 0, 0}, rdram.view()));
 }

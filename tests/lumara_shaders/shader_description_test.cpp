@@ -1,14 +1,13 @@
 // The shader description: its hash against xxhsum's XXH3-64 of the same 20 bytes, the HLSL text, and
 // the specialisation constants.
 #include "lumara/shaders/shader_description.h"
-#include "platform/process.h"
 #include "tests/host/temp_folder.h"
+#include "tests/support/xxhsum_oracle.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <string>
 
 namespace {
@@ -27,14 +26,7 @@ uint64_t xxhsumOf(const ShaderDescription& description) {
             out.write(bytes, 4);
         }
     }
-    std::string output;
-    EXPECT_EQ(zanth::platform::run_process_captured({"xxhsum", "-H3", path.string()}, output), 0) << output;
-    std::smatch match;
-    if (!std::regex_search(output, match, std::regex("= ([0-9a-f]{16})"))) {
-        ADD_FAILURE() << "xxhsum said: " << output;
-        return 0;
-    }
-    return std::stoull(match[1], nullptr, 16);
+    return zanth_test::xxhsumOfFile(path);
 }
 
 TEST(ShaderDescription, HashIsXXH3OfTheTwentyBytes) {
