@@ -4,6 +4,8 @@
 
 #include <xxhash.h>
 
+#include <cstring>
+
 namespace Lumara {
 
 namespace {
@@ -19,23 +21,33 @@ struct RowLayout {
 };
 
 // Writes one 64-bit source word (bytes in the console's order) at TMEM position p; returns the next p.
+// Positions stay multiples of 8 (4 for split tiles), so XORing the parity moves whole 32-bit halves.
 uint32_t writeWord(TMEM& tmem, const uint8_t word[8], uint32_t p, uint32_t odd, bool split) {
     if (!split) {
-        for (uint32_t i = 0; i < 8; i++) {
-            tmem[((p + i) ^ odd) & 0xFFF] = word[i];
-        }
+        const uint32_t at = p & 0xFF8;
+        std::memcpy(&tmem[at + odd], word, 4);
+        std::memcpy(&tmem[at + (4 ^ odd)], word + 4, 4);
         return (p + 8) & 0xFFF;
     }
-    static constexpr uint32_t low[4] = {0, 1, 4, 5};
-    static constexpr uint32_t high[4] = {2, 3, 6, 7};
-    for (uint32_t i = 0; i < 4; i++) {
-        tmem[((p + i) ^ odd) & 0x7FF] = word[low[i]];
-        tmem[(((p + i) ^ odd) & 0x7FF) + 0x800] = word[high[i]];
-    }
+    const uint32_t at = (p ^ odd) & 0x7FC;
+    const uint8_t low[4] = {word[0], word[1], word[4], word[5]};
+    const uint8_t high[4] = {word[2], word[3], word[6], word[7]};
+    std::memcpy(&tmem[at], low, 4);
+    std::memcpy(&tmem[at + 0x800], high, 4);
     return (p + 4) & 0x7FF;
 }
 
 void readWord(const RDRAMView& rdram, uint32_t address, uint8_t word[8]) {
+    if ((address & 3) == 0) {
+        for (uint32_t half = 0; half < 2; half++) {
+            const uint32_t value = vexil::guest::read_u32(rdram.rdram, kseg0 | (address + 4 * half));
+            word[4 * half] = static_cast<uint8_t>(value >> 24);
+            word[4 * half + 1] = static_cast<uint8_t>(value >> 16);
+            word[4 * half + 2] = static_cast<uint8_t>(value >> 8);
+            word[4 * half + 3] = static_cast<uint8_t>(value);
+        }
+        return;
+    }
     for (uint32_t i = 0; i < 8; i++) {
         word[i] = rdram.byte(address + i);
     }

@@ -71,6 +71,20 @@ TEST(TextureMemory, TileLoadLayouts) {
     }
 }
 
+TEST(TextureMemory, UnalignedSourcesReadTheSameBytes) {
+    const Rdram rdram;
+    for (uint32_t address : {0x202u, 0x203u, 0x205u}) {
+        TMEM tmem{};
+        const TextureImage image{address, 0, 2, 4};
+        ASSERT_TRUE(
+            Lumara::loadTileIntoTMEM(tmem, tile(0, 2, 1, 0, 0, 0, 3 << 2, 1 << 2), image, rdram.view()));
+        for (uint32_t i = 0; i < 8; i++) {
+            EXPECT_EQ(tmem[i], Rdram::pattern(address + i)) << address << " " << i;
+            EXPECT_EQ(tmem[8 + (i ^ 4)], Rdram::pattern(address + 8 + i)) << address << " " << i;
+        }
+    }
+}
+
 // Rows that a later row of the same load overwrites are skipped; what stays is the last 32 rows at
 // their places, with the parity each has in the whole load.
 TEST(TextureMemory, TileLoadSkipsOverwrittenRows) {
