@@ -1,0 +1,17 @@
+#include "lumara/presets/preset_base.h"
+
+#include <nlohmann/json.hpp>
+
+namespace Lumara {
+
+bool PresetBase::readJson(const nlohmann::json& in) {
+    enabled = in.value("enabled", false);
+    return true;
+}
+
+bool PresetBase::writeJson(nlohmann::json& out) {
+    out["enabled"] = enabled;
+    return true;
+}
+
+} // namespace Lumara
