@@ -80,7 +80,7 @@ TEST_F(ModLoadOrder, TheFileDecidesOrderAndEnabledSetsOnTopOfTheDefaults) {
          R"({"mod_order": ["M3", "M1"], "enabled_mods": ["M1", "M3"]})",
          {"M1", "M4", "M3"},
          {"M4", "M3", "M1"},
-         {"M1", "M3"},
+         {"M1", "M3", "M4"},
          "kept"},
         {"listed stays off",
          R"({"mod_order": ["M1", "M3"], "enabled_mods": []})",
