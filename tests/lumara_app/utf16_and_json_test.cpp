@@ -1,5 +1,5 @@
-// UTF-8 to UTF-16 against Python's own codecs, and the JSON forms of the renderer's vectors and of
-// the presets' "enabled" flag, read back through jq.
+// UTF-8 to UTF-16 against Python's own codecs, and the JSON forms of the renderer's vectors, the RDP's
+// tile descriptor and texture image and the presets' "enabled" flag, read back through jq.
 #include "lumara/app/renderer_json.h"
 #include "lumara/presets/preset_base.h"
 #include "platform/utf16.h"
@@ -88,6 +88,32 @@ TEST(RendererJsonTest, VectorsWidenOnWritingAndReadNumbersOrBooleans) {
         }
         EXPECT_EQ(kept.x, 7.0f) << bad.text;
     }
+}
+
+TEST(RendererJsonTest, TileDescriptorsAndTextureImagesAreObjectsOfUnsignedNumbers) {
+    const Lumara::TileDescriptor tile{.fmt = 2,
+                                      .siz = 3,
+                                      .line = 0x1FF,
+                                      .tmem = 0x100,
+                                      .palette = 15,
+                                      .cms = 1,
+                                      .cmt = 2,
+                                      .masks = 5,
+                                      .maskt = 6,
+                                      .shifts = 10,
+                                      .shiftt = 11,
+                                      .uls = 0xFFFF,
+                                      .ult = 4,
+                                      .lrs = 0x3FC,
+                                      .lrt = 0x7C};
+    const Lumara::TextureImage image{.address = 0x80123456, .fmt = 4, .siz = 1, .width = 320};
+    const json document{{"tile", tile}, {"image", image}};
+    expect_jq_reads(document.dump(4), json::parse(R"({
+        "image": {"address": 2148676694, "fmt": 4, "siz": 1, "width": 320},
+        "tile": {"cms": 1, "cmt": 2, "fmt": 2, "line": 511, "lrs": 1020, "lrt": 124, "maskt": 6, "masks": 5,
+                 "palette": 15, "shifts": 10, "shiftt": 11, "siz": 3, "tmem": 256, "uls": 65535, "ult": 4}})"));
+    for (const auto& [key, value] : document["tile"].items()) EXPECT_TRUE(value.is_number_unsigned()) << key;
+    for (const auto& [key, value] : document["image"].items()) EXPECT_TRUE(value.is_number_unsigned()) << key;
 }
 
 class Preset : public Lumara::PresetBase {};
