@@ -1,7 +1,7 @@
 #include "mods/loose_mod_file_handle.h"
 
-#include "mods/package_file_limit.h"
 #include "platform/files.h"
+#include "mods/package_file_limit.h"
 
 #include <string_view>
 #include <system_error>

@@ -7,18 +7,14 @@
 
 namespace vexil::mods {
 
-ModManager::ModManager(std::chrono::microseconds save_settle_time) : save_settle_time_(save_settle_time) {
+ModManager::ModManager() {
     code_content_type_ =
         register_content_type({"mod_syms.bin", false, &on_code_content_enabled, nullptr, nullptr});
     rom_patch_content_type_ = register_content_type({"patch.bps", false, nullptr, nullptr, nullptr});
     register_container_type("nrm", {}, true);
-    config_save_thread_ = std::thread([this] { config_save_thread(); });
 }
 
-ModManager::~ModManager() {
-    config_save_queue_.enqueue(ModConfigQueueEnd{});
-    config_save_thread_.join();
-}
+ModManager::~ModManager() = default;
 
 void ModManager::register_game(const std::string& game_id) {
     game_indices_.try_emplace(game_id, game_indices_.size());
@@ -76,10 +72,6 @@ void ModManager::close_mods() {
 
 void ModManager::rebuild_order_lookup() {
     std::lock_guard lock(mod_state_mutex_);
-    fill_order_lookup();
-}
-
-void ModManager::fill_order_lookup() {
     mod_order_lookup_.assign(opened_mods_.size(), no_position);
     for (std::size_t position = 0; position < mod_order_.size(); ++position) {
         mod_order_lookup_.at(mod_order_[position]) = position;

@@ -7,7 +7,7 @@
 // Locks: the caller holds the runtime's mod-manager mutex for every call. Inside, `mod_state_mutex`
 // guards the opened mods, their tables, the load order, the enabled sets and the latest game mode for
 // the background writer, which never takes the mod-manager mutex. The order is always the mod-manager
-// mutex, then mod_state_mutex, then the mods' option-value lock (`config_mutex`).
+// mutex, then mod_state_mutex, then the mods' option-value lock.
 #pragma once
 
 #include "mods/config.h"
@@ -20,7 +20,6 @@
 #include "runtime/mod_system.h"
 #include "runtime/version.h"
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -28,7 +27,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -42,32 +40,14 @@ struct ModOpenErrorDetails {
     std::string error_param;
 };
 
-// The dependency of a mod's import, as its symbol file names them.
-struct ModImport {
-    std::string dependency_id;
-    std::string function_name;
-};
-
-// The answer a mod gets when it asks about one of its dependencies while it runs.
-enum class DependencyStatus : std::uint32_t {
-    Met = 0,            // loaded, in the required version or a later one
-    NotADependency = 1, // the manifest lists no such dependency
-    NotLoaded = 2,      // listed, but no mod of that id is loaded for the running game
-    TooOld = 3,         // loaded in a version lower than required
-};
-
-// How long the background writer waits for the next request before it writes what it collected.
-inline constexpr std::chrono::microseconds default_save_settle_time{1'000'000};
-
 // What a position or a lookup reads when there is none.
 inline constexpr std::uint64_t no_position = ~std::uint64_t{0};
 
 class ModManager {
 public:
     // Registers the content types "mod_syms.bin" (index 0, code) and "patch.bps" (index 1, ROM patch)
-    // and the container ".nrm", which needs a manifest, and starts the background writer, which
-    // writes a batch of requests once `save_settle_time` passed without another one.
-    explicit ModManager(std::chrono::microseconds save_settle_time = default_save_settle_time);
+    // and the container ".nrm", which needs a manifest.
+    ModManager();
     ModManager(const ModManager&) = delete;
     ModManager& operator=(const ModManager&) = delete;
     ~ModManager();
@@ -102,25 +82,6 @@ public:
     // what it opens and skips; the failures come back in the order they happened.
     std::vector<ModOpenErrorDetails> scan_mods_folder(const std::filesystem::path& folder);
     void rebuild_order_lookup();
-    // Applies "mods.json" to the opened mods: the load order (mods it does not list first, in opening
-    // order) and the enabled sets (an unlisted mod follows its "enabled_by_default"). Writes nothing.
-    // Called after a scan without the mod-manager mutex.
-    void load_mods_config();
-    // Enables or disables the mod (enabling also makes every mod it requires, directly or not, active;
-    // disabling rebuilds that set), then queues a write of "mods.json" when asked. Nothing happens for
-    // an id of no opened mod, a mod with a known issue, or, while a game runs, a mod that cannot be
-    // switched then.
-    void enable_mod(const std::string& mod_id, bool enabled, bool request_save);
-    // Moves the mod so that it stands at `position` among the mods of the game (all mods for an empty
-    // game id), or last when fewer follow; a negative position counts as 0.
-    void set_mod_index(const std::string& game_id, const std::string& mod_id, std::int64_t position);
-    // The background writer's body; it returns after a ModConfigQueueEnd.
-    void config_save_thread();
-    // Writes at once, on the calling thread, whatever the background writer has collected and not
-    // written yet (before the program ends without destroying the manager).
-    void flush_config_saves();
-    // The running game's index while one runs; no_position otherwise.
-    void set_active_game(std::uint64_t game_index);
 
     // At game start, before a mod is loaded: MinimumVersionNotMet with the version's text when the
     // program is older than the mod needs, else Good after its content types' on_enabled ran.
@@ -166,23 +127,9 @@ public:
     std::uint64_t get_mod_order_index_at(std::size_t index) const;
     bool is_mod_enabled(const std::string& mod_id) const;
     bool is_mod_auto_enabled(const std::string& mod_id) const;
-    // None for an id of no opened mod.
+    // Stand-ins until the mods' details are answered: none, and an empty list.
     std::optional<ModDetails> mod_details(const std::string& mod_id) const;
-    // The opened mods in load order; those of the game unless the game id is empty (an unregistered
-    // game matches none).
     std::vector<ModDetails> list_mod_details(const std::string& mod_game_id) const;
-    // Mods of the game offering a custom game mode; active ones only unless `include_disabled`.
-    std::size_t count_custom_game_modes(const std::string& mod_game_id, bool include_disabled) const;
-    // A mod's option values (none for an unknown mod or option). Every set through these queues a
-    // write of the mod's file, even for an option its schema lacks.
-    config::ConfigValue get_mod_config_value_at(std::size_t index, const std::string& option_id) const;
-    config::ConfigValue get_mod_config_value(const std::string& mod_id, const std::string& option_id) const;
-    void set_mod_config_value_at(std::size_t index, const std::string& option_id, config::ConfigValue value);
-    void set_mod_config_value(const std::string& mod_id, const std::string& option_id,
-                              config::ConfigValue value);
-    DependencyStatus get_dependency_status_at(std::size_t index, const std::string& dependency_id) const;
-    // The import of that number in the loaded mod's symbol file; empty texts when there is none.
-    ModImport get_mod_import_at(std::size_t index, std::size_t import_number) const;
 
     bool mod_has_issue(const std::string& mod_id, const Version& version) const;
     std::int32_t mod_issue_reason(const std::string& mod_id) const;
@@ -196,21 +143,6 @@ private:
 
     const ModHandle* find_opened(const std::string& mod_id) const;
     const ModHandle* opened_at(std::size_t index) const;
-    // rebuild_order_lookup with mod_state_mutex already held.
-    void fill_order_lookup();
-    bool game_running() const { return active_game_ != no_position; }
-    void call_on_enabled(ModHandle& mod);
-    void call_on_disabled(ModHandle& mod);
-    // Adds every mod that `mod_id` requires, directly or through others, to `required`; optional
-    // dependencies and those with a known issue are left out. `on_added` sees each id added.
-    template <typename OnAdded>
-    void collect_required(const std::string& mod_id, std::unordered_set<std::string>& required,
-                          OnAdded&& on_added) const;
-    ModDetails details_of(const ModHandle& mod) const;
-    // Takes one request into the pending batch; false for ModConfigQueueEnd.
-    bool take_request(const ModConfigQueueItem& item);
-    // Writes and empties the pending batch.
-    void write_pending_batch();
 
     std::vector<ModContentType> content_types_;
     std::unordered_map<std::string, ModContainerType> container_types_;
@@ -227,15 +159,7 @@ private:
     std::unordered_set<std::string> auto_enabled_mods_;
     std::unordered_map<std::string, ModIssue> mod_issues_;
     std::unordered_map<std::string, std::size_t> loaded_mods_;
-    mutable std::mutex config_mutex_;
     ModConfigSaveQueue config_save_queue_;
-    // The writer's batch: filled by whoever takes requests off the queue, written by one at a time.
-    std::mutex save_batch_mutex_;
-    std::mutex save_write_mutex_;
-    std::unordered_set<std::string> pending_mod_saves_;
-    bool pending_mods_json_save_ = false;
-    std::chrono::microseconds save_settle_time_;
-    std::uint64_t active_game_ = no_position;
     std::filesystem::path mods_json_path_;
     std::filesystem::path config_folder_;
     std::vector<std::size_t> code_mods_to_load_;
@@ -244,7 +168,6 @@ private:
     std::size_t code_content_type_ = 0;
     std::size_t rom_patch_content_type_ = 0;
     std::string latest_game_mode_;
-    std::thread config_save_thread_;
 };
 
 // The content type "mod_syms.bin" becomes active: a mod loaded for the running game is queued for

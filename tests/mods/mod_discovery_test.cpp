@@ -109,8 +109,6 @@ TEST_F(ModDiscovery, ContainersAndFoldersAreOpenedAndEverythingElseIsSkipped) {
 // A folder that can be listed but not searched: no entry's type can be read. Root searches every
 // folder whatever its mode, so a child that gives up root first scans it.
 TEST_F(ModDiscovery, AnEntryWhoseTypeCannotBeReadIsOneFailureAndTheScanGoesOn) {
-    // Every manager runs its background writer, so the child starts afresh rather than forking it.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     mod_test::zip_package(mods() / "a.nrm", {{"mod.json", manifest("a")}});
     mod_test::folder_package(mods() / "b", {{"mod.json", manifest("b")}});
     const zip_test::Bytes memory =
