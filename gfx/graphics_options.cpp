@@ -24,6 +24,7 @@ std::string border = "fill";
 std::string fog = "original";
 std::atomic<float> window_aspect{4.0f / 3.0f};
 std::atomic<float> published_aspect{0.0f};
+std::atomic<std::int32_t> published_refresh{60};
 
 const Preset presets[2] = {
     {"original", "original", "original", false, "original", 0, "original"},
@@ -158,6 +159,7 @@ bool apply_option(std::string_view key, std::string_view value) {
 
 void publish() {
     published_aspect.exchange(aspect == "expand" ? -1.0f : aspect_ratio_of(aspect));
+    published_refresh.exchange(refresh);
     const bool wide = aspect != "original";
     hud::set_flags(wide && hud != "original", wide);
     dledit::set_border_fill(border == "fill");

@@ -30,6 +30,7 @@ extern std::string border;                  // "original" or "fill"
 extern std::string fog;                     // "original", "soft" or "off"
 extern std::atomic<float> window_aspect;    // width / height of the game window
 extern std::atomic<float> published_aspect; // from `aspect`: a ratio, 0 for the original, -1 to expand
+extern std::atomic<std::int32_t> published_refresh; // `refresh` for the graphics thread
 
 // The width-to-height ratio of an aspect text: 16/9, 64/27 for "21:9", else 0.
 float aspect_ratio_of(std::string_view aspect_text);
@@ -57,8 +58,8 @@ extern const std::pair<std::string_view, std::string_view> old_defaults[5];
 // Applies one option; false (and nothing changed) for an unknown key or a rejected value.
 bool apply_option(std::string_view key, std::string_view value);
 
-// Hands what other threads read to them: the published aspect, the HUD flags, the border fill
-// and the fog mode.
+// Hands what other threads read to them: the published aspect and refresh, the HUD flags, the
+// border fill and the fog mode.
 void publish();
 
 // Reads the file (migrating one written by an earlier version), applies it and publishes;
