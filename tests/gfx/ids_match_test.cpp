@@ -19,6 +19,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
@@ -355,6 +356,27 @@ TEST_F(IdsMatch, AGroupWithTooManyCandidatesIsAbandonedExceptInNaiveMode) {
     tracks = before;
     const std::vector<std::int64_t> naive = walk(current, tracks, {.naive = true});
     EXPECT_GT(std::count_if(naive.begin(), naive.end(), [](std::int64_t id) { return id >= 0; }), 100);
+}
+
+TEST_F(IdsMatch, DamagedMatricesNeitherBreakTheOrderNorMatch) {
+    // Forty objects 30 apart, each moved by 1; one track and two transforms hold NaN or infinite places.
+    // The first pair is out of order's reach, so the nearest rule decides, with and without the grid.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    std::vector<Track> before;
+    std::vector<Xf> current;
+    std::vector<std::int64_t> expected;
+    std::int64_t fresh_ids = 0;
+    for (std::uint32_t i = 0; i < 40; ++i) {
+        const float x = 30.0f * static_cast<float>(i);
+        before.push_back(track(100 + i, list_a, {i == 5 ? nan : x, 0, 0}, i));
+        current.push_back({list_a, {i == 0 ? nan : i == 9 ? inf : x + 1, 0, 0}, 1000 + i});
+        expected.push_back(i == 0 || i == 5 || i == 9 ? fresh(fresh_ids++) : 100 + i);
+    }
+    for (bool naive : {true, false}) {
+        SCOPED_TRACE(naive ? "naive" : "grid");
+        std::vector<Track> tracks = before;
+        EXPECT_EQ(walk(scan_of(current), tracks, {.naive = naive}), expected);
+    }
 }
 
 TEST_F(IdsMatch, TheMatchLogHasALinePerMatchByRulesTwoToFour) {
