@@ -33,6 +33,13 @@ void Workload::resetAll() {
     submissionFrame = 0;
     pairCount = 0;
     drawCallCount = 0;
+    closedPairCount = 0;
+    textureSectionLoadCount = 0;
+    drawCallGroups.clear();
+    markerIndexCount = 0;
+    rspIndexCount = 0;
+    rasterIndexSize = 0;
+    resolutionScale = 1.0f;
     gameRefreshRate = 0;
     id = 0;
     indexCount = 0;
