@@ -10,11 +10,13 @@
 #include "lumara/dl/extended_alignment.h"
 #include "lumara/dl/texture_memory.h"
 #include "lumara/frame/fixed_rect.h"
+#include "lumara/frame/framebuffer_manager.h"
 #include "lumara/frame/load_operation.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Lumara {
 
@@ -131,6 +133,10 @@ public:
     // Closes the current pair when [start, end) meets the rows it drew into its colour image (reason
     // 1) or its depth image (reason 2), so a load that samples them sees what the pair drew.
     void checkFramebufferOverlap(uint32_t start, uint32_t end);
+    // Records which TMEM words a load from framebuffer memory filled (when GPU copies serve such
+    // loads) and, for tile and block loads that read a rectangle of it, asks for a tile copy.
+    void recordFramebufferLoad(uint32_t start, uint32_t end, uint32_t tmemWord, uint32_t words, uint32_t wrapMask,
+                               uint32_t texelsPerLine, uint32_t rows, bool split, bool tileFlag);
     // Widens the sampled area of each tile of the pending draw call to hold (s, t).
     void extendTileCoordinates(float s, float t);
 
@@ -191,6 +197,7 @@ public:
     std::array<int32_t, 6> convertK{};
     Color keyCenter{}; // r, g, b / 255 and a spare
     Color keyScale{};
+    std::vector<TMEMRegion*> loadRegions; // scratch: the regions of the current framebuffer-sourced load
 
 private:
     void mark(uint32_t attribute);

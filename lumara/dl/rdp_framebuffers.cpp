@@ -1,6 +1,7 @@
 // Where the rasteriser meets framebuffers: opening and closing framebuffer pairs as the images
 // change or a load reads what a pair drew, the background texture hash, and the sampled area of the
 // pending draw call's tiles.
+#include "lumara/app/emulator_configuration.h"
 #include "lumara/dl/draw_attribute_names.h"
 #include "lumara/dl/rdp.h"
 #include "lumara/dl/state.h"
@@ -40,6 +41,48 @@ void RDP::checkFramebufferPair() {
     colorImageChanged = false;
     depthImageChanged = false;
     mark(DrawAttribute::FramebufferPair);
+}
+
+void RDP::recordFramebufferLoad(uint32_t start, uint32_t end, uint32_t tmemWord, uint32_t words,
+                                uint32_t wrapMask, uint32_t texelsPerLine, uint32_t rows, bool split,
+                                bool tileFlag) {
+    const EmulatorConfiguration* emulator = state->ext.emulatorConfig;
+    FramebufferManager& manager = state->framebufferManager;
+    Framebuffer* framebuffer = manager.findMostRecentContaining(start, end);
+    if (framebuffer == nullptr || emulator == nullptr || !emulator->copyWithGPU) {
+        return;
+    }
+    FramebufferTile tile;
+    const bool madeTile = tileFlag && manager.makeFramebufferTile(*framebuffer, start, end, texelsPerLine, rows, tile);
+    const uint64_t drawnEnd = uint64_t{framebuffer->address} +
+                              uint64_t{framebuffer->imageRowBytes(framebuffer->width)} * framebuffer->height;
+    const bool overlap = start < drawnEnd && framebuffer->address < end;
+    loadRegions.clear();
+    manager.recordTMEMLoad(framebuffer->address, tmemWord, std::min(words, TMEMWordCount), wrapMask, split, overlap,
+                           madeTile ? &loadRegions : nullptr);
+    if (!madeTile) {
+        return;
+    }
+    // Copies made before the framebuffer was drawn again, or in an earlier frame, no longer serve.
+    if (framebuffer->tileGeneration != manager.currentGeneration() ||
+        framebuffer->tileWriteStamp != framebuffer->lastWriteId) {
+        framebuffer->tileCopyIds.clear();
+        framebuffer->tileGeneration = manager.currentGeneration();
+        framebuffer->tileWriteStamp = framebuffer->lastWriteId;
+    }
+    const uint64_t hash = tile.hash();
+    auto found = framebuffer->tileCopyIds.find(hash);
+    if (found == framebuffer->tileCopyIds.end()) {
+        const uint64_t id = manager.acquireTileCopyId(tile.right - tile.left, tile.bottom - tile.top);
+        FramebufferOperation operation;
+        manager.makeTileCopyOperation(operation, id, tile);
+        state->pendingFramebufferOperations.push_back(operation);
+        found = framebuffer->tileCopyIds.emplace(hash, id).first;
+    }
+    for (TMEMRegion* region : loadRegions) {
+        region->tile = tile;
+        region->tileCopyId = found->second;
+    }
 }
 
 void RDP::checkFramebufferOverlap(uint32_t start, uint32_t end) {

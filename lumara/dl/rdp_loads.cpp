@@ -32,6 +32,16 @@ __attribute__((format(printf, 1, 2))) std::string formatWarning(const char* form
     return text;
 }
 
+// TMEM words a load of this many bytes fills; held to TMEM's size.
+uint32_t wordCount(int64_t bytes) {
+    return static_cast<uint32_t>(std::clamp<int64_t>(bytes >> 3, 0, RDP::TMEMWordCount));
+}
+
+// Split tiles wrap within each 2 KiB half.
+uint32_t tmemWrapMask(bool split) {
+    return split ? 255 : 511;
+}
+
 } // namespace
 
 void RDP::loadTile(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt) {
@@ -143,6 +153,14 @@ bool RDP::loadTileIntoTMEM(const TileDescriptor& tile, const TextureImage& image
     const int64_t rows = lrt - ult + 1;
     const int64_t end = start + int64_t{textureImageRowBytes(image)} * (rows - 1) + 8 * words;
     checkFramebufferOverlap(clampAddress(start), clampAddress(end));
+    const bool split = isSplitTile(tile);
+    const int64_t stride = int64_t{tile.line} * 8;
+    const uint32_t size = wordCount(stride * (rows - 1) + (words << (split ? 2 : 3)));
+    const uint32_t wrapMask = tmemWrapMask(split);
+    state->framebufferManager.discardTMEMRegions(tile.tmem, size, wrapMask);
+    const uint32_t texelsPerLine = uint32_t{tile.line} << ((split ? 5 : 4) - tile.siz);
+    recordFramebufferLoad(clampAddress(start), clampAddress(end), tile.tmem, size, wrapMask, texelsPerLine,
+                          static_cast<uint32_t>(rows), split, true);
     return true;
 }
 
@@ -157,6 +175,12 @@ bool RDP::loadBlockIntoTMEM(const TileDescriptor& tile, const TextureImage& imag
     const int64_t start = rowStart(image, sl, tl);
     const int64_t words = ((sh - sl) >> (4 - tile.siz)) + 1;
     checkFramebufferOverlap(clampAddress(start), clampAddress(start + 8 * words));
+    const bool split = isSplitTile(tile);
+    const uint32_t size = wordCount(words << (split ? 2 : 3));
+    const uint32_t wrapMask = tmemWrapMask(split);
+    state->framebufferManager.discardTMEMRegions(tile.tmem, size, wrapMask);
+    recordFramebufferLoad(clampAddress(start), clampAddress(start + 8 * words), tile.tmem, size, wrapMask, 0, 0,
+                          split, true);
     return true;
 }
 
@@ -173,6 +197,12 @@ bool RDP::loadTLUTIntoTMEM(const TileDescriptor& tile, const TextureImage& image
     const int64_t rows = th - tl + 1;
     const int64_t end = start + int64_t{textureImageRowBytes(image)} * (rows - 1) + 2 * entries;
     checkFramebufferOverlap(clampAddress(start), clampAddress(end));
+    const bool split = isSplitTile(tile);
+    const int64_t stride = int64_t{tile.line} * 32;
+    const uint32_t size = wordCount(stride * (rows - 1) + (split ? entries : 2 * entries));
+    const uint32_t wrapMask = tmemWrapMask(split);
+    state->framebufferManager.discardTMEMRegions(tile.tmem, size, wrapMask);
+    recordFramebufferLoad(clampAddress(start), clampAddress(end), tile.tmem, size, wrapMask, 0, 0, split, false);
     return true;
 }
 

@@ -198,30 +198,6 @@ void State::applyChangedAttributes() {
     changedAttributes.clear();
 }
 
-void State::submitFramebufferPair(uint32_t endReason) {
-    Workload& current = workload();
-    if (current.pairCount <= current.closedPairCount) {
-        return;
-    }
-    FramebufferPair& pair = currentFramebufferPair();
-    pair.flushReason = endReason;
-    moveFramebufferOperations(pair);
-    pair.displayListAddress = displayListAddress;
-    pair.displayListCounter = displayListCounter;
-    rdp->colorImageChanged = true;
-    rdp->depthImageChanged = true;
-    current.closedPairCount++;
-}
-
-void State::moveFramebufferOperations(FramebufferPair& pair) {
-    pair.startOperations.insert(pair.startOperations.end(), pendingFramebufferOperations.begin(),
-                                pendingFramebufferOperations.end());
-    pair.discardedFramebuffers.insert(pair.discardedFramebuffers.end(), pendingDiscards.begin(),
-                                      pendingDiscards.end());
-    pendingFramebufferOperations.clear();
-    pendingDiscards.clear();
-}
-
 bool State::hasPendingFramebufferOperations() const {
     return !pendingFramebufferOperations.empty() || !pendingDiscards.empty();
 }

@@ -39,6 +39,8 @@ public:
     State(const State&) = delete;
     State& operator=(const State&) = delete;
 
+    // Copies the services. The GPU members of the full renderer (framebuffer renderer, target
+    // framebuffer cache, descriptor sets, multisampling) are not made here yet.
     void setup(const StateServices& services);
     void reset();
     // The pending draw call back to its reset values with every attribute marked changed.
@@ -145,6 +147,8 @@ public:
     uint32_t rdramSize = 0;
 
 private:
+    // Registers the framebuffers a closing pair drew into.
+    void registerFramebuffers(Workload& current, uint32_t pairIndex);
     // The draw call's tiles and TMEM load range, when combine, other mode or texture state changed.
     void setupTextures();
 };

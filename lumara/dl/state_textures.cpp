@@ -1,5 +1,6 @@
 // The texture part of a draw call: which tiles it samples, their descriptors as the shaders read them,
 // how much of each is sampled, and which TMEM loads it depends on.
+#include "lumara/app/emulator_configuration.h"
 #include "lumara/dl/combiner_inputs.h"
 #include "lumara/dl/state.h"
 #include "lumara/frame/workload.h"
@@ -50,13 +51,14 @@ void State::setupTextures() {
     const uint32_t high = drawCall.otherModeH;
     const uint64_t combine = uint64_t{drawCall.combineL} | uint64_t{drawCall.combineH} << 32;
     drawCall.tileCount = combinerTileCount(combine, high, drawCall.tileLevels);
+    const bool copyWithGPU = ext.emulatorConfig != nullptr && ext.emulatorConfig->copyWithGPU;
     if (drawCall.tileCount > 0) {
         drawCall.tileIndex = static_cast<uint32_t>(current.rdpTiles.size());
-        const size_t end = size_t{drawCall.tileIndex} + drawCall.tileCount;
+        const size_t tileEnd = size_t{drawCall.tileIndex} + drawCall.tileCount;
         DrawCallTile zeroTile;
         zeroTile.sampleRect = FixedRect(0, 0, 0, 0);
-        current.drawCallTiles.resize(end, zeroTile);
-        current.rdpTiles.resize(end, RDPTile{});
+        current.drawCallTiles.resize(tileEnd, zeroTile);
+        current.rdpTiles.resize(tileEnd, RDPTile{});
         for (uint32_t i = 0; i < drawCall.tileCount; i++) {
             const uint32_t tileNumber = (drawCall.firstTile + i) & 7;
             const TileDescriptor& d = rdp->tiles[tileNumber];
@@ -108,9 +110,36 @@ void State::setupTextures() {
             }
             const bool fastPath = s.fitsSampler() && t.fitsSampler();
 
-            callTile.fromFramebufferRegion = 0;
+            // The TMEM words the tile samples; split and palette tiles read the lower half only.
+            uint32_t start = (tlut != 0 || split) ? (d.tmem & 0xFF) : d.tmem;
+            uint32_t end = start + ((((uint32_t{callTile.sampledWidth} << std::min<uint32_t>(d.siz, 2)) >> 1) +
+                                     (uint32_t{callTile.sampledHeight} - 1) * d.line * 8) >>
+                                    3);
+            const uint32_t limit = split ? 256 : 512;
+            if (end > limit) {
+                start = 0;
+                end = limit;
+            }
+            const TMEMRegionAnswer region = framebufferManager.findTMEMRegion(start, end, callTile.lineWidth, d.siz,
+                                                                             d.fmt, tlut != 0, d.palette);
+            callTile.fromFramebufferRegion = region.fromFramebuffer ? 1 : 0;
+            if (region.width != 0 && copyWithGPU) {
+                callTile.fromTileCopy = 1;
+                callTile.texture = region.tileCopyId;
+                callTile.tileCopyWidth = static_cast<uint16_t>(region.width);
+                callTile.tileCopyHeight = static_cast<uint16_t>(region.height);
+                callTile.tileCopySiz = region.siz;
+                callTile.tileCopyFmt = region.fmt;
+                callTile.reinterpret = (tlut != 0 || region.reinterpret) ? 1 : 0;
+                gpuTile.samplerIndex = 0;
+                continue;
+            }
             callTile.fromTileCopy = 0;
             callTile.texture = rdp->replacementHashes[tileNumber];
+            if (region.fromFramebuffer) {
+                // Stale RDRAM would be sampled: the pairs before this one are drawn and written back first.
+                currentFramebufferPair().syncRequired = true;
+            }
             gpuTile.samplerIndex =
                 fastPath ? 1 + 3 * addressMode(s.samplerMode()) + addressMode(t.samplerMode()) : 0;
         }

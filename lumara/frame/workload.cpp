@@ -3,6 +3,8 @@
 #include "ferrin/render_descriptions.h"
 #include "ferrin/render_flags.h"
 
+#include <algorithm>
+
 namespace Lumara {
 
 namespace {
@@ -121,6 +123,8 @@ bool Workload::addFramebufferPair(uint32_t colorAddress, uint8_t colorFmt, uint8
     if (pairCount > 0 && framebufferPairs[pairCount - 1].isEmpty() &&
         framebufferPairs[pairCount - 1].projectionCount == 0) {
         framebufferPairs[pairCount - 1].reset();
+        // A reused pair that was closed empty is open again, or it could never be closed.
+        closedPairCount = std::min(closedPairCount, pairCount - 1);
     } else {
         ++pairCount;
         if (framebufferPairs.size() < pairCount) framebufferPairs.resize(pairCount);
