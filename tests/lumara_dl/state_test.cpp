@@ -223,6 +223,15 @@ TEST_F(TextureSetUp, SamplersAndTextureOff) {
     EXPECT_EQ(gpuTile(0).cms & 2, 2u);
 }
 
+TEST_F(TextureSetUp, PrimitivesWidenTheSampledArea) {
+    rdp().setTile(0, 0, 2, 8, 0, 0, 0, 0, 0, 0, 0, 0);
+    setUp(0, copyMode);
+    ASSERT_EQ(state.drawCall.tileCount, 1u);
+    rdp().extendTileCoordinates(1.5f, -2.5f);
+    rdp().extendTileCoordinates(10.2f, 3.0f);
+    EXPECT_EQ(callTile(0).sampleRect, FixedRect(1, -2, 11, 3));
+}
+
 TEST_F(TextureSetUp, LoadRangesAccumulateUntilTheFlush) {
     openPair();
     rdp().setTextureImage(0, 2, 64, 0x2000);
