@@ -1,32 +1,124 @@
-// Stand-in for the framebuffer manager of the present path: it holds only the framebuffer records
-// with the flag the present thread sets on the one it shows, which the workload thread reads to find
-// the framebuffer its frames should be interpolated into. RDRAM tracking, copies and tile copies
-// come with the real manager, behind this header.
+// The console framebuffers the renderer knows, by RDRAM address: what a closed framebuffer pair
+// registers (size, pixel size, what it drew and when), which other framebuffers it overlapped, and
+// the flag the present thread sets on the framebuffer it shows. One manager belongs to the
+// display-list side, one to the shared frame resources.
+//
+// Also the record of TMEM ranges loaded from framebuffer memory, the rectangles such loads read and
+// the ids of the tile copies that serve them (tmem_regions.cpp).
+//
+// Stand-in for the real manager's GPU side: tile copies are ids and sizes without textures, and
+// there is no RDRAM hashing, snapshots, uploads or recording of operations yet; those come with the
+// real manager behind this header.
 #pragma once
+
+#include "lumara/frame/fixed_rect.h"
+#include "lumara/frame/framebuffer_operation.h"
+#include "lumara/frame/tmem_region.h"
 
 #include <atomic>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
+#include <vector>
 
 namespace Lumara {
 
 struct Framebuffer {
+    enum DrawnType : uint32_t { NotDrawn = 0, DrawnAsColor = 1, DrawnAsDepth = 2 };
+    static constexpr uint8_t depthFormat = 5;
+
     uint32_t address = 0;
+    uint32_t addressEnd = 0; // address + row bytes x height
+    uint8_t siz = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t maxHeight = 0; // largest height while width and siz stayed
+    FixedRect drawnArea;
+    uint8_t fmt = 0; // of the last pair that used it; depthFormat as a depth image
+    uint32_t drawnType = NotDrawn;
+    uint64_t lastWriteId = 0;     // tile id taken when a pair that draws into it closed
+    uint32_t cpuWrittenBytes = 0; // bytes the CPU changed less bytes the GPU drew, not below 0
+    uint32_t maxBytes = 0;        // largest row bytes x drawn height registered
+    uint32_t ditherCounts[4] = {};
+    std::unordered_map<uint64_t, uint64_t> tileCopyIds; // tile hash -> tile copy made from it
+    uint64_t tileGeneration = 0;                         // generation and lastWriteId at which
+    uint64_t tileWriteStamp = 0;                         // tileCopyIds was last valid
+    bool widthChanged = false;
+    bool sizChanged = false;
+    bool overlapped = false;
     std::atomic<bool> displayed{false}; // set by the present thread, read by the workload thread
+
+    uint32_t imageRowBytes(uint32_t pixels) const { return (pixels << siz) >> 1; }
+    void clearOverlapFlags() { widthChanged = sizChanged = overlapped = false; }
+    void addCounters(const uint32_t counts[4]) {
+        for (int i = 0; i < 4; i++) ditherCounts[i] += counts[i];
+    }
+    // The first dither mode with the most draw calls.
+    uint32_t dominantDither() const;
 };
 
 class FramebufferManager {
 public:
     // The framebuffer at the address, made when there is none.
     Framebuffer& get(uint32_t address);
+    // The same, registered with a size: the change flags say whether width or pixel size differ from
+    // the previous registration.
+    Framebuffer& get(uint32_t address, uint8_t siz, uint32_t width, uint32_t height);
     // The framebuffer at the address, or null.
     Framebuffer* find(uint32_t address);
+    // Among the framebuffers whose memory overlaps [start, end), the one written last; null when none.
+    Framebuffer* findMostRecentContaining(uint32_t start, uint32_t end);
+    // Flags every other framebuffer that overlaps [start, end).
+    void markOverlapping(const Framebuffer& framebuffer, uint32_t start, uint32_t end);
+    // Removes the framebuffers at the addresses; absent ones are skipped.
+    void destroyFramebuffers(const std::vector<uint32_t>& addresses);
+    uint64_t nextTileId() { return ++tileIdCounter_; }
+    uint64_t currentGeneration() const { return generation_; }
+    // At every full sync: tile copies of earlier generations may be handed out again.
+    void resetTracking() { ++generation_; }
+
+    // TMEM regions, in 64-bit words. A load first removes what it overwrites of [tmemWord & wrapMask,
+    // + words), wrapping past wrapMask + 1.
+    void discardTMEMRegions(uint32_t tmemWord, uint32_t words, uint32_t wrapMask);
+    // Records the words a load from the framebuffer filled; split adds the same words of the upper half.
+    // The regions made are appended to created when it is given.
+    void recordTMEMLoad(uint32_t framebufferAddress, uint32_t tmemWord, uint32_t words, uint32_t wrapMask,
+                        bool split, bool overlaps, std::vector<TMEMRegion*>* created);
+    // The tile copy that serves a sampled tile reading TMEM words [start, end), and whether a region
+    // it (or, with searchPalette, its palette) overlaps was loaded over drawn rows.
+    TMEMRegionAnswer findTMEMRegion(uint32_t start, uint32_t end, uint32_t lineWidth, uint8_t siz, uint8_t fmt,
+                                    bool searchPalette, uint32_t paletteIndex) const;
+    void resetTMEMRegionMarks();
+    const std::list<TMEMRegion>& tmemRegions() const { return tmemRegions_; }
+
+    // The rectangle of the framebuffer a load of [start, end) reads (lineWidth texels per line and
+    // lineCount lines, 0 when the load has none); false when it is not one.
+    bool makeFramebufferTile(const Framebuffer& framebuffer, uint32_t start, uint32_t end, uint32_t lineWidth,
+                             uint32_t lineCount, FramebufferTile& tile) const;
+    // A tile copy of the size rounded up to 32: one of an earlier generation is reused, else a new id.
+    uint64_t acquireTileCopyId(uint32_t width, uint32_t height);
+    static void makeTileCopyOperation(FramebufferOperation& operation, uint64_t id, const FramebufferTile& tile);
 
 private:
+    // A tile copy's size; its texture comes with the real manager.
+    struct TileCopy {
+        uint64_t id = 0;
+        uint32_t alignedWidth = 0;
+        uint32_t alignedHeight = 0;
+        uint32_t width = 0;
+        uint32_t height = 0;
+        uint64_t generation = 0; // when it was last handed out
+    };
+
     std::mutex mutex_; // the map only: records never move once made
     std::map<uint32_t, std::unique_ptr<Framebuffer>> framebuffers_;
+    uint64_t generation_ = 0;
+    uint64_t tileIdCounter_ = 0;
+    std::list<TMEMRegion> tmemRegions_; // in insertion order; nodes never move
+    std::map<uint64_t, TileCopy> tileCopies_;
 };
 
 } // namespace Lumara

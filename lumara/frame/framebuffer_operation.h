@@ -22,6 +22,8 @@ struct FramebufferTile {
     uint32_t ditherPattern = 0; // the dominant dither mode of the source
 
     bool isValid() const { return left < right && top < bottom; }
+    // XXH3-64 of the 32 bytes: the key of a framebuffer's tile copies.
+    uint64_t hash() const;
 };
 
 static_assert(sizeof(FramebufferTile) == 32);

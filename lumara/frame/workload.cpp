@@ -3,6 +3,8 @@
 #include "ferrin/render_descriptions.h"
 #include "ferrin/render_flags.h"
 
+#include <algorithm>
+
 namespace Lumara {
 
 namespace {
@@ -33,6 +35,13 @@ void Workload::resetAll() {
     submissionFrame = 0;
     pairCount = 0;
     drawCallCount = 0;
+    closedPairCount = 0;
+    textureSectionLoadCount = 0;
+    drawCallGroups.clear();
+    markerIndexCount = 0;
+    rspIndexCount = 0;
+    rasterIndexSize = 0;
+    resolutionScale = 1.0f;
     gameRefreshRate = 0;
     id = 0;
     indexCount = 0;
@@ -114,6 +123,8 @@ bool Workload::addFramebufferPair(uint32_t colorAddress, uint8_t colorFmt, uint8
     if (pairCount > 0 && framebufferPairs[pairCount - 1].isEmpty() &&
         framebufferPairs[pairCount - 1].projectionCount == 0) {
         framebufferPairs[pairCount - 1].reset();
+        // A reused pair that was closed empty is open again, or it could never be closed.
+        closedPairCount = std::min(closedPairCount, pairCount - 1);
     } else {
         ++pairCount;
         if (framebufferPairs.size() < pairCount) framebufferPairs.resize(pairCount);

@@ -10,6 +10,7 @@
 
 #include "lumara/frame/buffer_pair.h"
 #include "lumara/frame/buffer_uploader.h"
+#include "lumara/frame/draw_call_group.h"
 #include "lumara/frame/draw_call_tile.h"
 #include "lumara/frame/draw_data_records.h"
 #include "lumara/frame/framebuffer_pair.h"
@@ -220,6 +221,18 @@ public:
     // 8.
     uint32_t pairCount = 0;
     uint32_t drawCallCount = 0; // of all pairs
+
+    // What the display-list side keeps with the frame: pairs closed so far; the load-operation count
+    // at its last texture set-up; the background images' draw-call groups; indices drawn inside
+    // marker regions; the geometry processor's index count and the raster index size in bytes; the
+    // resolution scale an extended command asked for.
+    uint32_t closedPairCount = 0;
+    uint64_t textureSectionLoadCount = 0;
+    std::vector<DrawCallGroup> drawCallGroups;
+    uint32_t markerIndexCount = 0;
+    uint32_t rspIndexCount = 0;
+    uint32_t rasterIndexSize = 0;
+    float resolutionScale = 1.0f;
 
     // 10. The game's refresh rate, declared or measured; 0 when neither gives one.
     uint32_t gameRefreshRate = 0;

@@ -1,0 +1,156 @@
+// The renderer's emulation state for one console: it owns the geometry (RSP) and rasteriser (RDP)
+// states, holds the pending draw call the display-list handlers fill, and turns their state changes
+// into draw calls, framebuffer pairs and texture loads of the workload being filled. It also raises
+// the console's SP and DP interrupts, keeps the display-list return stack and the extended settings
+// that hold for one frame. Used only on the thread that runs graphics tasks.
+#pragma once
+
+#include "lumara/app/profiling_timer.h"
+#include "lumara/dl/rdp.h"
+#include "lumara/dl/rsp.h"
+#include "lumara/dl/state_services.h"
+#include "lumara/frame/draw_attributes.h"
+#include "lumara/frame/draw_call.h"
+#include "lumara/frame/framebuffer_manager.h"
+#include "lumara/frame/framebuffer_operation.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace Lumara {
+
+struct DisplayList;
+struct FramebufferPair;
+class Workload;
+
+class State {
+public:
+    // Every byte the renderer may read of guest memory lies below this physical address.
+    static uint32_t defaultRDRAMSize();
+
+    // rdram: guest memory's base (physical address 0); miInterrupt: the host's MI interrupt word;
+    // checkInterrupts: called after an interrupt bit was raised. rdramSize bounds every read.
+    State(uint8_t* rdram, uint32_t* miInterrupt, std::function<void()> checkInterrupts,
+          uint32_t rdramSize = defaultRDRAMSize());
+    ~State();
+
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+
+    // Copies the services. The GPU members of the full renderer (framebuffer renderer, target
+    // framebuffer cache, descriptor sets, multisampling) are not made here yet.
+    void setup(const StateServices& services);
+    void reset();
+    // The pending draw call back to its reset values with every attribute marked changed.
+    void resetDrawCall();
+
+    void markAttributeChanged(uint32_t attribute) { changedAttributes.set(attribute); }
+    // flush when any attribute changed; returns whether one had.
+    bool flushIfChanged();
+    // Closes the pending draw call into the current pair's last projection (nothing without
+    // triangles).
+    void flush();
+    // Copies every changed attribute into the pending draw call and empties the change set.
+    void applyChangedAttributes();
+
+    // Closes the workload's current framebuffer pair with the reason (FramebufferPair::FlushReason);
+    // nothing when no pair is open.
+    void submitFramebufferPair(uint32_t endReason);
+    void moveFramebufferOperations(FramebufferPair& pair);
+    bool hasPendingFramebufferOperations() const;
+
+    void pushReturnAddress(DisplayList* cursor) { returnStack.push_back(cursor); }
+    // Null when the stack is empty, which ends the display list.
+    DisplayList* popReturnAddress();
+
+    uint8_t* fromRDRAM(uint32_t offset) const { return rdram + offset; }
+    // The bytes the renderer may read, bounded to RDRAM.
+    RDRAMView rdramView() const { return {rdram, rdramSize}; }
+
+    void dpInterrupt();
+    void spInterrupt();
+
+    void beginDisplayListTimer() { displayListTimer.start(); }
+    void endDisplayListTimer() { displayListTimer.end(); }
+
+    // Extended settings that hold until the end of the frame.
+    void setRefreshRate(uint16_t rate) { refreshRate = rate; }
+    void setRenderToRAM(uint8_t value) { renderToRAMOverride = value; }
+    void setResolutionScale(float scale) { resolutionScale = scale; }
+    void setExtendedRDRAMAddressing(bool on) { extendedRDRAMAddressing = on; }
+    // s and t in quarter units.
+    void setTexcoordWrap(int16_t s, int16_t t);
+    // Back to their values at construction (after every full sync).
+    void resetExtendedState();
+
+    // Bracket the draw calls of one background image, keyed by its replacement hash (0: none).
+    void beginDrawCallGroup(uint64_t key);
+    void endDrawCallGroup();
+
+    // The workload being filled: the slot at the workload ring's write cursor.
+    Workload& workload();
+    // Its current framebuffer pair.
+    FramebufferPair& currentFramebufferPair();
+
+    uint8_t* rdram = nullptr;
+    uint32_t* miInterrupt = nullptr;
+    std::function<void()> checkInterrupts;
+    std::unique_ptr<RSP> rsp;
+    std::unique_ptr<RDP> rdp;
+    FramebufferManager framebufferManager;
+    uint64_t frameCounter = 0;
+    DrawCall drawCall;
+    DrawAttributes changedAttributes;
+    uint32_t groupPairIndex = 0;
+    uint32_t groupProjectionIndex = 0;
+    uint32_t groupDrawCallIndex = 0;
+    uint32_t groupDrawCallCount = 0;
+    uint64_t groupKey = 0; // 0: no group open
+    bool lightsActive = false;
+    std::vector<FramebufferOperation> pendingFramebufferOperations;
+    std::vector<uint32_t> pendingDiscards;
+    std::vector<DisplayList*> returnStack;
+    float lightPickScale = 1.5f;
+    float lightPickRange = 25000.0f;
+    bool lightPickEnabled = false;
+    bool materialOverrideEnabled = false;
+    float materialOverrideValue = 1.0f;
+    uint32_t displayListAddress = 0;
+    uint64_t displayListCounter = 0;
+    bool framebufferWriteCheck = true;
+    uint32_t lastWorkloadCursor = 0;
+    uint64_t lastScreenHash = 0;
+    uint32_t framesSinceVIChange = 0;
+    ProfilingTimer displayListTimer{120};
+    ProfilingTimer screenUpdateTimer{120};
+    ProfilingTimer viTimer{120};
+    bool userConfigSaveRequested = false;
+    uint64_t workloadCounter = 0;
+    uint64_t presentCounter = 0;
+    uint32_t multisamplingLevel = 0;
+    StateServices ext;
+    // The interpolation matcher's wrap periods of texture coordinates, then eight zero bytes.
+    struct TexcoordWrap {
+        float s = defaultWrapPeriod;
+        float t = defaultWrapPeriod;
+        uint8_t reserved[8] = {};
+    };
+    static constexpr float defaultWrapPeriod = 8092.0f;
+    TexcoordWrap texcoordWrap;
+    uint16_t refreshRate = 0xFFFF;        // 0xFFFF: derived from the video history
+    uint8_t renderToRAMOverride = 0xFF;   // 0xFF: the emulator configuration decides
+    bool markerRegionOpen = false;
+    float resolutionScale = 1.0f;
+    bool extendedRDRAMAddressing = false; // addresses with bit 31 set bypass segments
+    uint32_t rdramSize = 0;
+
+private:
+    // Registers the framebuffers a closing pair drew into.
+    void registerFramebuffers(Workload& current, uint32_t pairIndex);
+    // The draw call's tiles and TMEM load range, when combine, other mode or texture state changed.
+    void setupTextures();
+};
+
+} // namespace Lumara

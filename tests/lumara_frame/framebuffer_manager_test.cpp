@@ -1,0 +1,160 @@
+// The framebuffer registry and its record of TMEM loads from framebuffer memory: registration and
+// lookup, rectangles of framebuffers that loads read, TMEM regions trimmed by later loads and found
+// by sampled tiles, and the ids of tile copies.
+#include "lumara/frame/framebuffer_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using Lumara::Framebuffer;
+using Lumara::FramebufferManager;
+using Lumara::FramebufferTile;
+using Lumara::TMEMRegion;
+
+TEST(FramebufferManager, RegistrationAndLookup) {
+    FramebufferManager manager;
+    Framebuffer& a = manager.get(0x100000, 2, 320, 120);
+    EXPECT_TRUE(a.widthChanged);
+    EXPECT_EQ(a.addressEnd, 0x100000u + 640 * 120);
+    manager.get(0x100000, 2, 320, 240);
+    EXPECT_FALSE(a.widthChanged);
+    EXPECT_EQ(a.maxHeight, 240u);
+    manager.get(0x100000, 2, 320, 100);
+    EXPECT_EQ(a.maxHeight, 240u); // same size: the largest height stays
+    manager.get(0x100000, 2, 160, 100);
+    EXPECT_TRUE(a.widthChanged);
+    EXPECT_EQ(a.maxHeight, 100u); // a new width starts again
+    manager.get(0x100000, 2, 320, 240);
+
+    Framebuffer& b = manager.get(0x100000 + 640 * 50, 2, 320, 10);
+    a.lastWriteId = manager.nextTileId();
+    b.lastWriteId = manager.nextTileId();
+    EXPECT_EQ(manager.findMostRecentContaining(0x100000 + 640 * 50, 0x100000 + 640 * 51), &b);
+    EXPECT_EQ(manager.findMostRecentContaining(0x100000, 0x100002), &a);
+    EXPECT_EQ(manager.findMostRecentContaining(0x300000, 0x300010), nullptr);
+    manager.markOverlapping(b, b.address, b.addressEnd);
+    EXPECT_TRUE(a.overlapped);
+    EXPECT_FALSE(b.overlapped);
+    manager.destroyFramebuffers({b.address, 0x999});
+    EXPECT_EQ(manager.find(0x100000 + 640 * 50), nullptr);
+    EXPECT_EQ(manager.find(0x100000), &a);
+}
+
+TEST(FramebufferManager, LoadsBecomeRectanglesOfTheFramebuffer) {
+    FramebufferManager manager;
+    Framebuffer& framebuffer = manager.get(0x100000, 2, 320, 240);
+    const uint32_t start = 0x100000 + 640 * 10 + 64;
+    const struct {
+        const char* name;
+        uint32_t start, end, lineWidth, lineCount;
+        bool made;
+        uint32_t left, top, right, bottom, tileLineWidth;
+    } cases[] = {
+        {"8 lines of 32 texels", start, start + 640 * 7 + 64, 32, 8, true, 32, 10, 64, 18, 32},
+        {"64 bytes to the end of the row", start, start + 64, 0, 0, true, 32, 10, 320, 11, 288},
+        {"several rows not from a row start", start, start + 1280, 0, 0, false},
+        {"an odd byte", start + 1, start + 64, 0, 0, false},
+        {"from before the framebuffer", 0x100000 - 600, 0x100000 + 100, 0, 0, true, 20, 0, 320, 1, 300},
+        {"rows from before it, not at a row start", 0x100000 - 600, 0x100000 + 1280, 0, 0, false},
+        {"past its end", 0x100000 + 640 * 240, 0x100000 + 640 * 241, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        FramebufferTile tile;
+        ASSERT_EQ(manager.makeFramebufferTile(framebuffer, c.start, c.end, c.lineWidth, c.lineCount, tile), c.made)
+            << c.name;
+        if (!c.made) continue;
+        EXPECT_EQ(tile.left, c.left) << c.name;
+        EXPECT_EQ(tile.top, c.top) << c.name;
+        EXPECT_EQ(tile.right, c.right) << c.name;
+        EXPECT_EQ(tile.bottom, c.bottom) << c.name;
+        EXPECT_EQ(tile.lineWidth, c.tileLineWidth) << c.name;
+        EXPECT_EQ(tile.address, 0x100000u) << c.name;
+    }
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> spans(const FramebufferManager& manager) {
+    std::vector<std::pair<uint32_t, uint32_t>> result;
+    for (const TMEMRegion& region : manager.tmemRegions()) result.emplace_back(region.tmemStart, region.tmemEnd);
+    return result;
+}
+
+TEST(FramebufferManager, LaterLoadsTrimTMEMRegions) {
+    using Spans = std::vector<std::pair<uint32_t, uint32_t>>;
+    FramebufferManager manager;
+    std::vector<TMEMRegion*> created;
+    manager.recordTMEMLoad(0x100000, 0, 64, 511, false, true, &created);
+    ASSERT_EQ(created.size(), 1u);
+    created[0]->tile = {0x100000, 2, 0, {}, 0, 0, 32, 8, 32, 0};
+    created[0]->tileCopyId = 4;
+    manager.discardTMEMRegions(16, 16, 511);
+    EXPECT_EQ(spans(manager), (Spans{{0, 16}, {32, 64}}));
+    for (const TMEMRegion& region : manager.tmemRegions()) {
+        EXPECT_FALSE(region.tile.isValid()); // no longer the whole rectangle
+        EXPECT_EQ(region.tileCopyId, 4u);
+        EXPECT_TRUE(region.mark);
+    }
+    manager.discardTMEMRegions(32, 32, 511);
+    EXPECT_EQ(spans(manager), (Spans{{0, 16}}));
+    // A split load records both halves; a load that wraps past the end trims from the start too.
+    manager.recordTMEMLoad(0x100000, 300, 8, 255, true, false, nullptr);
+    EXPECT_EQ(spans(manager), (Spans{{0, 16}, {44, 52}, {300, 308}}));
+    manager.discardTMEMRegions(508, 8, 511);
+    EXPECT_EQ(spans(manager), (Spans{{4, 16}, {44, 52}, {300, 308}}));
+    manager.resetTMEMRegionMarks();
+    for (const TMEMRegion& region : manager.tmemRegions()) EXPECT_FALSE(region.mark);
+}
+
+TEST(FramebufferManager, SampledTilesFindTheirRegion) {
+    FramebufferManager manager;
+    std::vector<TMEMRegion*> created;
+    const FramebufferTile tile{0x100000, 2, 0, {}, 0, 0, 32, 8, 32, 0};
+    manager.recordTMEMLoad(0x100000, 0, 64, 511, false, true, &created);
+    created[0]->tile = tile;
+    created[0]->tileCopyId = 3;
+    // Same pixel size and line width: the copy serves it as it is.
+    Lumara::TMEMRegionAnswer answer = manager.findTMEMRegion(0, 64, 32, 2, 0, false, 0);
+    EXPECT_EQ(answer.tileCopyId, 3u);
+    EXPECT_EQ(answer.width, 32u);
+    EXPECT_EQ(answer.height, 8u);
+    EXPECT_FALSE(answer.reinterpret);
+    EXPECT_TRUE(answer.fromFramebuffer);
+    // Depth and colour formats count as one at 16 bits; 8-bit texels at twice the line width reinterpret.
+    EXPECT_FALSE(manager.findTMEMRegion(0, 64, 32, 2, 5, false, 0).reinterpret);
+    answer = manager.findTMEMRegion(0, 64, 64, 1, 2, false, 0);
+    EXPECT_EQ(answer.width, 64u);
+    EXPECT_TRUE(answer.reinterpret);
+    EXPECT_EQ(manager.findTMEMRegion(0, 64, 48, 1, 2, false, 0).height, 0u);
+    // Past the region: no copy.
+    EXPECT_EQ(manager.findTMEMRegion(0, 65, 32, 2, 0, false, 0).height, 0u);
+    // 32-bit RGBA needs the partner in the upper half.
+    EXPECT_EQ(manager.findTMEMRegion(0, 64, 32, 3, 0, false, 0).height, 0u);
+    // A palette over marked words raises the flag without a copy.
+    FramebufferManager palettes;
+    palettes.recordTMEMLoad(0x100000, 256 + 32, 16, 511, false, true, nullptr);
+    EXPECT_TRUE(palettes.findTMEMRegion(0, 16, 16, 0, 2, true, 2).fromFramebuffer);
+    EXPECT_FALSE(palettes.findTMEMRegion(0, 16, 16, 0, 2, true, 1).fromFramebuffer);
+    EXPECT_TRUE(palettes.findTMEMRegion(0, 16, 16, 1, 2, true, 0).fromFramebuffer);
+}
+
+TEST(FramebufferManager, TileCopyIdsAreReusedAcrossGenerations) {
+    FramebufferManager manager;
+    EXPECT_EQ(manager.acquireTileCopyId(32, 32), 1u);
+    EXPECT_EQ(manager.acquireTileCopyId(20, 30), 2u); // the first is in use this generation
+    manager.resetTracking();
+    EXPECT_EQ(manager.acquireTileCopyId(33, 33), 3u); // 64 x 64 is another size
+    EXPECT_EQ(manager.acquireTileCopyId(1, 1), 1u);
+    Lumara::FramebufferOperation operation;
+    const FramebufferTile tile{0x100000, 2, 0, {}, 1, 2, 3, 4, 2, 0};
+    manager.makeTileCopyOperation(operation, 7, tile);
+    EXPECT_EQ(operation.kind, Lumara::FramebufferOperation::CreateTileCopy);
+    EXPECT_EQ(operation.createTileCopy.tileCopyId, 7u);
+    EXPECT_EQ(operation.createTileCopy.tile.hash(), tile.hash());
+    FramebufferTile other = tile;
+    other.right = 5;
+    EXPECT_NE(other.hash(), tile.hash());
+}
+
+} // namespace
