@@ -1,9 +1,17 @@
-# The build's shader step: GLSL compiled to SPIR-V by glslangValidator, every module checked by
-# spirv-val, and the bytes embedded in the program.
+# The build's shader step: GLSL compiled to SPIR-V by glslangValidator, optionally stripped of its
+# debug information by spirv-opt, every module checked by spirv-val, and the bytes embedded in the
+# program.
 #
 #   zanth_spirv_modules(<target>
 #       SOURCES <file>...            GLSL sources; the stage comes from the extension (.vert, .frag,
 #                                    .comp, .geom, .rgen, .rmiss, .rchit, ...)
+#       [VARIANTS <variant>...]      more modules from one source with macros of their own, each
+#                                    "<file>:<suffix>:<name[=value]>[,<name[=value]>...]"; the module
+#                                    is named after "<file>.<suffix>" ("copy.frag:4:SAMPLES=4" ->
+#                                    copyFrag4)
+#       [STRIP_DEBUG]                strip names and lines from the modules (spirv-opt --strip-debug)
+#       [ENTRY_POINTS <ext>=<name>...] the entry point of the modules of that extension, in place of
+#                                    main (the source keeps its main: "comp=CSMain")
 #       NAMESPACE <namespace>        C++ namespace of the arrays
 #       [INCLUDE_PREFIX <folder>]    headers are included as "<folder>/<file>.h" (default: <target>)
 #       [TARGET_ENV <env>]           glslang and spirv-val target environment (default: vulkan1.2)
@@ -46,10 +54,10 @@ function(zanth_spirv_module_name file out)
 endfunction()
 
 function(zanth_spirv_modules target)
-  cmake_parse_arguments(PARSE_ARGV 1 _arg "" "NAMESPACE;INCLUDE_PREFIX;TARGET_ENV"
-                        "SOURCES;INCLUDE_DIRS;DEFINES;VALIDATE_OPTIONS")
-  if(NOT _arg_SOURCES OR NOT _arg_NAMESPACE)
-    message(FATAL_ERROR "zanth_spirv_modules(${target}): SOURCES and NAMESPACE are required")
+  cmake_parse_arguments(PARSE_ARGV 1 _arg "STRIP_DEBUG" "NAMESPACE;INCLUDE_PREFIX;TARGET_ENV"
+                        "SOURCES;VARIANTS;INCLUDE_DIRS;DEFINES;VALIDATE_OPTIONS;ENTRY_POINTS")
+  if((NOT _arg_SOURCES AND NOT _arg_VARIANTS) OR NOT _arg_NAMESPACE)
+    message(FATAL_ERROR "zanth_spirv_modules(${target}): SOURCES or VARIANTS, and NAMESPACE are required")
   endif()
   if(NOT _arg_INCLUDE_PREFIX)
     set(_arg_INCLUDE_PREFIX ${target})
@@ -59,6 +67,11 @@ function(zanth_spirv_modules target)
   endif()
   find_program(ZANTH_GLSLANG_VALIDATOR glslangValidator REQUIRED)
   find_program(ZANTH_SPIRV_VAL spirv-val REQUIRED)
+  set(_spirv_opt "")
+  if(_arg_STRIP_DEBUG)
+    find_program(ZANTH_SPIRV_OPT spirv-opt REQUIRED)
+    set(_spirv_opt ${ZANTH_SPIRV_OPT})
+  endif()
 
   set(_include_root ${CMAKE_CURRENT_BINARY_DIR}/${target}_include)
   set(_out_dir ${_include_root}/${_arg_INCLUDE_PREFIX})
@@ -74,11 +87,57 @@ function(zanth_spirv_modules target)
   string(REPLACE ";" "|" _compile_options "${_compile_options}")
   string(REPLACE ";" "|" _validate_options "${_arg_VALIDATE_OPTIONS}")
 
-  set(_sources "")
-  set(_names "")
+  # Every module as "<source>:<output file stem>:<its own macros, comma-separated>".
+  set(_modules "")
   foreach(_source IN LISTS _arg_SOURCES)
     get_filename_component(_source ${_source} ABSOLUTE)
     get_filename_component(_file ${_source} NAME)
+    list(APPEND _modules "${_source}:${_file}:")
+  endforeach()
+  foreach(_variant IN LISTS _arg_VARIANTS)
+    string(REPLACE ":" ";" _parts "${_variant}")
+    list(LENGTH _parts _count)
+    if(NOT _count EQUAL 3)
+      message(FATAL_ERROR "zanth_spirv_modules(${target}): the variant ${_variant} is not <file>:<suffix>:<macros>")
+    endif()
+    list(GET _parts 0 _source)
+    list(GET _parts 1 _suffix)
+    list(GET _parts 2 _macros)
+    get_filename_component(_source ${_source} ABSOLUTE)
+    get_filename_component(_file ${_source} NAME)
+    list(APPEND _modules "${_source}:${_file}.${_suffix}:${_macros}")
+  endforeach()
+
+  set(_sources "")
+  set(_names "")
+  foreach(_module IN LISTS _modules)
+    string(REPLACE ":" ";" _parts "${_module}")
+    list(GET _parts 0 _source)
+    list(GET _parts 1 _file)
+    list(GET _parts 2 _macros)
+    set(_module_options "${_compile_options}")
+    get_filename_component(_extension ${_source} LAST_EXT)
+    string(SUBSTRING "${_extension}" 1 -1 _extension)
+    foreach(_entry IN LISTS _arg_ENTRY_POINTS)
+      if(_entry MATCHES "^${_extension}=(.+)$")
+        set(_entry_options "-e|${CMAKE_MATCH_1}|--source-entrypoint|main")
+        if(_module_options STREQUAL "")
+          set(_module_options "${_entry_options}")
+        else()
+          string(APPEND _module_options "|${_entry_options}")
+        endif()
+      endif()
+    endforeach()
+    if(_macros)
+      string(REPLACE "," ";" _macros "${_macros}")
+      foreach(_macro IN LISTS _macros)
+        if(_module_options STREQUAL "")
+          set(_module_options "-D${_macro}")
+        else()
+          string(APPEND _module_options "|-D${_macro}")
+        endif()
+      endforeach()
+    endif()
     zanth_spirv_module_name(${_file} _name)
     if(_name IN_LIST _names)
       message(FATAL_ERROR "zanth_spirv_modules(${target}): two sources are named ${_name}")
@@ -90,10 +149,11 @@ function(zanth_spirv_modules target)
     add_custom_command(
       OUTPUT ${_spv} ${_header} ${_cpp}
       COMMAND ${CMAKE_COMMAND} -DGLSLANG=${ZANTH_GLSLANG_VALIDATOR} -DSPIRV_VAL=${ZANTH_SPIRV_VAL}
+              -DSPIRV_OPT=${_spirv_opt}
               -DSOURCE=${_source} -DSPV=${_spv} -DHEADER=${_header} -DCPP=${_cpp}
               -DDEPFILE=${_spv}.d -DNAME=${_name} -DNAMESPACE=${_arg_NAMESPACE}
               -DINCLUDE=${_arg_INCLUDE_PREFIX}/${_file}.h -DTARGET_ENV=${_arg_TARGET_ENV}
-              "-DCOMPILE_OPTIONS=${_compile_options}" "-DVALIDATE_OPTIONS=${_validate_options}"
+              "-DCOMPILE_OPTIONS=${_module_options}" "-DVALIDATE_OPTIONS=${_validate_options}"
               -P ${ZANTH_SPIRV_MODULE_SCRIPT}
       DEPENDS ${_source} ${ZANTH_SPIRV_MODULE_SCRIPT}
       DEPFILE ${_spv}.d

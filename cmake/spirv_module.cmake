@@ -1,7 +1,8 @@
 # One module of the shader step (cmake -P; see ZanthShaders.cmake): compiles SOURCE to SPV with
-# glslangValidator (writing DEPFILE), checks SPV with spirv-val, then writes HEADER and CPP, which
-# embed the module's bytes as NAMESPACE::NAME. TARGET_ENV is the environment of both tools;
-# COMPILE_OPTIONS and VALIDATE_OPTIONS are |-separated lists. On any failure nothing is left behind.
+# glslangValidator (writing DEPFILE), strips its debug information with SPIRV_OPT when that is given,
+# checks SPV with spirv-val, then writes HEADER and CPP, which embed the module's bytes as
+# NAMESPACE::NAME. TARGET_ENV is the environment of the tools; COMPILE_OPTIONS and VALIDATE_OPTIONS
+# are |-separated lists. On any failure nothing is left behind.
 string(REPLACE "|" ";" _compile_options "${COMPILE_OPTIONS}")
 string(REPLACE "|" ";" _validate_options "${VALIDATE_OPTIONS}")
 set(_outputs ${SPV} ${HEADER} ${CPP} ${DEPFILE})
@@ -19,6 +20,15 @@ execute_process(
   OUTPUT_VARIABLE _output ERROR_VARIABLE _output RESULT_VARIABLE _result)
 if(NOT _result EQUAL 0)
   fail("glslangValidator could not compile ${SOURCE}" "${_output}")
+endif()
+
+if(SPIRV_OPT)
+  execute_process(
+    COMMAND ${SPIRV_OPT} --strip-debug --target-env=${TARGET_ENV} ${SPV} -o ${SPV}
+    OUTPUT_VARIABLE _output ERROR_VARIABLE _output RESULT_VARIABLE _result)
+  if(NOT _result EQUAL 0)
+    fail("spirv-opt could not strip the module compiled from ${SOURCE}" "${_output}")
+  endif()
 endif()
 
 execute_process(

@@ -1,16 +1,23 @@
 # The build's shader step on its own (cmake -P): a module that compiles and validates is embedded
 # byte for byte; a source that does not compile, and a module that spirv-val rejects, fail with
 # the tool's words and leave no output behind; module names are the file names in camel case.
-# Takes SOURCE_DIR (the project), FIXTURES (good.comp, broken.frag), WORK, GLSLANG and SPIRV_VAL.
+# A stripped module keeps no names. Takes SOURCE_DIR (the project), FIXTURES (good.comp, broken.frag),
+# WORK, GLSLANG, SPIRV_VAL and SPIRV_OPT.
 include(${SOURCE_DIR}/cmake/ZanthShaders.cmake)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
-# Runs the module script on `source` with extra validator options; sets `result` and `output`.
+# Runs the module script on `source` with extra validator options (and, with a third argument, the
+# debug information stripped); sets `result` and `output`.
 function(run_module source validate_options)
   get_filename_component(_name ${source} NAME)
+  set(_spirv_opt "")
+  if(ARGC GREATER 2)
+    set(_spirv_opt ${SPIRV_OPT})
+  endif()
   execute_process(
-    COMMAND ${CMAKE_COMMAND} -DGLSLANG=${GLSLANG} -DSPIRV_VAL=${SPIRV_VAL} -DSOURCE=${FIXTURES}/${source}
+    COMMAND ${CMAKE_COMMAND} -DGLSLANG=${GLSLANG} -DSPIRV_VAL=${SPIRV_VAL} -DSPIRV_OPT=${_spirv_opt}
+            -DSOURCE=${FIXTURES}/${source}
             -DSPV=${WORK}/${_name}.spv -DHEADER=${WORK}/${_name}.h -DCPP=${WORK}/${_name}.cpp
             -DDEPFILE=${WORK}/${_name}.spv.d -DNAME=module -DNAMESPACE=check -DINCLUDE=${_name}.h
             -DTARGET_ENV=vulkan1.2 -DCOMPILE_OPTIONS= -DVALIDATE_OPTIONS=${validate_options}
@@ -45,6 +52,19 @@ string(REPLACE "0x" "" _embedded "${_bytes}")
 string(REPLACE ";" "" _embedded "${_embedded}")
 if(NOT _embedded STREQUAL _hex)
   message(FATAL_ERROR "the embedded bytes differ from the module")
+endif()
+file(STRINGS ${WORK}/good.comp.spv _names REGEX "Values")
+if(NOT _names)
+  message(FATAL_ERROR "the module without stripping lost its names")
+endif()
+
+run_module(good.comp "" strip)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "good.comp failed when stripped: ${output}")
+endif()
+file(STRINGS ${WORK}/good.comp.spv _names REGEX "Values")
+if(_names)
+  message(FATAL_ERROR "the stripped module still names its block")
 endif()
 
 run_module(broken.frag "")

@@ -66,6 +66,10 @@ std::unique_ptr<ferrin::RenderShader> RecordingDevice::createShader(const void* 
                                                                     const char* entryPointName,
                                                                     ferrin::RenderShaderFormat format) {
     journal.event("create shader");
+    {
+        std::lock_guard lock(mutex_);
+        createdShaders_.push_back({data, size, entryPointName ? entryPointName : "", format});
+    }
     return std::make_unique<RecordingShader>(data, size, entryPointName, format);
 }
 
@@ -87,6 +91,10 @@ RecordingDevice::createGraphicsPipeline(const ferrin::RenderGraphicsPipelineDesc
         journal.fault("createGraphicsPipeline: sample locations without the capability");
     }
     journal.event("create graphicsPipeline");
+    {
+        std::lock_guard lock(mutex_);
+        createdGraphicsPipelines_.push_back(desc);
+    }
     return std::make_unique<RecordingPipeline>(ferrin::RenderPipelineType::GRAPHICS, desc.pipelineLayout,
                                                desc.specConstants, desc.specConstantsCount);
 }
@@ -217,6 +225,16 @@ std::uint32_t RecordingDevice::getSampleCountsSupported(ferrin::RenderFormat) co
 void RecordingDevice::execute(const std::vector<RecordedCommand>& commands) {
     std::lock_guard lock(mutex_);
     executeCommands(commands, journal, timestampClock_);
+}
+
+std::vector<RecordingDevice::ShaderCall> RecordingDevice::createdShaders() const {
+    std::lock_guard lock(mutex_);
+    return createdShaders_;
+}
+
+std::vector<ferrin::RenderGraphicsPipelineDesc> RecordingDevice::createdGraphicsPipelines() const {
+    std::lock_guard lock(mutex_);
+    return createdGraphicsPipelines_;
 }
 
 std::vector<ferrin::RenderBufferDesc> RecordingDevice::createdBuffers() const {

@@ -73,6 +73,18 @@ public:
     // Descriptions of every buffer created so far, in order.
     std::vector<ferrin::RenderBufferDesc> createdBuffers() const;
 
+    // What each createShader call was given, in order.
+    struct ShaderCall {
+        const void* data = nullptr;
+        std::uint64_t size = 0;
+        std::string entryPoint;
+        ferrin::RenderShaderFormat format = ferrin::RenderShaderFormat::UNKNOWN;
+    };
+    std::vector<ShaderCall> createdShaders() const;
+    // Descriptions of every graphics pipeline created so far, in order; their pointer fields are
+    // the caller's and may no longer be valid.
+    std::vector<ferrin::RenderGraphicsPipelineDesc> createdGraphicsPipelines() const;
+
     // Set by a test before the objects that read them are made.
     ferrin::RenderDeviceCapabilities capabilities;
     ferrin::RenderDeviceDescription description;
@@ -87,6 +99,8 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<ferrin::RenderBufferDesc> createdBuffers_;
+    std::vector<ShaderCall> createdShaders_;
+    std::vector<ferrin::RenderGraphicsPipelineDesc> createdGraphicsPipelines_;
     std::uint64_t timestampClock_ = 0;
 };
 

@@ -1,0 +1,33 @@
+// The video-output pass: the top-left videoResolution texels of the input shown over the whole
+// target, gamma applied, black outside the image. With PIXEL_SCALING the sample position is first
+// moved to an anti-aliased pixel-scaling position.
+#version 450
+
+layout(set = 0, binding = 1) uniform texture2D gInput;
+layout(set = 0, binding = 2) uniform sampler gSampler;
+
+layout(push_constant) uniform VideoInterfaceCB {
+    vec2 videoResolution;
+    vec2 textureResolution;
+    float gamma;
+} cb;
+
+layout(location = 0) in vec2 texCoord;
+layout(location = 0) out vec4 outColor;
+
+void main() {
+#ifdef PIXEL_SCALING
+    const vec2 p = texCoord * cb.videoResolution;
+    const vec2 c = floor(p + 0.5);
+    const vec2 q = clamp((p - c) / fwidth(p) + c, c - 0.5, c + 0.5);
+    const vec2 uv = q / cb.textureResolution;
+#else
+    const vec2 uv = texCoord * cb.videoResolution / cb.textureResolution;
+#endif
+    const vec2 limit = cb.videoResolution / cb.textureResolution;
+    const vec2 halfTexel = 0.5 / cb.textureResolution;
+    vec4 color = textureLod(sampler2D(gInput, gSampler), clamp(uv, halfTexel, limit - halfTexel), 0.0);
+    color = pow(color, vec4(cb.gamma));
+    const float inside = max(1.0 - float(uv.x >= limit.x) - float(uv.y >= limit.y), 0.0);
+    outColor = vec4(color.rgb * inside, 1.0);
+}
