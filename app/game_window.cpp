@@ -1,7 +1,7 @@
 #include "app/game_window.h"
 
 #include "host/launch_options.h"
-#include "input/pads.h"
+#include "input/devices.h"
 #include "platform/display.h"
 #include "runtime/audio_output.h"
 #include "ui/menu_services.h"

@@ -5,7 +5,8 @@
 #include "firstrun/library_loader.h"
 #include "host/launch_options.h"
 #include "host/stats.h"
-#include "input/pads.h"
+#include "input/pad_state.h"
+#include "input/polling.h"
 #include "input/ride.h"
 #include "runtime/audio_output.h"
 #include "runtime/gameplay_hooks.h"
@@ -96,7 +97,7 @@ bool get_input(int port, std::uint16_t* buttons, float* stick_x, float* stick_y)
 }
 
 void set_rumble(int port, bool on) {
-    if (port == 0 || port == 1) input::rumble_requests[port].store(on ? 1 : 0);
+    input::set_rumble(port, on);
 }
 
 drovik::input::connected_device_info_t get_device_info(int port) {

@@ -6,7 +6,8 @@
 #include "host/launch_options.h"
 #include "host/settings.h"
 #include "host/stats.h"
-#include "input/pads.h"
+#include "input/input_hooks.h"
+#include "input/polling.h"
 #include "platform/display.h"
 #include "runtime/audio_output.h"
 #include "runtime/game_status.h"
@@ -123,7 +124,7 @@ EventRoute route_event(const SDL_Event& event, bool no_pads) {
     SDL_LockJoysticks();
     for (int i = 0; i < SDL_NumJoysticks(); ++i) {
         if (SDL_JoystickGetDeviceInstanceID(i) == instance) {
-            is_virtual = SDL_JoystickIsVirtual(i) == SDL_TRUE;
+            is_virtual = input::is_virtual_joystick(i);
             break;
         }
     }

@@ -1,13 +1,16 @@
 #include "app/subsystem_links.h"
 
 #include "gfx/hfr_options.h"
+#include "gfx/widescreen_cull.h"
 #include "host/subsystem_options.h"
 #include "input/cheats.h"
+#include "input/input_hooks.h"
 #include "input/name_entry.h"
 #include "input/ride.h"
 #include "input/scripted_press.h"
 #include "mods/mod_manager.h"
 #include "runtime/gameplay_hooks.h"
+#include "ui/menu_services.h"
 
 namespace zanth::startup {
 
@@ -35,6 +38,8 @@ void link_subsystems() {
     set_subsystem_options(options);
     vexil::mods::install_into_runtime();
     name_entry::set_listener(&note_name_entry);
+    input::set_view_predicate(&widescreen::view_active);
+    input::set_menus_open_predicate(&ui::is_open);
 }
 
 } // namespace zanth::startup

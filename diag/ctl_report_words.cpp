@@ -5,7 +5,7 @@
 #include "diag/ctl_reply.h"
 #include "gfx/border_fill.h"
 #include "gfx/edge_fix.h"
-#include "input/pads.h"
+#include "input/pad_state.h"
 #include "runtime/audio_output.h"
 #include "runtime/function_table_report.h"
 

@@ -1,4 +1,4 @@
-// The game's name-entry screen: the host notes when it runs, because the left stick and the
+// The game's name-entry screen: the game notes every frame of it, because the left stick and the
 // arrow keys act as the D-pad there.
 #pragma once
 
@@ -6,8 +6,11 @@
 
 namespace zanth::input {
 
-// Stores the current game frame + 1 as the name-entry frame; the first time prints one line
-// saying so. Returns the frame stored before (0 the first time).
+// Stores the current game frame + 1 as the name-entry stamp; the first time prints one line saying
+// so. Returns the stamp stored before (0 the first time).
 std::uint64_t note_name_entry();
+
+// The screen ran on this frame or one of the five before it.
+bool name_entry_active();
 
 } // namespace zanth::input

@@ -1,5 +1,5 @@
-// Virtual game controllers and key taps for the control console's "vpad", "vpad2" and "key" words,
-// run on the main thread. Stand-in: neither is built yet; each word answers that it is not.
+// Two virtual game controllers ("vpad", "vpad2") and key taps ("key") for the control console. They
+// reach the game the way real controllers and keys do; the words run on the main thread.
 #pragma once
 
 #include <string>
@@ -7,10 +7,12 @@
 
 namespace zanth::input {
 
-// "vpad" (slot 0) or "vpad2" (slot 1) with its argument text; fills the whole reply.
+// "vpad" (slot 0) or "vpad2" (slot 1): "attach", "detach", "button NAME 0|1", "axis NAME VALUE";
+// fills the whole reply.
 void ctl_vpad(std::string& reply, std::string_view args, int slot);
 
-// "key NAME": one tap of the named key; fills the whole reply.
+// "key NAME": a key-down and a key-up of the named key pushed onto SDL's event queue; fills the
+// whole reply.
 void ctl_key(std::string& reply, std::string_view args);
 
 } // namespace zanth::input

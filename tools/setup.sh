@@ -12,7 +12,7 @@ packages=(
   gcc-mips-linux-gnu binutils-mips-linux-gnu qemu-user
   spirv-headers spirv-tools glslang-tools
   xvfb xauth sox imagemagick gdb libdigest-crc-perl python3 python3-numpy file libxml2-utils
-  zip unzip libarchive-tools 7zip zstd socat jq
+  zip unzip libarchive-tools 7zip zstd socat jq xdotool
   libvulkan-dev libvulkan-volk-dev vulkan-validationlayers vulkan-tools
   libfreetype-dev fonts-lato fonts-dejavu-core
   # For a test only: the Direct3D 12 headers that the back end's own numbers are checked against.

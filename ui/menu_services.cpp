@@ -22,6 +22,10 @@ void set_paths(const std::filesystem::path& menu_folder, const std::filesystem::
     g_settings_folder = settings_folder;
 }
 
+bool is_open() {
+    return false;
+}
+
 bool filter_event(const SDL_Event&) {
     return false;
 }

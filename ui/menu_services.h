@@ -17,6 +17,9 @@ void set_window(SDL_Window* window);
 // The menus' documents (the resources folder's "ui") and the settings folder.
 void set_paths(const std::filesystem::path& menu_folder, const std::filesystem::path& settings_folder);
 
+// Whether the settings menu is open. Stand-in: never.
+bool is_open();
+
 // True when the menus consumed the event. Stand-in: never, so every event reaches input.
 bool filter_event(const SDL_Event& event);
 

@@ -2,6 +2,7 @@
 #include "console_fixture.h"
 #include "gfx/border_fill.h"
 #include "input/cheats.h"
+#include "input/pad_state.h"
 
 #include <gmock/gmock.h>
 
@@ -202,10 +203,14 @@ TEST_F(ConsoleWords, MainThreadWordsAreAnsweredOnTheNextTickInArrivalOrder) {
     expect({{"loadrom game.z64", {}}, {"ports", {}}, {"ping", {"ok ping"}}, {"ui state", {}}});
     console_.run_main_thread_work();
     EXPECT_THAT(take_replies(), ElementsAre("err loadrom: no launcher in this build",
-                                            "err ports: port requests are not built yet",
+                                            "ok ports n=0 p1=- p2=-",
                                             "err ui the menus are not built yet"));
     console_.run_main_thread_work();
     EXPECT_THAT(take_replies(), IsEmpty());
+}
+
+TEST_F(ConsoleWords, InputstateAnswersAtOnceWithTheInputsLine) {
+    EXPECT_THAT(run("inputstate"), ElementsAre("ok inputstate " + zanth::input::stats_line()));
 }
 
 TEST_F(ConsoleWords, QuitAndCrashAnswerFirst) {

@@ -1,6 +1,7 @@
 // The demo game driven through the control console ("--control"), as a script drives it: commands on
 // the program's standard input, answers on its standard output. Every step waits for the answer it
 // needs (the console's own "wait" and "watch" included), so no step depends on how fast the machine is.
+#include "demo_console.h"
 #include "demo_results_note.h"
 #include "tests/firstrun/run_tool.h"
 #include "tests/host/program_runner.h"
@@ -33,63 +34,11 @@ std::string results_header(bool as_od) {
 
 namespace fs = std::filesystem;
 using demo_test::read_results_note;
-using zanth_test::Input;
-using zanth_test::ProgramProcess;
+using demo_test::Console;
 using zanth_test::TempFolder;
 
 const fs::path demo_rom = fs::path(ZANTH_BINARY_DIR) / "demo" / "demo-us-1.1.z64";
 const fs::path demo_nm = fs::path(ZANTH_BINARY_DIR) / "demo" / "demo-us11.nm.txt";
-
-// A conversation with a program over its standard input and output.
-class Console {
-public:
-    Console(const fs::path& program, const std::vector<std::string>& args,
-            std::map<std::string, std::string> environment = {})
-        : process_(program, args, with_audio(std::move(environment)), {"ZANTH_GAME_LIB"}, {}, Input::piped) {}
-
-    void send(const std::string& line) { EXPECT_TRUE(process_.write_input(line + "\n")) << line; }
-    void close() { process_.close_input(); }
-
-    // The text of the first console reply not taken before that begins with `start` (after "[ctl] "),
-    // waiting for it as long as the program runs. Empty when the program ended without it; the time
-    // limit only keeps a broken run from hanging the suite.
-    std::string reply(const std::string& start) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(10);
-        for (;;) {
-            const bool running = process_.running();
-            std::istringstream lines(process_.output());
-            std::string line;
-            for (int index = 0; std::getline(lines, line); ++index) {
-                if (!line.starts_with("[ctl] " + start) || taken_.count(index) != 0) continue;
-                taken_.insert(index);
-                return line.substr(6);
-            }
-            if (!running || std::chrono::steady_clock::now() > limit) {
-                ADD_FAILURE() << "no reply \"" << start << "\" in:\n" << process_.output();
-                return {};
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
-
-    // The run's end. In the sanitizer builds the program is instrumented too; their reports do not stop
-    // it, so they are looked for here.
-    zanth_test::ProgramRun wait() {
-        zanth_test::ProgramRun run = process_.wait();
-        for (const char* report : {"WARNING: ThreadSanitizer", "runtime error:"})
-            EXPECT_EQ(run.err.find(report), std::string::npos) << run.err;
-        return run;
-    }
-
-private:
-    static std::map<std::string, std::string> with_audio(std::map<std::string, std::string> environment) {
-        environment.emplace("SDL_AUDIODRIVER", "dummy");
-        return environment;
-    }
-
-    ProgramProcess process_;
-    std::set<int> taken_;
-};
 
 // The first number after `key` in `text`, read with automatic base.
 unsigned long long number_after(const std::string& text, const std::string& key) {

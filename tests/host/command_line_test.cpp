@@ -283,25 +283,32 @@ TEST(CommandLine, FeaturesEndThePassWhereItStands) {
 }
 
 TEST(CommandLine, PressesReachInputInOrder) {
-    const size_t before = zanth::input::scripted_presses().size();
     const Outcome outcome =
         parse({"--press", "2:A+B:0.5", "--press", "1:SRIGHT:3", "--press", "0:1:START:2"});
     ASSERT_EQ(outcome.status, std::nullopt);
-    const auto presses = zanth::input::scripted_presses();
-    ASSERT_EQ(presses.size(), before + 3);
-    const auto& ab = presses[before];
-    EXPECT_DOUBLE_EQ(ab.start, 2.0);
-    EXPECT_DOUBLE_EQ(ab.duration, 0.5);
-    EXPECT_EQ(ab.buttons, 0xC000);
-    EXPECT_EQ(ab.stick_x, 0.0f);
-    const auto& stick = presses[before + 1];
-    EXPECT_EQ(stick.buttons, 0);
-    EXPECT_EQ(stick.stick_x, 1.0f);
-    EXPECT_EQ(stick.stick_y, 0.0f);
-    EXPECT_DOUBLE_EQ(stick.duration, 3.0);
-    // Split at the first and the last ':': the middle "1:START" is not a button.
-    const auto& middle = presses[before + 2];
-    EXPECT_EQ(middle.buttons, 0);
+    struct Moment {
+        double t;
+        std::uint16_t buttons;
+        float x;
+    } rows[] = {
+        // Only the middle press, whose "1:START" is no button: the value splits at its first and last ':'.
+        {0.5, 0x0000, 0.0f},
+        // A+B from 2 for 0.5 s, with the stick of the press from 1.
+        {2.0, 0xC000, 1.0f},
+        {2.49, 0xC000, 1.0f},
+        {2.5, 0x0000, 1.0f},
+        {4.0, 0x0000, 0.0f},
+    };
+    for (const Moment& row : rows) {
+        zanth::input::update_scripted_state(row.t);
+        std::uint16_t buttons = 0;
+        float x = 0.0f;
+        float y = 0.0f;
+        zanth::input::merge_scripted_state(buttons, x, y);
+        EXPECT_EQ(buttons, row.buttons) << row.t;
+        EXPECT_EQ(x, row.x) << row.t;
+        EXPECT_EQ(y, 0.0f) << row.t;
+    }
     EXPECT_NE(outcome.err.find("[zanth] unknown button 1:START\n"), std::string::npos);
 }
 

@@ -2,6 +2,7 @@
 #include "game.h"
 
 #define SI_MSG ((OSMesg)0x5349)
+#define NO_ANSWER 0xFFu
 
 OSMesgQueue g_si_queue;
 static OSMesg si_buf[1];
@@ -20,11 +21,20 @@ void cont_init(void) {
 
 void cont_read(void) {
     DemoResults* r = demo_results();
+    /* A channel that does not answer may leave its record as it was: the mark shows it did not. */
+    g_pads[1].errnum = NO_ANSWER;
     osContStartReadData(&g_si_queue);
     osRecvMesg(&g_si_queue, NULL, OS_MESG_BLOCK);
     osContGetReadData(g_pads);
     r->cont_reads++;
     r->buttons = g_pads[0].button;
+    r->stick = (u32)(u8)g_pads[0].stick_x << 8 | (u8)g_pads[0].stick_y;
+    if (g_pads[1].errnum == 0) {
+        r->port2_reads++;
+        r->buttons2 = g_pads[1].button;
+    } else {
+        r->buttons2 = 0;
+    }
     if (g_pads[0].button != 0) {
         u32 ms = demo_time_ms();
         if (r->press_first_ms == 0) r->press_first_ms = ms;

@@ -1,5 +1,6 @@
-/* The front end: the logo sequence, the memory-expansion notice, the name entry,
- * the course locks and the song loader. Each frame runs them in turn. */
+/* The front end: the logo sequence, the memory-expansion notice, the name entry
+ * (from second 3 to 5), the course locks and the song loader. Each frame runs
+ * them in turn. */
 #include "game.h"
 
 #define LOGO_FRAMES 60
@@ -7,6 +8,7 @@
 #define COURSES 10
 #define CHANNELS 4
 #define BUTTON_B 0x4000u
+#define DPAD_BUTTONS 0x0F00u
 #define OS_MEM_SIZE_ADDR 0x80000318u
 
 typedef struct Course {
@@ -113,9 +115,15 @@ void front_frame(u32 frame) {
         channels[0].read_addr = (u32)song_buffer + 0x10;
         Music_LoadSong(&song_loader, 1);
     }
+    /* The name-entry screen keeps to console time, whatever the logos take on a slow host. */
+    DemoResults* r = demo_results();
+    u32 since = demo_time_ms() - r->start_ms;
+    if (since >= DEMO_NAME_ENTRY_FIRST_MS && since < DEMO_NAME_ENTRY_END_MS) {
+        NameEntry_Update(frame);
+        r->name_dpad |= g_pads[0].button & DPAD_BUTTONS;
+    }
     if (Front_IntroUpdate(frame)) return;
     Front_NoticeUpdate(frame);
-    NameEntry_Update(frame);
     gCourseCursor = (s32)(frame / 60 % COURSES);
     (void)CourseSelect_UpdateLock((u32)gCourseCursor);
 }

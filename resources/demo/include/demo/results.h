@@ -14,7 +14,7 @@
 
 #define DEMO_RESULTS_ADDR 0x80500000u
 #define DEMO_RESULTS_MAGIC 0x5A444D4Fu /* "ZDMO" */
-#define DEMO_RESULTS_VERSION 4u
+#define DEMO_RESULTS_VERSION 5u
 
 #define DEMO_RESULTS_STORE_MS 500u
 #define DEMO_RESULTS_EARLY_MS 5000u
@@ -25,6 +25,10 @@
 #define DEMO_CHECK_PASS 1u
 /* Any other value is a failure: 0xF0000000 | check-specific detail. */
 #define DEMO_CHECK_FAIL(detail) (0xF0000000u | ((detail)&0x0FFFFFFFu))
+
+/* The name-entry screen runs from this console time after GameEntry up to the next (ms). */
+#define DEMO_NAME_ENTRY_FIRST_MS 3000u
+#define DEMO_NAME_ENTRY_END_MS 5000u
 
 /* Index of each check in `checks`. */
 #define DEMO_CHECK_ARITH64 0 /* 64-bit multiply, divide and remainder */
@@ -58,6 +62,10 @@ typedef struct DemoResults {
     unsigned int view_far;  /* float bits: the far plane the view's frustum got in the last frame */
     unsigned int cull_left; /* float bits: the left and right cull planes derived in the last frame */
     unsigned int cull_right;
+    unsigned int buttons2;    /* port 2 button word of the last read (0 when port 2 did not answer) */
+    unsigned int port2_reads; /* reads in which port 2 answered */
+    unsigned int stick;       /* port 1 stick bytes of the last read: x in bits 15..8, y in bits 7..0 */
+    unsigned int name_dpad;   /* port 1 D-pad bits seen while the name-entry screen ran, ORed */
 } DemoResults;
 
 #endif

@@ -1,0 +1,73 @@
+// A conversation with the program over its standard input and output, as a script holds it with the
+// control console ("--control"): lines sent, replies waited for as long as the program runs.
+#pragma once
+
+#include "tests/host/program_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace demo_test {
+
+// A conversation with a program over its standard input and output.
+class Console {
+public:
+    Console(const std::filesystem::path& program, const std::vector<std::string>& args,
+            std::map<std::string, std::string> environment = {})
+        : process_(program, args, with_audio(std::move(environment)), {"ZANTH_GAME_LIB"}, {},
+                   zanth_test::Input::piped) {}
+
+    void send(const std::string& line) { EXPECT_TRUE(process_.write_input(line + "\n")) << line; }
+    void close() { process_.close_input(); }
+
+    // The text of the first console reply not taken before that begins with `start` (after "[ctl] "),
+    // waiting for it as long as the program runs. Empty when the program ended without it; the time
+    // limit only keeps a broken run from hanging the suite.
+    std::string reply(const std::string& start) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+        for (;;) {
+            const bool running = process_.running();
+            std::istringstream lines(process_.output());
+            std::string line;
+            for (int index = 0; std::getline(lines, line); ++index) {
+                if (!line.starts_with("[ctl] " + start) || taken_.count(index) != 0) continue;
+                taken_.insert(index);
+                return line.substr(6);
+            }
+            if (!running || std::chrono::steady_clock::now() > limit) {
+                ADD_FAILURE() << "no reply \"" << start << "\" in:\n" << process_.output();
+                return {};
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+
+    // The run's end. In the sanitizer builds the program is instrumented too; their reports do not stop
+    // it, so they are looked for here.
+    zanth_test::ProgramRun wait() {
+        zanth_test::ProgramRun run = process_.wait();
+        for (const char* report : {"WARNING: ThreadSanitizer", "runtime error:"})
+            EXPECT_EQ(run.err.find(report), std::string::npos) << run.err;
+        return run;
+    }
+
+private:
+    static std::map<std::string, std::string> with_audio(std::map<std::string, std::string> environment) {
+        environment.emplace("SDL_AUDIODRIVER", "dummy");
+        return environment;
+    }
+
+    zanth_test::ProgramProcess process_;
+    std::set<int> taken_;
+};
+
+} // namespace demo_test
