@@ -7,6 +7,7 @@
 #include "host/settings.h"
 #include "host/stats.h"
 #include "input/pads.h"
+#include "mods/mod_api.h"
 #include "platform/display.h"
 #include "runtime/audio_output.h"
 #include "runtime/game_status.h"
@@ -180,6 +181,7 @@ void end_run(const char* name, double t) {
     // Changes of the last moments reach the save file and the WAV file gets its header before
     // the process ends without running any exit handler.
     vexil::flush_saves();
+    vexil::mods::flush_config_saves();
     audio::finish_recording();
     std::fflush(stdout);
     std::fflush(stderr);
