@@ -207,9 +207,12 @@ void main_loop_tick(void*) {
     }
     if (game_start_due(t, state.game_started)) {
         state.game_started = true;
-        if (options.verbose) std::printf("[zanth] start_game\n");
-        std::fflush(stdout);
-        vexil::start_game(state.game_id, "");
+        // "--game" may have started it already, in the game mode it names.
+        if (!vexil::game_started()) {
+            if (options.verbose) std::printf("[zanth] start_game\n");
+            std::fflush(stdout);
+            vexil::start_game(state.game_id, "");
+        }
     }
     if (run_over(t, options.seconds, state.quit_requested, options.control && ctl::quit_requested())) {
         state.quitting = true;
