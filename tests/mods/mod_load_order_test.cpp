@@ -173,6 +173,25 @@ TEST_F(ModLoadOrder, EnablingActivatesRequiredDependenciesOnlyAndDisablingRebuil
     EXPECT_FALSE(manager.is_mod_enabled("nobody"));
 }
 
+TEST_F(ModLoadOrder, WhileAGameRunsOnlyToggleableModsOfThatGameSwitch) {
+    ModManager manager;
+    open(manager, "plain", false);
+    ModManifest code;
+    code.mod_id = "code";
+    manager.add_opened_mod(std::move(code), {}, {0}, {manager.code_content_type()}, {});
+    ModManifest foreign;
+    foreign.mod_id = "foreign";
+    manager.add_opened_mod(std::move(foreign), {}, {1}, {}, {});
+    manager.set_active_game(0);
+    for (const char* id : {"plain", "code", "foreign"}) manager.enable_mod(id, true, false);
+    EXPECT_TRUE(manager.is_mod_enabled("plain"));
+    EXPECT_FALSE(manager.is_mod_enabled("code")) << "code cannot be switched while a game runs";
+    EXPECT_FALSE(manager.is_mod_enabled("foreign")) << "not for the running game";
+    manager.set_active_game(vexil::mods::no_position);
+    manager.enable_mod("code", true, false);
+    EXPECT_TRUE(manager.is_mod_enabled("code"));
+}
+
 TEST_F(ModLoadOrder, GameModesCountActiveModsUnlessDisabledOnesAreAsked) {
     ModManager manager;
     manager.register_game("zanth1");
