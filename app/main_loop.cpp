@@ -8,6 +8,7 @@
 #include "host/stats.h"
 #include "input/input_hooks.h"
 #include "input/polling.h"
+#include "mods/mod_api.h"
 #include "platform/display.h"
 #include "runtime/audio_output.h"
 #include "runtime/game_status.h"
@@ -181,6 +182,7 @@ void end_run(const char* name, double t) {
     // Changes of the last moments reach the save file and the WAV file gets its header before
     // the process ends without running any exit handler.
     vexil::flush_saves();
+    vexil::mods::flush_config_saves();
     audio::finish_recording();
     std::fflush(stdout);
     std::fflush(stderr);
@@ -206,9 +208,12 @@ void main_loop_tick(void*) {
     }
     if (game_start_due(t, state.game_started)) {
         state.game_started = true;
-        if (options.verbose) std::printf("[zanth] start_game\n");
-        std::fflush(stdout);
-        vexil::start_game(state.game_id, "");
+        // "--game" may have started it already, in the game mode it names.
+        if (!vexil::game_started()) {
+            if (options.verbose) std::printf("[zanth] start_game\n");
+            std::fflush(stdout);
+            vexil::start_game(state.game_id, "");
+        }
     }
     if (run_over(t, options.seconds, state.quit_requested, options.control && ctl::quit_requested())) {
         state.quitting = true;

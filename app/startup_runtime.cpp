@@ -16,8 +16,10 @@
 #include "runtime/runtime_start.h"
 #include "ui/menu_services.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace zanth::startup {
 
@@ -33,11 +35,19 @@ void register_library_sections(SectionRecord* sections, std::uint64_t count,
     vexil::overlays::register_sections({sections, count, count}, {overlay_index, overlay_count});
 }
 
-vexil::RuntimeStartRecord start_record(char* program_path) {
-    static char* words[] = {program_path, nullptr};
+// The runtime reads its own options ("--game", "--game-mode") from the whole command line, which
+// lives as long as the process.
+vexil::RuntimeStartRecord start_record(const std::vector<std::string>& command_line) {
+    static std::vector<std::string> words = command_line;
+    static std::vector<char*> pointers = [] {
+        std::vector<char*> list;
+        for (std::string& word : words) list.push_back(word.data());
+        list.push_back(nullptr);
+        return list;
+    }();
     vexil::RuntimeStartRecord record;
-    record.argc = 1;
-    record.argv = words;
+    record.argc = static_cast<std::int32_t>(words.size());
+    record.argv = pointers.data();
     record.project_version = {0, 2, 0, ""};
     record.rsp_ucode_selector = &run_rsp_task;
     record.renderer_callbacks.create_render_context = &ZanthLumaraContext::create;
@@ -69,8 +79,7 @@ int start_runtime(const Startup& startup, const VersionInfo& edition) {
     set_game_to_start(std::string(edition.game_id));
     crash::set_report_context({&guest_base, nullptr});
 
-    static std::string program_path = startup.words[0];
-    vexil::start(start_record(program_path.data()));
+    vexil::start(start_record(startup.words));
 
     print_status("exit", elapsed_seconds());
     audio::finish_recording();

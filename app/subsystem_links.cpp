@@ -10,15 +10,17 @@
 #include "input/scripted_press.h"
 #include "mods/mod_manager.h"
 #include "runtime/gameplay_hooks.h"
+#include "runtime/runtime_start.h"
 #include "ui/menu_services.h"
 
 namespace zanth::startup {
 
 namespace {
 
-// The graphics hooks' options first, then the cheats' flags.
+// The graphics hooks' options first, then the cheats' flags, then the runtime's game choice.
 bool take_subsystem_word(int count, const char* const* words, int& index) {
-    return hfr::parse_option(count, words, index) || cheats::parse_flag(words[index]);
+    return hfr::parse_option(count, words, index) || cheats::parse_flag(words[index]) ||
+           vexil::take_game_option(count, words, index);
 }
 
 void note_name_entry() {

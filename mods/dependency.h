@@ -1,19 +1,13 @@
-// What a mod's "dependencies" and "optional_dependencies" name: another mod by id, with the lowest
-// version of it that will do ("lib", "lib:1.2.0").
+// Reading what a mod's "dependencies" and "optional_dependencies" name (the record itself is kept
+// with the mod details the runtime is shown).
 #pragma once
 
-#include "runtime/version.h"
+#include "runtime/mod_details.h"
 
 #include <string>
 #include <string_view>
 
 namespace vexil::mods {
-
-struct Dependency {
-    std::string mod_id;
-    Version version; // 0.0.0 when the text names no version: every version will do
-    bool optional = false;
-};
 
 // A letter or "_" followed by letters, digits and "_" (ASCII only). Mod ids name files and folders,
 // so nothing else is a mod's id.

@@ -41,10 +41,11 @@ bool register_container_type(const std::string& extension, std::vector<std::size
 }
 
 void scan_mods() {
+    // The mod list is applied under the same hold as the scan, so no caller ever sees the new mods
+    // without their order and enabled sets.
     const std::vector<ModOpenErrorDetails> failures = locked([](ModManager& m) {
         std::vector<ModOpenErrorDetails> found = m.scan_mods_folder(get_mods_folder());
-        // Until the mod list is applied after the scan, the load order is the opening order.
-        m.rebuild_order_lookup();
+        m.load_mods_config();
         return found;
     });
     for (const ModOpenErrorDetails& failure : failures) {
@@ -111,6 +112,47 @@ std::uint64_t get_mod_order_index_at(std::size_t index) {
 
 std::string get_latest_game_mode() {
     return locked([](ModManager& m) { return m.get_latest_game_mode(); });
+}
+
+void enable_mod(const std::string& mod_id, bool enabled) {
+    locked([&](ModManager& m) { m.enable_mod(mod_id, enabled, true); });
+}
+
+void set_mod_index(const std::string& game_id, const std::string& mod_id, std::int64_t position) {
+    locked([&](ModManager& m) { m.set_mod_index(game_id, mod_id, position); });
+}
+
+std::size_t count_custom_game_modes(const std::string& game_id, bool include_disabled) {
+    return locked([&](ModManager& m) { return m.count_custom_game_modes(game_id, include_disabled); });
+}
+
+config::ConfigValue get_mod_config_value_at(std::size_t index, const std::string& option_id) {
+    return locked([&](ModManager& m) { return m.get_mod_config_value_at(index, option_id); });
+}
+
+config::ConfigValue get_mod_config_value(const std::string& mod_id, const std::string& option_id) {
+    return locked([&](ModManager& m) { return m.get_mod_config_value(mod_id, option_id); });
+}
+
+void set_mod_config_value_at(std::size_t index, const std::string& option_id, config::ConfigValue value) {
+    locked([&](ModManager& m) { m.set_mod_config_value_at(index, option_id, std::move(value)); });
+}
+
+void set_mod_config_value(const std::string& mod_id, const std::string& option_id,
+                          config::ConfigValue value) {
+    locked([&](ModManager& m) { m.set_mod_config_value(mod_id, option_id, std::move(value)); });
+}
+
+DependencyStatus get_dependency_status_at(std::size_t index, const std::string& dependency_id) {
+    return locked([&](ModManager& m) { return m.get_dependency_status_at(index, dependency_id); });
+}
+
+ModImport get_mod_import_at(std::size_t index, std::size_t import_number) {
+    return locked([&](ModManager& m) { return m.get_mod_import_at(index, import_number); });
+}
+
+void flush_config_saves() {
+    mod_manager().flush_config_saves();
 }
 
 bool is_mod_enabled(const std::string& mod_id) {

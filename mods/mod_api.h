@@ -7,6 +7,7 @@
 #include "mods/config.h"
 #include "mods/content_types.h"
 #include "mods/mod_issues.h"
+#include "mods/mod_manager.h"
 #include "runtime/version.h"
 
 #include <cstddef>
@@ -25,7 +26,8 @@ bool register_container_type(const std::string& extension, std::vector<std::size
                              bool requires_manifest);
 
 // Opens the mods of the mods folder and those held in memory, then reports every one that failed to
-// open. The mutex is held for the scan only.
+// open. The mutex is held for the scan and for applying "mods.json" to what it opened, not for the
+// report.
 void scan_mods();
 void close_mods();
 // The configuration folder's "mods" (no lock).
@@ -44,6 +46,18 @@ config::Config* get_mod_config(const std::string& mod_id);
 std::int64_t get_mod_order_index(const std::string& mod_id);
 std::uint64_t get_mod_order_index_at(std::size_t index);
 std::string get_latest_game_mode();
+
+void enable_mod(const std::string& mod_id, bool enabled);
+void set_mod_index(const std::string& game_id, const std::string& mod_id, std::int64_t position);
+std::size_t count_custom_game_modes(const std::string& game_id, bool include_disabled);
+config::ConfigValue get_mod_config_value_at(std::size_t index, const std::string& option_id);
+config::ConfigValue get_mod_config_value(const std::string& mod_id, const std::string& option_id);
+void set_mod_config_value_at(std::size_t index, const std::string& option_id, config::ConfigValue value);
+void set_mod_config_value(const std::string& mod_id, const std::string& option_id, config::ConfigValue value);
+DependencyStatus get_dependency_status_at(std::size_t index, const std::string& dependency_id);
+ModImport get_mod_import_at(std::size_t index, std::size_t import_number);
+// Writes what the background writer holds back, at once (no lock; on the way out of the program).
+void flush_config_saves();
 
 bool is_mod_enabled(const std::string& mod_id);
 bool is_mod_auto_enabled(const std::string& mod_id);

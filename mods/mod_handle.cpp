@@ -1,5 +1,6 @@
 #include "mods/mod_handle.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace vexil::mods {
@@ -52,6 +53,10 @@ std::optional<std::uint32_t> ModHandle::find_event(const std::string& name) cons
     const auto event = events_by_name.find(name);
     if (event == events_by_name.end() || code_handle == nullptr) return std::nullopt;
     return static_cast<std::uint32_t>(event->second) + code_handle->get_base_event_index();
+}
+
+bool ModHandle::supports_game(std::uint64_t game_index) const {
+    return std::find(mod_game_indices.begin(), mod_game_indices.end(), game_index) != mod_game_indices.end();
 }
 
 } // namespace vexil::mods

@@ -42,6 +42,7 @@ public:
     std::optional<FunctionRef> find_export(const std::string& name) const;
     // The global index of one of the mod's events.
     std::optional<std::uint32_t> find_event(const std::string& name) const;
+    bool supports_game(std::uint64_t game_index) const;
 
     ModManifest manifest;
     config::Config config;

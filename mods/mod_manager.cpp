@@ -7,14 +7,18 @@
 
 namespace vexil::mods {
 
-ModManager::ModManager() {
+ModManager::ModManager(ConfigSaveSettle& settle) : settle_(settle) {
     code_content_type_ =
         register_content_type({"mod_syms.bin", false, &on_code_content_enabled, nullptr, nullptr});
     rom_patch_content_type_ = register_content_type({"patch.bps", false, nullptr, nullptr, nullptr});
     register_container_type("nrm", {}, true);
+    config_save_thread_ = std::thread([this] { config_save_thread(); });
 }
 
-ModManager::~ModManager() = default;
+ModManager::~ModManager() {
+    queue_save(ModConfigQueueEnd{});
+    config_save_thread_.join();
+}
 
 void ModManager::register_game(const std::string& game_id) {
     game_indices_.try_emplace(game_id, game_indices_.size());
@@ -72,6 +76,10 @@ void ModManager::close_mods() {
 
 void ModManager::rebuild_order_lookup() {
     std::lock_guard lock(mod_state_mutex_);
+    fill_order_lookup();
+}
+
+void ModManager::fill_order_lookup() {
     mod_order_lookup_.assign(opened_mods_.size(), no_position);
     for (std::size_t position = 0; position < mod_order_.size(); ++position) {
         mod_order_lookup_.at(mod_order_[position]) = position;
@@ -99,6 +107,7 @@ void on_code_content_enabled(ModManager& manager, ModHandle& mod) {
 }
 
 void ModManager::set_mods_json_path(std::filesystem::path path) {
+    std::lock_guard lock(mod_state_mutex_);
     mods_json_path_ = std::move(path);
 }
 
@@ -112,7 +121,7 @@ void ModManager::set_latest_game_mode(const std::string& game_mode) {
         std::lock_guard lock(mod_state_mutex_);
         latest_game_mode_ = game_mode;
     }
-    config_save_queue_.enqueue(ModConfigSetLatestGamemode{});
+    queue_save(ModConfigSetLatestGamemode{});
 }
 
 std::string ModManager::get_latest_game_mode() const {
@@ -134,66 +143,93 @@ const ModHandle* ModManager::opened_at(std::size_t index) const {
     return index < opened_mods_.size() ? &opened_mods_[index] : nullptr;
 }
 
+std::size_t ModManager::opened_mod_count() const {
+    std::lock_guard lock(mod_state_mutex_);
+    return opened_mods_.size();
+}
+
+ModHandle& ModManager::opened_mod(std::size_t index) {
+    std::lock_guard lock(mod_state_mutex_);
+    return opened_mods_.at(index);
+}
+
 std::string ModManager::get_mod_id_at(std::size_t index) const {
+    std::lock_guard lock(mod_state_mutex_);
     const ModHandle* mod = opened_at(index);
     return mod != nullptr ? mod->manifest.mod_id : std::string();
 }
 
 std::string ModManager::get_mod_display_name_at(std::size_t index) const {
+    std::lock_guard lock(mod_state_mutex_);
     const ModHandle* mod = opened_at(index);
     return mod != nullptr ? mod->manifest.display_name : std::string();
 }
 
 Version ModManager::get_mod_version_at(std::size_t index) const {
+    std::lock_guard lock(mod_state_mutex_);
     const ModHandle* mod = opened_at(index);
     return mod != nullptr ? mod->manifest.version : Version{};
 }
 
 std::filesystem::path ModManager::get_mod_path_at(std::size_t index) const {
+    std::lock_guard lock(mod_state_mutex_);
     const ModHandle* mod = opened_at(index);
     return mod != nullptr ? mod->manifest.mod_path : std::filesystem::path();
 }
 
 std::filesystem::path ModManager::get_mod_path(const std::string& mod_id) const {
+    std::lock_guard lock(mod_state_mutex_);
     const ModHandle* mod = find_opened(mod_id);
     return mod != nullptr ? mod->manifest.mod_path : std::filesystem::path();
 }
 
 std::string ModManager::get_mod_id_from_filename(const std::string& file_name) const {
+    std::lock_guard lock(mod_state_mutex_);
     const auto found = opened_mod_filenames_.find(file_name);
     return found == opened_mod_filenames_.end() ? std::string() : opened_mods_[found->second].manifest.mod_id;
 }
 
 const std::vector<std::uint8_t>& ModManager::get_mod_thumbnail(const std::string& mod_id) const {
+    std::lock_guard lock(mod_state_mutex_);
     const ModHandle* mod = find_opened(mod_id);
     return mod != nullptr ? mod->thumbnail : empty_thumbnail_;
 }
 
 const config::ConfigSchema& ModManager::get_mod_config_schema(const std::string& mod_id) const {
+    std::lock_guard lock(mod_state_mutex_);
     const ModHandle* mod = find_opened(mod_id);
     return mod != nullptr ? mod->config.get_schema() : empty_config_schema_;
 }
 
 config::Config* ModManager::get_mod_config(const std::string& mod_id) {
+    std::lock_guard lock(mod_state_mutex_);
     const auto found = opened_mod_ids_.find(mod_id);
     return found == opened_mod_ids_.end() ? nullptr : &opened_mods_[found->second].config;
 }
 
 std::int64_t ModManager::get_mod_order_index(const std::string& mod_id) const {
+    std::lock_guard lock(mod_state_mutex_);
     const auto found = opened_mod_ids_.find(mod_id);
     if (found == opened_mod_ids_.end()) return -1;
-    return static_cast<std::int64_t>(get_mod_order_index_at(found->second));
+    return static_cast<std::int64_t>(order_position(found->second));
 }
 
 std::uint64_t ModManager::get_mod_order_index_at(std::size_t index) const {
+    std::lock_guard lock(mod_state_mutex_);
+    return order_position(index);
+}
+
+std::uint64_t ModManager::order_position(std::size_t index) const {
     return index < mod_order_lookup_.size() ? mod_order_lookup_[index] : no_position;
 }
 
 bool ModManager::is_mod_enabled(const std::string& mod_id) const {
+    std::lock_guard lock(mod_state_mutex_);
     return enabled_mods_.contains(mod_id);
 }
 
 bool ModManager::is_mod_auto_enabled(const std::string& mod_id) const {
+    std::lock_guard lock(mod_state_mutex_);
     return auto_enabled_mods_.contains(mod_id);
 }
 

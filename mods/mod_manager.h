@@ -4,14 +4,20 @@
 // background writer. The runtime reaches it through the mod system it is handed (runtime_link.cpp);
 // everything else goes through the public functions of mod_api.h.
 //
-// Locks: the caller holds the runtime's mod-manager mutex for every call. Inside, `mod_state_mutex`
-// guards the opened mods, their tables, the load order, the enabled sets and the latest game mode for
-// the background writer, which never takes the mod-manager mutex. The order is always the mod-manager
-// mutex, then mod_state_mutex, then the mods' option-value lock.
+// Locks: the public functions hold the runtime's mod-manager mutex for every call. Inside,
+// `mod_state_mutex` guards the opened mods, their tables, the load order and its lookup, the enabled
+// sets, the running game, the latest game mode and the mod list's path: every member function that
+// reads or writes one of them takes it, so the background writer, which never takes the mod-manager
+// mutex, and a caller without it (applying "mods.json" after a scan) never meet a half-done change.
+// `config_mutex` guards the mods' option values. The order is always the mod-manager mutex, then
+// mod_state_mutex, then config_mutex; the writer's own batch locks come before mod_state_mutex.
+// Content types' on_enabled and on_disabled run with mod_state_mutex held and must not call back
+// into the manager; on_reordered runs after it was released.
 #pragma once
 
 #include "mods/config.h"
 #include "mods/config_save_queue.h"
+#include "mods/config_save_settle.h"
 #include "mods/content_types.h"
 #include "mods/mod_errors.h"
 #include "mods/mod_handle.h"
@@ -20,6 +26,8 @@
 #include "runtime/mod_system.h"
 #include "runtime/version.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -27,6 +35,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -40,14 +49,36 @@ struct ModOpenErrorDetails {
     std::string error_param;
 };
 
+// The dependency of a mod's import, as its symbol file names them.
+struct ModImport {
+    std::string dependency_id;
+    std::string function_name;
+};
+
+// The answer a mod gets when it asks about one of its dependencies while it runs.
+enum class DependencyStatus : std::uint32_t {
+    Met = 0,            // loaded, in the required version or a later one
+    NotADependency = 1, // the manifest lists no such dependency
+    NotLoaded = 2,      // listed, but no mod of that id is loaded for the running game
+    TooOld = 3,         // loaded in a version lower than required
+};
+
+// One required dependency that a load cannot satisfy.
+struct DependencyFailure {
+    ModLoadError error = ModLoadError::Good;
+    std::string detail;
+};
+
 // What a position or a lookup reads when there is none.
 inline constexpr std::uint64_t no_position = ~std::uint64_t{0};
 
 class ModManager {
 public:
     // Registers the content types "mod_syms.bin" (index 0, code) and "patch.bps" (index 1, ROM patch)
-    // and the container ".nrm", which needs a manifest.
-    ModManager();
+    // and the container ".nrm", which needs a manifest, and starts the background writer, which
+    // writes a batch of requests once `settle` says the burst has settled. `settle` outlives the
+    // manager.
+    explicit ModManager(ConfigSaveSettle& settle = default_config_save_settle());
     ModManager(const ModManager&) = delete;
     ModManager& operator=(const ModManager&) = delete;
     ~ModManager();
@@ -82,7 +113,34 @@ public:
     // what it opens and skips; the failures come back in the order they happened.
     std::vector<ModOpenErrorDetails> scan_mods_folder(const std::filesystem::path& folder);
     void rebuild_order_lookup();
+    // Applies "mods.json" to the opened mods: the load order (mods it does not list first, in opening
+    // order) and the enabled sets (an unlisted mod follows its "enabled_by_default"). Writes nothing.
+    // Called after a scan without the mod-manager mutex.
+    void load_mods_config();
+    // Enables or disables the mod (enabling also makes every mod it requires, directly or not, active;
+    // disabling rebuilds that set), then queues a write of "mods.json" when asked. Nothing happens for
+    // an id of no opened mod, a mod with a known issue, or, while a game runs, a mod that cannot be
+    // switched then.
+    void enable_mod(const std::string& mod_id, bool enabled, bool request_save);
+    // Moves the mod so that it stands at `position` among the mods of the game (all mods for an empty
+    // game id), or last when fewer follow; a negative position counts as 0.
+    void set_mod_index(const std::string& game_id, const std::string& mod_id, std::int64_t position);
+    // The background writer's body; it returns after a ModConfigQueueEnd.
+    void config_save_thread();
+    // Writes at once, on the calling thread, whatever the background writer has collected and not
+    // written yet (before the program ends without destroying the manager).
+    void flush_config_saves();
+    // The running game's index while one runs; no_position otherwise.
+    void set_active_game(std::uint64_t game_index);
 
+    // At game start: the mod joins the mods selected for this load (nothing for an id of no opened
+    // mod). Only these count as present dependencies.
+    void add_loaded_mod(const std::string& mod_id);
+    // One entry per required dependency that is not loaded (MissingDependency, detail: its id) or
+    // loaded in a lower version (WrongDependencyVersion, detail: requires mod "<id>" 1.2.0, got 1.1.5),
+    // in manifest order; optional ones are never checked. The mod, when it has dependencies, and every
+    // loaded mod it requires can no longer be switched while a game runs.
+    void check_dependencies(ModHandle& mod, std::vector<DependencyFailure>& failures);
     // At game start, before a mod is loaded: MinimumVersionNotMet with the version's text when the
     // program is older than the mod needs, else Good after its content types' on_enabled ran.
     ModLoadError start_mod_load(ModHandle& mod, std::string& error_text);
@@ -105,12 +163,11 @@ public:
     std::uint64_t game_index(const std::string& game_id) const;
     std::size_t code_content_type() const { return code_content_type_; }
     std::size_t rom_patch_content_type() const { return rom_patch_content_type_; }
-    ModConfigSaveQueue& config_save_queue() { return config_save_queue_; }
 
     // The opened mods. The index forms take an opened index and answer the empty value past the end;
     // the id forms answer it for an id of no opened mod.
-    std::size_t opened_mod_count() const { return opened_mods_.size(); }
-    ModHandle& opened_mod(std::size_t index) { return opened_mods_.at(index); }
+    std::size_t opened_mod_count() const;
+    ModHandle& opened_mod(std::size_t index);
     std::string get_mod_id_at(std::size_t index) const;
     std::string get_mod_display_name_at(std::size_t index) const;
     Version get_mod_version_at(std::size_t index) const;
@@ -127,9 +184,23 @@ public:
     std::uint64_t get_mod_order_index_at(std::size_t index) const;
     bool is_mod_enabled(const std::string& mod_id) const;
     bool is_mod_auto_enabled(const std::string& mod_id) const;
-    // Stand-ins until the mods' details are answered: none, and an empty list.
+    // None for an id of no opened mod.
     std::optional<ModDetails> mod_details(const std::string& mod_id) const;
+    // The opened mods in load order; those of the game unless the game id is empty (an unregistered
+    // game matches none).
     std::vector<ModDetails> list_mod_details(const std::string& mod_game_id) const;
+    // Mods of the game offering a custom game mode; active ones only unless `include_disabled`.
+    std::size_t count_custom_game_modes(const std::string& mod_game_id, bool include_disabled) const;
+    // A mod's option values (none for an unknown mod or option). Every set through these queues a
+    // write of the mod's file, even for an option its schema lacks.
+    config::ConfigValue get_mod_config_value_at(std::size_t index, const std::string& option_id) const;
+    config::ConfigValue get_mod_config_value(const std::string& mod_id, const std::string& option_id) const;
+    void set_mod_config_value_at(std::size_t index, const std::string& option_id, config::ConfigValue value);
+    void set_mod_config_value(const std::string& mod_id, const std::string& option_id,
+                              config::ConfigValue value);
+    DependencyStatus get_dependency_status_at(std::size_t index, const std::string& dependency_id) const;
+    // The import of that number in the loaded mod's symbol file; empty texts when there is none.
+    ModImport get_mod_import_at(std::size_t index, std::size_t import_number) const;
 
     bool mod_has_issue(const std::string& mod_id, const Version& version) const;
     std::int32_t mod_issue_reason(const std::string& mod_id) const;
@@ -141,8 +212,31 @@ public:
 private:
     friend void on_code_content_enabled(ModManager& manager, ModHandle& mod);
 
+    // The helpers below expect mod_state_mutex held.
     const ModHandle* find_opened(const std::string& mod_id) const;
     const ModHandle* opened_at(std::size_t index) const;
+    void fill_order_lookup();
+    std::uint64_t order_position(std::size_t index) const;
+    // enable_mod without its save request; false when the mod may not be switched now (no opened mod
+    // of that id, a known issue, or a running game it cannot be switched in).
+    bool enable_mod_locked(const std::string& mod_id, bool enabled);
+    bool game_running() const { return active_game_ != no_position; }
+    void call_on_enabled(ModHandle& mod);
+    void call_on_disabled(ModHandle& mod);
+    // Adds every mod that `mod_id` requires, directly or through others, to `required`; optional
+    // dependencies and those with a known issue are left out. `on_added` sees each id added.
+    template <typename OnAdded>
+    void collect_required(const std::string& mod_id, std::unordered_set<std::string>& required,
+                          OnAdded&& on_added) const;
+    ModDetails details_of(const ModHandle& mod) const;
+    config::ConfigValue config_value_locked(std::size_t index, const std::string& option_id) const;
+    void set_config_value_locked(std::size_t index, const std::string& option_id, config::ConfigValue value);
+    // Pushes a request for the writer (lock-free; any lock may be held).
+    void queue_save(ModConfigQueueItem item);
+    // Takes one request into the pending batch; false for ModConfigQueueEnd.
+    bool take_request(const ModConfigQueueItem& item);
+    // Writes and empties the pending batch.
+    void write_pending_batch();
 
     std::vector<ModContentType> content_types_;
     std::unordered_map<std::string, ModContainerType> container_types_;
@@ -159,7 +253,18 @@ private:
     std::unordered_set<std::string> auto_enabled_mods_;
     std::unordered_map<std::string, ModIssue> mod_issues_;
     std::unordered_map<std::string, std::size_t> loaded_mods_;
+    mutable std::mutex config_mutex_;
     ModConfigSaveQueue config_save_queue_;
+    // The writer's batch: filled by whoever takes requests off the queue, written by one at a time.
+    std::mutex save_batch_mutex_;
+    std::mutex save_write_mutex_;
+    std::condition_variable request_taken_;
+    std::atomic<std::uint64_t> requests_pushed_{0};
+    std::uint64_t requests_taken_ = 0; // under save_batch_mutex_
+    std::unordered_set<std::string> pending_mod_saves_;
+    bool pending_mods_json_save_ = false;
+    ConfigSaveSettle& settle_;
+    std::uint64_t active_game_ = no_position;
     std::filesystem::path mods_json_path_;
     std::filesystem::path config_folder_;
     std::vector<std::size_t> code_mods_to_load_;
@@ -168,6 +273,7 @@ private:
     std::size_t code_content_type_ = 0;
     std::size_t rom_patch_content_type_ = 0;
     std::string latest_game_mode_;
+    std::thread config_save_thread_;
 };
 
 // The content type "mod_syms.bin" becomes active: a mod loaded for the running game is queued for

@@ -51,6 +51,17 @@ void print_game_modes(const std::string& mod_game_id) {
     }
 }
 
+bool take_game_option(int count, const char* const* words, int& index) {
+    if (std::strcmp(words[index], "--game") != 0 && std::strcmp(words[index], "--game-mode") != 0) {
+        return false;
+    }
+    // The value is whatever word follows, as handle_game_option reads it.
+    if (index + 1 < count) {
+        ++index;
+    }
+    return true;
+}
+
 void handle_game_option(int argc, char** argv) {
     std::string game_name;
     std::optional<std::string> mode_value;

@@ -3,8 +3,11 @@
 // sits above the runtime, so the program hands its implementation over at start-up; until then the
 // runtime runs with no mod system, which finds and loads no mods. Every call is made under the
 // runtime's mod-manager mutex, except `init_heap`, `register_exports` and `scan_mods`, which takes
-// the mutex itself for the scan and reports what failed to open after releasing it.
+// the mutex itself for the scan and for applying the mod list, and reports what failed to open after
+// releasing it.
 #pragma once
+
+#include "runtime/mod_details.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -23,12 +26,7 @@ struct ModLoadFailure {
     std::string detail; // may be empty
 };
 
-// What the runtime shows of an opened mod.
-struct ModDetails {
-    std::string mod_id;
-    std::string display_name;
-    bool custom_gamemode = false;
-};
+using mods::ModDetails;
 
 class ModSystem {
 public:

@@ -14,6 +14,9 @@ void start(const RuntimeStartRecord& record);
 
 // The "--game" and "--game-mode" options: chooses and starts a registered game by its mod game id.
 void handle_game_option(int argc, char** argv);
+// For the program's command-line reader: true when words[index] is "--game" or "--game-mode", with
+// `index` moved past the value handle_game_option will take with it.
+bool take_game_option(int count, const char* const* words, int& index);
 // Lists on standard error every registered game, and the custom game modes of a game's mods.
 void print_games();
 void print_game_modes(const std::string& mod_game_id);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -39,6 +40,38 @@ TEST_F(DemoRun, TheScanOfTheModsFolderReportsWhatItOpensSkipsAndRefuses) {
     EXPECT_EQ(result.err.find("stand-in: mods"), std::string::npos) << result.err;
     EXPECT_TRUE(fs::is_directory(settings / "mod_config"));
     expect_demo_passed(settings, 1);
+}
+
+// A custom game mode is refused while its mod is disabled and the plain game runs instead; enabled
+// through "mods.json", the game starts in it and the file records it as the mode started last.
+TEST_F(DemoRun, AGameModeRunsOnlyOnceItsModIsEnabledAndIsRememberedAsTheLatest) {
+    const fs::path settings = temp_.path() / "settings";
+    mod_test::zip_package(
+        settings / "mods" / "speedy.nrm",
+        {{"mod.json", mod_test::manifest("speedy", "zanth1",
+                                         R"(, "custom_gamemode": true, "enabled_by_default": false)")}});
+    // "--game" takes the first edition registered under the id, which is the demo's USA 1.0.
+    const fs::path rom = fs::path(ZANTH_BINARY_DIR) / "demo" / "demo-us-1.0.z64";
+    const std::vector<std::string> words = {"--no-ui", "--rom",       rom.string(), "--game",
+                                            "zanth1",  "--game-mode", "speedy"};
+    const std::string refused =
+        "Game mode \"speedy\" is disabled. Please enable it on the mods menu first.\n";
+
+    const ProgramRun plain = play(settings, words, 1);
+    ASSERT_EQ(plain.status, 0) << plain.out << plain.err;
+    EXPECT_NE(plain.err.find(refused), std::string::npos) << plain.err;
+    expect_demo_passed(settings, 1);
+
+    zip_test::write_bytes(settings / "mods.json", zip_test::as_bytes(R"({"enabled_mods": ["speedy"]})"));
+    const ProgramRun moded = play(settings, words, 2);
+    ASSERT_EQ(moded.status, 0) << moded.out << moded.err;
+    EXPECT_EQ(moded.err.find(refused), std::string::npos) << moded.err;
+    EXPECT_EQ(moded.err.find("is not available"), std::string::npos) << moded.err;
+    const zip_test::Bytes bytes = zip_test::read_bytes(settings / "mods.json");
+    const std::string list(bytes.begin(), bytes.end());
+    EXPECT_NE(list.find("\"latest_game_mode\": \"speedy\""), std::string::npos) << list;
+    EXPECT_NE(list.find("\"enabled_mods\": [\n        \"speedy\"\n    ]"), std::string::npos) << list;
+    expect_demo_passed(settings, 2);
 }
 
 } // namespace

@@ -109,6 +109,8 @@ TEST_F(ModDiscovery, ContainersAndFoldersAreOpenedAndEverythingElseIsSkipped) {
 // A folder that can be listed but not searched: no entry's type can be read. Root searches every
 // folder whatever its mode, so a child that gives up root first scans it.
 TEST_F(ModDiscovery, AnEntryWhoseTypeCannotBeReadIsOneFailureAndTheScanGoesOn) {
+    // Every manager runs its background writer, so the child starts afresh rather than forking it.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     mod_test::zip_package(mods() / "a.nrm", {{"mod.json", manifest("a")}});
     mod_test::folder_package(mods() / "b", {{"mod.json", manifest("b")}});
     const zip_test::Bytes memory =
@@ -227,9 +229,6 @@ TEST_F(ModDiscovery, ScansQueriesAndTheWritersReadsDoNotRace) {
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(vexil::mods::get_mod_id_at(0), "busy");
     vexil::mods::close_mods();
-    vexil::mods::ModConfigQueueItem item;
-    while (vexil::mods::mod_manager().config_save_queue().try_dequeue(item)) {
-    }
 }
 
 } // namespace

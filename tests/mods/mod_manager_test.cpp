@@ -3,10 +3,14 @@
 #include "mods/mod_api.h"
 #include "mods/mod_handle.h"
 #include "mods/mod_manager.h"
+#include "tests/host/temp_folder.h"
+#include "tests/mods/manual_settle.h"
 
 #include <gtest/gtest.h>
 
-#include <variant>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -127,17 +131,19 @@ TEST(ModManager, IdsAndIndicesOfNoOpenedModAnswerTheEmptyValues) {
 }
 
 TEST(ModManager, TheLatestGameModeIsStoredAndQueuesAModListWrite) {
-    ModManager manager;
+    mod_test::ManualSettle settle;
+    zanth_test::TempFolder folder;
+    ModManager manager(settle);
+    manager.set_mods_json_path(folder.path() / "mods.json");
     EXPECT_EQ(manager.get_latest_game_mode(), "");
     manager.set_latest_game_mode("speedrun");
     manager.set_latest_game_mode("");
     EXPECT_EQ(manager.get_latest_game_mode(), "");
-    vexil::mods::ModConfigQueueItem item;
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(manager.config_save_queue().try_dequeue(item));
-        EXPECT_TRUE(std::holds_alternative<vexil::mods::ModConfigSetLatestGamemode>(item));
-    }
-    EXPECT_FALSE(manager.config_save_queue().try_dequeue(item));
+    settle.settle();
+    std::ifstream file(folder.path() / "mods.json");
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    EXPECT_NE(text.find("\"latest_game_mode\": \"\""), std::string::npos) << text;
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "mods.json.bak")) << "both requests gave one write";
 }
 
 // A content type of the test's own whose callbacks count.

@@ -82,6 +82,8 @@ TEST_F(ModOpening, FailuresGiveTheirCodeAndDetail) {
 // Root reads every file whatever its mode, so the unreadable package is opened by a child that gives
 // up root first.
 TEST_F(ModOpening, AZipThatCannotBeReadIsAFileError) {
+    // Every manager runs its background writer, so the child starts afresh rather than forking it.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const fs::path package = mod_test::zip_package(path("locked.nrm"), {{"mod.json", manifest("locked")}});
     fs::permissions(package, fs::perms::none);
     EXPECT_EXIT(
