@@ -1,10 +1,12 @@
 #include "app/host_callbacks.h"
 
+#include "app/run_state.h"
 #include "diag/ctl.h"
 #include "diag/latency.h"
 #include "firstrun/library_loader.h"
 #include "host/launch_options.h"
 #include "host/stats.h"
+#include "input/cheats.h"
 #include "input/pad_state.h"
 #include "input/polling.h"
 #include "input/ride.h"
@@ -49,9 +51,9 @@ std::uint32_t run_null_task(std::uint8_t*, std::uint32_t) {
     return normal_end;
 }
 
-std::uint32_t run_audio_task(std::uint8_t* rdram, std::uint32_t microcode_address) {
+std::uint32_t run_audio_task(std::uint8_t* memory, std::uint32_t microcode_address) {
     // Frame-time spans join here once the frame-time recorder exists.
-    const std::uint32_t reason = firstrun::run_audio_microcode(rdram, microcode_address);
+    const std::uint32_t reason = firstrun::run_audio_microcode(memory, microcode_address);
     if (reason != normal_end) {
         const std::uint64_t before = stats().ucode_errors.fetch_add(1);
         if (before < logged_ucode_errors) {
@@ -75,7 +77,7 @@ void set_audio_frequency(std::uint32_t hz) {
 }
 
 void poll_input() {
-    // The cheats' per-frame writes join here once the cheats write guest memory.
+    cheats::apply_frame(rdram.load());
 }
 
 bool get_input(int port, std::uint16_t* buttons, float* stick_x, float* stick_y) {

@@ -7,6 +7,7 @@
 #include "app/startup_runtime.h"
 #include "app/subsystem_links.h"
 #include "gfx/widescreen_cull.h"
+#include "input/cheats.h"
 #include "input/controls_file.h"
 #include "runtime/stored_roms.h"
 
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     // leaves its settings file behind even when this build runs no edition.
     read_general_settings(startup);
     if (StepResult end = read_graphics_settings(startup)) return *end;
+    zanth::cheats::load_config(startup.values.settings_folder);
     zanth::widescreen::install_hooks();
     std::vector<vexil::GameEntry> entries;
     if (StepResult end = prepare_editions(startup, entries)) return *end;

@@ -10,6 +10,7 @@
 #include "gfx/lumara_context.h"
 #include "host/launch_options.h"
 #include "host/stats.h"
+#include "input/cheats.h"
 #include "platform/folders.h"
 #include "runtime/audio_output.h"
 #include "runtime/overlays.h"
@@ -77,7 +78,7 @@ void activate_edition(const VersionInfo& edition) {
 
 int start_runtime(const Startup& startup, const VersionInfo& edition) {
     set_game_to_start(std::string(edition.game_id));
-    crash::set_report_context({&guest_base, nullptr});
+    crash::set_report_context({&guest_base, &cheats::crash_summary});
 
     vexil::start(start_record(startup.words));
 

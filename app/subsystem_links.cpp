@@ -39,6 +39,7 @@ void link_subsystems() {
     options.ride_failure_reason = &ride::failure_reason;
     set_subsystem_options(options);
     vexil::mods::install_into_runtime();
+    cheats::install_hooks();
     name_entry::set_listener(&note_name_entry);
     input::set_view_predicate(&widescreen::view_active);
     input::set_menus_open_predicate(&ui::is_open);

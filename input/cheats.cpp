@@ -1,9 +1,6 @@
 #include "input/cheats.h"
 
-#include <atomic>
-#include <cstdint>
-#include <cstdio>
-#include <mutex>
+#include "input/cheat_state.h"
 
 namespace zanth::cheats {
 
@@ -17,12 +14,17 @@ constexpr CheatInfo kCheats[kCheatCount] = {
     {"always_special", "--always-special", "Always Special"},
 };
 
-constexpr int kListedCount = 4;
+constexpr std::string_view kDescriptions[kListedCount] = {
+    "Every course can be picked in SELECT COURSE (career, free skate, single session), also the ones "
+    "that need medals. Takes effect when the cursor moves.",
+    "Grinds never lose balance (the game's own cheat). Takes effect at once.",
+    "The game runs at half speed (the game's own cheat). Takes effect at once.",
+    "The pause menu gets the game's restart-point entry: jump to any start point of the level. Takes "
+    "effect the next time you pause.",
+};
 
-// Bit i set: cheat i is on now. Game threads read it without a lock.
-std::atomic<uint32_t> g_live_mask{0};
-// Serialises changes through set_cheat, so that each log line names the list it made.
-std::mutex g_change_mutex;
+// Made before main, so that the crash handler never is the one to construct it.
+CheatState g_state;
 
 } // namespace
 
@@ -30,47 +32,40 @@ const CheatInfo& cheat_entry(int index) {
     return kCheats[index];
 }
 
-bool parse_flag(std::string_view word) {
-    for (int i = 0; i < kCheatCount; ++i) {
-        if (word == kCheats[i].flag) {
-            g_live_mask.fetch_or(uint32_t{1} << i);
-            return true;
-        }
-    }
-    return false;
-}
-
-bool is_on(int index) {
-    return (g_live_mask.load() >> (index % 32)) & 1u;
-}
-
 bool is_listed(int index) {
     return index >= 0 && index < kListedCount;
 }
 
-void set_cheat(int index, bool on) {
-    std::lock_guard lock(g_change_mutex);
-    if (!is_listed(index) || is_on(index) == on) return;
-    const uint32_t bit = uint32_t{1} << index;
-    if (on) {
-        g_live_mask.fetch_or(bit);
-    } else {
-        g_live_mask.fetch_and(~bit);
-    }
-    const std::string list = on_list();
-    std::printf("[zanth] cheats: %.*s %s (now on: %s)\n", static_cast<int>(kCheats[index].key.size()),
-                kCheats[index].key.data(), on ? "on" : "off", list.empty() ? "none" : list.c_str());
-    std::fflush(stdout);
+std::string_view description(int index) {
+    return is_listed(index) ? kDescriptions[index] : std::string_view{};
+}
+
+CheatState& state() {
+    return g_state;
+}
+
+bool parse_flag(std::string_view word) {
+    return state().parse_flag(word);
+}
+
+bool is_on(int index) {
+    return state().is_on(index);
 }
 
 std::string on_list() {
-    std::string list;
-    for (int i = 0; i < kListedCount; ++i) {
-        if (!is_on(i)) continue;
-        if (!list.empty()) list += ", ";
-        list += kCheats[i].key;
-    }
-    return list;
+    return state().on_list();
+}
+
+void set_cheat(int index, bool on) {
+    state().set_cheat(index, on);
+}
+
+void load_config(const std::filesystem::path& settings_folder) {
+    state().load_config(settings_folder);
+}
+
+const char* crash_summary() {
+    return state().crash_summary();
 }
 
 } // namespace zanth::cheats

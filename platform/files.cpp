@@ -76,21 +76,36 @@ bool read_regular_file(const std::filesystem::path& path, std::size_t max_size,
     return read_whole;
 }
 
-bool replace_file(const std::filesystem::path& path, std::string_view contents) {
-    std::filesystem::path temporary = path;
-    temporary += ".tmp";
+ReplaceOutcome replace_file_through(const std::filesystem::path& path, const std::filesystem::path& temporary,
+                                    std::string_view contents) {
+    ReplaceOutcome outcome;
     // O_NOFOLLOW: a link standing at the temporary name must not redirect the write elsewhere.
     const int descriptor =
         open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (descriptor < 0) return false;
+    if (descriptor < 0) {
+        outcome.error.assign(errno, std::generic_category());
+        outcome.failed = ReplaceOutcome::Step::write;
+        return outcome;
+    }
     bool written = write_all(descriptor, contents);
     written = fsync(descriptor) == 0 && written;
+    if (!written) outcome.error.assign(errno, std::generic_category());
     written = close(descriptor) == 0 && written;
-    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return false;
+    if (!written) {
+        if (!outcome.error) outcome.error.assign(errno, std::generic_category());
+        outcome.failed = ReplaceOutcome::Step::write;
+    } else if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        outcome.error.assign(errno, std::generic_category());
+        outcome.failed = ReplaceOutcome::Step::rename;
     }
-    return true;
+    if (outcome.failed != ReplaceOutcome::Step::none) unlink(temporary.c_str());
+    return outcome;
+}
+
+bool replace_file(const std::filesystem::path& path, std::string_view contents) {
+    std::filesystem::path temporary = path;
+    temporary += ".tmp";
+    return replace_file_through(path, temporary, contents).failed == ReplaceOutcome::Step::none;
 }
 
 bool create_private_folder(const std::filesystem::path& path, std::error_code& error) {

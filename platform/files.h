@@ -29,6 +29,18 @@ bool read_regular_file(const std::filesystem::path& path, std::size_t max_size,
 // on any failure; a temporary file that could not be completed is removed.
 bool replace_file(const std::filesystem::path& path, std::string_view contents);
 
+// What replace_file_through did: the step that failed, if one did, with the system's error.
+struct ReplaceOutcome {
+    enum class Step { none, write, rename };
+    Step failed = Step::none;
+    std::error_code error;
+};
+
+// replace_file through the temporary file the caller names. On failure the old file stays and the
+// temporary file is removed.
+ReplaceOutcome replace_file_through(const std::filesystem::path& path, const std::filesystem::path& temporary,
+                                    std::string_view contents);
+
 // Creates the folder with all missing parents; the folder itself, when it is new, gets
 // mode 0700 (only its owner may enter it). An existing folder is left as it is.
 bool create_private_folder(const std::filesystem::path& path, std::error_code& error);

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -208,13 +209,14 @@ TEST_F(DemoConsole, ThroughSocatTheEndOfTheInputEndsTheRun) {
     EXPECT_EQ(run.err.find("exited with status 1"), std::string::npos) << run.err;
 }
 
+// The report names the cheats that were on, the one from the command line included.
 TEST_F(DemoConsole, ACrashRequestEndsTheRunInTheCrashReportAtTheNextControllerRead) {
     ASSERT_NO_FATAL_FAILURE(build_library());
     // The crash handler ends the process on the spot, leaving its threads unjoined on purpose; under
     // ThreadSanitizer that is no finding.
     const char* given = std::getenv("TSAN_OPTIONS");
     const std::string tsan = (given != nullptr ? std::string(given) + " " : "") + "report_thread_leaks=0";
-    Console console(ZANTH_PROGRAM, words({}), {{"TSAN_OPTIONS", tsan}});
+    Console console(ZANTH_PROGRAM, words({"--slow-motion"}), {{"TSAN_OPTIONS", tsan}});
     EXPECT_EQ(console.reply("ok ready"), "ok ready");
     // Once the game reads its controller, the next read hands the process to the crash handler.
     console.send("watch 0x80500018 1");
@@ -226,6 +228,10 @@ TEST_F(DemoConsole, ACrashRequestEndsTheRunInTheCrashReportAtTheNextControllerRe
     EXPECT_EQ(run.out.find("[zanth] quit t="), std::string::npos) << "a crash is no orderly end";
     const std::string report = zanth_test::read_whole(settings_ / "crash.log");
     EXPECT_NE(report.find("EXCEPTION_ACCESS_VIOLATION"), std::string::npos) << report;
+    EXPECT_TRUE(std::regex_search(
+        report, std::regex(R"(\ngame frames displayed \d+, gfx tasks \d+\ncheats on \(test aids, not in the save\): )"
+                           R"(slow_motion\n)")))
+        << report;
 }
 
 } // namespace
