@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstddef>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -207,6 +208,34 @@ TEST_F(DemoConsole, ThroughSocatTheEndOfTheInputEndsTheRun) {
     const std::string quit_line = run.out.substr(quit, run.out.find('\n', quit) - quit);
     EXPECT_EQ(quit_line.find(" gfx_tasks=0 "), std::string::npos) << quit_line;
     EXPECT_EQ(run.err.find("exited with status 1"), std::string::npos) << run.err;
+}
+
+// The console's cheat word changes "cheats.cfg" and the game's own flag from the next controller read;
+// the game notes the flag it read in its results.
+TEST_F(DemoConsole, TheCheatWordChangesTheFileAndTheFlagTheGameReads) {
+    ASSERT_NO_FATAL_FAILURE(build_library());
+    Console console(ZANTH_PROGRAM, words({}));
+    EXPECT_EQ(console.reply("ok ready"), "ok ready");
+    char restart_word[16];
+    std::snprintf(restart_word, sizeof restart_word, "0x%08X",
+                  DEMO_RESULTS_ADDR + static_cast<unsigned>(offsetof(DemoResults, cheat_restart)));
+    const fs::path file = settings_ / "cheats.cfg";
+    for (const char* value : {"1", "0"}) {
+        SCOPED_TRACE(value);
+        console.send(std::string("cheat skip_to_restart ") + value);
+        EXPECT_EQ(console.reply("ok cheat"), *value == '1' ? "ok cheat on=skip_to_restart" : "ok cheat on=none");
+        EXPECT_NE(zanth_test::read_whole(file).find(std::string("\nskip_to_restart = ") + value + "\n"),
+                  std::string::npos);
+        console.send(std::string("watch ") + restart_word + " " + value);
+        EXPECT_TRUE(console.reply("ok watch").starts_with(std::string("ok watch ") + restart_word + "=" + value))
+            << restart_word;
+    }
+    console.send("quit");
+    EXPECT_EQ(console.reply("ok quit"), "ok quit");
+    const zanth_test::ProgramRun run = console.wait();
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("[zanth] cheats: skip_to_restart on (now on: skip_to_restart)\n"), std::string::npos);
+    EXPECT_NE(run.out.find("[zanth] cheats: skip_to_restart off (now on: none)\n"), std::string::npos);
 }
 
 // The report names the cheats that were on, the one from the command line included.

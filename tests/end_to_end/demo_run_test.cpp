@@ -189,6 +189,39 @@ TEST_F(DemoRun, TheViewGetsTheScaledFarPlaneAndWideCullPlanes) {
     }
 }
 
+// The cheats on the demo's own routines. With unlock_levels the course-select hook opens every course
+// the cursor reaches up to the ninth (the tenth keeps the game's lock); without it the first three are
+// open. The game's own cheat flags read 1 while their cheats are on. The cursor walks all ten courses
+// within 60 frames after the logos' 60.
+TEST_F(DemoRun, CheatsOpenTheCoursesAndHoldTheGamesOwnFlags) {
+    const fs::path settings = temp_.path() / "settings";
+    struct Case {
+        std::vector<std::string> words;
+        unsigned courses_open, balance, slow_motion, restart;
+    };
+    const Case cases[] = {
+        {{"--rom", demo_rom.string()}, 0x7, 0, 0, 0},
+        {{"--unlock-levels"}, 0x1FF, 0, 0, 0},
+        {{"--perfect-balance", "--slow-motion"}, 0x7, 1, 1, 0},
+    };
+    unsigned boots = 0;
+    for (const Case& c : cases) {
+        std::vector<std::string> words{"--no-ui"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        SCOPED_TRACE(testing::PrintToString(words));
+        const ProgramRun result =
+            play(settings, words, ++boots, [](const DemoResults& r) { return checks_done(r) && r.frames >= 130; });
+        ASSERT_EQ(result.status, 0) << result.out << result.err;
+        expect_demo_passed(settings, boots);
+        const DemoResults results = results_of(settings);
+        EXPECT_EQ(results.courses_open, c.courses_open);
+        EXPECT_EQ(results.cheat_balance, c.balance);
+        EXPECT_EQ(results.cheat_slow_motion, c.slow_motion);
+        EXPECT_EQ(results.cheat_restart, c.restart);
+        EXPECT_FALSE(fs::exists(settings / "cheats.cfg")) << "flags hold for one run and write no file";
+    }
+}
+
 // The other editions, one per code layout, from the other two byte orders of a dump.
 class DemoEditionRun : public DemoRun, public testing::WithParamInterface<const char*> {};
 

@@ -1,11 +1,13 @@
 /* The front end: the logo sequence, the memory-expansion notice, the name entry
  * (from second 3 to 5), the course locks and the song loader. Each frame runs
- * them in turn. */
+ * them in turn, and notes the game's cheat flags and which courses it found open
+ * in the results. */
 #include "game.h"
 
 #define LOGO_FRAMES 60
 #define NOTICE_LAST_FRAME 180
 #define COURSES 10
+#define FRAMES_PER_COURSE 6 /* the cursor walks every course once a second */
 #define CHANNELS 4
 #define BUTTON_B 0x4000u
 #define DPAD_BUTTONS 0x0F00u
@@ -106,7 +108,24 @@ FIXED(Music_LoadSong) void Music_LoadSong(void* loader, u32 song) {
     for (u32 i = 0; i < l->length; i++) dst[i] = (u8)(song * 31u + i);
 }
 
+/* Moves the course-select cursor on and notes whether the course under it is open. */
+static void course_select_frame(u32 frame) {
+    DemoResults* r = demo_results();
+    gCourseCursor = (s32)(frame / FRAMES_PER_COURSE % COURSES);
+    (void)CourseSelect_UpdateLock((u32)gCourseCursor);
+    u32 bit = 1u << gCourseCursor;
+    if (gCourseTable[gCourseCursor].locked) {
+        r->courses_open &= ~bit;
+    } else {
+        r->courses_open |= bit;
+    }
+}
+
 void front_frame(u32 frame) {
+    DemoResults* r = demo_results();
+    r->cheat_balance = (u32)gCheatPerfectBalance;
+    r->cheat_slow_motion = (u32)gCheatSlowMotion;
+    r->cheat_restart = (u32)gCheatSkipToRestart;
     if (frame == 0) {
         gMusNumChannels = CHANNELS;
         gMusChannels = channels;
@@ -116,7 +135,6 @@ void front_frame(u32 frame) {
         Music_LoadSong(&song_loader, 1);
     }
     /* The name-entry screen keeps to console time, whatever the logos take on a slow host. */
-    DemoResults* r = demo_results();
     u32 since = demo_time_ms() - r->start_ms;
     if (since >= DEMO_NAME_ENTRY_FIRST_MS && since < DEMO_NAME_ENTRY_END_MS) {
         NameEntry_Update(frame);
@@ -124,6 +142,5 @@ void front_frame(u32 frame) {
     }
     if (Front_IntroUpdate(frame)) return;
     Front_NoticeUpdate(frame);
-    gCourseCursor = (s32)(frame / 60 % COURSES);
-    (void)CourseSelect_UpdateLock((u32)gCourseCursor);
+    course_select_frame(frame);
 }

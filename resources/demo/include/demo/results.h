@@ -14,7 +14,7 @@
 
 #define DEMO_RESULTS_ADDR 0x80500000u
 #define DEMO_RESULTS_MAGIC 0x5A444D4Fu /* "ZDMO" */
-#define DEMO_RESULTS_VERSION 5u
+#define DEMO_RESULTS_VERSION 6u
 
 #define DEMO_RESULTS_STORE_MS 500u
 #define DEMO_RESULTS_EARLY_MS 5000u
@@ -66,6 +66,10 @@ typedef struct DemoResults {
     unsigned int port2_reads; /* reads in which port 2 answered */
     unsigned int stick;       /* port 1 stick bytes of the last read: x in bits 15..8, y in bits 7..0 */
     unsigned int name_dpad;   /* port 1 D-pad bits seen while the name-entry screen ran, ORed */
+    unsigned int courses_open;      /* bit i: course i's lock word was 0 after its last lock update */
+    unsigned int cheat_balance;     /* the game's own cheat flags as it read them in the last frame */
+    unsigned int cheat_slow_motion;
+    unsigned int cheat_restart;
 } DemoResults;
 
 #endif
