@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds the project twice (plain with warnings as errors, and
 # with AddressSanitizer + UndefinedBehaviorSanitizer) and runs every test in both; the
-# runtime's thread tests, the mod manager's tests, the end-to-end runs of the demo and the GPU
+# runtime's thread tests, the mod manager's and the input tests, the end-to-end runs of the demo and the GPU
 # tests run a third time under ThreadSanitizer. Tests labelled "nightly" belong to tools/nightly.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,7 +26,7 @@ bash tools/build.sh build-asan -DZANTH_WERROR=ON -DZANTH_SANITIZE=address -DZANT
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest -LE no-asan)
 
 # Only the suites this stage runs are built: each builds the programs and fixtures its tests start.
-tsan_suites=(runtime_tests mods_tests end_to_end_tests ferrin_vulkan_tests lumara_frame_tests)
+tsan_suites=(runtime_tests mods_tests input_tests end_to_end_tests ferrin_vulkan_tests lumara_frame_tests)
 bash tools/build.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DZANTH_WERROR=ON -DZANTH_SANITIZE=thread \
   -DZANTH_BUILD_TESTS=ON -DZANTH_BUILD_BENCH=OFF -- --target "${tsan_suites[@]}"
 (cd build-tsan && run_ctest -L "$(IFS='|'; echo "${tsan_suites[*]}")")
