@@ -9,9 +9,4 @@ void reportStandIn(const char* operation) {
     std::fflush(stderr);
 }
 
-VkCommandBuffer commandBufferOf(const RenderCommandList*) {
-    reportStandIn("executeCommandLists with command lists");
-    return VK_NULL_HANDLE;
-}
-
 } // namespace ferrin

@@ -1,5 +1,4 @@
-// Stand-ins for the parts of the Vulkan back end that are not built yet (command lists and swap
-// chains). Each says so on standard error and makes nothing.
+// Stand-ins for the parts of the Vulkan back end that are not built yet (swap chains). Each says so on standard error and makes nothing.
 #pragma once
 
 #include "ferrin/render_forward.h"
@@ -16,9 +15,5 @@ template <typename Object> std::unique_ptr<Object> standIn(const char* operation
     reportStandIn(operation);
     return nullptr;
 }
-
-// The command buffer of a command list. Stand-in: there are no Vulkan command lists yet, so every
-// list has none and a submission that names one is refused.
-VkCommandBuffer commandBufferOf(const RenderCommandList* commandList);
 
 } // namespace ferrin
