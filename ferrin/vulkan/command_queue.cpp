@@ -7,7 +7,7 @@
 #include "ferrin/vulkan/command_semaphore.h"
 #include "ferrin/vulkan/device.h"
 #include "ferrin/vulkan/device_choice.h"
-#include "ferrin/vulkan/stand_ins.h"
+#include "ferrin/vulkan/swap_chain.h"
 #include "ferrin/vulkan/vulkan_failure.h"
 
 #include <vector>
@@ -69,8 +69,11 @@ std::unique_ptr<RenderCommandList> VulkanCommandQueue::createCommandList() {
     return commandList;
 }
 
-std::unique_ptr<RenderSwapChain> VulkanCommandQueue::createSwapChain(const RenderSwapChainDesc&) {
-    return standIn<RenderSwapChain>("createSwapChain");
+std::unique_ptr<RenderSwapChain> VulkanCommandQueue::createSwapChain(const RenderSwapChainDesc& desc) {
+    if (!queue_) return nullptr;
+    auto swapChain = std::make_unique<VulkanSwapChain>(*this, desc);
+    if (!swapChain->isValid()) return nullptr;
+    return swapChain;
 }
 
 void VulkanCommandQueue::executeCommandLists(const RenderCommandList* const* commandLists,
