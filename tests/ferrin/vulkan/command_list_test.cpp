@@ -322,6 +322,40 @@ TEST_F(CommandListTest, RecordingInSteadyStateAllocatesNothing) {
     EXPECT_EQ(allocations, 0u);
 }
 
+TEST_F(CommandListTest, ABottomLevelBuildOfTwoMeshesReachesTheDriverWhole) {
+    if (!device_->getCapabilities().raytracing) GTEST_SKIP() << "the device has no ray tracing";
+    // A quad of two indexed triangles and one triangle without indices. The validation layer checks
+    // the build record: its geometries, the destination, the scratch address and one range per mesh.
+    const float positions[] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+    const std::uint32_t indices[] = {0, 1, 2, 0, 2, 3};
+    const std::uint32_t input = ferrin::RenderBufferFlag::ACCELERATION_STRUCTURE_INPUT;
+    auto vertexBuffer = filledBuffer(*device_, positions, sizeof(positions), input);
+    auto indexBuffer = filledBuffer(*device_, indices, sizeof(indices), input);
+    ferrin::RenderBottomLevelASMesh meshes[2];
+    for (ferrin::RenderBottomLevelASMesh& mesh : meshes) {
+        mesh.vertexBuffer = {vertexBuffer.get(), 0};
+        mesh.vertexFormat = RenderFormat::R32G32B32_FLOAT;
+        mesh.vertexStride = 12;
+        mesh.isOpaque = true;
+    }
+    meshes[0].indexBuffer = {indexBuffer.get(), 0};
+    meshes[0].indexFormat = RenderFormat::R32_UINT;
+    meshes[0].indexCount = 6;
+    meshes[0].vertexCount = 4;
+    meshes[1].vertexCount = 3;
+    ferrin::RenderBottomLevelASBuildInfo info;
+    device_->setBottomLevelASBuildInfo(info, meshes, 2, false, true);
+    ASSERT_EQ(info.meshPrimitiveCounts, (std::vector<std::uint32_t>{2, 1}));
+    auto storage = device_->createBuffer({info.accelerationStructureSize, ferrin::RenderHeapType::DEFAULT,
+                                          ferrin::RenderBufferFlag::ACCELERATION_STRUCTURE});
+    auto scratch = device_->createBuffer({info.scratchSize, ferrin::RenderHeapType::DEFAULT,
+                                          ferrin::RenderBufferFlag::ACCELERATION_STRUCTURE_SCRATCH});
+    auto structure = device_->createAccelerationStructure({ferrin::RenderAccelerationStructureType::BOTTOM_LEVEL,
+                                                           {storage.get(), 0}, info.accelerationStructureSize});
+    list_->buildBottomLevelAS(structure.get(), {scratch.get(), 0}, info);
+    run();
+}
+
 TEST_F(CommandListTest, SubmittingAListWithoutACommandBufferIsRefused) {
     const ferrin::RenderCommandList* lists[] = {nullptr};
     testing::internal::CaptureStderr();
