@@ -217,6 +217,20 @@ TEST_F(CommandListTest, ABlockCompressedTextureTenTexelsWideGoesUpAndComesBack) 
     EXPECT_TRUE(std::equal(back.begin(), back.end(), blocks.begin()));
 }
 
+TEST_F(CommandListTest, AWholeTextureCopyTakesEveryLevelAtItsOwnSize) {
+    // 8 x 4 down to 1 x 1: a region past a level's size is a validation error.
+    ferrin::RenderTextureDesc desc =
+        textureDesc(ferrin::RenderTextureDimension::TEXTURE_2D, 8, 4, RenderFormat::R8G8B8A8_UNORM);
+    desc.mipLevels = 4;
+    auto source = device_->createTexture(desc);
+    auto destination = device_->createTexture(desc);
+    const ferrin::RenderTextureBarrier copy[] = {{source.get(), RenderTextureLayout::COPY_SOURCE},
+                                                 {destination.get(), RenderTextureLayout::COPY_DEST}};
+    list_->barriers(RenderBarrierStage::COPY, nullptr, 0, copy, 2);
+    list_->copyTexture(destination.get(), source.get());
+    run();
+}
+
 TEST_F(CommandListTest, AFourSampleTargetResolvesToItsClearColour) {
     if ((device_->getSampleCountsSupported(RenderFormat::R8G8B8A8_UNORM) & 4) == 0) {
         GTEST_SKIP() << "the device has no 4-sample colour targets";
