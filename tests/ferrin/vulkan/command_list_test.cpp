@@ -291,6 +291,9 @@ TEST_F(CommandListTest, TimestampsIncreaseAcrossWork) {
 }
 
 TEST_F(CommandListTest, RecordingInSteadyStateAllocatesNothing) {
+#ifndef ZANTH_COUNTS_ALLOCATIONS
+    GTEST_SKIP() << "sanitizer builds keep operator new for themselves: no allocation count";
+#else
     ColorTarget target = colorTarget(*device_, 16, 16, RenderFormat::R8G8B8A8_UNORM);
     auto copy = device_->createTexture(
         textureDesc(ferrin::RenderTextureDimension::TEXTURE_2D, 16, 16, RenderFormat::R8G8B8A8_UNORM));
@@ -334,6 +337,7 @@ TEST_F(CommandListTest, RecordingInSteadyStateAllocatesNothing) {
     const std::size_t allocations = stopCountingAllocations();
     run();
     EXPECT_EQ(allocations, 0u);
+#endif
 }
 
 TEST_F(CommandListTest, ABottomLevelBuildOfTwoMeshesReachesTheDriverWhole) {

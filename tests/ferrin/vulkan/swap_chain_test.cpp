@@ -99,7 +99,7 @@ protected:
 
     void SetUp() override {
         if (SDL_Init(SDL_INIT_VIDEO) != 0 || std::string(SDL_GetCurrentVideoDriver()) != "x11") {
-            GTEST_SKIP() << "needs an X display (tools/test.sh runs the tests under Xvfb)";
+            GTEST_SKIP() << "needs an X display (tools/test.sh runs the tests under Xvfb): " << SDL_GetError();
         }
         VulkanTest::SetUp();
         if (HasFatalFailure()) return;
