@@ -3,16 +3,17 @@
 #include "host/launch_options.h"
 #include "input/devices.h"
 #include "platform/display.h"
+#include "platform/x11_window.h"
 #include "runtime/audio_output.h"
 #include "ui/menu_services.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace zanth {
 
@@ -29,23 +30,17 @@ constexpr int default_height = 720;
     std::exit(status);
 }
 
-void* native_handle(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info)) return nullptr;
-    switch (info.subsystem) {
-#if defined(SDL_VIDEO_DRIVER_X11)
-    case SDL_SYSWM_X11:
-        return reinterpret_cast<void*>(static_cast<std::uintptr_t>(info.info.x11.window));
-#endif
-#if defined(SDL_VIDEO_DRIVER_WAYLAND)
-    case SDL_SYSWM_WAYLAND:
-        return info.info.wl.surface;
-#endif
-    default:
-        SDL_SetError("no native window of a known kind");
-        return nullptr;
-    }
+// The renderer presents to X11 windows only: without an X display (no desktop session, or SDL fell
+// back to a driver that has no windows) the run cannot show anything.
+[[noreturn]] void no_display() {
+    std::fprintf(stderr, "[zanth] no display: run it in a desktop session or under xvfb-run\n");
+    std::fflush(stderr);
+    std::exit(1);
+}
+
+bool on_x11() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && std::strcmp(driver, "x11") == 0;
 }
 
 } // namespace
@@ -62,13 +57,18 @@ std::int64_t now_ns() {
 }
 
 void* init_platform() {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) fail("SDL_Init", 2);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        const char* display = std::getenv("DISPLAY");
+        if (display == nullptr || *display == '\0') no_display();
+        fail("SDL_Init", 2);
+    }
     input::init_controllers();
     audio::init();
     return nullptr;
 }
 
 void create_window(drovik::WindowHandle& out, void*) {
+    if (!on_x11()) no_display();
     const LaunchOptions& options = launch_options();
     int width = default_width;
     int height = default_height;
@@ -86,7 +86,7 @@ void create_window(drovik::WindowHandle& out, void*) {
     GameWindow& state = game_window();
     state.window = window;
     state.created_ns = now_ns();
-    state.native = native_handle(window);
+    state.native = reinterpret_cast<void*>(static_cast<std::uintptr_t>(platform::x11WindowOf(window)));
     if (state.native == nullptr) fail("SDL_GetWindowWMInfo", 4);
     out = {state.native, static_cast<std::uint32_t>(SDL_ThreadID())};
 }

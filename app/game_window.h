@@ -23,10 +23,12 @@ GameWindow& game_window();
 // Nanoseconds of the steady clock.
 std::int64_t now_ns();
 
-// Starts SDL's video (status 2 when it cannot), the controllers and audio. Always null.
+// Starts SDL's video (status 2 when it cannot; 1 with the no-display line when there is no display),
+// the controllers and audio. Always null.
 void* init_platform();
 
-// Creates the window (status 3 when it cannot) and finds its native handle (status 4 without).
+// Creates the window (status 3 when it cannot; 1 with the no-display line when SDL has no X11 display)
+// and finds its X11 window id (status 4 without).
 void create_window(drovik::WindowHandle& out, void* graphics_data);
 
 } // namespace zanth

@@ -12,8 +12,14 @@
 // in code that is not instrumented, so tearing a context down looks like a race with the worker that
 // last used it. It is matched by module, not by caller ("called_from_lib"), because the window unloads
 // it and ThreadSanitizer stops a process that unloads such a library.
+//
+// libVkLayer_khronos_validation.so: the Vulkan validation layer of the GPU tests. It keeps its state
+// under locks and worker threads of its own, in code that is not instrumented; ThreadSanitizer reads
+// the frees on its worker and its lock order as races and inversions of ours.
 extern "C" const char* __tsan_default_suppressions() {
     return "called_from_lib:libunwind.so.8\n"
            "race:swrast_dri.so\n"
-           "race:libgallium\n";
+           "race:libgallium\n"
+           "race:libVkLayer_khronos_validation.so\n"
+           "deadlock:libVkLayer_khronos_validation.so\n";
 }

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libxxhash-dev xxhash nlohmann-json3-dev libfmt-dev libconcurrentqueue-dev
+  libsdl2-dev libx11-dev libxxhash-dev xxhash nlohmann-json3-dev libfmt-dev libconcurrentqueue-dev
   libssl-dev libunwind-dev libasmjit-dev libzstd-dev zlib1g-dev libpng-dev
   gcc-mips-linux-gnu binutils-mips-linux-gnu qemu-user
   spirv-headers spirv-tools glslang-tools

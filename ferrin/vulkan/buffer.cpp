@@ -107,6 +107,11 @@ std::uint64_t VulkanBuffer::getDeviceAddress() const {
     return vkGetBufferDeviceAddress(device_.vk(), &addressInfo);
 }
 
+std::uint64_t deviceAddress(const RenderBufferReference& reference) {
+    if (!reference.buffer) return 0;
+    return static_cast<const VulkanBuffer*>(reference.buffer)->getDeviceAddress() + reference.offset;
+}
+
 VulkanBufferFormattedView::VulkanBufferFormattedView(VulkanBuffer& buffer, RenderFormat format)
     : buffer_(buffer) {
     const VkFormat vkFormat = toVkFormat(format);

@@ -3,6 +3,7 @@
 
 #include "ferrin/render_buffer.h"
 #include "ferrin/render_descriptions.h"
+#include "ferrin/render_records.h"
 #include "ferrin/vulkan/memory_allocator.h"
 #include "ferrin/vulkan/vulkan_includes.h"
 
@@ -60,6 +61,9 @@ private:
     VkBufferView view_ = VK_NULL_HANDLE;
     VulkanBuffer& buffer_;
 };
+
+// The device address of a place in a buffer; 0 for a null buffer.
+std::uint64_t deviceAddress(const RenderBufferReference& reference);
 
 // The usage bits of a buffer: from its flags (device addresses where the device has them) and from
 // its heap type (transfer directions).

@@ -3,10 +3,11 @@
 #include "ferrin/render_command_list.h"
 #include "ferrin/render_swap_chain.h"
 #include "ferrin/vulkan/command_fence.h"
+#include "ferrin/vulkan/command_list.h"
 #include "ferrin/vulkan/command_semaphore.h"
 #include "ferrin/vulkan/device.h"
 #include "ferrin/vulkan/device_choice.h"
-#include "ferrin/vulkan/stand_ins.h"
+#include "ferrin/vulkan/swap_chain.h"
 #include "ferrin/vulkan/vulkan_failure.h"
 
 #include <vector>
@@ -62,11 +63,17 @@ VulkanCommandQueue::~VulkanCommandQueue() {
 }
 
 std::unique_ptr<RenderCommandList> VulkanCommandQueue::createCommandList() {
-    return standIn<RenderCommandList>("createCommandList");
+    if (!queue_) return nullptr;
+    auto commandList = std::make_unique<VulkanCommandList>(*this);
+    if (!commandList->isValid()) return nullptr;
+    return commandList;
 }
 
-std::unique_ptr<RenderSwapChain> VulkanCommandQueue::createSwapChain(const RenderSwapChainDesc&) {
-    return standIn<RenderSwapChain>("createSwapChain");
+std::unique_ptr<RenderSwapChain> VulkanCommandQueue::createSwapChain(const RenderSwapChainDesc& desc) {
+    if (!queue_) return nullptr;
+    auto swapChain = std::make_unique<VulkanSwapChain>(*this, desc);
+    if (!swapChain->isValid()) return nullptr;
+    return swapChain;
 }
 
 void VulkanCommandQueue::executeCommandLists(const RenderCommandList* const* commandLists,
@@ -79,12 +86,12 @@ void VulkanCommandQueue::executeCommandLists(const RenderCommandList* const* com
     SubmitScratch& scratch = submitScratch;
     scratch.commandBuffers.clear();
     for (std::uint32_t i = 0; i < commandListCount; ++i) {
-        const VkCommandBuffer commandBuffer = commandBufferOf(commandLists[i]);
-        if (commandBuffer == VK_NULL_HANDLE) {
+        const auto* commandList = static_cast<const VulkanCommandList*>(commandLists[i]);
+        if (!commandList || !commandList->isValid()) {
             reportVulkanFailure("vkQueueSubmit", refusedValueResult);
             return;
         }
-        scratch.commandBuffers.push_back(commandBuffer);
+        scratch.commandBuffers.push_back(commandList->vk());
     }
     appendSemaphores(scratch.waitSemaphores, waitSemaphores, waitSemaphoreCount);
     appendSemaphores(scratch.signalSemaphores, signalSemaphores, signalSemaphoreCount);

@@ -21,6 +21,7 @@ public:
     VulkanCommandQueue(VulkanDevice& device, RenderCommandListType type);
     ~VulkanCommandQueue() override;
 
+    // Null (after a failure line) when the list or the swap chain cannot be made.
     std::unique_ptr<RenderCommandList> createCommandList() override;
     std::unique_ptr<RenderSwapChain> createSwapChain(const RenderSwapChainDesc& desc) override;
     void executeCommandLists(const RenderCommandList* const* commandLists, std::uint32_t commandListCount,

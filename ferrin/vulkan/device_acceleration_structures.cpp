@@ -13,24 +13,12 @@ namespace ferrin {
 
 namespace {
 
-std::uint64_t deviceAddress(const RenderBufferReference& reference) {
-    if (!reference.buffer) return 0;
-    return static_cast<const VulkanBuffer*>(reference.buffer)->getDeviceAddress() + reference.offset;
-}
-
 // Acceleration structures take 32-bit or 16-bit indices, or none.
 std::optional<VkIndexType> asIndexType(const RenderBottomLevelASMesh& mesh) {
     if (!mesh.indexBuffer.buffer) return VK_INDEX_TYPE_NONE_KHR;
     if (mesh.indexFormat == RenderFormat::R32_UINT) return VK_INDEX_TYPE_UINT32;
     if (mesh.indexFormat == RenderFormat::R16_UINT) return VK_INDEX_TYPE_UINT16;
     return std::nullopt;
-}
-
-// Vulkan forbids asking for both; a fast trace is what the structure is for.
-VkBuildAccelerationStructureFlagsKHR buildFlags(bool preferFastBuild, bool preferFastTrace) {
-    if (preferFastTrace) return VK_BUILD_ACCELERATION_STRUCTURE_PREFER_FAST_TRACE_BIT_KHR;
-    if (preferFastBuild) return VK_BUILD_ACCELERATION_STRUCTURE_PREFER_FAST_BUILD_BIT_KHR;
-    return 0;
 }
 
 } // namespace
@@ -74,7 +62,7 @@ void VulkanDevice::setBottomLevelASBuildInfo(RenderBottomLevelASBuildInfo& build
     VkAccelerationStructureBuildGeometryInfoKHR geometryInfo{
         VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_BUILD_GEOMETRY_INFO_KHR};
     geometryInfo.type = VK_ACCELERATION_STRUCTURE_TYPE_BOTTOM_LEVEL_KHR;
-    geometryInfo.flags = buildFlags(preferFastBuild, preferFastTrace);
+    geometryInfo.flags = toVkBuildAccelerationStructureFlags(preferFastBuild, preferFastTrace);
     geometryInfo.mode = VK_BUILD_ACCELERATION_STRUCTURE_MODE_BUILD_KHR;
     geometryInfo.geometryCount = meshCount;
     geometryInfo.pGeometries = geometries.data();
@@ -121,7 +109,7 @@ void VulkanDevice::setTopLevelASBuildInfo(RenderTopLevelASBuildInfo& buildInfo,
     VkAccelerationStructureBuildGeometryInfoKHR geometryInfo{
         VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_BUILD_GEOMETRY_INFO_KHR};
     geometryInfo.type = VK_ACCELERATION_STRUCTURE_TYPE_TOP_LEVEL_KHR;
-    geometryInfo.flags = buildFlags(preferFastBuild, preferFastTrace);
+    geometryInfo.flags = toVkBuildAccelerationStructureFlags(preferFastBuild, preferFastTrace);
     geometryInfo.mode = VK_BUILD_ACCELERATION_STRUCTURE_MODE_BUILD_KHR;
     geometryInfo.geometryCount = 1;
     geometryInfo.pGeometries = &geometry;

@@ -296,4 +296,11 @@ VkPipelineStageFlags toVkPipelineStages(std::uint32_t barrierStages, bool geomet
     return stages;
 }
 
+VkBuildAccelerationStructureFlagsKHR toVkBuildAccelerationStructureFlags(bool preferFastBuild,
+                                                                         bool preferFastTrace) {
+    if (preferFastTrace) return VK_BUILD_ACCELERATION_STRUCTURE_PREFER_FAST_TRACE_BIT_KHR;
+    if (preferFastBuild) return VK_BUILD_ACCELERATION_STRUCTURE_PREFER_FAST_BUILD_BIT_KHR;
+    return 0;
+}
+
 } // namespace ferrin

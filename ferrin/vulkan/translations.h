@@ -147,4 +147,8 @@ VkDescriptorType toVkDescriptorType(RenderDescriptorRangeType type);
 // acceleration-structure builds when the device has ray tracing), COPY is transfers and host access.
 VkPipelineStageFlags toVkPipelineStages(std::uint32_t barrierStages, bool geometryShader, bool raytracing);
 
+// Vulkan forbids asking for both; a fast trace is what a structure is for.
+VkBuildAccelerationStructureFlagsKHR toVkBuildAccelerationStructureFlags(bool preferFastBuild,
+                                                                         bool preferFastTrace);
+
 } // namespace ferrin

@@ -312,4 +312,18 @@ TEST_F(DemoRun, ARunThatEndsBeforeAnyGraphicsTaskEndsWithStatusOne) {
     EXPECT_NE(quit_line(result).find(" entry=0"), std::string::npos) << quit_line(result);
 }
 
+TEST_F(DemoRun, WithoutADisplayTheRunEndsWithOneLineNamingTheCause) {
+    const fs::path settings = temp_.path() / "settings";
+    std::vector<std::string> words = {"--no-ui", "--rom", demo_rom.string()};
+    std::map<std::string, std::string> environment;
+    prepare(settings, words, environment);
+    const ProgramRun result = checked(zanth_test::run_program_at(
+        ZANTH_PROGRAM, words, environment, {"ZANTH_GAME_LIB", "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}));
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    EXPECT_NE(result.err.find("[zanth] no display: run it in a desktop session or under xvfb-run\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find("SDL_GetWindowWMInfo"), std::string::npos) << result.err;
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // full-screen triangle whose results show that the specialisation constants arrived, a graphics
 // pipeline built state by state, and a ray-tracing pipeline's group numbering.
 #include "one_shot_commands.h"
+#include "test_objects.h"
 #include "vulkan_harness.h"
 
 #include "ferrin/vulkan/acceleration_structure.h"
@@ -18,8 +19,6 @@
 #include "test_shaders/ray_closest_hit.rchit.h"
 #include "test_shaders/ray_generation.rgen.h"
 #include "test_shaders/ray_miss.rmiss.h"
-#include "test_shaders/solid_color.frag.h"
-#include "test_shaders/solid_color.vert.h"
 #include "test_shaders/spec_color.frag.h"
 
 #include <bit>
@@ -31,17 +30,6 @@ namespace {
 using ferrin::RenderFormat;
 using ferrin::RenderHeapType;
 namespace shaders = ferrin_test::shaders;
-
-template <std::size_t N>
-std::unique_ptr<ferrin::RenderShader> shader(ferrin::RenderDevice& device, const std::uint8_t (&code)[N]) {
-    auto made = device.createShader(code, N, "main", ferrin::RenderShaderFormat::SPIRV);
-    EXPECT_TRUE(static_cast<ferrin::VulkanShader&>(*made).isValid());
-    return made;
-}
-
-VkBuffer vk(const std::unique_ptr<ferrin::RenderBuffer>& buffer) {
-    return static_cast<ferrin::VulkanBuffer&>(*buffer).vk();
-}
 
 TEST_F(VulkanTest, AComputeFillTakesItsSpecialisationConstant) {
     constexpr std::uint32_t count = 256;
@@ -160,24 +148,8 @@ TEST_F(VulkanTest, AFullScreenTriangleDrawsTheSpecialisedColourThroughAViewsForm
 }
 
 TEST_F(VulkanTest, GraphicsPipelinesAreBuiltStateByState) {
-    const ferrin::RenderPushConstantRange colourRange{0, 0, 0, 16, ferrin::RenderShaderStageFlag::PIXEL};
-    ferrin::RenderPipelineLayoutDesc layoutDesc;
-    layoutDesc.pushConstantRanges = &colourRange;
-    layoutDesc.pushConstantRangesCount = 1;
-    auto layout = device_->createPipelineLayout(layoutDesc);
-    auto vertex = shader(*device_, shaders::solidColorVert);
-    auto pixel = shader(*device_, shaders::solidColorFrag);
-    const ferrin::RenderInputSlot slot{0, 8, ferrin::RenderInputSlotClassification::PER_VERTEX_DATA};
-    const ferrin::RenderInputElement position{"POSITION", 0, 0, RenderFormat::R32G32_FLOAT, 0, 0};
-
-    ferrin::RenderGraphicsPipelineDesc desc;
-    desc.pipelineLayout = layout.get();
-    desc.vertexShader = vertex.get();
-    desc.pixelShader = pixel.get();
-    desc.inputSlots = &slot;
-    desc.inputSlotsCount = 1;
-    desc.inputElements = &position;
-    desc.inputElementsCount = 1;
+    SolidColorSetup setup(*device_, RenderFormat::R8G8B8A8_UNORM);
+    ferrin::RenderGraphicsPipelineDesc desc = setup.desc;
     desc.primitiveTopology = ferrin::RenderPrimitiveTopology::TRIANGLE_STRIP;
     desc.cullMode = ferrin::RenderCullMode::BACK;
     desc.frontFace = ferrin::RenderFrontFace::COUNTER_CLOCKWISE;

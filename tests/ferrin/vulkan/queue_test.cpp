@@ -77,19 +77,5 @@ TEST_F(VulkanTest, SubmissionsFromSeveralThreadsAreSerialisedOnTheSharedQueue) {
     for (std::thread& worker : workers) worker.join();
 }
 
-TEST_F(VulkanTest, SubmittingACommandListOfAStandInIsRefused) {
-    auto queue = device_->createCommandQueue(RenderCommandListType::DIRECT);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(queue->createCommandList(), nullptr);
-    const ferrin::RenderCommandList* lists[] = {nullptr};
-    auto fence = device_->createCommandFence();
-    queue->executeCommandLists(lists, 1, nullptr, 0, nullptr, 0, fence.get());
-    queue->waitForCommandFence(fence.get()); // nothing went out: returns at once
-    const std::string output = testing::internal::GetCapturedStderr();
-    EXPECT_NE(output.find("[ferrin] createCommandList is not built yet in the Vulkan back end.\n"),
-              std::string::npos);
-    EXPECT_NE(output.find("vkQueueSubmit failed with error code 0xFFFFFFF3.\n"), std::string::npos);
-}
-
 } // namespace
 } // namespace ferrin_test

@@ -40,7 +40,8 @@ void prepareEnvironment() {
         std::ofstream(settings) << "khronos_validation.debug_action = VK_DBG_LAYER_ACTION_LOG_MSG\n"
                                 << "khronos_validation.log_filename = "
                                 << VulkanTest::validationLog().string() << "\n"
-                                << "khronos_validation.report_flags = error,warn\n";
+                                << "khronos_validation.report_flags = error,warn\n"
+                                << "khronos_validation.validate_sync = true\n";
         std::ofstream(VulkanTest::validationLog(), std::ios::trunc).flush();
         setenv("VK_ICD_FILENAMES", ZANTH_LAVAPIPE_ICD, 1);
         setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 1);
@@ -84,7 +85,7 @@ void VulkanTest::SetUp() {
         << "the Khronos validation layer is not installed (tools/setup.sh)";
     std::error_code error;
     logStart_ = std::filesystem::file_size(validationLog(), error);
-    interface_ = ferrin::CreateVulkanInterface(ferrin::VulkanWindowing::Headless);
+    interface_ = ferrin::CreateVulkanInterface(windowing());
     ASSERT_NE(interface_, nullptr);
     device_ = interface_->createDevice("");
     ASSERT_NE(device_, nullptr);

@@ -1,5 +1,6 @@
 // The harness of the tests on a Vulkan device: every test runs on lavapipe (forced through
-// VK_ICD_FILENAMES) with the Khronos validation layer switched on from the environment, logging to a
+// VK_ICD_FILENAMES) with the Khronos validation layer (synchronisation checks too) switched on from
+// the environment, logging to a
 // file of this process; a test fails on any validation error that its objects caused.
 #pragma once
 
@@ -28,11 +29,15 @@ public:
     static std::filesystem::path validationLog();
 
 protected:
-    // Sets the environment (once per process) and creates a headless interface and its device.
+    // Sets the environment (once per process) and creates an interface of the fixture's windowing
+    // and its device.
     void SetUp() override;
     // Destroys what the fixture and the test made, then fails the test on every validation error
     // logged while it ran.
     void TearDown() override;
+
+    // Headless unless a fixture presents to windows.
+    virtual ferrin::VulkanWindowing windowing() const { return ferrin::VulkanWindowing::Headless; }
 
     // The validation errors logged since the test began.
     std::vector<std::string> newValidationErrors() const;

@@ -108,7 +108,7 @@ TEST_F(BufferUploaderVulkanTest, BytesReachTheUploadBuffers) {
 
 TEST_F(BufferUploaderVulkanTest, RecordedCopiesReachTheDestinationBuffers) {
     Lumara::RenderWorker worker(device_.get(), "Workload Graphics", ferrin::RenderCommandListType::DIRECT);
-    if (!worker.usable()) GTEST_SKIP() << "the Vulkan back end cannot record command lists yet";
+    ASSERT_TRUE(worker.usable());
     BufferUploader uploader(device_.get());
     for (const Round& round : makeRounds()) {
         std::unique_ptr<ferrin::RenderBuffer> readback[arrayCount];
