@@ -4,19 +4,18 @@
 // "watch" waits for, so no step depends on how fast the machine is.
 #include "demo/results.h"
 #include "demo_console.h"
+#include "tests/host/private_display.h"
 #include "tests/host/program_runner.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -131,44 +130,12 @@ TEST_F(DemoPads, AVirtualPadTakesPortOneAtItsFirstPressAndItsButtonReachesTheGam
     EXPECT_NE(run.out.find("[zanth] input: Virtual Controller takes port 1\n"), std::string::npos) << run.out;
 }
 
-// An X server of the test's own: keys sent through the shared test display would reach whichever of
-// the tests running beside this one holds the focus.
-class PrivateDisplay {
-public:
-    PrivateDisplay()
-        : server_("/usr/bin/Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"}) {
-        // Xvfb writes its display number once it accepts clients.
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        while (server_.running() && std::chrono::steady_clock::now() < limit) {
-            const std::string out = server_.output();
-            if (out.find('\n') != std::string::npos) {
-                name_ = ":" + out.substr(0, out.find('\n'));
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    PrivateDisplay(const PrivateDisplay&) = delete;
-    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
-    ~PrivateDisplay() {
-        server_.ask_to_quit();
-        server_.wait();
-    }
-
-    // ":N", or empty when the server did not start.
-    const std::string& name() const { return name_; }
-
-private:
-    zanth_test::ProgramProcess server_;
-    std::string name_;
-};
-
 // xdotool holds Space on the game's window through the X server, as a keyboard would.
 TEST_F(DemoPads, SpaceHeldOnTheWindowPressesAAndCDown) {
     const fs::path xdotool = "/usr/bin/xdotool";
     if (!fs::exists(xdotool)) GTEST_SKIP() << "xdotool is not installed (tools/setup.sh installs it)";
     if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed (tools/setup.sh installs it)";
-    const PrivateDisplay display;
+    const zanth_test::PrivateDisplay display;
     ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
     const std::map<std::string, std::string> on_display{{"DISPLAY", display.name()}};
     Console console(ZANTH_PROGRAM, words({}), on_display);

@@ -13,10 +13,12 @@
 #include "ferrin/vulkan/swap_chain_rules.h"
 #include "platform/process.h"
 #include "platform/x11_window.h"
+#include "tests/host/private_display.h"
 
 #include <SDL.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <thread>
 
@@ -98,6 +100,10 @@ protected:
     ferrin::VulkanWindowing windowing() const override { return ferrin::VulkanWindowing::Xlib; }
 
     void SetUp() override {
+        // The window's pixels are read back from the screen: on the display the tests share, another
+        // test's window may lie over this one.
+        ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start (tools/setup.sh installs it)";
+        ::setenv("DISPLAY", display_.name().c_str(), 1);
         if (SDL_Init(SDL_INIT_VIDEO) != 0 || std::string(SDL_GetCurrentVideoDriver()) != "x11") {
             GTEST_SKIP() << "needs an X display (tools/test.sh runs the tests under Xvfb): " << SDL_GetError();
         }
@@ -219,6 +225,7 @@ protected:
         return seen;
     }
 
+    const zanth_test::PrivateDisplay display_;
     SDL_Window* window_ = nullptr;
     std::uint64_t windowId_ = 0;
     std::unique_ptr<ferrin::RenderCommandQueue> queue_;
