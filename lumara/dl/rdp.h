@@ -204,6 +204,8 @@ private:
     RDRAMView rdramView() const;
     // Records a load command in the workload after the developer warnings; n is its number.
     void recordLoad(uint32_t type, uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt);
+    // Loads and tile sizes keep their four coordinates in the tile, as the hardware's tile registers do.
+    void storeTileCoordinates(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt);
     // Appends a developer warning about load operation `index`.
     void warn(std::string text, uint32_t index);
 };

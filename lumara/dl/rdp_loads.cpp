@@ -45,11 +45,7 @@ uint32_t tmemWrapMask(bool split) {
 } // namespace
 
 void RDP::loadTile(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt) {
-    TileDescriptor& t = tiles[tile & 7];
-    t.uls = uls;
-    t.ult = ult;
-    t.lrs = lrs;
-    t.lrt = lrt;
+    storeTileCoordinates(tile, uls, ult, lrs, lrt);
     if (uls > lrs) {
         return;
     }
@@ -57,11 +53,7 @@ void RDP::loadTile(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint1
 }
 
 void RDP::loadBlock(uint8_t tile, uint16_t sl, uint16_t tl, uint16_t sh, uint16_t dxt) {
-    TileDescriptor& t = tiles[tile & 7];
-    t.uls = sl;
-    t.ult = tl;
-    t.lrs = sh;
-    t.lrt = dxt;
+    storeTileCoordinates(tile, sl, tl, sh, dxt);
     if (sl > sh || sh >= 2048) {
         return;
     }
@@ -69,12 +61,16 @@ void RDP::loadBlock(uint8_t tile, uint16_t sl, uint16_t tl, uint16_t sh, uint16_
 }
 
 void RDP::loadTLUT(uint8_t tile, uint16_t sl, uint16_t tl, uint16_t sh, uint16_t th) {
-    TileDescriptor& t = tiles[tile & 7];
-    t.uls = sl;
-    t.ult = tl;
-    t.lrs = sh;
-    t.lrt = th;
+    storeTileCoordinates(tile, sl, tl, sh, th);
     recordLoad(LoadOperation::TLUT, tile & 7, sl, tl, sh, th);
+}
+
+void RDP::storeTileCoordinates(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt) {
+    TileDescriptor& t = tiles[tile & 7];
+    t.uls = uls;
+    t.ult = ult;
+    t.lrs = lrs;
+    t.lrt = lrt;
 }
 
 void RDP::recordLoad(uint32_t type, uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt) {
