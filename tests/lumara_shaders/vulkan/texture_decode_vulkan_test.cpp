@@ -1,7 +1,7 @@
 // The texture decoder on lavapipe: I4, I8, RGBA16 and RGBA32 tiles made by ImageMagick, laid into TMEM
 // order (odd rows' words swapped, RGBA32 over both halves) by texture_decode_fixtures.py, decoded and
-// compared with ImageMagick's own decode of the same image; and the 4-bit IA texels whose alpha is the
-// low bit.
+// compared with ImageMagick's own decode of the same image; the 4-bit IA texels whose alpha is the
+// low bit; and palette lookups, where a palette number past 15 stays inside TMEM.
 #include "compute_pass_fixture.h"
 
 #include "ferrin/render_descriptor_set.h"
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -90,6 +90,40 @@ TEST_F(TextureDecodeTest, FourBitIntensityAlphaKeepsAlphaInTheLowBit) {
     const std::vector<std::uint8_t> decoded = decode(tmem, cb);
     const std::uint8_t expected[16] = {255, 255, 255, 255, 255, 255, 255, 0, 0, 0, 0, 255, 0, 0, 0, 0};
     for (int i = 0; i < 16; ++i) EXPECT_EQ(decoded[i], expected[i]) << "texel " << i / 4 << " channel " << i % 4;
+}
+
+TEST_F(TextureDecodeTest, PaletteEntriesAreLookedUpInTheUpperHalf) {
+    std::vector<std::uint8_t> tmem(tmemSize, 0);
+    // 4-bit indices 1 and 2 into palette 3 of RGBA16 entries at 2,048 + (3 << 7) + (n << 3), big-endian:
+    // 0xF801 is red with alpha, 0x07C0 green without.
+    tmem[0] = 0x12;
+    const std::uint8_t red[2] = {0xf8, 0x01};
+    const std::uint8_t green[2] = {0x07, 0xc0};
+    std::memcpy(&tmem[2048 + 384 + 8], red, 2);
+    std::memcpy(&tmem[2048 + 384 + 16], green, 2);
+    // 8-bit indices 5 and 6 at address 8 into IA16 entries at 2,048 + (b << 3): (i, a) as bytes.
+    tmem[8] = 0x05;
+    tmem[9] = 0x06;
+    const std::uint8_t half[2] = {0x80, 0x40};
+    const std::uint8_t opaqueless[2] = {0xff, 0x00};
+    std::memcpy(&tmem[2048 + 40], half, 2);
+    std::memcpy(&tmem[2048 + 48], opaqueless, 2);
+
+    struct Case {
+        const char* what;
+        Lumara::TextureDecodeCB cb;
+        std::uint8_t expected[8]; // two texels
+    };
+    const Case cases[] = {
+        {"CI4, RGBA16 palette 3", {{2, 1}, 2, 0, 0, 8, 0x8000, 3}, {255, 0, 0, 255, 0, 255, 0, 0}},
+        {"palette 19 is palette 3", {{2, 1}, 2, 0, 0, 8, 0x8000, 19}, {255, 0, 0, 255, 0, 255, 0, 0}},
+        {"CI8, IA16 palette", {{2, 1}, 2, 1, 8, 8, 0xC000, 0}, {128, 128, 128, 64, 255, 255, 255, 0}},
+        {"unknown palette mode", {{2, 1}, 2, 1, 8, 8, 0x4000, 0}, {0, 0, 0, 255, 0, 0, 0, 255}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::uint8_t> decoded = decode(tmem, c.cb);
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(decoded[i], c.expected[i]) << c.what << " byte " << i;
+    }
 }
 
 } // namespace
