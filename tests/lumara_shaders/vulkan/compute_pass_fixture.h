@@ -1,6 +1,5 @@
-// A fixture that runs one of the shader library's compute passes on lavapipe: a command list on the
-// direct queue, float images uploaded from memory, storage buffers and images read back after the
-// dispatch.
+// A fixture that runs the shader library's passes (single-sampled) on lavapipe: a command list on the
+// direct queue, images uploaded from memory, storage buffers and images read back after the work.
 #pragma once
 
 #include "ferrin/render_buffer.h"
@@ -24,6 +23,7 @@ protected:
         VulkanTest::SetUp();
         library_ = std::make_unique<Lumara::ShaderLibrary>(false, false);
         library_->setupCommonShaders(*interface_, *device_);
+        library_->setupMultisamplingShaders(*interface_, *device_, Lumara::Multisampling());
         queue_ = device_->createCommandQueue(ferrin::RenderCommandListType::DIRECT);
         list_ = queue_->createCommandList();
         fence_ = device_->createCommandFence();
