@@ -12,6 +12,7 @@
 #include "compute_pass_fixture.h"
 
 #include "ferrin/render_descriptor_set.h"
+#include "ferrin/render_framebuffer.h"
 #include "lumara/shaders/fixed_descriptor_sets.h"
 #include "lumara/shaders/fixed_pass_constants.h"
 
@@ -162,6 +163,42 @@ TEST_F(FbWriteTest, DepthIsStoredAsTheConsolesWordInGuestByteOrder) {
         const std::array<std::uint8_t, 4> expected = {cases[i].high, cases[i].low, 0, 0}; // struct.pack('>H')
         for (int b = 0; b < 4; ++b) EXPECT_EQ(bytes[i * 4 + b], expected[b]) << cases[i].depth << " byte " << b;
     }
+}
+
+TEST_F(FbWriteTest, MultisampledDepthIsReadFromItsFirstSample) {
+    // A four-sample depth target cleared to 1.0 and then to 0.5 over its left half: words 0xFFFC and
+    // 0x2000, struct.pack('>H', ...).
+    ferrin::RenderTextureDesc desc = textureDesc(ferrin::RenderTextureDimension::TEXTURE_2D, 4, 1,
+                                                 RenderFormat::D32_FLOAT, ferrin::RenderTextureFlag::DEPTH_TARGET);
+    desc.multisampling.sampleCount = 4;
+    auto depth = device_->createTexture(desc);
+    ferrin::RenderFramebufferDesc framebufferDesc;
+    framebufferDesc.depthAttachment = depth.get();
+    auto framebuffer = device_->createFramebuffer(framebufferDesc);
+    toLayout(depth.get(), ferrin::RenderTextureLayout::DEPTH_WRITE, ferrin::RenderBarrierStage::GRAPHICS);
+    list_->setFramebuffer(framebuffer.get());
+    list_->clearDepth(true, false, 1.0f, 0, nullptr, 0);
+    const ferrin::RenderRect left{0, 0, 2, 1};
+    list_->clearDepth(true, false, 0.5f, 0, &left, 1);
+    toLayout(depth.get(), ferrin::RenderTextureLayout::SHADER_READ, ferrin::RenderBarrierStage::COMPUTE);
+
+    auto output = storageBuffer(outputBytes);
+    auto view = output->createBufferFormattedView(RenderFormat::R32_UINT);
+    Lumara::FbWriteBufferDescriptorSet bufferSet(device_.get());
+    Lumara::FbWriteTextureDescriptorSet textureSet(device_.get());
+    bufferSet.get()->setBuffer(bufferSet.gOutput, output.get(), 0, nullptr, view.get());
+    textureSet.get()->setTexture(textureSet.gInput, depth.get(), ferrin::RenderTextureLayout::SHADER_READ, nullptr);
+    const Lumara::FbCommonCB constants{{0, 0}, {4, 1}, 0, 0, 0, 0, 0};
+    bindCompute(library_->fbWriteDepthMS, &constants, sizeof(constants));
+    list_->setComputeDescriptorSet(bufferSet.get(), 0);
+    list_->setComputeDescriptorSet(textureSet.get(), 1);
+    list_->dispatch(1, 1, 1);
+    auto readback = readBack(output.get(), 16);
+    run();
+
+    const std::uint8_t expected[16] = {0x20, 0x00, 0, 0, 0x20, 0x00, 0, 0, 0xff, 0xfc, 0, 0, 0xff, 0xfc, 0, 0};
+    const std::vector<std::uint8_t> bytes = bufferBytes(*readback, 16);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(bytes[i], expected[i]) << "pixel " << i / 4 << " byte " << i % 4;
 }
 
 } // namespace
