@@ -93,7 +93,8 @@ void main() {
             } else {
                 color = vec4(float(b0) / 255.0);
             }
-        } else if (size == 2u) {
+        } else if (cb.siz == 2u) {
+            // By the texel's own size: RGBA32 reads with the 16-bit size yet decodes as 32-bit.
             const uint v = (b0 << 8) | b1;
             if (cb.fmt == formatRGBA) {
                 color = colorFromRGBA16(v);
@@ -102,7 +103,7 @@ void main() {
             } else {
                 color = vec4(b0, b1, b0, b1) / 255.0;
             }
-        } else if (size == 3u) {
+        } else if (cb.siz == 3u) {
             if (rgba32) {
                 color = vec4(b0, b1, b2, b3) / 255.0;
             } else if ((x & 1u) != 0u) {

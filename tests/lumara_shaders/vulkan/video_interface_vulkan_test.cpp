@@ -1,0 +1,69 @@
+// The video output pass on lavapipe: the video image in the top-left of a larger texture stretched
+// over the whole target through the nearest sampler, never reading past its own texels, each colour
+// channel raised to the gamma and alpha 1.
+#include "compute_pass_fixture.h"
+
+#include "ferrin/render_descriptor_set.h"
+#include "lumara/shaders/fixed_descriptor_sets.h"
+#include "lumara/shaders/fixed_pass_constants.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace ferrin_test {
+namespace {
+
+using ferrin::RenderFormat;
+using ferrin::RenderTextureLayout;
+
+class VideoInterfaceTest : public ComputePassTest {};
+
+TEST_F(VideoInterfaceTest, NearestStretchesTheVideoImageAndAppliesTheGamma) {
+    constexpr std::uint32_t size = 4; // texture and target; the video image is its top-left 2 x 2
+    // Texels outside the video image are white: any read of them would show.
+    std::vector<float> texels(size * size * 4, 1.0f);
+    const float video[2][2][3] = {{{0.5f, 0.25f, 0.0f}, {0.75f, 0.1f, 0.9f}},
+                                  {{0.2f, 0.6f, 0.4f}, {0.0f, 0.0f, 0.5f}}};
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 2; ++x) {
+            for (int c = 0; c < 3; ++c) texels[(y * size + x) * 4 + c] = video[y][x][c];
+            texels[(y * size + x) * 4 + 3] = 0.5f;
+        }
+    }
+    auto input = uploadedTexture(size, size, RenderFormat::R32G32B32A32_FLOAT, texels.data(), texels.size() * 4);
+    ColorTarget target = colorTarget(*device_, size, size, RenderFormat::B8G8R8A8_UNORM);
+    toLayout(target.texture.get(), RenderTextureLayout::COLOR_WRITE, ferrin::RenderBarrierStage::GRAPHICS);
+    Lumara::VideoInterfaceDescriptorSet set(device_.get(), library_->nearestSamplers.borderBorder.get());
+    set.get()->setTexture(set.gInput, input.get(), RenderTextureLayout::SHADER_READ, nullptr);
+    const float gamma = 2.0f;
+    const Lumara::VideoInterfaceCB cb{{2.0f, 2.0f}, {float(size), float(size)}, gamma};
+    const ferrin::RenderViewport viewport{0, 0, size, size, 0, 1};
+    const ferrin::RenderRect scissor{0, 0, size, size};
+    list_->setFramebuffer(target.framebuffer.get());
+    list_->setViewports(&viewport, 1);
+    list_->setScissors(&scissor, 1);
+    list_->setPipeline(library_->videoInterfaceNearest.pipeline.get());
+    list_->setGraphicsPipelineLayout(library_->videoInterfaceNearest.pipelineLayout.get());
+    list_->setGraphicsPushConstants(0, &cb, 0, sizeof(cb));
+    list_->setGraphicsDescriptorSet(set.get(), 0);
+    list_->drawInstanced(3, 1, 0, 0);
+    auto readback = readBack(target.texture.get(), size, size, RenderFormat::B8G8R8A8_UNORM, size * size * 4);
+    run();
+
+    const std::vector<std::uint8_t> pixels = bufferBytes(*readback, size * size * 4);
+    for (std::uint32_t y = 0; y < size; ++y) {
+        for (std::uint32_t x = 0; x < size; ++x) {
+            const float* source = video[y / 2][x / 2];
+            const std::uint8_t* bgra = &pixels[(y * size + x) * 4];
+            for (int c = 0; c < 3; ++c) {
+                const double expected = std::round(std::pow(source[c], gamma) * 255.0);
+                EXPECT_NEAR(bgra[2 - c], expected, 1.0) << x << "," << y << " channel " << c;
+            }
+            EXPECT_EQ(bgra[3], 255) << x << "," << y;
+        }
+    }
+}
+
+} // namespace
+} // namespace ferrin_test
