@@ -3,8 +3,7 @@
 perspective projection and a viewport, its clip position (row vector (x, y, z, 1) x modelview x
 projection), its screen position (clip divided by w, y flipped, through the viewport's scale and
 translation, which the console's viewport record holds in quarter pixels for x and y and in units of
-1/1024 for z) and its texture coordinates (s10.5
-times the 0.16 scales)."""
+1/1024 for z) and its texture coordinates (s10.5 times the 0.16 scales)."""
 import subprocess
 import sys
 
