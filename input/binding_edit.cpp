@@ -39,6 +39,12 @@ std::string matching_layout(const BindingTable& table) {
     return "custom";
 }
 
+void back_up_controls() {
+    std::filesystem::path backup = controls_path();
+    backup += ".bak";
+    backup_controls(backup, true);
+}
+
 char save_edit() {
     // A write that failed leaves the old file behind: that file does not hold the edit.
     if (!save_controls()) return '0';

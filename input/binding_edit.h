@@ -34,6 +34,10 @@ std::string join(const std::vector<std::string>& items, std::string_view separat
 // "zanth-xbox" or "n64" when the whole table equals that preset's, else "custom".
 std::string matching_layout(const BindingTable& table);
 
+// Copies the controls file to "controls.cfg.bak", replacing an older copy; a failed copy is not
+// reported.
+void back_up_controls();
+
 // Writes the controls file (call it without the bindings lock) and answers '1' when the file
 // now holds the table, '0' when the write failed or there is no file.
 char save_edit();

@@ -2,10 +2,8 @@
 
 #include "input/binding_edit.h"
 #include "input/binding_state.h"
-#include "input/controls_file.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <optional>
 #include <utility>
 
@@ -21,9 +19,7 @@ std::string apply_preset(std::string_view name) {
         if (!tables_equal(lock->table, table)) {
             // Made under the lock, so the copy is the file as it stood before this change: no
             // other writer can put the new table in place first.
-            std::filesystem::path backup = controls_path();
-            backup += ".bak";
-            backup_controls(backup, true);
+            back_up_controls();
         }
         copy_table(lock->table, table);
         lock->layout = preset_name(*id);

@@ -2,12 +2,10 @@
 
 #include "input/binding_state.h"
 #include "input/binding_texts.h"
-#include "input/controls_file.h"
 #include "input/presets.h"
 
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
 #include <optional>
 
 namespace zanth::input {
@@ -133,11 +131,7 @@ EditReply rebind(unsigned input, bool keyboard, unsigned slot, std::string_view 
         bindings_changed(lock);
         first_change = !g_changed.exchange(true);
     }
-    if (first_change) {
-        std::filesystem::path backup = controls_path();
-        backup += ".bak";
-        backup_controls(backup, true);
-    }
+    if (first_change) back_up_controls();
     const char saved = save_edit();
     result.ok = true;
     result.reply = "ok rebind " + subject + " " + (clearing ? "none" : binding_field_text(wanted)) +
