@@ -92,6 +92,10 @@ public:
     void setKeyGB(uint8_t centerG, uint8_t scaleG, uint16_t widthG, uint8_t centerB, uint8_t scaleB,
                   uint16_t widthB);
 
+    void fillRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry);
+    void texRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, uint8_t tile, int16_t s, int16_t t,
+                 int16_t dsdx, int16_t dtdy, bool flip);
+
     // Scissor.
     void setScissor(uint8_t mode, uint32_t ulx, uint32_t uly, uint32_t lrx, uint32_t lry);
     void setScissorAligned(uint8_t mode, int32_t ulx, int32_t uly, int32_t lrx, int32_t lry,

@@ -13,6 +13,7 @@
 namespace Lumara {
 
 class State;
+struct DisplayList;
 
 // The interpolation tag of a modelview or projection level.
 using MatrixGroup = TransformGroup;
@@ -117,6 +118,13 @@ public:
 
     void setForceBranch(bool value) { forceBranch = value; }
 
+    void loadVertices(uint32_t address, uint32_t count, uint32_t destination);
+    void loadIndexedColorVertices(uint32_t address, uint32_t count, uint32_t destination);
+    void modifyVertex(uint16_t slot, uint16_t where, uint32_t value);
+    void drawTriangle(uint32_t i0, uint32_t i1, uint32_t i2, bool raw = false);
+    void branchZ(uint32_t address, uint16_t slot, uint32_t depthValue, DisplayList** cursor);
+    void branchW(uint32_t address, uint16_t slot, uint32_t wValue, DisplayList** cursor);
+
     // Matrix groups. The settings are decompose to editable in MatrixGroup's order.
     struct GroupSettings {
         uint8_t decompose, position, rotation, scale, skew, perspective, vertices, texcoords, tile, lookAt,
@@ -182,6 +190,11 @@ public:
     uint16_t textureScaleS = 0;
     uint16_t textureScaleT = 0;
     uint32_t objRenderMode = 0;
+    // The object-texture loads of the two-dimensional microcodes: the last load record, one status
+    // word per texture slot and the last-load marker (0x80 after a reset, 0x81 after a load).
+    std::array<uint8_t, 256> objTexture{};
+    std::array<uint32_t, 4> objLoadStatus{};
+    uint8_t objLastLoad = 0;
     float fogMultiplier = 0.0f;
     float fogOffset = 0.0f;
     bool noN = false;
