@@ -13,6 +13,7 @@
 
 namespace Lumara {
 
+struct GBI;
 class State;
 class Workload;
 struct DisplayList;
@@ -60,9 +61,9 @@ public:
     uint32_t fromSegmentedMasked4(uint32_t address) const;
     void setSegment(uint32_t index, uint32_t base);
 
-    // Microcode settings copied from the identified microcode.
-    void setMicrocodeFlags(bool noNearClipping, uint32_t cullBoth, uint32_t cullFront, uint32_t projection,
-                           uint32_t load, uint32_t push, uint32_t shadingSmooth);
+    // The identified microcode's near-plane and point-lighting flags and its bits for culling, matrix
+    // parameters and smooth shading.
+    void setGBI(const GBI* gbi);
     // Flushes the pending draw call first when the value changes.
     void setNoN(bool value);
     // The microcode lights a light with a nonzero constant attenuation as a point light.
