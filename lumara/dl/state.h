@@ -14,6 +14,7 @@
 #include "lumara/frame/framebuffer_manager.h"
 #include "lumara/frame/framebuffer_operation.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -61,7 +62,10 @@ public:
     void moveFramebufferOperations(FramebufferPair& pair);
     bool hasPendingFramebufferOperations() const;
 
-    void pushReturnAddress(DisplayList* cursor) { returnStack.push_back(cursor); }
+    // Calls deeper than this are not remembered, so a list that calls itself cannot grow the stack
+    // without bound; their ENDDL then returns to an outer caller.
+    static constexpr size_t ReturnStackDepth = 64;
+    void pushReturnAddress(DisplayList* cursor);
     // Null when the stack is empty, which ends the display list.
     DisplayList* popReturnAddress();
 
@@ -71,6 +75,14 @@ public:
 
     void dpInterrupt();
     void spInterrupt();
+
+    // The end of a frame: the FULLSYNC command's work before it raises the DP interrupt.
+    void fullSync();
+
+    // The display-list processor's extended opcode: the low byte of the argument, 0 to switch
+    // extended commands off.
+    void enableExtendedGBI(uint32_t opcode);
+    void disableExtendedGBI();
 
     void beginDisplayListTimer() { displayListTimer.start(); }
     void endDisplayListTimer() { displayListTimer.end(); }
@@ -112,6 +124,8 @@ public:
     std::vector<FramebufferOperation> pendingFramebufferOperations;
     std::vector<uint32_t> pendingDiscards;
     std::vector<DisplayList*> returnStack;
+    uint32_t rdpHalf1 = 0; // the last RDPHALF_1 and RDPHALF_2 words
+    uint32_t rdpHalf2 = 0;
     float lightPickScale = 1.5f;
     float lightPickRange = 25000.0f;
     bool lightPickEnabled = false;
