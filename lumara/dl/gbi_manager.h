@@ -69,6 +69,8 @@ public:
     GBIFunction getExtendedFunction() const;
 
     std::array<GBI, GBIType::Count> gbis;
+    // The build the last successful identification named; null before one.
+    const GBIDescription* identified = nullptr;
 
 private:
     const GBIDatabase& database;

@@ -2,6 +2,7 @@
 # C++ constants. A release for other microcodes points ZANTH_GBI_SIGNATURES_FILE at its own file.
 # The same file runs as a script (cmake -P) so that tests can turn their own data files into
 # databases at build time.
+cmake_policy(VERSION 3.20) # also when run as a script
 
 # Writes `output`: a C++ file defining `Lumara::GBIDatabase ns::function_name()` built from the rows
 # of the data file `data`. Rejects a malformed file.

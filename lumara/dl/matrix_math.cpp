@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 namespace Lumara {
@@ -14,6 +15,15 @@ float& at(Matrix4& m, int r, int c) {
 }
 float at(const Matrix4& m, int r, int c) {
     return m.m[r * 4 + c];
+}
+
+// Four floats in one vector register (the compiler's vector extension, on every target).
+using Lanes = float __attribute__((vector_size(16)));
+
+Lanes loadRow(const Matrix4& m, int r) {
+    Lanes row;
+    std::memcpy(&row, &m.m[r * 4], sizeof(row));
+    return row;
 }
 
 float lane(const Float4& v, int i) {
@@ -116,11 +126,10 @@ Matrix4 multiplyMatrix(const Matrix4& a, const Matrix4& b) {
 }
 
 Float4 transformPoint(const Float4& p, const Matrix4& m) {
-    Float4 result;
-    for (int c = 0; c < 4; ++c) {
-        lane(result, c) = p.x * at(m, 0, c) + p.y * at(m, 1, c) + p.z * at(m, 2, c) + p.w * at(m, 3, c);
-    }
-    return result;
+    // Four lanes at once: the rows scaled by the point's components, summed in the order of the
+    // scalar formula p.x m[0][c] + p.y m[1][c] + p.z m[2][c] + p.w m[3][c], so results are the same.
+    const Lanes sum = p.x * loadRow(m, 0) + p.y * loadRow(m, 1) + p.z * loadRow(m, 2) + p.w * loadRow(m, 3);
+    return Float4{sum[0], sum[1], sum[2], sum[3]};
 }
 
 namespace {

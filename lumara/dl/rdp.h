@@ -140,8 +140,38 @@ public:
     // Widens the sampled area of each tile of the pending draw call to hold (s, t).
     void extendTileCoordinates(float s, float t);
 
+    // Rectangles, each a draw call of two triangles of its own, placed in quarter pixels after the
+    // alignment moved its edges. The plain forms use the stored rectangle alignment. Fill
+    // rectangles ignore lower-right corners above their upper-left ones.
+    void fillRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry);
+    void fillRectAligned(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, const ExtendedAlignment& a);
+    // s and t in s10.5, dsdx and dtdy in s5.10; flip swaps the axes of the texture.
+    void texRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, uint8_t tile, int16_t s, int16_t t,
+                 int16_t dsdx, int16_t dtdy, bool flip);
+    void texRectAligned(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, uint8_t tile, int16_t s, int16_t t,
+                        int16_t dsdx, int16_t dtdy, bool flip, const ExtendedAlignment& a);
+    void drawRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, uint8_t tile, int16_t s, int16_t t,
+                  int16_t dsdx, int16_t dtdy, bool flip, const ExtendedAlignment& a);
+    // count decoded triangles: per corner four position floats (x and y in pixels), two texture
+    // coordinates and four colour floats.
+    void drawRawTriangles(uint32_t count, const float positions[], const float texcoords[], const float colors[],
+                          uint8_t tile, uint8_t level);
+
+    // With a scissor in force: merges it into the current pair's scissor union and, clipped to it, the
+    // area into the pair's colour area and, when the primitive writes depth, its depth area.
+    void recordDrawnArea(const FixedRect& area, bool writesDepth);
+
     // Length in 64-bit words of a raw rasteriser command.
     static uint8_t commandLength(uint8_t opcode);
+    // rawCommandTable becomes the display-list processor's table of raw commands.
+    void bindRawCommandTable();
+
+    // A raw command cut by the end of one range of raw commands, completed by the next range.
+    struct PendingCommand {
+        alignas(8) std::array<uint8_t, 22 * 8> bytes{}; // the longest command
+        uint32_t storedBytes = 0;
+        uint32_t remainingBytes = 0;
+    };
 
     // Where the current values are: the top of each stack.
     uint64_t combine() const { return combineStack[combineStackSize - 1]; }
@@ -173,6 +203,7 @@ public:
     uint32_t extendedFlags = 0;
     std::array<LoadOperation, TMEMWordCount> loadsByTMEMAddress{};
     const GBI* rawCommandTable = nullptr;
+    PendingCommand pendingCommand;
     std::array<uint8_t, 256> commandLengths{};
     State* state = nullptr;
     OtherMode otherMode;
@@ -201,6 +232,10 @@ public:
 
 private:
     void mark(uint32_t attribute);
+    // The pending draw call samples `levels` levels from the tile, marking the texture attribute when
+    // that changes.
+    void useTexture(uint8_t tile, uint8_t levels);
+
     RDRAMView rdramView() const;
     // Records a load command in the workload after the developer warnings; n is its number.
     void recordLoad(uint32_t type, uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt);

@@ -3,6 +3,7 @@
 // pending draw call's tiles.
 #include "lumara/app/emulator_configuration.h"
 #include "lumara/dl/draw_attribute_names.h"
+#include "lumara/dl/quarter_pixels.h"
 #include "lumara/dl/rdp.h"
 #include "lumara/dl/state.h"
 #include "lumara/frame/workload.h"
@@ -21,10 +22,6 @@ bool meetsRows(uint32_t start, uint32_t end, uint32_t address, uint64_t rowBytes
     const int64_t first = int64_t{address} + static_cast<int64_t>(rowBytes) * top;
     const int64_t last = first + static_cast<int64_t>(rowBytes) * (bottom - top);
     return int64_t{start} < last && first < int64_t{end};
-}
-
-int32_t toInt(float v) {
-    return static_cast<int32_t>(std::clamp(v, -2147483648.0f, 2147483520.0f));
 }
 
 } // namespace
@@ -132,8 +129,8 @@ bool RDP::backgroundHash(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs,
 void RDP::extendTileCoordinates(float s, float t) {
     const DrawCall& call = state->drawCall;
     Workload& workload = state->workload();
-    const int32_t lowS = toInt(std::trunc(s)), lowT = toInt(std::trunc(t));
-    const int32_t highS = toInt(std::ceil(s)), highT = toInt(std::ceil(t));
+    const int32_t lowS = saturatingInt(s), lowT = saturatingInt(t);
+    const int32_t highS = saturatingInt(std::ceil(s)), highT = saturatingInt(std::ceil(t));
     for (uint32_t i = 0; i < call.tileCount; i++) {
         const uint64_t index = uint64_t{call.tileIndex} + i;
         if (index >= workload.drawCallTiles.size()) {

@@ -4,6 +4,7 @@
 // matches transforms by. One per renderer state, used only on the thread that runs graphics tasks.
 #pragma once
 
+#include "lumara/frame/fixed_rect.h"
 #include "lumara/frame/matrix4.h"
 #include "lumara/frame/transform_group.h"
 
@@ -12,7 +13,10 @@
 
 namespace Lumara {
 
+struct GBI;
 class State;
+class Workload;
+struct DisplayList;
 
 // The interpolation tag of a modelview or projection level.
 using MatrixGroup = TransformGroup;
@@ -57,11 +61,13 @@ public:
     uint32_t fromSegmentedMasked4(uint32_t address) const;
     void setSegment(uint32_t index, uint32_t base);
 
-    // Microcode settings copied from the identified microcode.
-    void setMicrocodeFlags(bool noNearClipping, uint32_t cullBoth, uint32_t cullFront, uint32_t projection,
-                           uint32_t load, uint32_t push, uint32_t shadingSmooth);
+    // The identified microcode's near-plane and point-lighting flags and its bits for culling, matrix
+    // parameters and smooth shading.
+    void setGBI(const GBI* gbi);
     // Flushes the pending draw call first when the value changes.
     void setNoN(bool value);
+    // The microcode lights a light with a nonzero constant attenuation as a point light.
+    void setPointLighting(bool on) { pointLightingFlag = on; }
 
     // Matrices.
     void applyMatrix(const float m[16], uint32_t address, uint8_t params);
@@ -115,6 +121,32 @@ public:
     void setDepthImage(uint32_t address);
     void setTextureImage(uint8_t fmt, uint8_t siz, uint16_t width, uint32_t address);
 
+    // Vertex commands: count vertices from the segmented address into the slots from destination on,
+    // processed into the workload's per-vertex lists. Nothing happens when they would pass slot 255
+    // or the array leaves RDRAM. 16-byte vertices; 12-byte vertices whose colour comes from the table
+    // at vertexColorAddress; 24-byte vertices that carry their position in the previous frame.
+    void loadVertices(uint32_t address, uint32_t count, uint32_t destination);
+    void loadIndexedColorVertices(uint32_t address, uint32_t count, uint32_t destination);
+    void loadVertexDeltas(uint32_t address, uint32_t count, uint32_t destination);
+    // Changes one attribute of a loaded vertex (where: 0x10 colour, 0x14 texture coordinate, 0x18
+    // screen x and y, 0x1C screen z); a vertex that a triangle already used is copied first.
+    void modifyVertex(uint16_t slot, uint16_t where, uint32_t value);
+    // Appends one triangle to the pending draw call: vertex slots, or with raw workload vertices.
+    void drawTriangle(uint32_t i0, uint32_t i1, uint32_t i2, bool raw = false);
+    // Records the current projection (and, when it or the viewport changed, its matrices and
+    // viewport) in the current framebuffer pair with the kind (1 perspective, 2 orthographic).
+    void addProjection(uint32_t kind);
+    // 1 when the top projection part is a perspective, else 2.
+    uint32_t projectionKind() const;
+    // A degenerate triangle at the slot's vertex whose draw call opens a marker region; endMarker
+    // closes it at the same vertex.
+    void beginMarker(uint8_t slot);
+    void endMarker();
+
+    // Conditional branches on a loaded vertex: the cursor moves to one command before the target
+    // when the test holds (or branches are forced); otherwise it is left alone.
+    void branchZ(uint32_t address, uint16_t slot, uint32_t depthValue, DisplayList** cursor);
+    void branchW(uint32_t address, uint16_t slot, uint32_t wValue, DisplayList** cursor);
     void setForceBranch(bool value) { forceBranch = value; }
 
     // Matrix groups. The settings are decompose to editable in MatrixGroup's order.
@@ -182,6 +214,11 @@ public:
     uint16_t textureScaleS = 0;
     uint16_t textureScaleT = 0;
     uint32_t objRenderMode = 0;
+    // The object-texture loads of the two-dimensional microcodes: the last load record, one status
+    // word per texture slot and the last-load marker (0x80 after a reset, 0x81 after a load).
+    std::array<uint8_t, 256> objTexture{};
+    std::array<uint32_t, 4> objLoadStatus{};
+    uint8_t objLastLoad = 0;
     float fogMultiplier = 0.0f;
     float fogOffset = 0.0f;
     bool noN = false;
@@ -191,6 +228,7 @@ public:
     uint32_t loadFlag = 0;
     uint32_t pushFlag = 0;
     uint32_t shadingSmoothFlag = 0;
+    bool pointLightingFlag = false;
     std::array<uint32_t, 16> segments{};
     uint16_t extendedViewportOrigin = 2048;
     int16_t extendedViewportOffsetX = 0;
@@ -217,6 +255,22 @@ public:
     bool forceBranch = false;
 
 private:
+    // The part of a vertex load after the raw vertices are in their slots: transforms, projection,
+    // light, fog and look-at records, the per-vertex lists, overrides, clip and screen positions and
+    // texture coordinates. vertexSize and sourceOffset locate the array for the overrides;
+    // velocities, when given, holds three floats per vertex.
+    void processVertices(uint32_t sourceOffset, uint32_t vertexSize, uint32_t count, uint32_t destination,
+                         const float* velocities);
+    void appendWorldTransform(Workload& workload);
+    void appendLights(Workload& workload);
+    void applyVertexOverride(Workload& workload, uint32_t which, uint32_t sourceOffset, uint32_t vertexSize,
+                             uint64_t firstVertex, uint32_t count);
+    // The top viewport as clip ratios widen it, in quarter pixels.
+    FixedRect viewportRect() const;
+    // The cursor moves to the command before the address.
+    void branch(uint32_t address, DisplayList** cursor) const;
+    // The workload vertex of a slot, or false when the slot holds none of this workload's vertices.
+    bool slotVertex(uint32_t slot, uint64_t& vertex) const;
     // Whether size bytes from the RDRAM offset lie inside RDRAM.
     bool readable(uint32_t offset, uint32_t size) const;
     // Reads 16 host-order floats; false (matrix untouched) outside RDRAM.

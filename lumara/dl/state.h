@@ -76,6 +76,9 @@ public:
     void dpInterrupt();
     void spInterrupt();
 
+    // The end of a frame: the FULLSYNC command's work before it raises the DP interrupt.
+    void fullSync();
+
     // The display-list processor's extended opcode: the low byte of the argument, 0 to switch
     // extended commands off.
     void enableExtendedGBI(uint32_t opcode);

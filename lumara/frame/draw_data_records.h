@@ -90,7 +90,7 @@ struct RSPLight {
     float directionOrPosition[3];
     float color[3];
     float copyColor[3];
-    float attenuation[3]; // constant, linear, quadratic
+    uint32_t attenuation[3]; // constant, linear, quadratic: the record's bytes for point lights, else 0
 };
 
 static_assert(sizeof(RSPLight) == 48);

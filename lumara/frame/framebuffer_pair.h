@@ -54,7 +54,7 @@ struct FramebufferPair {
     std::vector<FramebufferOperation> startOperations; // run before the pair is drawn
     std::vector<FramebufferOperation> endOperations;   // run after it
     uint32_t ditherCounts[4] = {};                     // draw calls per RGB dither mode
-    FixedRect rectArea;                                // union of the rectangles drawn, before scissoring
+    FixedRect rectArea;                                // union of the scissors in force while it drew
     FixedRect colorArea;                               // what was drawn into the colour image
     FixedRect depthArea;                               // the same for draws that write depth
     uint32_t flushReason = 0;
