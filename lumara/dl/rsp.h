@@ -262,6 +262,9 @@ private:
     void processVertices(uint32_t sourceOffset, uint32_t vertexSize, uint32_t count, uint32_t destination,
                          const float* velocities);
     void appendWorldTransform(Workload& workload);
+    // The light, fog and look-at records the geometry mode asks for (appended again only after a
+    // change) and the indices the next vertices carry.
+    void appendRecords(Workload& workload);
     void appendLights(Workload& workload);
     void applyVertexOverride(Workload& workload, uint32_t which, uint32_t sourceOffset, uint32_t vertexSize,
                              uint64_t firstVertex, uint32_t count);

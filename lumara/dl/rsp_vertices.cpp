@@ -104,43 +104,9 @@ void RSP::processVertices(uint32_t sourceOffset, uint32_t vertexSize, uint32_t c
         addProjection(projectionKind());
     }
 
-    const uint32_t mode = geometryMode();
-    if (mode & GeometryModeBit::Lighting) {
-        appendLights(workload);
-        lightIndex = static_cast<uint16_t>(lightRecordIndex);
-        lightCount = static_cast<uint8_t>(lightRecordCount);
-    } else {
-        lightIndex = 0;
-        lightCount = 0;
-    }
-    if (mode & GeometryModeBit::Fog) {
-        if (fogChanged) {
-            fogRecordIndex = static_cast<uint32_t>(workload.fogs.size());
-            workload.fogs.push_back(FogRecord{fogMultiplier, fogOffset});
-            fogChanged = false;
-        }
-        fogIndex = static_cast<uint16_t>(fogRecordIndex + 1);
-    } else {
-        fogIndex = 0;
-    }
-    const bool textureGeneration =
-        (mode & GeometryModeBit::Lighting) != 0 && (mode & GeometryModeBit::TextureGeneration) != 0;
-    if (textureGeneration) {
-        if (lookAtChanged) {
-            lookAtRecordIndex = static_cast<uint32_t>(workload.lookAts.size());
-            LookAt record;
-            turnDirection(lookAtX, normalAdjust, record.x);
-            turnDirection(lookAtY, normalAdjust, record.y);
-            workload.lookAts.push_back(record);
-            lookAtChanged = false;
-        }
-        lookAtIndex = static_cast<uint16_t>(lookAtRecordIndex * 4 + 1 +
-                                            ((mode & GeometryModeBit::TextureGenerationLinear) ? 2 : 0));
-    } else {
-        lookAtIndex = 0;
-    }
-
+    appendRecords(workload);
     if (count == 0) return;
+
     // Every per-vertex list grows by the loaded vertices at once; velocities stay 0 unless given.
     const uint64_t first = workload.vertexCount();
     const uint64_t end = first + count;
@@ -177,6 +143,9 @@ void RSP::processVertices(uint32_t sourceOffset, uint32_t vertexSize, uint32_t c
         }
     }
 
+    const uint32_t mode = geometryMode();
+    const bool textureGeneration =
+        (mode & GeometryModeBit::Lighting) != 0 && (mode & GeometryModeBit::TextureGeneration) != 0;
     const Viewport& viewport = viewportStack[viewportStackSize - 1];
     constexpr float texcoordScale = 1.0f / (1 << 21); // s10.5 coordinates times 0.16 scales
     for (uint32_t k = 0; k < count; k++) {
@@ -199,6 +168,42 @@ void RSP::processVertices(uint32_t sourceOffset, uint32_t vertexSize, uint32_t c
             texcoord[0] = static_cast<float>(int64_t{high16(st)} * textureScaleS) * texcoordScale;
             texcoord[1] = static_cast<float>(int64_t{low16(st)} * textureScaleT) * texcoordScale;
         }
+    }
+}
+
+void RSP::appendRecords(Workload& workload) {
+    const uint32_t mode = geometryMode();
+    if (mode & GeometryModeBit::Lighting) {
+        appendLights(workload);
+        lightIndex = static_cast<uint16_t>(lightRecordIndex);
+        lightCount = static_cast<uint8_t>(lightRecordCount);
+    } else {
+        lightIndex = 0;
+        lightCount = 0;
+    }
+    if (mode & GeometryModeBit::Fog) {
+        if (fogChanged) {
+            fogRecordIndex = static_cast<uint32_t>(workload.fogs.size());
+            workload.fogs.push_back(FogRecord{fogMultiplier, fogOffset});
+            fogChanged = false;
+        }
+        fogIndex = static_cast<uint16_t>(fogRecordIndex + 1);
+    } else {
+        fogIndex = 0;
+    }
+    if ((mode & GeometryModeBit::Lighting) && (mode & GeometryModeBit::TextureGeneration)) {
+        if (lookAtChanged) {
+            lookAtRecordIndex = static_cast<uint32_t>(workload.lookAts.size());
+            LookAt record;
+            turnDirection(lookAtX, normalAdjust, record.x);
+            turnDirection(lookAtY, normalAdjust, record.y);
+            workload.lookAts.push_back(record);
+            lookAtChanged = false;
+        }
+        lookAtIndex = static_cast<uint16_t>(lookAtRecordIndex * 4 + 1 +
+                                            ((mode & GeometryModeBit::TextureGenerationLinear) ? 2 : 0));
+    } else {
+        lookAtIndex = 0;
     }
 }
 
