@@ -74,6 +74,16 @@ VulkanDevice::VulkanDevice(VulkanInterface& interface, const std::string& prefer
     }
     const DeviceFeatureSelection kept = usableFeatures(queried, features);
     nullDescriptor_ = kept.robustness2;
+    if (kept.descriptorIndexing) {
+        // Boundless ranges are created update-after-bind, so those limits are the ones that apply.
+        VkPhysicalDeviceDescriptorIndexingProperties indexing{
+            VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_DESCRIPTOR_INDEXING_PROPERTIES};
+        VkPhysicalDeviceProperties2 properties{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2};
+        properties.pNext = &indexing;
+        vkGetPhysicalDeviceProperties2(physicalDevice_, &properties);
+        capabilities_.maxBoundlessTextures = std::min(indexing.maxPerStageDescriptorUpdateAfterBindSampledImages,
+                                                      indexing.maxDescriptorSetUpdateAfterBindSampledImages);
+    }
 
     vkGetPhysicalDeviceQueueFamilyProperties(physicalDevice_, &count, nullptr);
     std::vector<VkQueueFamilyProperties> families(count);
