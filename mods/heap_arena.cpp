@@ -16,34 +16,17 @@ std::uint32_t bin_of(std::uint32_t size) {
 
 } // namespace
 
-std::uint32_t HeapArena::read32(std::uint32_t offset) const {
-    std::uint32_t value;
-    std::memcpy(&value, base_ + offset, sizeof value);
-    return value;
-}
-
-void HeapArena::write32(std::uint32_t offset, std::uint32_t value) {
-    std::memcpy(base_ + offset, &value, sizeof value);
-}
-
-bool HeapArena::fragment_at(std::uint32_t offset) const {
-    return offset >= header_size && offset % min_fragment == 0 && offset <= end() - min_fragment;
-}
-
-bool HeapArena::size_fits(std::uint32_t offset, std::uint32_t size) const {
-    return size >= min_fragment && size % min_fragment == 0 && size <= end() - offset;
+bool HeapArena::next_linked(std::uint32_t offset, std::uint32_t size) const {
+    const std::uint32_t next = read32(offset + heap_layout::next);
+    return next == 0 ? offset + size == end() : next == offset + size && fragment_at(next);
 }
 
 bool HeapArena::linked_in_memory(std::uint32_t offset) const {
     const std::uint32_t size = read32(offset + heap_layout::size);
-    if (!size_fits(offset, size)) return false;
+    if (!size_fits(offset, size) || !next_linked(offset, size)) return false;
     const std::uint32_t next = read32(offset + heap_layout::next);
+    if (next != 0 && read32(next + heap_layout::prev) != offset) return false;
     const std::uint32_t prev = read32(offset + heap_layout::prev);
-    if (next == 0
-            ? offset + size != end()
-            : next != offset + size || !fragment_at(next) || read32(next + heap_layout::prev) != offset) {
-        return false;
-    }
     if (prev == 0) return offset == header_size;
     return fragment_at(prev) && prev < offset && read32(prev + heap_layout::next) == offset &&
            read32(prev + heap_layout::size) == offset - prev;
@@ -121,13 +104,18 @@ std::uint8_t* HeapArena::alloc(std::uint32_t size) {
     }
     const std::uint32_t bin = static_cast<std::uint32_t>(std::countr_zero(candidates));
     const std::uint32_t offset = read32(bin * 4);
-    // The bin's first fragment must be a free fragment of that bin, linked where it lies.
-    if (!fragment_at(offset) || read32(offset + heap_layout::used) != 0 || !linked_in_memory(offset) ||
-        bin_of(read32(offset + heap_layout::size)) != bin) {
+    // The bin's first fragment must be a free fragment of that bin whose end is where its successor
+    // starts, since a split writes there.
+    if (!fragment_at(offset) || read32(offset + heap_layout::used) != 0) {
         note_request(size, true);
         return nullptr;
     }
     const std::uint32_t fragment_size = read32(offset + heap_layout::size);
+    if (!size_fits(offset, fragment_size) || bin_of(fragment_size) != bin ||
+        !next_linked(offset, fragment_size)) {
+        note_request(size, true);
+        return nullptr;
+    }
     take_from_bin(offset, fragment_size);
     const std::uint32_t leftover = fragment_size - wanted;
     if (leftover >= min_fragment) {
@@ -166,9 +154,12 @@ void HeapArena::free(std::uint8_t* block) {
     }
     const std::uint32_t prev = read32(offset + heap_layout::prev);
     const std::uint32_t next = read32(offset + heap_layout::next);
-    // Neighbours are merged only when they are themselves whole free fragments.
-    const bool prev_free = prev != 0 && read32(prev + heap_layout::used) == 0 && linked_in_memory(prev);
-    const bool next_free = next != 0 && read32(next + heap_layout::used) == 0 && linked_in_memory(next);
+    // The fragment's own links vouch for the previous fragment's size; the next one is merged only when
+    // its size and its own successor check out, since the merge links to that successor.
+    const bool prev_free = prev != 0 && read32(prev + heap_layout::used) == 0;
+    const bool next_free = next != 0 && read32(next + heap_layout::used) == 0 &&
+                           size_fits(next, read32(next + heap_layout::size)) &&
+                           next_linked(next, read32(next + heap_layout::size));
 
     std::uint32_t size = read32(offset + heap_layout::size);
     write32(offset + heap_layout::used, 0);

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace vexil::mods {
 
@@ -51,13 +52,27 @@ public:
     std::uint64_t ignored_frees() const { return ignored_frees_; }
 
 private:
-    std::uint32_t read32(std::uint32_t offset) const;
-    void write32(std::uint32_t offset, std::uint32_t value);
+    std::uint32_t read32(std::uint32_t offset) const {
+        std::uint32_t value;
+        std::memcpy(&value, base_ + offset, sizeof value);
+        return value;
+    }
+    void write32(std::uint32_t offset, std::uint32_t value) {
+        std::memcpy(base_ + offset, &value, sizeof value);
+    }
     std::uint32_t end() const { return heap_layout::header_size + capacity_; }
     // Whether a fragment header may start at `offset`.
-    bool fragment_at(std::uint32_t offset) const;
+    bool fragment_at(std::uint32_t offset) const {
+        return offset >= heap_layout::header_size && offset % heap_layout::min_fragment == 0 &&
+               offset <= end() - heap_layout::min_fragment;
+    }
     // Whether `size` fits a fragment at `offset`.
-    bool size_fits(std::uint32_t offset, std::uint32_t size) const;
+    bool size_fits(std::uint32_t offset, std::uint32_t size) const {
+        return size >= heap_layout::min_fragment && size % heap_layout::min_fragment == 0 &&
+               size <= end() - offset;
+    }
+    // Whether the fragment's `next` is where a fragment of `size` bytes at `offset` ends.
+    bool next_linked(std::uint32_t offset, std::uint32_t size) const;
     // Whether the fragment at `offset` is linked consistently with its neighbours in memory.
     bool linked_in_memory(std::uint32_t offset) const;
     void take_from_bin(std::uint32_t offset, std::uint32_t size);
