@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -230,6 +231,33 @@ TEST_F(HooksAndEvents, ResultReadersOutsideAnyHookLeaveTheRegistersAlone) {
         vexil::overlays::find_export(reader)(nullptr, &ctx);
     }
     EXPECT_EQ(std::memcmp(&before, &ctx, sizeof ctx), 0);
+}
+
+thread_local std::uint64_t thread_result = 0;
+void read_into_thread(std::uint8_t* rdram, vexil_context* ctx) {
+    vexil::overlays::find_export("vexilhook_get_return_s32")(rdram, ctx);
+    thread_result = ctx->r2;
+}
+
+TEST_F(HooksAndEvents, HooksOnSeveralThreadsEachReadTheirOwnFunctionsResult) {
+    vexil::mods::register_hook_exports();
+    vexil::mods::resize_hook_slots(1);
+    vexil::mods::set_hook_slot_return(0, true);
+    vexil::mods::add_hook(0, 0, {read_into_thread});
+    std::vector<std::uint64_t> wrong(4, 0);
+    std::vector<std::thread> threads;
+    for (std::uint64_t t = 0; t < wrong.size(); ++t) {
+        threads.emplace_back([t, &wrong] {
+            for (std::uint64_t i = 0; i < 2000; ++i) {
+                vexil_context own{};
+                own.r2 = t * 100000 + i;
+                vexil::mods::run_hook(nullptr, &own, 0);
+                if (thread_result != t * 100000 + i || own.r2 != t * 100000 + i) ++wrong[t];
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong, std::vector<std::uint64_t>(4, 0));
 }
 
 TEST_F(HooksAndEvents, TablesIgnoreEntriesOutsideThemAndResizeToExactCounts) {
