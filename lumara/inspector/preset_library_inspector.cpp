@@ -8,6 +8,9 @@ namespace Lumara {
 
 namespace {
 
+// The popups grow with their messages, which would otherwise be cut at the width they opened with.
+constexpr ImGuiWindowFlags popupFlags = ImGuiWindowFlags_AlwaysAutoResize;
+
 const std::array<FileDialog::Filter, 1> libraryFilters = {FileDialog::Filter{"JSON", "json"}};
 
 void copyName(char (&buffer)[256], const std::string& name) {
@@ -29,7 +32,7 @@ bool PresetLibraryInspector::drawRowControls(const std::string& presetName) {
     }
     ImGui::SameLine();
     if (ImGui::Button("Delete##preset")) ImGui::OpenPopup(deletePresetPopupId);
-    if (ImGui::BeginPopupModal(deletePresetPopupId, nullptr, 0)) {
+    if (ImGui::BeginPopupModal(deletePresetPopupId, nullptr, popupFlags)) {
         ImGui::Text("Are you sure you want to delete this preset?");
         if (ImGui::Button("OK##deletePopup")) {
             ImGui::CloseCurrentPopup();
@@ -85,7 +88,7 @@ bool PresetLibraryInspector::drawLibraryControls(PresetLibraryAccess& library) {
     }
     ImGui::EndDisabled();
 
-    if (ImGui::BeginPopupModal(newPresetPopupId, nullptr, 0)) {
+    if (ImGui::BeginPopupModal(newPresetPopupId, nullptr, popupFlags)) {
         ImGui::InputText("##newPresetName", presetNameBuffer, sizeof(presetNameBuffer), 0);
         const std::string name = presetNameBuffer;
         const bool differs = name != selectedPresetName;

@@ -144,7 +144,8 @@ public:
         return ImVec2(text->min.x - 20.0f, text->centre().y);
     }
 
-    // Selects everything in the focused text field and types `typed` in one frame.
+    // Selects everything in the focused text field and types `typed` in one frame; then lets windows
+    // that fit their content settle.
     void replaceText(std::string_view typed) {
         ImGuiIO& io = ImGui::GetIO();
         io.KeyCtrl = true;
@@ -153,6 +154,8 @@ public:
         io.KeyCtrl = false;
         frame();
         for (char c : typed) io.AddInputCharacter(static_cast<unsigned char>(c));
+        frame();
+        frame();
         frame();
     }
 

@@ -49,7 +49,7 @@ protected:
         const auto ok = ui.find("OK");
         ASSERT_TRUE(ok);
         ui.clickAt(ImVec2(ok->min.x + 20.0f, ok->centre().y - ImGui::GetFrameHeightWithSpacing()));
-        typeName(name);
+        ui.replaceText(name);
     }
 
     std::vector<std::string> names() const {
@@ -144,6 +144,7 @@ TEST_F(LibraryEditor, DeletingTheSelectedPresetClearsTheSelectionInTheSameFrame)
     EXPECT_TRUE(changedThisFrame);
     EXPECT_EQ(selectionAfterList, "");
     EXPECT_EQ(names(), (std::vector<std::string>{"beta"}));
+    ui.frame();
     EXPECT_FALSE(ui.shows("alpha"));
 }
 
