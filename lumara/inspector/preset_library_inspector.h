@@ -64,11 +64,12 @@ public:
     }
 
     // The common list: per preset an "##enabled" box, a selectable name and the row controls, inside
-    // the child region `childId`; `rowStep(name, selected)` runs after the selectable. Then the
-    // library controls with `templatePreset`. True when the library changed.
-    template <class Preset, class RowStep>
+    // the child region `childId`; `rowStep(name, selected)` runs after the selectable and
+    // `beforeControls()` after the list. Then the library controls with `templatePreset`. True when
+    // the library changed; `libraryControlsChanged` tells whether the controls changed it.
+    template <class Preset, class RowStep, class BeforeControls>
     bool drawList(PresetLibrary<Preset>& library, const char* childId, const Preset& templatePreset, RowStep rowStep,
-                  bool* libraryControlsChanged = nullptr) {
+                  BeforeControls beforeControls, bool* libraryControlsChanged) {
         bool changed = false;
         ImGui::BeginChild(childId, ImVec2(0.0f, -64.0f), false, 0);
         for (auto& [name, preset] : library.presetMap) {
@@ -82,13 +83,14 @@ public:
             ImGui::PopID();
         }
         ImGui::EndChild();
+        beforeControls();
         const bool controlsChanged = drawLibraryControls(library, templatePreset);
         if (libraryControlsChanged) *libraryControlsChanged = controlsChanged;
         return changed || controlsChanged;
     }
 
     template <class Preset> bool drawList(PresetLibrary<Preset>& library, const char* childId, const Preset& templatePreset) {
-        return drawList(library, childId, templatePreset, [](const std::string&, bool) {});
+        return drawList(library, childId, templatePreset, [](const std::string&, bool) {}, [] {}, nullptr);
     }
 
     std::string selectedPresetName; // empty: none

@@ -34,9 +34,9 @@ public:
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;
         io.LogFilename = nullptr;
-        io.DisplaySize = ImVec2(1280.0f, 800.0f);
+        io.DisplaySize = ImVec2(1280.0f, 1024.0f);
         io.DeltaTime = 1.0f / 60.0f;
-        io.MousePos = ImVec2(1200.0f, 780.0f); // outside the window
+        io.MousePos = away;
         Lumara::imgui::mapNamedKeys(io);
         io.Fonts->AddFontDefault();
         unsigned char* pixels = nullptr;
@@ -49,10 +49,12 @@ public:
         }
     }
 
-    // A fixed window right of the main one, for a second panel such as a property editor.
-    static void sideWindow(const char* name, const std::function<void()>& panel) {
-        ImGui::SetNextWindowPos(ImVec2(660.0f, 0.0f));
-        ImGui::SetNextWindowSize(ImVec2(620.0f, 780.0f));
+    // A fixed window, by default right of the main one, for a further panel such as a property
+    // editor; a later window lies over an earlier one.
+    static void sideWindow(const char* name, const std::function<void()>& panel, ImVec2 at = ImVec2(660.0f, 0.0f),
+                           ImVec2 size = ImVec2(620.0f, 780.0f)) {
+        ImGui::SetNextWindowPos(at);
+        ImGui::SetNextWindowSize(size);
         ImGui::Begin(name, nullptr, ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings);
         panel();
         ImGui::End();
@@ -93,6 +95,15 @@ public:
             if (text.text != label) continue;
             if (rowText && std::fabs(text.centre().y - rowText->centre().y) > 4.0f) continue;
             return text;
+        }
+        return std::nullopt;
+    }
+
+    // The last text of the last frame equal to `label`: the one on top, as draw lists come back to
+    // front (a combo's list over the window that opened it).
+    std::optional<Text> findTopmost(std::string_view label) const {
+        for (auto text = texts.rbegin(); text != texts.rend(); ++text) {
+            if (text->text == label) return *text;
         }
         return std::nullopt;
     }
@@ -166,7 +177,7 @@ public:
     }
 
     void idle(int frames = 30) {
-        ImGui::GetIO().MousePos = ImVec2(1200.0f, 780.0f);
+        ImGui::GetIO().MousePos = away;
         for (int i = 0; i < frames; ++i) frame();
     }
 
@@ -221,6 +232,8 @@ private:
             }
         }
     }
+
+    static inline const ImVec2 away{-50.0f, -50.0f}; // over no window
 
     std::function<void()> draw;
     ImGuiContext* context = nullptr;

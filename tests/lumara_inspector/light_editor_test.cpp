@@ -123,7 +123,7 @@ TEST_F(LightEditor, PickingAMarkerSelectsTheLightAndSkipsTheGizmoThatFrame) {
     view.cursorRayOrigin = {};
     view.cursorRayDirection = {0.0f, 0.0f, -1.0f}; // straight at point_01's marker
     ImGuiIO& io = ImGui::GetIO();
-    io.MousePos = ImVec2(1200.0f, 700.0f); // over no window
+    io.MousePos = ImVec2(-50.0f, -50.0f); // over no window
     ui.frame();
     ASSERT_EQ(editor.selectedLightName, "");
     io.MouseDown[0] = true;
@@ -158,7 +158,7 @@ TEST_F(LightEditor, DraggingAGizmoHandleMovesTheLightAlongItsAxis) {
     view.cursorRayOrigin = {};
     view.cursorRayDirection = {0.02f, 0.0f, -1.0f};
     ImGuiIO& io = ImGui::GetIO();
-    io.MousePos = ImVec2(1200.0f, 700.0f);
+    io.MousePos = ImVec2(-50.0f, -50.0f);
     ui.frame();
     io.MouseDown[0] = true;
     ui.frame();
