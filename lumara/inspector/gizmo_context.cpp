@@ -1,6 +1,5 @@
 #include "lumara/inspector/gizmo_context.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace Lumara {
