@@ -119,4 +119,22 @@ TEST_F(DrawCallEditor, AMaterialEditUpdatesTheMatchedCopyWithinItsDragLimits) {
     EXPECT_EQ(drawCalls.materials.at(0).description.enabledAttributes, Lumara::MaterialAttribute::RoughnessFactor);
 }
 
+TEST_F(DrawCallEditor, PresetsWithTheSameKeyAreListedAndOneClickAway) {
+    drawCalls.presetMap["a"].key = doorKey();
+    drawCalls.presetMap["b"].key = doorKey();
+    drawCalls.presetMap["c"].key.combineL = 1;
+    editor.selectedPresetName = "a";
+    ui.idle(2);
+    ASSERT_TRUE(ui.shows("Duplicate calls:"));
+    const auto b = ui.findTopmost("b"); // the property editor's entry, drawn over the list
+    ASSERT_TRUE(b);
+    EXPECT_GT(b->min.x, 640.0f);
+    const auto c = ui.findTopmost("c");
+    ASSERT_TRUE(c);
+    EXPECT_LT(c->min.x, 640.0f) << "a preset of another key is not listed";
+    ui.clickAt(b->centre());
+    EXPECT_EQ(editor.selectedPresetName, "b");
+    EXPECT_FALSE(editor.scrollToSelection) << "the list scrolled to the new selection";
+}
+
 } // namespace
