@@ -56,9 +56,11 @@ void RSP::setOtherMode(uint32_t high, uint32_t low) {
 
 namespace {
 
+// A field reaching past bit 31 (only a malformed list names one) is cut at the word's end.
 uint32_t replaceBits(uint32_t word, uint8_t length, uint8_t shift, uint32_t data) {
-    const uint64_t field = ((uint64_t{1} << length) - 1) << shift;
-    return (word & ~static_cast<uint32_t>(field)) | data;
+    if (shift >= 32) return word | data;
+    const uint64_t ones = length >= 32 ? 0xFFFFFFFFu : (uint64_t{1} << length) - 1;
+    return (word & ~static_cast<uint32_t>(ones << shift)) | data;
 }
 
 } // namespace
