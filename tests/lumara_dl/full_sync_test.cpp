@@ -4,6 +4,9 @@
 #include "tests/lumara_dl/state_fixture.h"
 
 #include "lumara/dl/shader_flags.h"
+#include "lumara/frame/buffer_uploader.h"
+#include "lumara/frame/render_worker.h"
+#include "tests/support/recording_device.h"
 
 #include <string>
 
@@ -419,6 +422,53 @@ TEST_F(FullSyncTest, TileBigMaskPastTMEMIsReported) {
     workload().rdpTiles.push_back(Lumara::RDPTile{});
     state.fullSync();
     EXPECT_TRUE(handedOver().warnings.empty());
+}
+
+TEST_F(FullSyncTest, RenderToRAMMarksBatchesWithoutGPUCopies) {
+    emulator.renderToRAM = true;
+    emulator.copyWithGPU = false;
+    for (uint32_t address : {0x1000u, 0x2000u, 0x3000u}) {
+        rdp().setColorImage(0, 2, 320, address);
+        rdp().checkFramebufferPair();
+        openProjection(Lumara::Projection::Rectangle);
+        drawTriangles(2);
+    }
+    state.fullSync();
+    Workload& w = handedOver();
+    ASSERT_EQ(w.pairCount, 3u);
+    EXPECT_FALSE(w.framebufferPairs[0].syncRequired);
+    EXPECT_TRUE(w.framebufferPairs[1].syncRequired);
+    EXPECT_TRUE(w.framebufferPairs[2].syncRequired);
+    EXPECT_TRUE(state.framebufferWriteCheck);
+}
+
+// The device outlives the workload ring, whose slots keep the buffers it made.
+struct RecordingGPU {
+    ferrin_recording::RecordingDevice device;
+    Lumara::RenderWorker worker{&device, "Framebuffer Graphics", ferrin::RenderCommandListType::DIRECT};
+    Lumara::BufferUploader drawData{&device};
+    Lumara::BufferUploader vertexData{&device};
+};
+
+class FullSyncUploadTest : protected RecordingGPU, public FullSyncTest {};
+
+TEST_F(FullSyncUploadTest, DrawDataIsUploadedOnceForTheFrame) {
+    Lumara::StateServices services = state.ext;
+    services.framebufferGraphicsWorker = &worker;
+    services.drawDataUploader = &drawData;
+    services.vertexDataUploader = &vertexData;
+    state.setup(services);
+    openPair();
+    drawTriangles(1);
+    workload().positions.assign(9, 1.0f);
+    state.fullSync();
+    Workload& w = handedOver();
+    EXPECT_TRUE(w.bufferPairs[0].destinationBuffer);  // positions
+    EXPECT_TRUE(w.bufferPairs[13].destinationBuffer); // render parameters
+    EXPECT_TRUE(w.bufferPairs[23].destinationBuffer); // world transforms
+    EXPECT_EQ(w.uploadRanges[0].first, 9u);           // committed
+    EXPECT_EQ(w.uploadRanges[13].first, 1u);
+    EXPECT_TRUE(device.journal.faults().empty());
 }
 
 } // namespace
