@@ -45,7 +45,6 @@ void State::updateScreen(const VI& vi, bool early) {
         changed = vi.differs(lastVI);
         lastVI = vi;
         if (visible && changed) {
-            viTimer.end();
             viTimer.logAndRestart();
             viHistory.pushVI(vi, size.width);
             viHistory.pushInterval(framesSinceVIChange + 1);
@@ -91,8 +90,9 @@ void State::stampPresent(Present& present, uint32_t repeat) {
     present.id = presentCounter;
     present.workloadId = workloadCounter;
     present.repeat = repeat;
-    present.cursorX = 0;
-    present.cursorValid = false;
+    // The debugger's cursor would be proposed here; without the debugger there is none.
+    present.alternativeAddress = 0;
+    present.alternativeValid = false;
 }
 
 void State::presentEarly(Workload& current) {

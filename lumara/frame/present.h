@@ -15,8 +15,8 @@ struct Present {
     VI vi;
     std::vector<uint8_t> imageBytes; // (width x height) << (pixel size - 1) bytes; kept storage
     std::vector<FramebufferOperation> framebufferOperations;
-    uint32_t cursorX = 0;      // the debugger's cursor, proposed for display
-    bool cursorValid = false;
+    uint32_t alternativeAddress = 0; // proposed for display (the debugger's cursor)
+    bool alternativeValid = false;   // try alternativeAddress first
     uint32_t repeat = 0;       // 1 when the paused debugger shows the last frame again
     uint64_t id = 0;           // counted by the renderer state from 1
     uint64_t workloadId = 0;   // the last workload handed over before it
