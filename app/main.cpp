@@ -2,13 +2,13 @@
 #include "app/crash_handler.h"
 #include "app/startup.h"
 #include "app/startup_console.h"
+#include "app/startup_controls.h"
 #include "app/startup_editions.h"
 #include "app/startup_first_run.h"
 #include "app/startup_runtime.h"
 #include "app/subsystem_links.h"
 #include "gfx/widescreen_cull.h"
 #include "input/cheats.h"
-#include "input/controls_file.h"
 #include "runtime/stored_roms.h"
 
 int main(int argc, char** argv) {
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     if (StepResult end = prepare_output_folders(startup)) return *end;
     vexil::set_config_folder(startup.values.settings_folder);
     if (StepResult end = read_build_environment(startup)) return *end;
-    zanth::input::load_controls(startup.values.settings_folder);
+    if (StepResult end = read_controls(startup)) return *end;
     // The general settings are read ahead of the editions, so that a first start
     // leaves its settings file behind even when this build runs no edition.
     read_general_settings(startup);

@@ -6,6 +6,7 @@
 #include "lumara/frame/workload.h"
 #include "lumara/frame/workload_queue.h"
 #include "runtime/guest_memory.h"
+#include "tests/lumara_dl/microcode_settings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,7 +41,7 @@ void BM_VertexLoadVersusTransform(benchmark::State& bench) {
     services.workloadQueue = &queue;
     state.setup(services);
     Lumara::RSP& rsp = *state.rsp;
-    rsp.setMicrocodeFlags(false, 0x600, 0x200, 0x01, 0x02, 0x04, 0);
+    lumara_test::setMicrocodeBits(rsp, 0x600, 0x200, 0x01, 0x02, 0x04, 0);
     Lumara::Matrix4 modelView = Lumara::Matrix4::identity();
     modelView.m[14] = -300.0f;
     Lumara::Matrix4 projection;

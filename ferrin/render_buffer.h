@@ -24,7 +24,7 @@ public:
     virtual void unmap(std::uint32_t subresource, const RenderRange* writtenRange) = 0;
     // A view over the whole buffer.
     virtual std::unique_ptr<RenderBufferFormattedView> createBufferFormattedView(RenderFormat format) = 0;
-    // A debug name (no effect on Vulkan).
+    // A debug name, shown by debugging tools and in the validation layer's messages.
     virtual void setName(const std::string& name) = 0;
     // The buffer's GPU address (needs bufferDeviceAddress on Vulkan).
     virtual std::uint64_t getDeviceAddress() const = 0;

@@ -26,6 +26,9 @@ struct RenderDeviceCapabilities {
     bool presentWait = false;              // swap chains can wait on present ids
     bool displayTiming = false;            // swap chains can report the display's refresh rate
     std::uint64_t maxTextureSize = 0;      // largest width or height of a 2D texture
+    // Sampled images that the boundless range of a descriptor set may hold and one shader stage may
+    // read (0 without descriptor indexing).
+    std::uint32_t maxBoundlessTextures = 0;
     bool preferHDR = false;                // more than 512 MiB of dedicated video memory
     bool unifiedMemory = false;            // device-local memory is also host-visible
 };

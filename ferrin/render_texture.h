@@ -18,7 +18,7 @@ public:
     virtual ~RenderTexture() = default;
 
     virtual std::unique_ptr<RenderTextureView> createTextureView(const RenderTextureViewDesc& desc) = 0;
-    // A debug name (no effect on Vulkan).
+    // A debug name, shown by debugging tools and in the validation layer's messages.
     virtual void setName(const std::string& name) = 0;
 };
 

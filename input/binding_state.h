@@ -18,7 +18,8 @@ struct BindingState {
 };
 
 // Holds the bindings lock for its lifetime and gives access to the shared state. Hold it
-// only for short copies and changes: never while taking another lock or working on a file.
+// only for short copies and changes: never while taking another lock, and never while working
+// on a file but for the preset's backup copy, which must see the file from before its change.
 class BindingsLock {
 public:
     BindingsLock();

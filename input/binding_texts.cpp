@@ -64,10 +64,14 @@ const char* label_text(unsigned input) {
 }
 
 std::vector<std::string> binding_texts(unsigned input, bool keyboard) {
-    std::vector<std::string> texts;
-    if (input >= kInputCount) return texts;
+    if (input >= kInputCount) return {};
     BindingList list;
     bindings_of(static_cast<int>(input), list);
+    return field_texts(list, keyboard);
+}
+
+std::vector<std::string> field_texts(const BindingList& list, bool keyboard) {
+    std::vector<std::string> texts;
     for (const Binding& binding : list) {
         if ((binding.type == binding_type::key) == keyboard) texts.push_back(binding_field_text(binding));
     }

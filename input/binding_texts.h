@@ -29,6 +29,10 @@ const char* label_text(unsigned input);
 // bindings (not keyboard), in the list's order; empty above 17. Takes the bindings lock.
 std::vector<std::string> binding_texts(unsigned input, bool keyboard);
 
+// The field texts of the list's key bindings (keyboard) or of its button and axis bindings (not
+// keyboard), in the list's order.
+std::vector<std::string> field_texts(const BindingList& list, bool keyboard);
+
 // The display text of the binding a field names (empty for "none" or a blank field), or
 // the text unchanged when it does not parse.
 std::string field_display_text(std::string_view field);

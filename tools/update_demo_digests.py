@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
-"""Writes the digests of the built demo ROMs into the edition data file, and the digests
-of their code blobs into each class's blob.txt.
+"""Writes the digests of the built demo ROMs into the edition data file, the digests
+of their code blobs into each class's blob.txt, and the digests of the demo's microcode
+segments into their rows of the microcode signature file.
 
 The demo ROMs are built from source (target demo_roms); their SHA-1, MD5 and XXH3-64
 identify the editions. A code blob is the ROM's bytes before the main image followed by
-the main image as the linker wrote it (the packing is lossless). Run this after changing
+the main image as the linker wrote it (the packing is lossless). A microcode segment
+(<build>/demo/ucode, console byte order) is hashed as the host holds guest memory: each
+group of four bytes reversed. Run this after changing
 the demo's sources, then rebuild:
 
     cmake --build build --target demo_roms && python3 tools/update_demo_digests.py build
@@ -31,6 +34,49 @@ def blob_xxh3(rom_data, main_image_path, main_rom, main_size):
         f.write(blob)
         f.flush()
         return xxh3(f.name)
+
+
+# The demo's microcode segments: file in <build>/demo/ucode, segment, size, the build it
+# is listed as.
+UCODE_SEGMENTS = [
+    ("f3dex2.text.bin", "text", 0x1390, "F3DEX2.fifo 2.08"),
+    ("f3dex2.data.bin", "data", 0x420, "F3DEX2.fifo 2.08"),
+    ("f3dex.text.bin", "text", 0x1430, "F3DEX 1.23"),
+    ("f3dex.data.bin", "data", 0x800, "F3DEX 1.23"),
+]
+
+
+def segment_xxh3(path, size):
+    data = open(path, "rb").read()
+    if len(data) != size:
+        sys.exit(f"{path} holds {len(data)} bytes, the segment has 0x{size:X}")
+    swapped = b"".join(data[i:i + 4][::-1] for i in range(0, size, 4))
+    with tempfile.NamedTemporaryFile(suffix=".bin") as f:
+        f.write(swapped)
+        f.flush()
+        return xxh3(f.name)
+
+
+def write_signature_rows(source, build):
+    """Replaces the demo's rows (same segment and size, the one build name) or appends them."""
+    path = os.path.join(source, "resources", "gbi", "signatures.tsv")
+    lines = open(path, encoding="utf-8").read().split("\n")
+    for file, segment, size, name in UCODE_SEGMENTS:
+        row = f"{segment}\t0x{size:X}\t{segment_xxh3(os.path.join(build, 'demo', 'ucode', file), size)}\t{name}"
+        for i, line in enumerate(lines):
+            fields = line.split("\t")
+            if len(fields) == 4 and fields[0] == segment and fields[3] == name and int(fields[1], 0) == size:
+                lines[i] = row
+                break
+        else:
+            if lines and lines[-1] == "":
+                lines.insert(len(lines) - 1, row)
+            else:
+                lines.append(row)
+    tmp = path + ".tmp"
+    with open(tmp, "w", encoding="utf-8") as out:
+        out.write("\n".join(lines))
+    os.replace(tmp, path)
 
 
 def write_blob_files(source, blobs):
@@ -71,6 +117,7 @@ def main():
         out.write("\n".join(lines))
     os.replace(tmp, table)
     write_blob_files(source, blobs)
+    write_signature_rows(source, build)
 
 
 if __name__ == "__main__":

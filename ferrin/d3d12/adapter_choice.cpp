@@ -44,6 +44,7 @@ RenderDeviceCapabilities d3d12DeviceCapabilities(const D3D12FeatureReports& repo
     capabilities.presentWait = true;
     capabilities.displayTiming = false;
     capabilities.maxTextureSize = 16384;
+    capabilities.maxBoundlessTextures = 1000000; // shader-visible views of resource binding tiers 1 and 2
     capabilities.preferHDR = reports.dedicatedVideoMemory > 0x20000000u;
     capabilities.unifiedMemory = reports.architecture1 && reports.uma;
     return capabilities;

@@ -95,7 +95,9 @@ std::unique_ptr<RenderBufferFormattedView> VulkanBuffer::createBufferFormattedVi
     return std::make_unique<VulkanBufferFormattedView>(*this, format);
 }
 
-void VulkanBuffer::setName(const std::string&) {}
+void VulkanBuffer::setName(const std::string& name) {
+    device_.setObjectName(VK_OBJECT_TYPE_BUFFER, reinterpret_cast<std::uint64_t>(buffer_), name);
+}
 
 std::uint64_t VulkanBuffer::getDeviceAddress() const {
     if (buffer_ == VK_NULL_HANDLE || (usage_ & VK_BUFFER_USAGE_SHADER_DEVICE_ADDRESS_BIT) == 0) {

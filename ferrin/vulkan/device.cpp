@@ -74,6 +74,17 @@ VulkanDevice::VulkanDevice(VulkanInterface& interface, const std::string& prefer
     }
     const DeviceFeatureSelection kept = usableFeatures(queried, features);
     nullDescriptor_ = kept.robustness2;
+    if (kept.descriptorIndexing) {
+        // Boundless ranges are created update-after-bind, so those limits are the ones that apply.
+        VkPhysicalDeviceDescriptorIndexingProperties indexing{
+            VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_DESCRIPTOR_INDEXING_PROPERTIES};
+        VkPhysicalDeviceProperties2 properties{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2};
+        properties.pNext = &indexing;
+        vkGetPhysicalDeviceProperties2(physicalDevice_, &properties);
+        capabilities_.maxBoundlessTextures =
+            std::min(indexing.maxPerStageDescriptorUpdateAfterBindSampledImages,
+                     indexing.maxDescriptorSetUpdateAfterBindSampledImages);
+    }
 
     vkGetPhysicalDeviceQueueFamilyProperties(physicalDevice_, &count, nullptr);
     std::vector<VkQueueFamilyProperties> families(count);
@@ -192,6 +203,15 @@ bool VulkanDevice::choosePhysicalDevice(const std::string& preferredDeviceName) 
     description_.vendor = choice.vendorID;
     description_.driverVersion = choice.driverVersion;
     return true;
+}
+
+void VulkanDevice::setObjectName(VkObjectType type, std::uint64_t handle, const std::string& name) const {
+    if (!interface_.debugNames() || device_ == VK_NULL_HANDLE || handle == 0) return;
+    VkDebugUtilsObjectNameInfoEXT info{VK_STRUCTURE_TYPE_DEBUG_UTILS_OBJECT_NAME_INFO_EXT};
+    info.objectType = type;
+    info.objectHandle = handle;
+    info.pObjectName = name.c_str();
+    vkSetDebugUtilsObjectNameEXT(device_, &info);
 }
 
 std::uint32_t VulkanDevice::queueFamilyIndex(RenderCommandListType type) const {

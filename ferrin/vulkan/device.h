@@ -61,6 +61,8 @@ public:
     VkDevice vk() const { return device_; }
     VkPhysicalDevice physicalDevice() const { return physicalDevice_; }
     VulkanInterface& interface() const { return interface_; }
+    // Gives the object a debug name where the instance has debug names; nothing otherwise.
+    void setObjectName(VkObjectType type, std::uint64_t handle, const std::string& name) const;
     const VkPhysicalDeviceProperties& physicalDeviceProperties() const { return physicalDeviceProperties_; }
     MemoryAllocator& allocator() const { return *allocator_; }
     // The family of a command-list type (DIRECT, COMPUTE, COPY; every other type as DIRECT).

@@ -41,8 +41,9 @@ std::vector<const char*> withoutPresentation(const std::vector<const char*>& nam
 }
 
 // Built before main and never changed.
-const VulkanExtensionSets xlibInstance = {{"VK_KHR_surface", "VK_KHR_xlib_surface"}, {}};
-const VulkanExtensionSets headlessInstance = {{}, {}};
+// Debug names reach the validation layer's messages through VK_EXT_debug_utils.
+const VulkanExtensionSets xlibInstance = {{"VK_KHR_surface", "VK_KHR_xlib_surface"}, {"VK_EXT_debug_utils"}};
+const VulkanExtensionSets headlessInstance = {{}, {"VK_EXT_debug_utils"}};
 const VulkanExtensionSets xlibDevice = {{"VK_KHR_swapchain"}, optionalDeviceExtensions};
 const VulkanExtensionSets headlessDevice = {{}, withoutPresentation(optionalDeviceExtensions)};
 

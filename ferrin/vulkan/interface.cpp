@@ -71,6 +71,8 @@ VulkanInterface::VulkanInterface(const VulkanExtensionSets& instanceSets,
     }
 
     volkLoadInstance(instance_);
+    debugNames_ =
+        containsExtension(match.found, "VK_EXT_debug_utils") && vkSetDebugUtilsObjectNameEXT != nullptr;
     capabilities_.shaderFormat = RenderShaderFormat::SPIRV;
     for (VkPhysicalDevice physicalDevice : enumeratePhysicalDevices(instance_)) {
         VkPhysicalDeviceProperties properties;

@@ -23,6 +23,8 @@ public:
     const RenderInterfaceCapabilities& getCapabilities() const override { return capabilities_; }
 
     bool isValid() const { return instance_ != VK_NULL_HANDLE; }
+    // Objects can carry debug names (VK_EXT_debug_utils is on).
+    bool debugNames() const { return debugNames_; }
     VkInstance instance() const { return instance_; }
     const VulkanExtensionSets& deviceExtensionSets() const { return deviceSets_; }
     const VkApplicationInfo& applicationInfo() const { return appInfo_; }
@@ -31,6 +33,7 @@ private:
     const VulkanExtensionSets& deviceSets_;
     VkInstance instance_ = VK_NULL_HANDLE;
     VkApplicationInfo appInfo_{};
+    bool debugNames_ = false;
     RenderInterfaceCapabilities capabilities_;
     std::vector<std::string> deviceNames_;
 };

@@ -32,6 +32,15 @@ struct MemoryAllocation {
     void* dedicatedMapped = nullptr;
 };
 
+namespace {
+
+VkResult bindResource(VkDevice device, const MemoryAllocation& allocation, VkBuffer buffer, VkImage image) {
+    return buffer != VK_NULL_HANDLE ? vkBindBufferMemory(device, buffer, allocation.memory, allocation.offset)
+                                    : vkBindImageMemory(device, image, allocation.memory, allocation.offset);
+}
+
+} // namespace
+
 // The blocks of one memory type: the allocator's default blocks of that type, or a pool's.
 class MemoryBlockList {
 public:
@@ -108,6 +117,13 @@ public:
     void unmap(MemoryAllocation& allocation) {
         std::lock_guard lock(mutex_);
         unmapLocked(allocation);
+    }
+
+    // Binding reads the block's memory object while another thread may be mapping or unmapping it,
+    // and those calls need the memory object to themselves: all three go under the list's lock.
+    VkResult bind(const MemoryAllocation& allocation, VkBuffer buffer, VkImage image) {
+        std::lock_guard lock(mutex_);
+        return bindResource(allocator_.device_, allocation, buffer, image);
     }
 
 private:
@@ -350,8 +366,8 @@ VkResult MemoryAllocator::placeResource(VkBuffer buffer, VkImage image, VkDevice
     VkResult result = allocate(memoryRequirements, dedicated.prefersDedicatedAllocation,
                                dedicated.requiresDedicatedAllocation, kind, info, buffer, image, placed);
     if (result != VK_SUCCESS) return result;
-    result = buffer != VK_NULL_HANDLE ? vkBindBufferMemory(device_, buffer, placed->memory, placed->offset)
-                                      : vkBindImageMemory(device_, image, placed->memory, placed->offset);
+    result = placed->list ? placed->list->bind(*placed, buffer, image)
+                          : bindResource(device_, *placed, buffer, image);
     if (result != VK_SUCCESS) {
         release(placed);
         return result;

@@ -128,6 +128,8 @@ std::unique_ptr<RenderTextureView> VulkanTexture::createTextureView(const Render
     return std::make_unique<VulkanTextureView>(*this, desc);
 }
 
-void VulkanTexture::setName(const std::string&) {}
+void VulkanTexture::setName(const std::string& name) {
+    device_.setObjectName(VK_OBJECT_TYPE_IMAGE, reinterpret_cast<std::uint64_t>(image_), name);
+}
 
 } // namespace ferrin

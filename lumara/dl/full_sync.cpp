@@ -137,6 +137,7 @@ void State::fullSync() {
     workload().reset(frameCounter);
     frameCounter++;
     framebufferManager.resetTracking();
+    if (ext.dlProcessor != nullptr) disableExtendedGBI();
     resetExtendedState();
 }
 

@@ -1,6 +1,7 @@
 #include "lumara/dl/rdp.h"
 
 #include "lumara/dl/color_packing.h"
+#include "lumara/dl/display_list_processor.h"
 #include "lumara/dl/draw_attribute_names.h"
 #include "lumara/dl/state.h"
 
@@ -316,6 +317,10 @@ void RDP::resetImageExtents() {
 
 uint8_t RDP::commandLength(uint8_t opcode) {
     return rdpCommandLength(opcode);
+}
+
+void RDP::bindRawCommandTable() {
+    rawCommandTable = state->ext.dlProcessor->gbiManager.getRDPGBI();
 }
 
 RDRAMView RDP::rdramView() const {

@@ -163,6 +163,15 @@ public:
 
     // Length in 64-bit words of a raw rasteriser command.
     static uint8_t commandLength(uint8_t opcode);
+    // rawCommandTable becomes the display-list processor's table of raw commands.
+    void bindRawCommandTable();
+
+    // A raw command cut by the end of one range of raw commands, completed by the next range.
+    struct PendingCommand {
+        alignas(8) std::array<uint8_t, 22 * 8> bytes{}; // the longest command
+        uint32_t storedBytes = 0;
+        uint32_t remainingBytes = 0;
+    };
 
     // Where the current values are: the top of each stack.
     uint64_t combine() const { return combineStack[combineStackSize - 1]; }
@@ -194,6 +203,7 @@ public:
     uint32_t extendedFlags = 0;
     std::array<LoadOperation, TMEMWordCount> loadsByTMEMAddress{};
     const GBI* rawCommandTable = nullptr;
+    PendingCommand pendingCommand;
     std::array<uint8_t, 256> commandLengths{};
     State* state = nullptr;
     OtherMode otherMode;

@@ -1,5 +1,6 @@
 #include "lumara/dl/rsp.h"
 
+#include "lumara/dl/gbi.h"
 #include "lumara/dl/state.h"
 #include "lumara/frame/fixed_matrix.h"
 
@@ -98,15 +99,15 @@ void RSP::setSegment(uint32_t index, uint32_t base) {
     segments[index & 15] = base;
 }
 
-void RSP::setMicrocodeFlags(bool noNearClipping, uint32_t cullBoth, uint32_t cullFront, uint32_t projection,
-                            uint32_t load, uint32_t push, uint32_t shadingSmooth) {
-    noN = noNearClipping;
-    cullBothMask = cullBoth;
-    cullFrontMask = cullFront;
-    projectionFlag = projection;
-    loadFlag = load;
-    pushFlag = push;
-    shadingSmoothFlag = shadingSmooth;
+void RSP::setGBI(const GBI* gbi) {
+    noN = gbi->noN != 0;
+    pointLightingFlag = gbi->pointLighting != 0;
+    cullBothMask = gbi->constant(GBIConstant::CullBoth);
+    cullFrontMask = gbi->constant(GBIConstant::CullFront);
+    projectionFlag = gbi->constant(GBIConstant::MatrixProjection);
+    loadFlag = gbi->constant(GBIConstant::MatrixLoad);
+    pushFlag = gbi->constant(GBIConstant::MatrixPush);
+    shadingSmoothFlag = gbi->constant(GBIConstant::ShadingSmooth);
 }
 
 void RSP::setNoN(bool value) {

@@ -13,6 +13,7 @@
 
 namespace Lumara {
 
+struct GBI;
 class State;
 class Workload;
 struct DisplayList;
@@ -60,9 +61,9 @@ public:
     uint32_t fromSegmentedMasked4(uint32_t address) const;
     void setSegment(uint32_t index, uint32_t base);
 
-    // Microcode settings copied from the identified microcode.
-    void setMicrocodeFlags(bool noNearClipping, uint32_t cullBoth, uint32_t cullFront, uint32_t projection,
-                           uint32_t load, uint32_t push, uint32_t shadingSmooth);
+    // The identified microcode's near-plane and point-lighting flags and its bits for culling, matrix
+    // parameters and smooth shading.
+    void setGBI(const GBI* gbi);
     // Flushes the pending draw call first when the value changes.
     void setNoN(bool value);
     // The microcode lights a light with a nonzero constant attenuation as a point light.
@@ -213,6 +214,11 @@ public:
     uint16_t textureScaleS = 0;
     uint16_t textureScaleT = 0;
     uint32_t objRenderMode = 0;
+    // The object-texture loads of the two-dimensional microcodes: the last load record, one status
+    // word per texture slot and the last-load marker (0x80 after a reset, 0x81 after a load).
+    std::array<uint8_t, 256> objTexture{};
+    std::array<uint32_t, 4> objLoadStatus{};
+    uint8_t objLastLoad = 0;
     float fogMultiplier = 0.0f;
     float fogOffset = 0.0f;
     bool noN = false;

@@ -1,5 +1,6 @@
 #include "lumara/dl/state.h"
 
+#include "lumara/dl/display_list_processor.h"
 #include "lumara/dl/draw_attribute_names.h"
 #include "lumara/frame/workload.h"
 #include "lumara/frame/workload_queue.h"
@@ -202,6 +203,12 @@ bool State::hasPendingFramebufferOperations() const {
     return !pendingFramebufferOperations.empty() || !pendingDiscards.empty();
 }
 
+void State::pushReturnAddress(DisplayList* cursor) {
+    if (returnStack.size() < ReturnStackDepth) {
+        returnStack.push_back(cursor);
+    }
+}
+
 DisplayList* State::popReturnAddress() {
     if (returnStack.empty()) {
         return nullptr;
@@ -209,6 +216,14 @@ DisplayList* State::popReturnAddress() {
     DisplayList* cursor = returnStack.back();
     returnStack.pop_back();
     return cursor;
+}
+
+void State::enableExtendedGBI(uint32_t opcode) {
+    ext.dlProcessor->extendedOpcode = static_cast<uint8_t>(opcode);
+}
+
+void State::disableExtendedGBI() {
+    ext.dlProcessor->extendedOpcode = 0;
 }
 
 void State::dpInterrupt() {

@@ -16,6 +16,7 @@
 #include "lumara/frame/vi.h"
 #include "lumara/frame/vi_history.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -64,7 +65,10 @@ public:
     void moveFramebufferOperations(FramebufferPair& pair);
     bool hasPendingFramebufferOperations() const;
 
-    void pushReturnAddress(DisplayList* cursor) { returnStack.push_back(cursor); }
+    // Calls deeper than this are not remembered, so a list that calls itself cannot grow the stack
+    // without bound; their ENDDL then returns to an outer caller.
+    static constexpr size_t ReturnStackDepth = 64;
+    void pushReturnAddress(DisplayList* cursor);
     // Null when the stack is empty, which ends the display list.
     DisplayList* popReturnAddress();
 
@@ -90,6 +94,11 @@ public:
     // presented at once).
     void updateScreen(const VI& vi, bool early);
     void stampPresent(Present& present, uint32_t repeat);
+
+    // The display-list processor's extended opcode: the low byte of the argument, 0 to switch
+    // extended commands off.
+    void enableExtendedGBI(uint32_t opcode);
+    void disableExtendedGBI();
 
     void beginDisplayListTimer() { displayListTimer.start(); }
     void endDisplayListTimer() { displayListTimer.end(); }
@@ -131,6 +140,8 @@ public:
     std::vector<FramebufferOperation> pendingFramebufferOperations;
     std::vector<uint32_t> pendingDiscards;
     std::vector<DisplayList*> returnStack;
+    uint32_t rdpHalf1 = 0; // the last RDPHALF_1 and RDPHALF_2 words
+    uint32_t rdpHalf2 = 0;
     float lightPickScale = 1.5f;
     float lightPickRange = 25000.0f;
     bool lightPickEnabled = false;

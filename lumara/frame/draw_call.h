@@ -66,7 +66,7 @@ struct DrawCall {
     uint32_t rawFaceIndexStart = 0; // rectangles and RDP triangles: first index in the raw index list
     uint32_t faceIndexStart = 0;    // perspective and orthographic: first index in the index list
     uint32_t highlightColor = 0;    // the debugger's paint colour, 0 = none
-    bool presetFlag = false;
+    bool presetFlag = false;        // interpolation switch: true, or the last matched material preset's
 };
 
 } // namespace Lumara

@@ -1,5 +1,5 @@
 // Names a render target by the framebuffer it stands for: address, width, pixel size and usage.
-// The default key is empty (no target).
+// The default key is empty (no target). Maps keep only the hash of its 16 bytes.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +18,13 @@ struct RenderTargetKey {
     RenderTargetKey(uint32_t keyAddress, uint32_t keyWidth, uint32_t keySiz, uint32_t keyUsage)
         : address(keyAddress), width(keyWidth), siz(keySiz), usage(keyUsage) {}
 
-    bool isEmpty() const { return *this == RenderTargetKey(); }
+    // No framebuffer of any size, or no use for it.
+    bool isEmpty() const { return width == 0 || usage == None; }
+    // XXH3-64 of the four fields as they lie in memory.
+    uint64_t hash() const;
     bool operator==(const RenderTargetKey&) const = default;
 };
+
+static_assert(sizeof(RenderTargetKey) == 16);
 
 } // namespace Lumara

@@ -2,7 +2,14 @@
 // preset overrides, 108 bytes in the layout of the workload's per-frame material array on the GPU.
 // The same record is the description a material preset carries; draw calls hold it as their
 // `material`. Field names are those of the presets' JSON keys.
+//
+// JSON form: an object of the 19 named fields (not the reserved word), floats widened to doubles,
+// the two words as unsigned numbers, the colours as arrays. Reading starts from a zero record; a
+// missing key gives specularColor (1, 1, 1), specularExponent 1, both alpha multipliers 1 and 0
+// elsewhere. Scalars take any number or a boolean; vectors must be arrays long enough.
 #pragma once
+
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -62,7 +69,16 @@ struct MaterialAttributes {
     // gets depth-order and depth-decal biases of 0.02, and a draw that neither compares nor updates
     // depth gets self light (1, 1, 1) and no light groups. The mask is 0.
     static MaterialAttributes fullSyncDefaults(uint32_t otherModeL, float rspLightDiffuseMix);
+
+    // Copies into `target` the fields whose bits `enabledAttributes` sets, whole for the vectors;
+    // never the reserved word or the mask itself.
+    void applyEnabledTo(MaterialAttributes& target) const;
 };
+
+void to_json(nlohmann::json& out, const MaterialAttributes& material);
+// Raises the JSON library's errors (not an object, a value of the wrong type, a short vector); the
+// record is then left partly read, so callers read into a scratch record.
+void from_json(const nlohmann::json& in, MaterialAttributes& material);
 
 // The name the draw records use for a draw call's material.
 using DrawCallMaterial = MaterialAttributes;

@@ -9,7 +9,7 @@ bool PresetBase::readJson(const nlohmann::json& in) {
     return true;
 }
 
-bool PresetBase::writeJson(nlohmann::json& out) {
+bool PresetBase::writeJson(nlohmann::json& out) const {
     out["enabled"] = enabled;
     return true;
 }

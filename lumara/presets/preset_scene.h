@@ -1,13 +1,22 @@
 // A scene preset: the lighting and tone parameters of a whole scene. The running renderer uses only
 // the values of a new preset: every draw-call group set and every framebuffer pair's render
-// parameters carry a copy of them. This is the record with those values; the preset libraries add
-// the JSON form and the editor.
+// parameters carry a copy of them.
+//
+// JSON form: the base's "enabled", "estimateAmbientLight" as a boolean (it must be one), the four
+// colours as arrays of three numbers and the other fields as numbers (floats widened to doubles; a
+// boolean reads as 0 or 1). A missing key gives the value of an empty scene: estimateAmbientLight
+// true, ambientLightIntensity 0.03 and 0 for every other field, not the new preset's values.
 #pragma once
+
+#include "lumara/presets/preset_base.h"
 
 namespace Lumara {
 
-struct PresetScene {
-    bool enabled = true;
+class PresetScene : public PresetBase {
+public:
+    bool readJson(const nlohmann::json& in) override;
+    bool writeJson(nlohmann::json& out) const override;
+
     bool estimateAmbientLight = true;
     float ambientLightIntensity = 0.03f;
     float ambientBaseColor[3] = {0.03f, 0.03f, 0.03f};

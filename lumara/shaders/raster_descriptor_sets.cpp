@@ -2,6 +2,8 @@
 
 #include "lumara/shaders/shader_library.h"
 
+#include <algorithm>
+
 namespace Lumara {
 
 using Type = ferrin::RenderDescriptorRangeType;
@@ -30,9 +32,19 @@ DrawBufferDescriptorSet::DrawBufferDescriptorSet(ferrin::RenderDevice* device) {
 
 TextureArrayDescriptorSet::TextureArrayDescriptorSet(ferrin::RenderDevice* device, std::uint32_t arrayCapacity)
     : capacity(arrayCapacity) {
+    if (device != nullptr && device->getCapabilities().maxBoundlessTextures > 0) {
+        capacity = std::min(capacity, device->getCapabilities().maxBoundlessTextures);
+    }
     gTextures = addRange(Type::TEXTURE, declaredCount, 0);
     gTMEM = gTextures;
-    create(device, true, arrayCapacity);
+    create(device, true, capacity);
+}
+
+const char* TextureArrayDescriptorSet::unsupportedReason(const ferrin::RenderDeviceCapabilities& capabilities) {
+    if (!capabilities.descriptorIndexing || capabilities.maxBoundlessTextures == 0) {
+        return "the device lacks descriptor indexing";
+    }
+    return nullptr;
 }
 
 RasterCommonDescriptorSet::RasterCommonDescriptorSet(ferrin::RenderDevice* device, const ShaderLibrary& library,

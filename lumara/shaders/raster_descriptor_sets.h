@@ -43,12 +43,17 @@ public:
 };
 
 // Sets 1 and 2 of the raster pipelines: an array declared with 8,192 textures of which `capacity`
-// descriptors are allocated.
+// descriptors are allocated. On a device the capacity never exceeds what the device lets one stage
+// read from a boundless range.
 class TextureArrayDescriptorSet : public DescriptorSetBase {
 public:
     static constexpr std::uint32_t declaredCount = 8192;
 
     TextureArrayDescriptorSet(ferrin::RenderDevice* device, std::uint32_t capacity);
+
+    // Null when the device can hold the texture arrays; else the line that says why it cannot (the
+    // raster passes have no variant without them).
+    static const char* unsupportedReason(const ferrin::RenderDeviceCapabilities& capabilities);
 
     std::uint32_t capacity;
     std::uint32_t gTextures;

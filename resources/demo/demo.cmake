@@ -128,3 +128,29 @@ foreach(_line IN LISTS _edition_lines)
   list(APPEND ZANTH_DEMO_ROMS ${_stem}.z64)
 endforeach()
 add_custom_target(demo_roms ALL DEPENDS ${ZANTH_DEMO_ROMS})
+
+# The display-list builder built for the host as well: the tests build the game's lists
+# and the older-encoding part with it, and demo_ucode_segments writes the microcode
+# segments (in <build>/demo/ucode) whose digests the signature data holds.
+add_library(demo_gfx_native STATIC ${_demo}/game/gfx_list.c ${_demo}/host/f3dex_part.c)
+target_include_directories(demo_gfx_native PUBLIC ${_demo}/include)
+target_compile_options(demo_gfx_native PRIVATE -Wall -Wextra -Wshadow)
+add_executable(demo_ucode_segments ${_demo}/host/ucode_segments.c)
+target_link_libraries(demo_ucode_segments PRIVATE demo_gfx_native)
+target_compile_options(demo_ucode_segments PRIVATE -Wall -Wextra -Wshadow)
+if(ZANTH_WERROR)
+  target_compile_options(demo_gfx_native PRIVATE -Werror)
+  target_compile_options(demo_ucode_segments PRIVATE -Werror)
+endif()
+set(ZANTH_DEMO_UCODE_SEGMENTS)
+foreach(_segment f3dex2.text f3dex2.data f3dex.text f3dex.data)
+  list(APPEND ZANTH_DEMO_UCODE_SEGMENTS ${_out}/ucode/${_segment}.bin)
+endforeach()
+add_custom_command(OUTPUT ${ZANTH_DEMO_UCODE_SEGMENTS}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_out}/ucode
+  COMMAND demo_ucode_segments ${_out}/ucode
+  DEPENDS demo_ucode_segments
+  COMMENT "Writing the demo's microcode segments"
+  VERBATIM)
+add_custom_target(demo_ucode ALL DEPENDS ${ZANTH_DEMO_UCODE_SEGMENTS})
+add_dependencies(demo_roms demo_ucode)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "demo_results_note.h"
+#include "tests/demo/demo_lists.h"
 #include "tests/host/program_runner.h"
 
 #include <gtest/gtest.h>
@@ -100,9 +101,18 @@ protected:
         EXPECT_GE(results->frames, 3u) << "the retrace check needs three frames";
         EXPECT_EQ(results->retraces, results->frames);
         EXPECT_EQ(results->gfx_tasks, results->frames);
+        EXPECT_EQ(results->gfx_commands, frame_list_length())
+            << "the game's frame list is the host-built one's length";
         EXPECT_LE(results->audio_tasks, results->frames);
         EXPECT_EQ(results->cont_reads, results->frames);
         EXPECT_EQ(results->pak_boots, boots) << "the boot counter note lives on in the pak file";
+    }
+
+    // The length of the frame list that the game's builder, built for the host, makes.
+    static unsigned frame_list_length() {
+        Gfx list[DEMO_FRAME_LIST_MAX]{};
+        const DemoFrameArgs args{0x1'0000, 0x10'0000, 0x2'0000, 0x2'0040, 16, 0};
+        return demo_frame_list(list, &args);
     }
 
     // A copy of the program with its own resources folder, so that changing a recipe touches no

@@ -66,6 +66,10 @@ TEST_F(DemoRun, AFreshFolderTakesInTheRomBuildsTheLibraryRunsTheGameAndTheNextSt
     EXPECT_NE(first.out.find("[ui] page building: "), std::string::npos) << "the window shows the build";
     EXPECT_NE(first.out.find(build_line + " (one time"), std::string::npos) << first.out;
     EXPECT_NE(first.out.find("[first-run] done in "), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("Initializing vexil heap at offset 0x01000000 with size 0x1F000000\n"),
+              std::string::npos)
+        << "with no mods the heap takes everything from the mods' load address on\n"
+        << first.out;
     EXPECT_TRUE(fs::exists(settings / stored_rom_name));
     EXPECT_TRUE(fs::exists(settings / "game" / library_name));
     EXPECT_NE(first.out.find("[zanth] input: wrote default bindings (preset zanth-xbox) to " +

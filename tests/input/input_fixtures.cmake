@@ -10,3 +10,11 @@ target_compile_definitions(input_tests PRIVATE
   ZANTH_PROGRAM="$<TARGET_FILE:zanth>")
 # The tests start SDL for its name look-ups.
 target_sources(input_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/sdl_leak_suppressions.cpp)
+# The backup checks need a process whose run has made no edit yet: a small program that runs the
+# edits it is given on a settings folder.
+add_executable(input_edit_runner ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/edit_runner.cpp)
+zanth_target_defaults(input_edit_runner)
+zanth_executable_extras(input_edit_runner)
+target_link_libraries(input_edit_runner PRIVATE zanth_input)
+add_dependencies(input_tests input_edit_runner)
+target_compile_definitions(input_tests PRIVATE ZANTH_EDIT_RUNNER="$<TARGET_FILE:input_edit_runner>")

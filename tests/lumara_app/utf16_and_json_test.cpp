@@ -122,10 +122,10 @@ TEST(RendererJsonTest, PresetBaseEnabled) {
     Preset preset;
     json written;
     EXPECT_TRUE(preset.writeJson(written));
-    EXPECT_EQ(written.dump(), R"({"enabled":false})");
-    preset.enabled = true;
+    EXPECT_EQ(written.dump(), R"({"enabled":true})"); // a new preset is enabled
+    preset.enabled = false;
     EXPECT_TRUE(preset.readJson(written));
-    EXPECT_FALSE(preset.enabled);
+    EXPECT_TRUE(preset.enabled);
     preset.enabled = true;
     EXPECT_TRUE(preset.readJson(json::object()));
     EXPECT_FALSE(preset.enabled);

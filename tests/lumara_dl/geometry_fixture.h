@@ -7,6 +7,7 @@
 #include "tests/lumara_dl/state_fixture.h"
 
 #include "lumara/frame/workload.h"
+#include "tests/lumara_dl/microcode_settings.h"
 
 #include <initializer_list>
 
@@ -24,7 +25,7 @@ protected:
     static constexpr uint32_t VertexAddress = 0x2000;
 
     GeometryTest() {
-        rsp().setMicrocodeFlags(false, CullBoth, CullFront, Projection, Load, 0x04, 0x200000);
+        lumara_test::setMicrocodeBits(rsp(), CullBoth, CullFront, Projection, Load, 0x04, 0x200000);
         rdp().setColorImage(0, 2, 320, 0x1000);
         rdp().setScissor(0, 0, 0, 1280, 960);
         loadMatrix(Lumara::Matrix4::identity(), Load, 0x100);

@@ -5,6 +5,7 @@
 
 #include "lumara/dl/draw_attribute_names.h"
 #include "lumara/dl/matrix_math.h"
+#include "tests/lumara_dl/microcode_settings.h"
 
 #include <cstring>
 #include <functional>
@@ -45,7 +46,7 @@ void expectMatrix(const Matrix4& actual, const Matrix4& expected) {
 
 class RSPTest : public StateTest {
 protected:
-    RSPTest() { rsp().setMicrocodeFlags(false, 0x3000, 0x1000, Projection, Load, Push, 0x200); }
+    RSPTest() { lumara_test::setMicrocodeBits(rsp(), 0x3000, 0x1000, Projection, Load, Push, 0x200); }
 
     RSP& rsp() { return *state.rsp; }
 

@@ -3,6 +3,7 @@
 #include "tests/lumara_dl/geometry_fixture.h"
 
 #include "lumara/dl/draw_attribute_names.h"
+#include "tests/lumara_dl/microcode_settings.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ TEST_F(TriangleTest, CullBitsDropOrReverseTriangles) {
 
 TEST_F(TriangleTest, WithoutCullBitsFromTheMicrocodeEveryTriangleIsDropped) {
     loadTriangle({{0, 0}, {100, 0}, {0, 50}});
-    rsp().setMicrocodeFlags(false, 0, 0, Projection, Load, 0x04, 0);
+    lumara_test::setMicrocodeBits(rsp(), 0, 0, Projection, Load, 0x04, 0);
     // Debug builds stop there: no microcode leaves the bits unset once identified.
     EXPECT_DEBUG_DEATH(rsp().drawTriangle(0, 1, 2), "cull bits");
     EXPECT_TRUE(workload().faceIndices.empty());

@@ -7,6 +7,7 @@
 #include "lumara/frame/workload.h"
 #include "lumara/frame/workload_queue.h"
 #include "runtime/guest_memory.h"
+#include "tests/lumara_dl/microcode_settings.h"
 
 #include <cmath>
 #include <cstdio>
@@ -86,7 +87,7 @@ int main(int argc, char** argv) {
     };
     for (int record = 0; record < count; ++record) {
         rsp.reset();
-        rsp.setMicrocodeFlags(false, 0x600, 0x200, 0x01, 0x02, 0x04, 0);
+        lumara_test::setMicrocodeBits(rsp, 0x600, 0x200, 0x01, 0x02, 0x04, 0);
         state.workload().resetAll();
         const Lumara::Matrix4 modelView = randomModelView(seed);
         const Lumara::Matrix4 projection = randomPerspective(seed);

@@ -94,6 +94,23 @@ TEST_F(DescriptorSets, ATextureArrayOfCapacityOneStillDeclaresTheWholeArray) {
     EXPECT_EQ(created->boundlessRangeSize, 1u);
 }
 
+TEST_F(DescriptorSets, ATextureArrayNeverHoldsMoreThanTheDeviceLetsAStageRead) {
+    device_.capabilities.maxBoundlessTextures = 1000;
+    const Lumara::TextureArrayDescriptorSet bounded(&device_, 1501);
+    EXPECT_EQ(bounded.capacity, 1000u);
+    EXPECT_EQ(bounded.description().boundlessRangeSize, 1000u);
+    const Lumara::TextureArrayDescriptorSet within(&device_, 999);
+    EXPECT_EQ(within.capacity, 999u);
+    // Without a device the set only describes the layout, at the capacity asked.
+    const Lumara::TextureArrayDescriptorSet described(nullptr, 1501);
+    EXPECT_EQ(described.description().boundlessRangeSize, 1501u);
+
+    EXPECT_EQ(Lumara::TextureArrayDescriptorSet::unsupportedReason(device_.capabilities), nullptr);
+    device_.capabilities.descriptorIndexing = false;
+    EXPECT_STREQ(Lumara::TextureArrayDescriptorSet::unsupportedReason(device_.capabilities),
+                 "the device lacks descriptor indexing");
+}
+
 TEST_F(DescriptorSets, SetsWithSamplersTakeTheLibrarysOrTheGivenOne) {
     struct Case {
         const Lumara::DescriptorSetBase* set;

@@ -14,6 +14,7 @@ ferrin::RenderDeviceCapabilities defaultCapabilities() {
     capabilities.descriptorIndexing = true;
     capabilities.scalarBlockLayout = true;
     capabilities.maxTextureSize = 16384;
+    capabilities.maxBoundlessTextures = 1000000;
     return capabilities;
 }
 

@@ -55,6 +55,7 @@ void RecordingDescriptorSet::setAccelerationStructure(
 RecordingFramebuffer::RecordingFramebuffer(const ferrin::RenderFramebufferDesc& desc,
                                            std::uint32_t framebufferWidth, std::uint32_t framebufferHeight)
     : colorAttachments(desc.colorAttachments, desc.colorAttachments + desc.colorAttachmentsCount),
-      depthAttachment(desc.depthAttachment), width(framebufferWidth), height(framebufferHeight) {}
+      depthAttachment(desc.depthAttachment), depthReadOnly(desc.depthAttachmentReadOnly), width(framebufferWidth),
+      height(framebufferHeight) {}
 
 } // namespace ferrin_recording

@@ -100,6 +100,7 @@ public:
 
     const std::vector<const ferrin::RenderTexture*> colorAttachments;
     const ferrin::RenderTexture* const depthAttachment;
+    const bool depthReadOnly;
     const std::uint32_t width;
     const std::uint32_t height;
 };

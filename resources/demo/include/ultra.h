@@ -5,15 +5,8 @@
 #ifndef ZANTH_DEMO_ULTRA_H
 #define ZANTH_DEMO_ULTRA_H
 
-typedef signed char s8;
-typedef unsigned char u8;
-typedef short s16;
-typedef unsigned short u16;
-typedef int s32;
-typedef unsigned int u32;
-typedef float f32;
-typedef long long s64;
-typedef unsigned long long u64;
+#include "types.h"
+
 /* The compiler's own size type, so that these sources also build for the host's tests. */
 typedef __SIZE_TYPE__ size_t;
 

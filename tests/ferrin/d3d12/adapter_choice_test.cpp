@@ -79,6 +79,7 @@ TEST(D3D12AdapterChoice, CapabilitiesFromTheFeatureReports) {
     EXPECT_TRUE(capabilities.presentWait);
     EXPECT_FALSE(capabilities.displayTiming);
     EXPECT_EQ(capabilities.maxTextureSize, 16384u);
+    EXPECT_EQ(capabilities.maxBoundlessTextures, 1000000u);
 
     reports.options5 = true;
     reports.raytracingTier = 10;

@@ -8,6 +8,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <regex>
 
 namespace ferrin_test {
@@ -59,6 +60,9 @@ TEST_F(VulkanTest, DeviceNameVendorAndLimitsMatchVulkaninfo) {
 
     const ferrin::RenderDeviceCapabilities& capabilities = device_->getCapabilities();
     EXPECT_EQ(capabilities.maxTextureSize, std::stoull(reportValue(report, "maxImageDimension2D")));
+    EXPECT_EQ(capabilities.maxBoundlessTextures,
+              std::min(std::stoul(reportValue(report, "maxPerStageDescriptorUpdateAfterBindSampledImages")),
+                       std::stoul(reportValue(report, "maxDescriptorSetUpdateAfterBindSampledImages"))));
     EXPECT_EQ(device_->getSampleCountsSupported(ferrin::RenderFormat::D16_UNORM),
               reportSampleCounts(report, "framebufferDepthSampleCounts"));
     EXPECT_EQ(device_->getSampleCountsSupported(ferrin::RenderFormat::R8G8B8A8_UNORM),

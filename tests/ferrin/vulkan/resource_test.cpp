@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <random>
+#include <thread>
 
 namespace ferrin_test {
 namespace {
@@ -50,6 +51,29 @@ TEST_F(VulkanTest, OneMebibyteGoesThroughUploadDeviceAndReadbackMemoryUnchanged)
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(std::memcmp(read, pattern.data(), size), 0);
     readback->unmap(0, nullptr);
+}
+
+// Small upload buffers share memory blocks; one thread binding a buffer while another maps or unmaps
+// the same block is a threading error the validation layer reports.
+TEST_F(VulkanTest, BuffersMadeAndMappedOnSeveralThreadsAtOnceShareBlocksSafely) {
+    constexpr int threads = 4;
+    constexpr int rounds = 150;
+    std::vector<std::thread> workers;
+    std::vector<int> intact(threads, 0);
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            for (int round = 0; round < rounds; ++round) {
+                auto buffer = device_->createBuffer({256, RenderHeapType::UPLOAD, RenderBufferFlag::NONE});
+                auto* bytes = static_cast<std::uint8_t*>(buffer->map(0, nullptr));
+                if (!bytes) continue;
+                std::memset(bytes, t + round, 256);
+                intact[t] += bytes[255] == static_cast<std::uint8_t>(t + round);
+                buffer->unmap(0, nullptr);
+            }
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+    for (int t = 0; t < threads; ++t) EXPECT_EQ(intact[t], rounds) << "thread " << t;
 }
 
 TEST_F(VulkanTest, FormattedViewsCoverTheirBufferAndNeedTexelUsage) {

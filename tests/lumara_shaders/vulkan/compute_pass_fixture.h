@@ -24,16 +24,16 @@ protected:
         library_ = std::make_unique<Lumara::ShaderLibrary>(false, false);
         library_->setupCommonShaders(*interface_, *device_);
         library_->setupMultisamplingShaders(*interface_, *device_, Lumara::Multisampling());
-        queue_ = device_->createCommandQueue(ferrin::RenderCommandListType::DIRECT);
-        list_ = queue_->createCommandList();
-        fence_ = device_->createCommandFence();
-        list_->begin();
+        ownQueue_ = device_->createCommandQueue(ferrin::RenderCommandListType::DIRECT);
+        ownList_ = ownQueue_->createCommandList();
+        ownFence_ = device_->createCommandFence();
+        record(ownQueue_.get(), ownList_.get(), ownFence_.get());
     }
 
     void TearDown() override {
-        fence_.reset();
-        list_.reset();
-        queue_.reset();
+        ownFence_.reset();
+        ownList_.reset();
+        ownQueue_.reset();
         kept_.clear();
         library_.reset();
         VulkanTest::TearDown();
@@ -42,9 +42,23 @@ protected:
     // Ends the list, submits it and waits for it; the list is begun again.
     void run() {
         list_->end();
-        const ferrin::RenderCommandList* lists[] = {list_.get()};
-        queue_->executeCommandLists(lists, 1, nullptr, 0, nullptr, 0, fence_.get());
-        queue_->waitForCommandFence(fence_.get());
+        const ferrin::RenderCommandList* lists[] = {list_};
+        queue_->executeCommandLists(lists, 1, nullptr, 0, nullptr, 0, fence_);
+        queue_->waitForCommandFence(fence_);
+        list_->begin();
+    }
+
+    // Records from now on into another (closed) list, run on the given queue with the given fence; a
+    // fixture whose passes take a queue of their own hands it over here. The objects must outlive the
+    // test's work.
+    void record(ferrin::RenderCommandQueue* queue, ferrin::RenderCommandList* list,
+                ferrin::RenderCommandFence* fence) {
+        if (list_ != nullptr) {
+            list_->end();
+        }
+        queue_ = queue;
+        list_ = list;
+        fence_ = fence;
         list_->begin();
     }
 
@@ -58,8 +72,8 @@ protected:
     std::unique_ptr<ferrin::RenderTexture> uploadedTexture(std::uint32_t width, std::uint32_t height,
                                                            ferrin::RenderFormat format, const void* bytes,
                                                            std::uint64_t size) {
-        auto texture = device_->createTexture(textureDesc(ferrin::RenderTextureDimension::TEXTURE_2D, width,
-                                                          height, format));
+        auto texture = device_->createTexture(
+            textureDesc(ferrin::RenderTextureDimension::TEXTURE_2D, width, height, format));
         upload(texture.get(), width, height, format, bytes, size);
         return texture;
     }
@@ -68,8 +82,8 @@ protected:
                 ferrin::RenderFormat format, const void* bytes, std::uint64_t size) {
         auto staging = filledBuffer(*device_, bytes, size, ferrin::RenderBufferFlag::NONE);
         toLayout(texture, ferrin::RenderTextureLayout::COPY_DEST, ferrin::RenderBarrierStage::COPY);
-        list_->copyTextureRegion(subresource(texture), footprint(staging.get(), width, height, format), 0, 0, 0,
-                                 nullptr);
+        list_->copyTextureRegion(subresource(texture), footprint(staging.get(), width, height, format), 0, 0,
+                                 0, nullptr);
         toLayout(texture, ferrin::RenderTextureLayout::SHADER_READ, ferrin::RenderBarrierStage::COMPUTE);
         kept_.push_back(std::move(staging));
     }
@@ -77,7 +91,8 @@ protected:
     // A device buffer that shaders write, of 32-bit elements seen through `format`.
     std::unique_ptr<ferrin::RenderBuffer> storageBuffer(std::uint64_t size) {
         return device_->createBuffer({size, ferrin::RenderHeapType::DEFAULT,
-                                      ferrin::RenderBufferFlag::FORMATTED | ferrin::RenderBufferFlag::STORAGE |
+                                      ferrin::RenderBufferFlag::FORMATTED |
+                                          ferrin::RenderBufferFlag::STORAGE |
                                           ferrin::RenderBufferFlag::UNORDERED_ACCESS});
     }
 
@@ -101,8 +116,8 @@ protected:
         const ferrin::RenderBufferBarrier destination{readback.get(), ferrin::RenderBufferAccess::WRITE};
         const ferrin::RenderTextureBarrier source{texture, ferrin::RenderTextureLayout::COPY_SOURCE};
         list_->barriers(ferrin::RenderBarrierStage::COPY, &destination, 1, &source, 1);
-        list_->copyTextureRegion(footprint(readback.get(), width, height, format), subresource(texture), 0, 0, 0,
-                                 nullptr);
+        list_->copyTextureRegion(footprint(readback.get(), width, height, format), subresource(texture), 0, 0,
+                                 0, nullptr);
         const ferrin::RenderBufferBarrier host{readback.get(), ferrin::RenderBufferAccess::READ};
         list_->barriers(ferrin::RenderBarrierStage::COPY, &host, 1, nullptr, 0);
         return readback;
@@ -120,8 +135,9 @@ protected:
         return location;
     }
 
-    static ferrin::RenderTextureCopyLocation footprint(const ferrin::RenderBuffer* buffer, std::uint32_t width,
-                                                       std::uint32_t height, ferrin::RenderFormat format) {
+    static ferrin::RenderTextureCopyLocation footprint(const ferrin::RenderBuffer* buffer,
+                                                       std::uint32_t width, std::uint32_t height,
+                                                       ferrin::RenderFormat format) {
         ferrin::RenderTextureCopyLocation location;
         location.buffer = buffer;
         location.type = ferrin::RenderTextureCopyType::PLACED_FOOTPRINT;
@@ -130,11 +146,14 @@ protected:
     }
 
     std::unique_ptr<Lumara::ShaderLibrary> library_;
-    std::unique_ptr<ferrin::RenderCommandQueue> queue_;
-    std::unique_ptr<ferrin::RenderCommandList> list_;
-    std::unique_ptr<ferrin::RenderCommandFence> fence_;
+    ferrin::RenderCommandQueue* queue_ = nullptr;
+    ferrin::RenderCommandList* list_ = nullptr;
+    ferrin::RenderCommandFence* fence_ = nullptr;
 
 private:
+    std::unique_ptr<ferrin::RenderCommandQueue> ownQueue_;
+    std::unique_ptr<ferrin::RenderCommandList> ownList_;
+    std::unique_ptr<ferrin::RenderCommandFence> ownFence_;
     // Staging buffers that must outlive the submission that reads them.
     std::vector<std::unique_ptr<ferrin::RenderBuffer>> kept_;
 };

@@ -14,7 +14,7 @@
 
 #define DEMO_RESULTS_ADDR 0x80500000u
 #define DEMO_RESULTS_MAGIC 0x5A444D4Fu /* "ZDMO" */
-#define DEMO_RESULTS_VERSION 6u
+#define DEMO_RESULTS_VERSION 7u
 
 #define DEMO_RESULTS_STORE_MS 500u
 #define DEMO_RESULTS_EARLY_MS 5000u
@@ -70,6 +70,7 @@ typedef struct DemoResults {
     unsigned int cheat_balance;     /* the game's own cheat flags as it read them in the last frame */
     unsigned int cheat_slow_motion;
     unsigned int cheat_restart;
+    unsigned int gfx_commands; /* commands of the last frame's top-level display list */
 } DemoResults;
 
 #endif

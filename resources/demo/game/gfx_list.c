@@ -1,0 +1,184 @@
+/* The frame's display lists in the F3DEX2 encoding: clear and bar by fill rectangles,
+ * three shaded triangles turning about the screen's centre with culling off, then a
+ * 16 x 16 texture loaded as one block and drawn by a sub-list's textured triangle (its
+ * offset pushed on the modelview stack and popped) and by a texture rectangle, and a
+ * branch to the tail that ends the frame. Calls nothing of the console's: the host's
+ * tests build these lists too. */
+#include "gfx_list.h"
+
+#include "layout.h"
+
+#define SCENE(field) ((DEMO_SCENE_SEGMENT << 24) | (u32) __builtin_offsetof(DemoScene, field))
+
+/* Texture rectangle: from (32, 24), 16 x 16 pixels, one texel per pixel. */
+#define TEXRECT_X 32u
+#define TEXRECT_Y 24u
+
+static Gfx* cmd(Gfx* p, u32 w0, u32 w1) {
+    p->w0 = w0;
+    p->w1 = w1;
+    return p + 1;
+}
+
+/* The same combiner inputs in both cycles. */
+static Gfx* combine(Gfx* p, u32 a, u32 b, u32 c, u32 d, u32 aa, u32 ab, u32 ac, u32 ad) {
+    u32 w0 = G_SETCOMBINE << 24 | a << 20 | c << 15 | aa << 12 | ac << 9 | a << 5 | c;
+    u32 w1 = b << 28 | b << 24 | aa << 21 | ac << 18 | d << 15 | ab << 12 | ad << 9 | d << 6 | ab << 3 | ad;
+    return cmd(p, w0, w1);
+}
+
+static Gfx* othermode_h(Gfx* p, u32 shift, u32 length, u32 data) {
+    return cmd(p, G_SETOTHERMODE_H << 24 | (32u - shift - length) << 8 | (length - 1u), data);
+}
+
+static Gfx* matrix(Gfx* p, u32 address, u32 params) {
+    return cmd(p, G_MTX << 24 | (sizeof(Mtx) - 1u) / 8u << 19 | (params ^ G_MTX_PUSH), address);
+}
+
+static Gfx* vertices(Gfx* p, u32 address, u32 count) {
+    return cmd(p, G_VTX << 24 | count << 12 | count << 1, address);
+}
+
+static u32 triangle(u32 v0, u32 v1, u32 v2) {
+    return v0 * 2u << 16 | v1 * 2u << 8 | v2 * 2u;
+}
+
+static Gfx* display_list(Gfx* p, u32 address, u32 branch) {
+    return cmd(p, G_DL << 24 | branch << 16, address);
+}
+
+static Gfx* texture(Gfx* p, u32 on) {
+    return cmd(p, G_TEXTURE << 24 | G_TX_RENDERTILE << 8 | on << 1, on ? 0xFFFFFFFFu : 0u);
+}
+
+static Gfx* set_tile(Gfx* p, u32 tile, u32 line, u32 mask) {
+    return cmd(p, G_SETTILE << 24 | G_IM_FMT_RGBA << 21 | G_IM_SIZ_16b << 19 | line << 9,
+               tile << 24 | G_TX_NOMIRROR << 18 | mask << 14 | G_TX_WRAP << 8 | mask << 4);
+}
+
+static void sub_list(Gfx* p) {
+    p = texture(p, 1);
+    p = matrix(p, SCENE(offset), G_MTX_MODELVIEW | G_MTX_MUL | G_MTX_PUSH);
+    p = vertices(p, SCENE(textured), 3);
+    p = cmd(p, G_TRI1 << 24 | triangle(0, 1, 2), 0);
+    p = cmd(p, G_POPMTX << 24 | (sizeof(Mtx) - 1u) / 8u << 19 | 2u, sizeof(Mtx));
+    p = texture(p, 0);
+    cmd(p, G_ENDDL << 24, 0);
+}
+
+void demo_scene_init(DemoScene* s) {
+    static const Vtx shaded[6] = {
+        {-60, -50, 0, 0, 0, 0, 0xFF, 0x40, 0x40, 0xFF}, {60, -50, 0, 0, 0, 0, 0x40, 0xFF, 0x40, 0xFF},
+        {0, 60, 0, 0, 0, 0, 0x40, 0x40, 0xFF, 0xFF},    {-110, 70, 0, 0, 0, 0, 0xFF, 0xFF, 0x40, 0xFF},
+        {-80, 100, 0, 0, 0, 0, 0xFF, 0xFF, 0x40, 0xFF}, {-140, 100, 0, 0, 0, 0, 0xFF, 0x80, 0x00, 0xFF},
+    };
+    /* Texture coordinates in s10.5: the whole texture across the triangle's legs. */
+    static const Vtx textured[3] = {
+        {0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF},
+        {32, 0, 0, 0, DEMO_TEXTURE_SIZE << 5, 0, 0xFF, 0xFF, 0xFF, 0xFF},
+        {0, 32, 0, 0, 0, DEMO_TEXTURE_SIZE << 5, 0xFF, 0xFF, 0xFF, 0xFF},
+    };
+    s32 offset[16] = {0};
+    offset[0] = offset[5] = offset[10] = offset[15] = 0x10000;
+    offset[12] = 80 * 0x10000;
+    offset[13] = -70 * 0x10000;
+    demo_matrix(&s->offset, offset);
+
+    for (u32 i = 0; i < 2; i++) {
+        s->viewport.scale[i] = (s16)((i == 0 ? DEMO_SCREEN_W : DEMO_SCREEN_H) * 2);
+        s->viewport.trans[i] = s->viewport.scale[i];
+    }
+    s->viewport.scale[2] = s->viewport.trans[2] = 0x1FF;
+    s->viewport.scale[3] = s->viewport.trans[3] = 0;
+    for (u32 i = 0; i < 6; i++) s->shaded[i] = shaded[i];
+    for (u32 i = 0; i < 3; i++) s->textured[i] = textured[i];
+
+    /* A checkerboard of 4 x 4 cells, white and orange. */
+    u16 light = GPACK_RGBA5551(0xF8, 0xF8, 0xF8, 1);
+    u16 dark = GPACK_RGBA5551(0xF0, 0x60, 0x10, 1);
+    for (u32 y = 0; y < DEMO_TEXTURE_SIZE; y++) {
+        for (u32 x = 0; x < DEMO_TEXTURE_SIZE; x++) {
+            s->texture[y * DEMO_TEXTURE_SIZE + x] = ((x / 4 + y / 4) & 1) ? dark : light;
+        }
+    }
+
+    sub_list(s->sub_list);
+    cmd(cmd(s->tail, G_RDPFULLSYNC << 24, 0), G_ENDDL << 24, 0);
+}
+
+u32 demo_frame_list(Gfx* list, const DemoFrameArgs* a) {
+    /* Bytes of one texture line, and the load's line step in 11-bit fixed point. */
+    const u32 line_bytes = DEMO_TEXTURE_SIZE * 2u;
+    const u32 dxt = ((1u << 11) + line_bytes / 8u - 1u) / (line_bytes / 8u);
+    const u32 texels = DEMO_TEXTURE_SIZE * DEMO_TEXTURE_SIZE;
+    const u32 last = (DEMO_TEXTURE_SIZE - 1u) << 2;
+    u32 fill_bg = GPACK_RGBA5551(0x10, 0x18, 0x40, 1);
+    u32 fill_bar = GPACK_RGBA5551(0xF0, 0xC0, 0x20, 1);
+    Gfx* p = list;
+
+    p = cmd(p, G_SETCIMG << 24 | G_IM_FMT_RGBA << 21 | G_IM_SIZ_16b << 19 | (DEMO_SCREEN_W - 1),
+            a->color_image);
+    p = cmd(p, G_RDPPIPESYNC << 24, 0);
+    p = othermode_h(p, G_MDSFT_CYCLETYPE, 2, G_CYC_FILL);
+    p = cmd(p, G_SETSCISSOR << 24 | G_XY(0, 0), G_XY(DEMO_SCREEN_W, DEMO_SCREEN_H));
+    p = cmd(p, G_SETFILLCOLOR << 24, fill_bg << 16 | fill_bg);
+    p = cmd(p, G_FILLRECT << 24 | G_XY(DEMO_SCREEN_W - 1, DEMO_SCREEN_H - 1), G_XY(0, 0));
+    p = cmd(p, G_RDPPIPESYNC << 24, 0);
+    p = cmd(p, G_SETFILLCOLOR << 24, fill_bar << 16 | fill_bar);
+    p = cmd(p, G_FILLRECT << 24 | G_XY(16 + a->bar, 215), G_XY(16, 200));
+    p = cmd(p, G_RDPPIPESYNC << 24, 0);
+    p = othermode_h(p, G_MDSFT_CYCLETYPE, 2, G_CYC_1CYCLE);
+    p = combine(p, G_CCMUX_0_AB, G_CCMUX_0_AB, G_CCMUX_0_C, G_CCMUX_SHADE, G_ACMUX_0, G_ACMUX_0, G_ACMUX_0,
+                G_ACMUX_SHADE);
+
+    p = cmd(p, G_MOVEWORD << 24 | G_MW_SEGMENT << 16 | DEMO_SCENE_SEGMENT * 4u, a->scene);
+    p = cmd(p, G_MOVEMEM << 24 | (sizeof(Vp) - 1u) / 8u << 19 | G_MV_VIEWPORT, SCENE(viewport));
+    p = matrix(p, a->projection, G_MTX_PROJECTION | G_MTX_LOAD | G_MTX_NOPUSH);
+    p = matrix(p, a->view, G_MTX_MODELVIEW | G_MTX_LOAD | G_MTX_NOPUSH);
+    p = cmd(p, G_GEOMETRYMODE << 24 | (~G_CULL_BOTH & 0xFFFFFFu), G_SHADE | G_SHADING_SMOOTH);
+    p = vertices(p, SCENE(shaded), 6);
+    p = cmd(p, G_TRI1 << 24 | triangle(0, 1, 2), 0);
+    p = cmd(p, G_TRI2 << 24 | triangle(3, 4, 5), triangle(0, 2, 3));
+
+    p = cmd(p, G_SETPRIMCOLOR << 24, 0xFFFFFFFFu);
+    p = combine(p, G_CCMUX_TEXEL0, G_CCMUX_0_AB, G_CCMUX_PRIMITIVE, G_CCMUX_0_D, G_ACMUX_TEXEL0, G_ACMUX_0,
+                G_ACMUX_PRIMITIVE, G_ACMUX_0);
+    p = cmd(p, G_SETTIMG << 24 | G_IM_FMT_RGBA << 21 | G_IM_SIZ_16b << 19, SCENE(texture));
+    p = set_tile(p, G_TX_LOADTILE, 0, 0);
+    p = cmd(p, G_RDPLOADSYNC << 24, 0);
+    p = cmd(p, G_LOADBLOCK << 24, G_TX_LOADTILE << 24 | (texels - 1u) << 12 | dxt);
+    p = cmd(p, G_RDPPIPESYNC << 24, 0);
+    p = set_tile(p, G_TX_RENDERTILE, line_bytes / 8u, 4);
+    p = cmd(p, G_SETTILESIZE << 24, G_TX_RENDERTILE << 24 | last << 12 | last);
+    p = display_list(p, SCENE(sub_list), 0);
+    p = cmd(p, G_TEXRECT << 24 | G_XY(TEXRECT_X + DEMO_TEXTURE_SIZE, TEXRECT_Y + DEMO_TEXTURE_SIZE),
+            G_TX_RENDERTILE << 24 | G_XY(TEXRECT_X, TEXRECT_Y));
+    p = cmd(p, G_RDPHALF_1 << 24, 0);
+    p = cmd(p, G_RDPHALF_2 << 24, 1u << 26 | 1u << 10);
+    if (a->extra_list != 0) p = display_list(p, a->extra_list, 0);
+    p = display_list(p, SCENE(tail), 1);
+    return (u32)(p - list);
+}
+
+void demo_matrix(Mtx* m, const s32 f[16]) {
+    for (u32 i = 0; i < 16; i++) {
+        m->whole[i] = (u16)((u32)f[i] >> 16);
+        m->frac[i] = (u16)f[i];
+    }
+}
+
+void demo_projection(Mtx* m) {
+    s32 f[16] = {0};
+    f[0] = 0x10000 / 160;
+    f[5] = 0x10000 / 120;
+    f[10] = -0x20000 / 20;
+    f[15] = 0x10000;
+    demo_matrix(m, f);
+}
+
+void demo_ucode_segment(u8* out, u32 size, const char* name) {
+    u32 i = 0;
+    for (; name[i] != 0 && i < size; i++) out[i] = (u8)name[i];
+    if (i < size) out[i++] = 0;
+    for (; i < size; i++) out[i] = (u8)(i * 167u + (i >> 8) * 29u + 0x5Au);
+}

@@ -1,0 +1,67 @@
+/* The demo's frame display lists and microcode segments, built by plain C that calls
+ * nothing of the console's, so that the host's tests build the very same lists. Every
+ * address that goes into a list is a console physical address or a segment address. */
+#ifndef ZANTH_DEMO_GFX_LIST_H
+#define ZANTH_DEMO_GFX_LIST_H
+
+#include "gbi.h"
+
+/* The microcodes the lists are written for: real-size text and data segments, each a
+ * name followed by a fixed pattern, so that the host identifies them by their digests. */
+#define DEMO_F3DEX2_TEXT_NAME "ZANTH DEMO F3DEX2-STYLE GBI v1"
+#define DEMO_F3DEX2_TEXT_SIZE 0x1390u
+#define DEMO_F3DEX2_DATA_NAME "RSP Gfx ucode ZANTH DEMO F3DEX2-style 2.08"
+#define DEMO_F3DEX2_DATA_SIZE 0x420u
+#define DEMO_F3DEX_TEXT_NAME "ZANTH DEMO F3DEX-STYLE GBI v1"
+#define DEMO_F3DEX_TEXT_SIZE 0x1430u
+#define DEMO_F3DEX_DATA_NAME "RSP Gfx ucode ZANTH DEMO F3DEX-style 1.23"
+#define DEMO_F3DEX_DATA_SIZE 0x800u
+
+/* The segment that names the scene block in the frame's lists. */
+#define DEMO_SCENE_SEGMENT 1u
+#define DEMO_FRAME_LIST_MAX 48u
+#define DEMO_SUB_LIST_MAX 8u
+#define DEMO_TAIL_LIST_MAX 2u
+#define DEMO_TEXTURE_SIZE 16u
+
+/* What the frame's lists read besides the two matrices of the frame, in one block that
+ * segment DEMO_SCENE_SEGMENT names: the viewport, the shaded and the textured vertices,
+ * a 16 x 16 RGBA16 texture, the textured triangle's offset, the sub-list the frame calls
+ * (the textured triangle, its matrix pushed and popped) and the tail it branches to
+ * (the full sync). The same every frame. */
+typedef struct DemoScene {
+    Mtx offset;
+    Vp viewport;
+    Vtx shaded[6];
+    Vtx textured[3];
+    u16 texture[DEMO_TEXTURE_SIZE * DEMO_TEXTURE_SIZE];
+    Gfx sub_list[DEMO_SUB_LIST_MAX];
+    Gfx tail[DEMO_TAIL_LIST_MAX];
+} __attribute__((aligned(16))) DemoScene;
+
+/* One frame's inputs, as console physical addresses. */
+typedef struct DemoFrameArgs {
+    u32 scene;       /* the DemoScene */
+    u32 color_image; /* the frame buffer: 320 x 240, RGBA16 */
+    u32 projection;  /* the projection matrix (demo_projection) */
+    u32 view;        /* the view matrix */
+    u32 bar;         /* width of the bar, in pixels */
+    u32 extra_list;  /* a list the frame calls before its end, 0 for none */
+} DemoFrameArgs;
+
+void demo_scene_init(DemoScene* scene);
+
+/* Writes the frame's list (at most DEMO_FRAME_LIST_MAX commands); returns its length in
+ * commands. */
+u32 demo_frame_list(Gfx* list, const DemoFrameArgs* args);
+
+/* Orthographic projection of x in [-160, 160], y in [-120, 120], z in [-10, 10]. */
+void demo_projection(Mtx* m);
+
+/* A matrix from its sixteen s15.16 elements, row by row. */
+void demo_matrix(Mtx* m, const s32 fixed[16]);
+
+/* A microcode segment of `size` bytes: `name`, a zero byte, then the fixed pattern. */
+void demo_ucode_segment(u8* out, u32 size, const char* name);
+
+#endif

@@ -1,0 +1,55 @@
+// The transform scan over the demo game's own frame, built by the game's list builder compiled for the
+// host: the scan follows the frame's segment, its call into the sub-list and its branch to the tail,
+// and finds the projection, the view with the shaded triangles and the pushed offset with the textured
+// triangle.
+#include "gfx/ids_scan.h"
+#include "tests/demo/demo_lists.h"
+#include "tests/gfx/kit/hook_kit.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DemoFrameScan, FollowsTheCallAndTheBranchAndFindsBothTransforms) {
+    hook_kit::GuestMemory memory;
+    demo_lists::FrameLayout at;
+    at.f3dex_part = 0;
+    const std::uint32_t count = demo_lists::put_frame(memory.rdram(), at);
+    ASSERT_LE(count, DEMO_FRAME_LIST_MAX);
+
+    zanth::ids::scan_task(memory.rdram(), at.list);
+    const zanth::ids::TaskScan& scan = zanth::ids::current_scan();
+    EXPECT_EQ(scan.truncated, 0);
+    // The frame list up to its branch, the sub-list's seven commands and the tail's two.
+    EXPECT_EQ(scan.commands, count + 7 + 2 - 1);
+
+    ASSERT_EQ(scan.projection_count, 1);
+    EXPECT_EQ(scan.projections[0].matrix_address, at.projection);
+    EXPECT_EQ(scan.projections[0].matrix_params, 4 | 2);
+    EXPECT_FLOAT_EQ(scan.projections[0].matrix[0], 409.0f / 65536.0f);    // 1/160 in s15.16
+    EXPECT_FLOAT_EQ(scan.projections[0].matrix[5], 546.0f / 65536.0f);    // 1/120
+    EXPECT_FLOAT_EQ(scan.projections[0].matrix[10], -6553.0f / 65536.0f); // -2/20
+    EXPECT_FLOAT_EQ(scan.projections[0].matrix[15], 1.0f);
+
+    ASSERT_EQ(scan.modelview_commands.size(), 2u);
+    ASSERT_EQ(scan.transforms.size(), 2u);
+    const zanth::ids::Transform& view = scan.transforms[0];
+    EXPECT_EQ(view.matrix_address, at.view);
+    EXPECT_EQ(view.matrix_params, 2);
+    EXPECT_EQ(view.display_list, at.list);
+    EXPECT_EQ(view.vertices, 6u);
+    EXPECT_EQ(view.triangles, 3u);
+    EXPECT_EQ(view.projection_address, at.projection);
+
+    const zanth::ids::Transform& offset = scan.transforms[1];
+    EXPECT_EQ(offset.matrix_address, at.scene + offsetof(DemoScene, offset));
+    EXPECT_EQ(offset.matrix_params, 1) << "multiplied and pushed";
+    EXPECT_EQ(offset.display_list, at.scene + offsetof(DemoScene, sub_list));
+    EXPECT_EQ(offset.vertices, 3u);
+    EXPECT_EQ(offset.triangles, 1u);
+    EXPECT_FLOAT_EQ(offset.translation[0], 80.0f);
+    EXPECT_FLOAT_EQ(offset.translation[1], -70.0f);
+    EXPECT_FLOAT_EQ(offset.translation[2], 0.0f);
+}
+
+} // namespace

@@ -1,0 +1,247 @@
+// The demo game's frame, built by the game's own list builder compiled for the host, with the part in
+// the older encoding that the tests add, walked by the display-list processor over the demo's rows of
+// the project's signature file.
+#include "lumara/app/emulator_configuration.h"
+#include "lumara/app/enhancement_configuration.h"
+#include "lumara/app/user_configuration.h"
+#include "lumara/dl/display_list_processor.h"
+#include "lumara/dl/rsp.h"
+#include "lumara/dl/state.h"
+#include "lumara/frame/present_queue.h"
+#include "lumara/frame/workload.h"
+#include "lumara/frame/workload_queue.h"
+#include "lumara/textures/texture_cache.h"
+#include "tests/demo/demo_lists.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace lumara_test {
+Lumara::GBIDatabase demo_signatures();
+} // namespace lumara_test
+
+namespace {
+
+const Lumara::GBIDatabase& demoDatabase() {
+    static const Lumara::GBIDatabase database = lumara_test::demo_signatures();
+    return database;
+}
+
+class DemoFrameWalk : public testing::Test {
+protected:
+    static constexpr uint32_t rdramSize = 2 * 1024 * 1024;
+
+    DemoFrameWalk() {
+        Lumara::StateServices services;
+        services.workloadQueue = &queue;
+        services.textureCache = &textureCache;
+        services.emulatorConfig = &emulator;
+        services.enhancementConfig = &enhancement;
+        services.userConfig = &user;
+        services.dlProcessor = &processor;
+        services.presentQueue = &presents;
+        state.setup(services);
+        processor.setup(&state);
+        processor.commandHook = recordMicrocode;
+        processor.commandHookUser = reinterpret_cast<uint64_t>(this);
+    }
+
+    // The build each command ran under, once per change.
+    static void recordMicrocode(uint64_t user, Lumara::State*, uint32_t, uint32_t, uint32_t) {
+        auto* self = reinterpret_cast<DemoFrameWalk*>(user);
+        const Lumara::GBIDescription* build = self->processor.gbiManager.identified;
+        const std::string name = build == nullptr ? "" : build->name;
+        if (self->builds.empty() || self->builds.back() != name) self->builds.push_back(name);
+    }
+
+    // One graphics task as the host's renderer context runs it.
+    void runTask(const demo_lists::FrameLayout& at) {
+        state.rsp->reset();
+        processor.loadUCode(at.f3dex2_text, at.f3dex2_data, true);
+        processor.processDisplayLists(at.list,
+                                      reinterpret_cast<Lumara::DisplayList*>(rdram.data() + at.list));
+        state.flush();
+    }
+
+    // The frame's FULLSYNC handed its workload to the ring.
+    const Lumara::Workload& handedOver() { return queue.workloads()[queue.previousWriteCursor()]; }
+    const Lumara::FramebufferPair& handedOverPair() {
+        return handedOver().framebufferPairs[handedOver().currentFramebufferPairIndex()];
+    }
+
+    std::vector<uint8_t> rdram = std::vector<uint8_t>(rdramSize);
+    uint32_t miInterrupt = 0;
+    Lumara::WorkloadQueue queue;
+    Lumara::PresentQueue presents;
+    Lumara::TextureCache textureCache;
+    Lumara::EmulatorConfiguration emulator;
+    Lumara::EnhancementConfiguration enhancement;
+    Lumara::UserConfiguration user;
+    Lumara::State state{rdram.data(), &miInterrupt, [] {}, rdramSize};
+    Lumara::DisplayListProcessor processor{demoDatabase()};
+    std::vector<std::string> builds;
+};
+
+// Screen positions by hand: the frame's orthographic projection holds 1/160 and 1/120 as the s15.16
+// values 409 and 546 (/ 65536), its viewport maps x and y from [-1, 1] to 160 ± 160 and 120 ∓ 120, and
+// z from [-1, 1] to 511/1024 ± 511/1024.
+float orthoX(float x) {
+    return 160.0f + x * 409.0f / 65536.0f * 160.0f;
+}
+float orthoY(float y) {
+    return 120.0f - y * 546.0f / 65536.0f * 120.0f;
+}
+constexpr float viewportZ = 511.0f / 1024.0f;
+
+struct Call {
+    uint32_t projection;
+    uint32_t triangles;
+    uint32_t combineL, combineH; // the list's SETCOMBINE words, w0 and w1
+    uint32_t geometryMode;
+};
+
+TEST_F(DemoFrameWalk, SwitchesToTheOlderEncodingAndBackAndDrawsWhatTheListsSay) {
+    demo_lists::FrameLayout at;
+    demo_lists::put_frame(rdram.data(), at);
+    testing::internal::CaptureStderr();
+    runTask(at);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "every microcode is known";
+    EXPECT_EQ(builds, (std::vector<std::string>{"F3DEX2.fifo 2.08", "F3DEX 1.23", "F3DEX2.fifo 2.08"}));
+    EXPECT_TRUE(state.returnStack.empty()) << "the older part returned, the tail was reached by branch";
+
+    // Fill rectangles, each a call of its own; the shaded triangles and, after the texture load, the
+    // sub-list's textured triangle under the orthographic projection; the texture rectangle; the older
+    // part's quad under its perspective projection. Geometry modes: F3DEX2's clipping bit (set at
+    // reset) with shade and smooth shading, culling cleared; then F3DEX's shade and smooth shading.
+    constexpr uint32_t rect = Lumara::Projection::Rectangle, ortho = Lumara::Projection::Orthographic,
+                       perspective = Lumara::Projection::Perspective;
+    constexpr uint32_t shadeL = 0xFCFFFFFF, shadeH = 0xFFFE793C, texelPrimL = 0xFC119623,
+                       texelPrimH = 0xFF2FFFFF;
+    const std::vector<Call> expected = {
+        {rect, 2, 0, 0, 0x800000},
+        {rect, 2, 0, 0, 0x800000},
+        {ortho, 3, shadeL, shadeH, 0xA00004},
+        {ortho, 1, texelPrimL, texelPrimH, 0xA00004},
+        {rect, 2, texelPrimL, texelPrimH, 0xA00004},
+        {perspective, 2, texelPrimL, texelPrimH, 0x204},
+    };
+    const Lumara::FramebufferPair& pair = handedOverPair();
+    std::vector<const Lumara::DrawCall*> calls;
+    std::vector<uint32_t> kinds, callKinds;
+    for (uint32_t p = 0; p < pair.projectionCount; ++p) {
+        kinds.push_back(pair.projections[p].type);
+        for (uint32_t c = 0; c < pair.projections[p].drawCallCount; ++c) {
+            calls.push_back(&pair.projections[p].drawCalls[c]);
+            callKinds.push_back(pair.projections[p].type);
+        }
+    }
+    EXPECT_EQ(kinds, (std::vector<uint32_t>{rect, ortho, rect, perspective}));
+    ASSERT_EQ(calls.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(callKinds[i], expected[i].projection) << "call " << i;
+        EXPECT_EQ(calls[i]->triangleCount, expected[i].triangles) << "call " << i;
+        EXPECT_EQ(calls[i]->combineL, expected[i].combineL) << "call " << i;
+        EXPECT_EQ(calls[i]->combineH, expected[i].combineH) << "call " << i;
+        EXPECT_EQ(calls[i]->geometryMode, expected[i].geometryMode) << "call " << i;
+    }
+    // Fill colours in RGBA5551, both halves; fill mode takes in the lower-right pixel of the bar (16 to
+    // 32 by 200 to 215); the texture rectangle, 16 x 16 pixels from (32, 24) at one texel per pixel.
+    EXPECT_EQ(calls[0]->fillColor, 0x10D110D1u);
+    EXPECT_EQ(calls[1]->fillColor, 0xF609F609u);
+    EXPECT_EQ(calls[1]->rect, Lumara::FixedRect(64, 800, 128 | 3, 860 | 3));
+    EXPECT_EQ(calls[4]->rect, Lumara::FixedRect(128, 96, 192, 160));
+    EXPECT_TRUE(calls[4]->textureEnabled);
+    EXPECT_EQ(calls[4]->dsdx, 1 << 10);
+    EXPECT_EQ(calls[4]->dtdy, 1 << 10);
+    EXPECT_FLOAT_EQ(calls[3]->primColor[0], 1.0f);
+    EXPECT_TRUE(calls[3]->textureEnabled);
+    EXPECT_FALSE(calls[5]->textureEnabled) << "the sub-list turned the texture off again";
+    // The shaded triangles, the textured one and the quad each have their world transform.
+    EXPECT_EQ(calls[2]->minWorldTransformIndex, 1);
+    EXPECT_EQ(calls[3]->minWorldTransformIndex, 2);
+    EXPECT_EQ(calls[5]->minWorldTransformIndex, 3);
+
+    // The six shaded vertices; the textured triangle's, pushed (80, -70) away; the quad's, 32 ahead of
+    // the eye: x' = 0.75 x / 32, y' = y / 32, z' = (64 - 48) / 32 = 0.5.
+    struct Point {
+        float x, y, z;
+    };
+    const std::vector<Point> screen = {
+        {orthoX(-60), orthoY(-50), viewportZ}, {orthoX(60), orthoY(-50), viewportZ},
+        {orthoX(0), orthoY(60), viewportZ},    {orthoX(-110), orthoY(70), viewportZ},
+        {orthoX(-80), orthoY(100), viewportZ}, {orthoX(-140), orthoY(100), viewportZ},
+        {orthoX(80), orthoY(-70), viewportZ},  {orthoX(112), orthoY(-70), viewportZ},
+        {orthoX(80), orthoY(-38), viewportZ},  {100, 180, 1.5f * viewportZ},
+        {220, 180, 1.5f * viewportZ},          {220, 60, 1.5f * viewportZ},
+        {100, 60, 1.5f * viewportZ},
+    };
+    const Lumara::Workload& w = handedOver();
+    ASSERT_EQ(w.screenPositions.size(), screen.size());
+    for (size_t v = 0; v < screen.size(); ++v) {
+        EXPECT_NEAR(w.screenPositions[v].x, screen[v].x, 1e-3f) << "vertex " << v;
+        EXPECT_NEAR(w.screenPositions[v].y, screen[v].y, 1e-3f) << "vertex " << v;
+        EXPECT_NEAR(w.screenPositions[v].z, screen[v].z, 1e-5f) << "vertex " << v;
+    }
+}
+
+TEST_F(DemoFrameWalk, TheGamesOwnFrameStaysInTheNewerEncoding) {
+    demo_lists::FrameLayout at;
+    at.f3dex_part = 0;
+    demo_lists::put_frame(rdram.data(), at);
+    runTask(at);
+    EXPECT_EQ(builds, std::vector<std::string>{"F3DEX2.fifo 2.08"});
+    const Lumara::FramebufferPair& pair = handedOverPair();
+    ASSERT_EQ(pair.projectionCount, 3u);
+    EXPECT_EQ(pair.projections[2].type, Lumara::Projection::Rectangle) << "the texture rectangle comes last";
+    EXPECT_EQ(pair.drawCallCount, 5u);
+    EXPECT_EQ(handedOver().screenPositions.size(), 9u);
+}
+
+TEST_F(DemoFrameWalk, TwoFramesWithScreenUpdatesHandOffTwoWorkloadsAndOnePresentPerChangedOrigin) {
+    demo_lists::FrameLayout at;
+    at.f3dex_part = 0;
+    demo_lists::put_frame(rdram.data(), at);
+    Lumara::VI vi; // 320 x 240 at 16 bits, showing the frame's colour image
+    vi.status = 2;
+    vi.width = 320;
+    vi.origin = at.color_image + 640;
+    vi.hStart = 0x006C02EC;
+    vi.vStart = 0x002501FF;
+    vi.xScale = 0x200;
+    vi.yScale = 0x400;
+
+    runTask(at);
+    state.updateScreen(vi, false);
+    state.updateScreen(vi, false); // nothing changed
+    runTask(at);
+    Lumara::VI moved = vi;
+    moved.origin += 0x40000; // the game swapped to its other framebuffer
+    state.updateScreen(moved, false);
+
+    EXPECT_EQ(queue.writeCursor(), 2u);
+    const Lumara::Workload& first = queue.workloads()[0];
+    const Lumara::Workload& second = queue.workloads()[1];
+    EXPECT_EQ(first.id, 1u);
+    EXPECT_EQ(second.id, 2u);
+    EXPECT_EQ(second.presentId, 1u); // it follows the first present
+    EXPECT_EQ(first.nativeWidth, 0u); // nothing was shown yet
+    EXPECT_EQ(second.nativeWidth, 320u);
+    EXPECT_EQ(second.nativeHeight, 240u);
+    EXPECT_EQ(presents.publishedCount(), 2u);
+    EXPECT_EQ(presents.slot(0).workloadId, 1u);
+    EXPECT_EQ(presents.slot(1).workloadId, 2u);
+    EXPECT_EQ(presents.slot(1).vi.origin, moved.origin);
+    // Both frames drew the same vertices.
+    ASSERT_EQ(second.screenPositions.size(), 9u);
+    ASSERT_EQ(first.screenPositions.size(), 9u);
+    for (size_t v = 0; v < 9; ++v) {
+        EXPECT_EQ(second.screenPositions[v].x, first.screenPositions[v].x) << "vertex " << v;
+        EXPECT_EQ(second.screenPositions[v].y, first.screenPositions[v].y) << "vertex " << v;
+    }
+    EXPECT_EQ(second.shaderDescriptions.size(), 5u);
+    EXPECT_EQ(second.materials.size(), 5u);
+}
+
+} // namespace

@@ -1,0 +1,19 @@
+// The calls the command handlers made, one line each: the operation's name and its arguments in
+// decimal, in the order they were made.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lumara_test {
+
+std::vector<std::string>& recordedCalls();
+
+template <class... Args> std::string call(const char* name, Args... args) {
+    std::string line = name;
+    ((line += " " + std::to_string(static_cast<int64_t>(args))), ...);
+    return line;
+}
+
+} // namespace lumara_test
