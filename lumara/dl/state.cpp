@@ -247,6 +247,8 @@ void State::resetExtendedState() {
     markerRegionOpen = false;
     resolutionScale = 1.0f;
     extendedRDRAMAddressing = false;
+    rsp->resetExtendedState();
+    rdp->resetImageExtents();
 }
 
 void State::beginDrawCallGroup(uint64_t key) {

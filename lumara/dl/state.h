@@ -13,6 +13,8 @@
 #include "lumara/frame/draw_call.h"
 #include "lumara/frame/framebuffer_manager.h"
 #include "lumara/frame/framebuffer_operation.h"
+#include "lumara/frame/vi.h"
+#include "lumara/frame/vi_history.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +26,7 @@ namespace Lumara {
 
 struct DisplayList;
 struct FramebufferPair;
+struct Present;
 class Workload;
 
 class State {
@@ -76,8 +79,21 @@ public:
     void dpInterrupt();
     void spInterrupt();
 
-    // The end of a frame: the FULLSYNC command's work before it raises the DP interrupt.
+    // The end of a frame: the FULLSYNC command's work before it raises the DP interrupt. Closes the
+    // frame's draw calls and pair, completes them, replays their texture loads and hands the
+    // workload to the ring; then the next slot is made ready and the frame's extended settings end.
     void fullSync();
+    // Replays the TMEM loads of one pair's draw calls and settles what their tiles sample; both
+    // cursors run across the pairs of a frame.
+    void replayLoadOperations(Workload& current, FramebufferPair& pair, uint32_t& loadCursor,
+                              uint32_t& tileCursor);
+    // Gives the workload the next id and ties it to the present filled last.
+    void stampWorkload(Workload& current, uint8_t repeat);
+    // One reading of the video registers: a present is published when the registers, the shown
+    // image or a CPU-written shown framebuffer changed, or always when early (a finished frame
+    // presented at once).
+    void updateScreen(const VI& vi, bool early);
+    void stampPresent(Present& present, uint32_t repeat);
 
     // The display-list processor's extended opcode: the low byte of the argument, 0 to switch
     // extended commands off.
@@ -137,6 +153,8 @@ public:
     uint32_t lastWorkloadCursor = 0;
     uint64_t lastScreenHash = 0;
     uint32_t framesSinceVIChange = 0;
+    VI lastVI;
+    VIHistory viHistory;
     ProfilingTimer displayListTimer{120};
     ProfilingTimer screenUpdateTimer{120};
     ProfilingTimer viTimer{120};
@@ -165,6 +183,16 @@ private:
     void registerFramebuffers(Workload& current, uint32_t pairIndex);
     // The draw call's tiles and TMEM load range, when combine, other mode or texture state changed.
     void setupTextures();
+    // Settles which call tiles can sample their tile copy or TMEM directly, with the developer
+    // messages about tiles.
+    void checkCallTiles(Workload& current);
+    // Index starts, shader descriptions and render parameters of every draw call of the frame.
+    void completeDrawCalls(Workload& current);
+    // The material of every draw call, from its defaults and the matching presets.
+    void applyMaterials(Workload& current);
+    // Presents the frame at once when a pair drew the image the video interface shows.
+    void presentEarly(Workload& current);
+    bool presentEarlyMode() const;
 };
 
 } // namespace Lumara

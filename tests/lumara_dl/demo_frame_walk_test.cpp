@@ -7,6 +7,7 @@
 #include "lumara/dl/display_list_processor.h"
 #include "lumara/dl/rsp.h"
 #include "lumara/dl/state.h"
+#include "lumara/frame/present_queue.h"
 #include "lumara/frame/workload.h"
 #include "lumara/frame/workload_queue.h"
 #include "lumara/textures/texture_cache.h"
@@ -40,6 +41,7 @@ protected:
         services.enhancementConfig = &enhancement;
         services.userConfig = &user;
         services.dlProcessor = &processor;
+        services.presentQueue = &presents;
         state.setup(services);
         processor.setup(&state);
         processor.commandHook = recordMicrocode;
@@ -63,9 +65,16 @@ protected:
         state.flush();
     }
 
+    // The frame's FULLSYNC handed its workload to the ring.
+    const Lumara::Workload& handedOver() { return queue.workloads()[queue.previousWriteCursor()]; }
+    const Lumara::FramebufferPair& handedOverPair() {
+        return handedOver().framebufferPairs[handedOver().currentFramebufferPairIndex()];
+    }
+
     std::vector<uint8_t> rdram = std::vector<uint8_t>(rdramSize);
     uint32_t miInterrupt = 0;
     Lumara::WorkloadQueue queue;
+    Lumara::PresentQueue presents;
     Lumara::TextureCache textureCache;
     Lumara::EmulatorConfiguration emulator;
     Lumara::EnhancementConfiguration enhancement;
@@ -118,7 +127,7 @@ TEST_F(DemoFrameWalk, SwitchesToTheOlderEncodingAndBackAndDrawsWhatTheListsSay) 
         {rect, 2, texelPrimL, texelPrimH, 0xA00004},
         {perspective, 2, texelPrimL, texelPrimH, 0x204},
     };
-    const Lumara::FramebufferPair& pair = state.currentFramebufferPair();
+    const Lumara::FramebufferPair& pair = handedOverPair();
     std::vector<const Lumara::DrawCall*> calls;
     std::vector<uint32_t> kinds, callKinds;
     for (uint32_t p = 0; p < pair.projectionCount; ++p) {
@@ -168,7 +177,7 @@ TEST_F(DemoFrameWalk, SwitchesToTheOlderEncodingAndBackAndDrawsWhatTheListsSay) 
         {220, 180, 1.5f * viewportZ},          {220, 60, 1.5f * viewportZ},
         {100, 60, 1.5f * viewportZ},
     };
-    const Lumara::Workload& w = state.workload();
+    const Lumara::Workload& w = handedOver();
     ASSERT_EQ(w.screenPositions.size(), screen.size());
     for (size_t v = 0; v < screen.size(); ++v) {
         EXPECT_NEAR(w.screenPositions[v].x, screen[v].x, 1e-3f) << "vertex " << v;
@@ -183,11 +192,56 @@ TEST_F(DemoFrameWalk, TheGamesOwnFrameStaysInTheNewerEncoding) {
     demo_lists::put_frame(rdram.data(), at);
     runTask(at);
     EXPECT_EQ(builds, std::vector<std::string>{"F3DEX2.fifo 2.08"});
-    const Lumara::FramebufferPair& pair = state.currentFramebufferPair();
+    const Lumara::FramebufferPair& pair = handedOverPair();
     ASSERT_EQ(pair.projectionCount, 3u);
     EXPECT_EQ(pair.projections[2].type, Lumara::Projection::Rectangle) << "the texture rectangle comes last";
     EXPECT_EQ(pair.drawCallCount, 5u);
-    EXPECT_EQ(state.workload().screenPositions.size(), 9u);
+    EXPECT_EQ(handedOver().screenPositions.size(), 9u);
+}
+
+TEST_F(DemoFrameWalk, TwoFramesWithScreenUpdatesHandOffTwoWorkloadsAndOnePresentPerChangedOrigin) {
+    demo_lists::FrameLayout at;
+    at.f3dex_part = 0;
+    demo_lists::put_frame(rdram.data(), at);
+    Lumara::VI vi; // 320 x 240 at 16 bits, showing the frame's colour image
+    vi.status = 2;
+    vi.width = 320;
+    vi.origin = at.color_image + 640;
+    vi.hStart = 0x006C02EC;
+    vi.vStart = 0x002501FF;
+    vi.xScale = 0x200;
+    vi.yScale = 0x400;
+
+    runTask(at);
+    state.updateScreen(vi, false);
+    state.updateScreen(vi, false); // nothing changed
+    runTask(at);
+    Lumara::VI moved = vi;
+    moved.origin += 0x40000; // the game swapped to its other framebuffer
+    state.updateScreen(moved, false);
+
+    EXPECT_EQ(queue.writeCursor(), 2u);
+    const Lumara::Workload& first = queue.workloads()[0];
+    const Lumara::Workload& second = queue.workloads()[1];
+    EXPECT_EQ(first.id, 1u);
+    EXPECT_EQ(second.id, 2u);
+    EXPECT_EQ(second.presentId, 1u); // it follows the first present
+    EXPECT_EQ(first.nativeWidth, 0u); // nothing was shown yet
+    EXPECT_EQ(second.nativeWidth, 320u);
+    EXPECT_EQ(second.nativeHeight, 240u);
+    EXPECT_EQ(presents.publishedCount(), 2u);
+    EXPECT_EQ(presents.slot(0).workloadId, 1u);
+    EXPECT_EQ(presents.slot(1).workloadId, 2u);
+    EXPECT_EQ(presents.slot(1).vi.origin, moved.origin);
+    // Both frames drew the same vertices.
+    ASSERT_EQ(second.screenPositions.size(), 9u);
+    ASSERT_EQ(first.screenPositions.size(), 9u);
+    for (size_t v = 0; v < 9; ++v) {
+        EXPECT_EQ(second.screenPositions[v].x, first.screenPositions[v].x) << "vertex " << v;
+        EXPECT_EQ(second.screenPositions[v].y, first.screenPositions[v].y) << "vertex " << v;
+    }
+    EXPECT_EQ(second.shaderDescriptions.size(), 5u);
+    EXPECT_EQ(second.materials.size(), 5u);
 }
 
 } // namespace

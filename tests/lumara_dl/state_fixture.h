@@ -6,6 +6,7 @@
 #include "lumara/app/enhancement_configuration.h"
 #include "lumara/app/user_configuration.h"
 #include "lumara/dl/state.h"
+#include "lumara/frame/present_queue.h"
 #include "lumara/frame/workload.h"
 #include "lumara/frame/workload_queue.h"
 #include "lumara/textures/texture_cache.h"
@@ -28,6 +29,7 @@ protected:
         }
         Lumara::StateServices services;
         services.workloadQueue = &queue;
+        services.presentQueue = &presents;
         services.textureCache = &textureCache;
         services.emulatorConfig = &emulator;
         services.enhancementConfig = &enhancement;
@@ -60,6 +62,7 @@ protected:
     uint32_t miInterrupt = 0;
     uint32_t interruptChecks = 0;
     Lumara::WorkloadQueue queue;
+    Lumara::PresentQueue presents;
     Lumara::TextureCache textureCache;
     Lumara::EmulatorConfiguration emulator;
     Lumara::EnhancementConfiguration enhancement;

@@ -1,0 +1,102 @@
+// A whole demo frame: the game's frame list walked by the display-list processor through every
+// handler to the full sync's hand-off, against the same walk with every command but the list calls,
+// returns and segment moves (which decide where the walk goes) dispatched to an empty handler, in the
+// same run. The ratio is the figure to watch; both walks run the same number of commands.
+#include "lumara/app/emulator_configuration.h"
+#include "lumara/app/enhancement_configuration.h"
+#include "lumara/app/user_configuration.h"
+#include "lumara/dl/display_list_processor.h"
+#include "lumara/dl/rsp.h"
+#include "lumara/dl/state.h"
+#include "lumara/frame/present_queue.h"
+#include "lumara/frame/workload.h"
+#include "lumara/frame/workload_queue.h"
+#include "lumara/textures/texture_cache.h"
+#include "tests/demo/demo_lists.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <vector>
+
+namespace zanth_bench {
+Lumara::GBIDatabase demo_signatures();
+} // namespace zanth_bench
+
+namespace {
+
+template <typename Work> double seconds(Work work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void emptyHandler(Lumara::State*, Lumara::DisplayList**) {}
+
+void BM_DemoFrameVersusWalk(benchmark::State& bench) {
+    static const Lumara::GBIDatabase database = zanth_bench::demo_signatures();
+    std::vector<uint8_t> rdram(2 * 1024 * 1024);
+    demo_lists::FrameLayout at;
+    at.f3dex_part = 0;
+    demo_lists::put_frame(rdram.data(), at);
+    uint32_t miInterrupt = 0;
+    Lumara::WorkloadQueue queue;
+    Lumara::PresentQueue presents;
+    Lumara::TextureCache textureCache;
+    Lumara::EmulatorConfiguration emulator;
+    emulator.renderToRAM = false;
+    Lumara::EnhancementConfiguration enhancement;
+    Lumara::UserConfiguration user;
+    Lumara::State state(rdram.data(), &miInterrupt, nullptr, static_cast<uint32_t>(rdram.size()));
+    Lumara::DisplayListProcessor processor(database);
+    Lumara::StateServices services;
+    services.workloadQueue = &queue;
+    services.presentQueue = &presents;
+    services.textureCache = &textureCache;
+    services.emulatorConfig = &emulator;
+    services.enhancementConfig = &enhancement;
+    services.userConfig = &user;
+    services.dlProcessor = &processor;
+    state.setup(services);
+    processor.setup(&state);
+    auto* list = reinterpret_cast<Lumara::DisplayList*>(rdram.data() + at.list);
+    const auto runTask = [&] {
+        state.rsp->reset();
+        processor.loadUCode(at.f3dex2_text, at.f3dex2_data, true);
+        processor.processDisplayLists(at.list, list);
+    };
+
+    runTask(); // identifies the microcode and fills its table
+    Lumara::GBI& table = *processor.currentGBI;
+    const auto fullHandlers = table.handlers;
+    auto walkHandlers = fullHandlers;
+    constexpr uint8_t callList = 0xDE, endList = 0xDF, moveWord = 0xDB;
+    for (uint32_t op = 0; op < walkHandlers.size(); op++) {
+        if (walkHandlers[op] != nullptr && op != callList && op != endList && op != moveWord) {
+            walkHandlers[op] = emptyHandler;
+        }
+    }
+    uint64_t commands[2] = {0, 0};
+    processor.commandHook = [](uint64_t counter, Lumara::State*, uint32_t, uint32_t, uint32_t) {
+        ++*reinterpret_cast<uint64_t*>(counter);
+    };
+
+    double frameSeconds = 0;
+    double walkSeconds = 0;
+    for (auto _ : bench) {
+        processor.commandHookUser = reinterpret_cast<uint64_t>(&commands[0]);
+        frameSeconds += seconds(runTask);
+        table.handlers = walkHandlers;
+        processor.commandHookUser = reinterpret_cast<uint64_t>(&commands[1]);
+        walkSeconds += seconds(runTask);
+        table.handlers = fullHandlers;
+        benchmark::DoNotOptimize(queue.writeCursor());
+    }
+    bench.SetItemsProcessed(static_cast<int64_t>(bench.iterations()));
+    bench.counters["commands_per_frame"] = static_cast<double>(commands[0]) / bench.iterations();
+    bench.counters["commands_per_walk"] = static_cast<double>(commands[1]) / bench.iterations();
+    bench.counters["frame_to_walk_ratio"] = walkSeconds > 0 ? frameSeconds / walkSeconds : 0.0;
+}
+BENCHMARK(BM_DemoFrameVersusWalk);
+
+} // namespace

@@ -1,0 +1,226 @@
+// The end of a frame (FULLSYNC): the last draw call and pair are closed, every draw call completed
+// and its draw data uploaded, the frame's texture loads replayed, and the workload handed to the
+// workload ring; then the next slot is made ready and the frame's extended settings end.
+//
+// Not here yet, as their owners do not exist: the shader cache's requests and its ubershader wait,
+// the texture cache's eviction, preset lights and material presets (the defaults apply), the
+// inspector's game editor, and the GPU half of rendering a frame into RDRAM (render targets and the
+// framebuffer renderer). A frame that must reach RDRAM replays its loads pair by pair with the
+// batch marks it would be drawn with and arms the framebuffer-write check; nothing is drawn.
+#include "lumara/app/emulator_configuration.h"
+#include "lumara/app/enhancement_configuration.h"
+#include "lumara/app/user_configuration.h"
+#include "lumara/dl/shader_flags.h"
+#include "lumara/dl/state.h"
+#include "lumara/frame/buffer_uploader.h"
+#include "lumara/frame/present_queue.h"
+#include "lumara/frame/render_worker.h"
+#include "lumara/frame/workload.h"
+#include "lumara/frame/workload_queue.h"
+#include "lumara/shaders/shader_library.h"
+
+#include <cstring>
+
+namespace Lumara {
+
+namespace {
+
+constexpr uint32_t loadOperationRange = 25;
+constexpr uint32_t callTileRange = 20;
+
+void addBlenderMessage(Workload& current, uint32_t pair, uint32_t projection, uint32_t drawCall) {
+    Workload::Warning warning;
+    warning.kind = Workload::Warning::BlenderWithoutFastPath;
+    warning.message = "Unable to provide a fast rendering path for blender with non-standard behavior. The render "
+                      "mode might not be intentional.";
+    warning.position[0] = static_cast<float>(pair);
+    warning.position[1] = static_cast<float>(projection);
+    warning.position[2] = static_cast<float>(drawCall);
+    current.warnings.push_back(std::move(warning));
+}
+
+} // namespace
+
+void State::fullSync() {
+    flush();
+    submitFramebufferPair(FramebufferPair::AllDisplayListsProcessed);
+    Workload& current = workload();
+
+    if (hasPendingFramebufferOperations()) {
+        if (current.pairCount == 0) {
+            current.addFramebufferPair(rdp->colorImage.address, rdp->colorImage.fmt, rdp->colorImage.siz,
+                                       rdp->colorImage.width, rdp->depthImageAddress);
+        }
+        moveFramebufferOperations(current.framebufferPairs[current.currentFramebufferPairIndex()]);
+    }
+
+    current.resolutionScale = resolutionScale;
+    current.extendedState.texcoordWrap[0] = texcoordWrap.s;
+    current.extendedState.texcoordWrap[1] = texcoordWrap.t;
+    std::memcpy(current.extendedState.displayListValues, texcoordWrap.reserved,
+                sizeof current.extendedState.displayListValues);
+
+    const bool configRenderToRAM = ext.emulatorConfig != nullptr && ext.emulatorConfig->renderToRAM;
+    const bool renderToRAM = renderToRAMOverride == 0xFF ? configRenderToRAM : renderToRAMOverride != 0;
+
+    checkCallTiles(current);
+    completeDrawCalls(current);
+    current.gpuTiles.resize(current.drawCallTiles.size(), GPUTile{});
+
+    RenderWorker* worker = ext.framebufferGraphicsWorker;
+    const bool gpu = worker != nullptr && worker->usable() && ext.drawDataUploader != nullptr &&
+                     ext.vertexDataUploader != nullptr;
+    current.updateDrawDataRanges();
+    if (gpu) {
+        current.uploadDrawData(worker, ext.drawDataUploader);
+        current.createDrawBuffers(worker);
+        current.uploadTransformData(worker, ext.vertexDataUploader);
+    }
+
+    uint32_t loadCursor = static_cast<uint32_t>(current.uploadRanges[loadOperationRange].first);
+    uint32_t tileCursor = static_cast<uint32_t>(current.uploadRanges[callTileRange].first);
+    current.commitDrawDataRanges();
+
+    if (!renderToRAM) {
+        for (uint32_t i = 0; i < current.pairCount; i++) {
+            replayLoadOperations(current, current.framebufferPairs[i], loadCursor, tileCursor);
+        }
+        if (gpu) {
+            worker->commandList->begin();
+            ext.drawDataUploader->commandListBeforeBarriers(worker);
+            ext.vertexDataUploader->commandListBeforeBarriers(worker);
+            ext.drawDataUploader->commandListCopyResources(worker);
+            ext.vertexDataUploader->commandListCopyResources(worker);
+            ext.drawDataUploader->commandListAfterBarriers(worker);
+            ext.vertexDataUploader->commandListAfterBarriers(worker);
+            worker->commandList->end();
+            ext.drawDataUploader->wait();
+            ext.vertexDataUploader->wait();
+            worker->execute();
+            worker->wait();
+        }
+    } else {
+        const bool copyWithGPU = ext.emulatorConfig != nullptr && ext.emulatorConfig->copyWithGPU;
+        for (uint32_t i = 0; i < current.pairCount; i++) {
+            FramebufferPair& pair = current.framebufferPairs[i];
+            // Without GPU copies every pair after the first reads what the earlier ones wrote back.
+            if (!copyWithGPU) pair.syncRequired = i > 0;
+            replayLoadOperations(current, pair, loadCursor, tileCursor);
+        }
+        framebufferWriteCheck = true;
+    }
+
+    current.gameRefreshRate = refreshRate == 0xFFFF ? viHistory.framerate() : refreshRate;
+    const VI& shown = viHistory.current();
+    if (shown.visible()) {
+        const VI::Size size = shown.screenSize();
+        current.nativeWidth = size.width;
+        current.nativeHeight = size.height;
+    }
+
+    displayListTimer.end();
+    displayListTimer.log();
+    screenUpdateTimer.log();
+    screenUpdateTimer.reset();
+    lastWorkloadCursor = ext.workloadQueue->writeCursor();
+
+    applyMaterials(current);
+
+    stampWorkload(current, 0);
+    ext.workloadQueue->advanceWriteCursor();
+
+    displayListTimer.reset();
+    displayListTimer.start();
+
+    presentEarly(current);
+
+    workload().reset(frameCounter);
+    frameCounter++;
+    framebufferManager.resetTracking();
+    if (ext.dlProcessor != nullptr) disableExtendedGBI();
+    resetExtendedState();
+}
+
+void State::completeDrawCalls(Workload& current) {
+    const bool developer = ext.userConfig != nullptr && ext.userConfig->developerMode;
+    const UserConfiguration defaultUser;
+    const EnhancementConfiguration defaultEnhancement;
+    ShaderFlagInputs inputs;
+    inputs.callTiles = current.drawCallTiles.data();
+    inputs.rdpTiles = current.rdpTiles.data();
+    inputs.user = ext.userConfig != nullptr ? ext.userConfig : &defaultUser;
+    inputs.enhancement = ext.enhancementConfig != nullptr ? ext.enhancementConfig : &defaultEnhancement;
+    inputs.hdr = ext.shaderLibrary != nullptr && ext.shaderLibrary->usesHDR;
+    inputs.multisamplingLevel = multisamplingLevel;
+
+    uint32_t rspIndex = current.rspIndexCount;
+    uint32_t rasterIndex = current.rasterIndexSize / 4;
+    for (uint32_t p = 0; p < current.pairCount; p++) {
+        FramebufferPair& pair = current.framebufferPairs[p];
+        for (uint32_t j = 0; j < pair.projectionCount; j++) {
+            Projection& projection = pair.projections[j];
+            inputs.projectionType = projection.type;
+            for (uint32_t k = 0; k < projection.drawCallCount; k++) {
+                DrawCall& call = projection.drawCalls[k];
+                call.presetFlag = true;
+                call.highlightColor = 0;
+                if (projection.usesRSP()) {
+                    call.faceIndexStart = rspIndex;
+                    rspIndex += 3 * call.triangleCount;
+                } else {
+                    call.rawFaceIndexStart = rasterIndex;
+                    rasterIndex += 3 * call.triangleCount;
+                }
+
+                const BlenderClass blender = classifyBlender(call.otherModeL, call.otherModeH);
+                if (!blender.fastPath && blender.specialCode == 0 && developer) {
+                    addBlenderMessage(current, p, j, k);
+                }
+                call.shaderDescription = {call.combineL, call.combineH, call.otherModeL,
+                                              call.otherModeH,
+                                              shaderFlags(call, inputs, blender.specialCode)};
+                for (uint32_t t = 0; t < call.tileCount; t++) {
+                    const DrawCallTile& callTile = current.drawCallTiles[call.tileIndex + t];
+                    if (callTile.fromFramebufferRegion != 0 && callTile.fromTileCopy == 0) pair.syncRequired = true;
+                }
+
+                RDPParams params{};
+                std::memcpy(params.primColor, call.primColor, sizeof params.primColor);
+                std::memcpy(params.primLOD, call.primLOD, sizeof params.primLOD);
+                std::memcpy(params.primDepth, call.primDepth, sizeof params.primDepth);
+                std::memcpy(params.envColor, call.envColor, sizeof params.envColor);
+                std::memcpy(params.fogColor, call.fogColor, sizeof params.fogColor);
+                std::memcpy(params.blendColor, call.blendColor, sizeof params.blendColor);
+                std::memcpy(params.keyCenter, call.keyCenter, sizeof params.keyCenter);
+                std::memcpy(params.keyScale, call.keyScale, sizeof params.keyScale);
+                std::memcpy(params.convertK, call.convertK, sizeof params.convertK);
+                current.rdpParams.push_back(params);
+                current.shaderDescriptions.push_back(call.shaderDescription);
+            }
+        }
+    }
+}
+
+void State::applyMaterials(Workload& current) {
+    const float diffuseMix = materialOverrideEnabled ? materialOverrideValue : 0.0f;
+    for (uint32_t p = 0; p < current.pairCount; p++) {
+        FramebufferPair& pair = current.framebufferPairs[p];
+        for (uint32_t j = 0; j < pair.projectionCount; j++) {
+            Projection& projection = pair.projections[j];
+            for (uint32_t k = 0; k < projection.drawCallCount; k++) {
+                DrawCall& call = projection.drawCalls[k];
+                call.material = MaterialAttributes::fullSyncDefaults(call.otherModeL, diffuseMix);
+                current.materials.push_back(call.material);
+            }
+        }
+    }
+}
+
+void State::stampWorkload(Workload& current, uint8_t repeat) {
+    workloadCounter++;
+    current.id = workloadCounter;
+    current.presentId = presentCounter;
+    current.repeat = repeat;
+}
+
+} // namespace Lumara

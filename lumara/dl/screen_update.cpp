@@ -1,0 +1,118 @@
+// One reading of the video-interface registers turned into a present: the shown image is found in
+// RDRAM and copied, register and image changes are noticed, the history that yields the game's frame
+// rate is kept, and a present is published only when something changed. The full sync also presents
+// a finished frame at once here when Present Early is on.
+//
+// Not here yet, as their owners do not exist: the debugger's pause (it never pauses), and bringing a
+// shown framebuffer that the CPU wrote up to date on the GPU (the framebuffer manager keeps no RDRAM
+// hashes or uploads yet), so a CPU write shows only through the image copy.
+#include "lumara/app/enhancement_configuration.h"
+#include "lumara/app/user_configuration.h"
+#include "lumara/dl/state.h"
+#include "lumara/frame/present_queue.h"
+#include "lumara/frame/workload.h"
+#include "lumara/frame/workload_queue.h"
+
+#include <xxhash.h>
+
+#include <cstdio>
+#include <cstring>
+#include <unordered_set>
+
+namespace Lumara {
+
+bool State::presentEarlyMode() const {
+    return ext.presentQueue != nullptr &&
+           (ext.presentQueue->statusFlags.load() & PresentQueue::readingStatusBit) == 0 &&
+           ext.enhancementConfig != nullptr &&
+           ext.enhancementConfig->presentationMode == EnhancementConfiguration::PresentationMode::PresentEarly;
+}
+
+void State::updateScreen(const VI& vi, bool early) {
+    if (ext.presentQueue == nullptr) return;
+    PresentQueue& queue = *ext.presentQueue;
+    Present& present = queue.writeSlot();
+    present.imageBytes.clear();
+    present.framebufferOperations.clear();
+
+    const uint32_t address = vi.framebufferAddress();
+    const VI::Size size = vi.screenSize();
+    const uint8_t pixelSize = vi.pixelSizeCode();
+    const bool visible = vi.visible();
+
+    bool changed = false;
+    if (!early) {
+        changed = vi.differs(lastVI);
+        lastVI = vi;
+        if (visible && changed) {
+            viTimer.logAndRestart();
+            viHistory.pushVI(vi, size.width);
+            viHistory.pushInterval(framesSinceVIChange + 1);
+            framesSinceVIChange = 0;
+        } else if (visible) {
+            framesSinceVIChange++;
+        }
+        if (presentEarlyMode()) return;
+    }
+
+    screenUpdateTimer.start();
+    bool imageChanged = false;
+    if (visible && pixelSize >= 2) {
+        const uint64_t bytes = (uint64_t{size.height} * size.width) << (pixelSize - 1);
+        if (rdramView().holds(address, uint64_t{address} + bytes)) {
+            present.imageBytes.resize(bytes);
+            // Guest memory holds 32-bit words in host order; the copy keeps that layout.
+            std::memcpy(present.imageBytes.data(), rdram + address, bytes);
+            const uint64_t hash = XXH3_64bits(present.imageBytes.data(), present.imageBytes.size());
+            imageChanged = hash != lastScreenHash;
+            lastScreenHash = hash;
+        } else if (changed && ext.userConfig != nullptr && ext.userConfig->developerMode) {
+            std::fprintf(stderr, "[lumara] the video interface shows 0x%X, %ux%u at pixel size %u, past RDRAM; "
+                                 "no image is copied\n",
+                         address, size.width, size.height, pixelSize);
+        }
+    }
+
+    if (changed || early || imageChanged) {
+        present.vi = vi;
+        stampPresent(present, 0);
+        queue.advanceWriteCursor();
+        if (imageChanged && !changed && !early) {
+            viHistory.pushInterval(framesSinceVIChange);
+            framesSinceVIChange = 0;
+        }
+    }
+    screenUpdateTimer.end();
+}
+
+void State::stampPresent(Present& present, uint32_t repeat) {
+    presentCounter++;
+    present.id = presentCounter;
+    present.workloadId = workloadCounter;
+    present.repeat = repeat;
+    // The debugger's cursor would be proposed here; without the debugger there is none.
+    present.alternativeAddress = 0;
+    present.alternativeValid = false;
+}
+
+void State::presentEarly(Workload& current) {
+    if (!presentEarlyMode() || current.pairCount == 0) return;
+    thread_local std::unordered_set<uint32_t> seen;
+    seen.clear();
+    for (uint32_t i = current.pairCount; i-- > 0;) {
+        const FramebufferPair& pair = current.framebufferPairs[i];
+        if (!seen.insert(pair.colorImage.address).second) continue;
+        if (!pair.allowsFastPath()) continue;
+        for (const VIHistory::Entry& entry : viHistory.entries) {
+            const VI snapshot = entry.vi;
+            if (pair.colorImage.address == snapshot.framebufferAddress() &&
+                pair.colorImage.width == snapshot.screenSize().width &&
+                pair.colorImage.siz == snapshot.pixelSizeCode()) {
+                updateScreen(snapshot, true);
+                return;
+            }
+        }
+    }
+}
+
+} // namespace Lumara

@@ -1,0 +1,161 @@
+// Screen updates: a present only when the registers or the shown image changed or the frame is
+// presented early, the image copy by pixel size, the video history, Present Early, and the early
+// present of a full sync. The image hash is checked against xxhsum over the copied bytes.
+#include "lumara/app/enhancement_configuration.h"
+#include "lumara/app/user_configuration.h"
+#include "lumara/dl/state.h"
+#include "lumara/frame/present_queue.h"
+#include "lumara/frame/workload.h"
+#include "lumara/frame/workload_queue.h"
+#include "tests/host/temp_folder.h"
+#include "tests/support/xxhsum_oracle.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <vector>
+
+namespace {
+
+using Lumara::VI;
+
+class ScreenUpdateTest : public testing::Test {
+protected:
+    static constexpr uint32_t rdramSize = 1024 * 1024;
+    static constexpr uint32_t image = 0x10000;
+
+    ScreenUpdateTest() {
+        for (uint32_t a = 0; a < rdramSize; a++) rdram[a] = static_cast<uint8_t>(a * 31 + (a >> 9));
+        Lumara::StateServices services;
+        services.workloadQueue = &queue;
+        services.presentQueue = &presents;
+        services.enhancementConfig = &enhancement;
+        services.userConfig = &user;
+        state.setup(services);
+    }
+
+    // 320 x 240 at the pixel type (2 16-bit, 3 32-bit), the image at `image`.
+    static VI shown(uint32_t type, uint32_t at = image) {
+        VI vi;
+        vi.status = type;
+        vi.width = 320;
+        vi.origin = at + (type >= 2 ? 320u << (type - 2 + 1) : 0);
+        vi.hStart = 0x006C02EC;
+        vi.vStart = 0x002501FF;
+        vi.xScale = 0x200;
+        vi.yScale = 0x400;
+        return vi;
+    }
+
+    const Lumara::Present& lastPresent() { return presents.slot(presents.previousWriteCursor()); }
+
+    std::vector<uint8_t> rdram = std::vector<uint8_t>(rdramSize);
+    uint32_t miInterrupt = 0;
+    Lumara::WorkloadQueue queue;
+    Lumara::PresentQueue presents;
+    Lumara::EnhancementConfiguration enhancement;
+    Lumara::UserConfiguration user;
+    Lumara::State state{rdram.data(), &miInterrupt, {}, rdramSize};
+};
+
+TEST_F(ScreenUpdateTest, UnchangedRegistersPublishOnce) {
+    const VI vi = shown(2);
+    ASSERT_EQ(vi.framebufferAddress(), image);
+    state.updateScreen(vi, false);
+    state.updateScreen(vi, false);
+    EXPECT_EQ(presents.publishedCount(), 1u);
+    EXPECT_EQ(state.framesSinceVIChange, 1u);
+    EXPECT_EQ(state.viHistory.intervals[state.viHistory.newestInterval], 1u);
+    const Lumara::Present& present = lastPresent();
+    EXPECT_EQ(present.id, 1u);
+    EXPECT_EQ(present.workloadId, 0u);
+    EXPECT_EQ(present.repeat, 0u);
+    EXPECT_FALSE(present.vi.differs(vi));
+}
+
+TEST_F(ScreenUpdateTest, ImageChangePublishesAndRecordsAnInterval) {
+    const VI vi = shown(2);
+    state.updateScreen(vi, false);
+    state.updateScreen(vi, false);
+    rdram[image + 100] ^= 0xFF; // the CPU drew into the shown image
+    state.updateScreen(vi, false);
+    EXPECT_EQ(presents.publishedCount(), 2u);
+    EXPECT_EQ(state.viHistory.intervals[state.viHistory.newestInterval], 2u);
+    EXPECT_EQ(state.framesSinceVIChange, 0u);
+    EXPECT_EQ(lastPresent().id, 2u);
+}
+
+TEST_F(ScreenUpdateTest, ImageCopySizeFollowsThePixelSize) {
+    const struct {
+        uint32_t type;
+        size_t bytes;
+    } cases[] = {{2, 153600}, {3, 307200}, {0, 0}, {1, 0}};
+    zanth_test::TempFolder folder;
+    for (const auto& c : cases) {
+        const uint64_t published = presents.publishedCount();
+        state.updateScreen(shown(c.type), false);
+        EXPECT_EQ(presents.publishedCount(), published + 1) << c.type; // the registers changed
+        const Lumara::Present& present = lastPresent();
+        ASSERT_EQ(present.imageBytes.size(), c.bytes) << c.type;
+        if (c.bytes == 0) continue;
+        EXPECT_TRUE(std::equal(present.imageBytes.begin(), present.imageBytes.end(), rdram.begin() + image));
+        const std::filesystem::path file = folder.path() / "image.bin";
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(rdram.data() + image), static_cast<std::streamsize>(c.bytes));
+        EXPECT_EQ(state.lastScreenHash, zanth_test::xxhsumOfFile(file)) << c.type;
+    }
+}
+
+TEST_F(ScreenUpdateTest, ImagePastRDRAMIsNotCopied) {
+    state.updateScreen(shown(3, rdramSize - 1000), false);
+    EXPECT_EQ(presents.publishedCount(), 1u); // the registers changed
+    EXPECT_TRUE(lastPresent().imageBytes.empty());
+    state.updateScreen(shown(3, 0xFFFFF000), false);
+    EXPECT_EQ(presents.publishedCount(), 2u);
+    EXPECT_TRUE(lastPresent().imageBytes.empty());
+}
+
+TEST_F(ScreenUpdateTest, EarlyPresentLeavesTheHistory) {
+    const VI vi = shown(2);
+    state.updateScreen(vi, true);
+    state.updateScreen(vi, true);
+    EXPECT_EQ(presents.publishedCount(), 2u);
+    EXPECT_FALSE(state.lastVI.differs(VI{}));
+    EXPECT_EQ(state.viHistory.newest, 0u);
+    EXPECT_EQ(state.viHistory.newestInterval, 0u);
+}
+
+TEST_F(ScreenUpdateTest, PresentEarlyModeStopsAfterTheVideoBookkeeping) {
+    enhancement.presentationMode = Lumara::EnhancementConfiguration::PresentationMode::PresentEarly;
+    const VI vi = shown(2);
+    state.updateScreen(vi, false);
+    EXPECT_EQ(presents.publishedCount(), 0u);
+    EXPECT_FALSE(state.lastVI.differs(vi));
+    EXPECT_FALSE(state.viHistory.current().differs(vi));
+    // The present thread reading presents itself turns Present Early off.
+    presents.statusFlags = Lumara::PresentQueue::readingStatusBit;
+    state.updateScreen(vi, false);
+    EXPECT_EQ(presents.publishedCount(), 1u);
+}
+
+TEST_F(ScreenUpdateTest, FullSyncPresentsEarlyWhenAPairDrewTheShownImage) {
+    enhancement.presentationMode = Lumara::EnhancementConfiguration::PresentationMode::PresentEarly;
+    const VI vi = shown(2);
+    state.updateScreen(vi, false); // bookkeeping only
+    ASSERT_EQ(presents.publishedCount(), 0u);
+    state.rdp->setColorImage(0, 2, 320, 0x20000); // drawn first, not shown
+    state.rdp->checkFramebufferPair();
+    state.currentFramebufferPair().addProjection(0, Lumara::Projection::Rectangle);
+    state.workload().addFramebufferPair(image, 0, 2, 320, 0);
+    state.fullSync();
+    EXPECT_EQ(presents.publishedCount(), 1u);
+    EXPECT_EQ(lastPresent().workloadId, 1u);
+    EXPECT_EQ(lastPresent().imageBytes.size(), 153600u);
+    EXPECT_EQ(state.viHistory.newest, 1u); // an early present adds nothing
+    // No pair drew the shown image: nothing is presented.
+    state.workload().addFramebufferPair(0x30000, 0, 2, 320, 0);
+    state.fullSync();
+    EXPECT_EQ(presents.publishedCount(), 1u);
+}
+
+} // namespace
