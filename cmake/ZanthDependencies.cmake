@@ -8,6 +8,8 @@ find_package(nlohmann_json REQUIRED)
 pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
 pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
 pkg_check_modules(UNWIND REQUIRED IMPORTED_TARGET libunwind)
+# Dear ImGui 1.86, a static library (with stb beside it).
+pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 find_package(ZLIB REQUIRED)
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 find_package(PNG REQUIRED)
