@@ -2,16 +2,16 @@
 
 #include <atomic>
 
-namespace Lumara::FileDialog {
+namespace Lumara::FileDialogs {
 
 namespace {
 
 std::atomic<bool> dialogOpen{false};
 
-std::filesystem::path show(zanth::platform::FileDialogRequest::Kind kind, const std::vector<FileFilter>& filters) {
+std::filesystem::path show(zanth::platform::FileDialogRequest::Kind kind, std::span<const FileFilter> filters) {
     zanth::platform::FileDialogRequest request;
     request.kind = kind;
-    request.filters = filters;
+    request.filters.assign(filters.begin(), filters.end());
     dialogOpen.store(true);
     const zanth::platform::FileDialogResult result = zanth::platform::run_file_dialog(request);
     dialogOpen.store(false);
@@ -25,11 +25,11 @@ std::filesystem::path pickFolder() {
     return show(zanth::platform::FileDialogRequest::Kind::pick_folder, {});
 }
 
-std::filesystem::path openFile(const std::vector<FileFilter>& filters) {
+std::filesystem::path openFile(std::span<const FileFilter> filters) {
     return show(zanth::platform::FileDialogRequest::Kind::open_file, filters);
 }
 
-std::filesystem::path saveFile(const std::vector<FileFilter>& filters) {
+std::filesystem::path saveFile(std::span<const FileFilter> filters) {
     return show(zanth::platform::FileDialogRequest::Kind::save_file, filters);
 }
 
@@ -37,4 +37,4 @@ bool isOpen() {
     return dialogOpen.load();
 }
 
-} // namespace Lumara::FileDialog
+} // namespace Lumara::FileDialogs

@@ -3,6 +3,7 @@
 #include "lumara/app/dynamic_libraries.h"
 #include "lumara/app/file_dialogs.h"
 #include "lumara/app/user_paths.h"
+#include "tests/lumara_app/fake_dialog.h"
 #include "tests/host/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -17,26 +18,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Sets an environment variable (or unsets it with nullopt) for the scope, then restores it.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) saved_ = old;
-        if (value) setenv(name, value->c_str(), 1);
-        else unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (saved_) setenv(name_, saved_->c_str(), 1);
-        else unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> saved_;
-};
+using zanth_test::FakeDialog;
+using zanth_test::ScopedEnv;
 
 TEST(UserPaths, DefaultFolderFollowsTheUsersDataFolder) {
     ScopedEnv local("LOCALAPPDATA", "/data/local");
@@ -99,40 +82,18 @@ TEST(DynamicLibraries, StopsAtTheFirstMissingRequiredLibrary) {
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
 }
 
-// A stand-in dialog program of the given name, alone on PATH for the test's duration.
-class FakeDialog {
-public:
-    FakeDialog(const fs::path& folder, const char* name, const std::string& body)
-        : args_(folder / "args.txt"), path_("PATH", (folder / "bin").string()) {
-        fs::create_directories(folder / "bin");
-        const fs::path program = folder / "bin" / name;
-        std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << args_.string() << "'\n" << body << "\n";
-        fs::permissions(program, fs::perms::owner_all);
-    }
-    std::string args() const {
-        std::ifstream in(args_);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-private:
-    fs::path args_;
-    ScopedEnv path_;
-};
-
 TEST(FileDialogs, ZenityGetsTheFiltersAndGivesThePath) {
     zanth_test::TempFolder temp;
     FakeDialog dialog(temp.path(), "zenity", "echo 'Gtk-WARNING: noise'; echo /picked/pack.zip");
     const std::vector<Lumara::FileFilter> filters = {{"Texture pack", {"*.zip", "*.rtz"}}, {"All", {"*"}}};
-    EXPECT_EQ(Lumara::FileDialog::openFile(filters), fs::path("/picked/pack.zip"));
+    EXPECT_EQ(Lumara::FileDialogs::openFile(filters), fs::path("/picked/pack.zip"));
     EXPECT_EQ(dialog.args(), "--file-selection\n--file-filter=Texture pack | *.zip *.rtz\n--file-filter=All | *\n");
-    EXPECT_FALSE(Lumara::FileDialog::isOpen());
+    EXPECT_FALSE(Lumara::FileDialogs::isOpen());
 
-    EXPECT_EQ(Lumara::FileDialog::saveFile(filters), fs::path("/picked/pack.zip"));
+    EXPECT_EQ(Lumara::FileDialogs::saveFile(filters), fs::path("/picked/pack.zip"));
     EXPECT_EQ(dialog.args(), "--file-selection\n--save\n--confirm-overwrite\n--file-filter=Texture pack | *.zip *.rtz\n"
                              "--file-filter=All | *\n");
-    EXPECT_EQ(Lumara::FileDialog::pickFolder(), fs::path("/picked/pack.zip"));
+    EXPECT_EQ(Lumara::FileDialogs::pickFolder(), fs::path("/picked/pack.zip"));
     EXPECT_EQ(dialog.args(), "--file-selection\n--directory\n");
 }
 
@@ -140,9 +101,10 @@ TEST(FileDialogs, KdialogWhenZenityIsMissing) {
     zanth_test::TempFolder temp;
     ScopedEnv home("HOME", "/home/player");
     FakeDialog dialog(temp.path(), "kdialog", "echo /picked/file.bin");
-    EXPECT_EQ(Lumara::FileDialog::openFile({{"Binary", {"*.bin"}}, {"All", {"*"}}}), fs::path("/picked/file.bin"));
+    const std::vector<Lumara::FileFilter> kdialogFilters = {{"Binary", {"*.bin"}}, {"All", {"*"}}};
+    EXPECT_EQ(Lumara::FileDialogs::openFile(kdialogFilters), fs::path("/picked/file.bin"));
     EXPECT_EQ(dialog.args(), "--getopenfilename\n/home/player\n*.bin|Binary\n*|All\n");
-    EXPECT_EQ(Lumara::FileDialog::pickFolder(), fs::path("/picked/file.bin"));
+    EXPECT_EQ(Lumara::FileDialogs::pickFolder(), fs::path("/picked/file.bin"));
     EXPECT_EQ(dialog.args(), "--getexistingdirectory\n/home/player\n");
 }
 
@@ -150,15 +112,15 @@ TEST(FileDialogs, CancelFailureAndNoProgramGiveAnEmptyPath) {
     zanth_test::TempFolder temp;
     {
         FakeDialog cancel(temp.path() / "cancel", "zenity", "exit 1");
-        EXPECT_TRUE(Lumara::FileDialog::openFile({}).empty());
+        EXPECT_TRUE(Lumara::FileDialogs::openFile({}).empty());
     }
     {
         FakeDialog broken(temp.path() / "broken", "zenity", "echo not-a-path");
-        EXPECT_TRUE(Lumara::FileDialog::saveFile({}).empty());
+        EXPECT_TRUE(Lumara::FileDialogs::saveFile({}).empty());
     }
     ScopedEnv path("PATH", (temp.path() / "nothing").string());
-    EXPECT_TRUE(Lumara::FileDialog::pickFolder().empty());
-    EXPECT_FALSE(Lumara::FileDialog::isOpen());
+    EXPECT_TRUE(Lumara::FileDialogs::pickFolder().empty());
+    EXPECT_FALSE(Lumara::FileDialogs::isOpen());
 }
 
 } // namespace
