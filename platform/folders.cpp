@@ -84,6 +84,11 @@ fs::path choose_settings_folder(const SettingsFolderSources& sources, std::strin
         const fs::path beside_bundle = sources.program.parent_path().parent_path().parent_path();
         if (fs::exists(beside_bundle / kMarker)) return beside_bundle;
     }
+    fs::path data = local_data_folder(sources, app_name);
+    return data.empty() ? sources.current / std::string(app_name) : data;
+}
+
+fs::path local_data_folder(const SettingsFolderSources& sources, std::string_view app_name) {
     const fs::path name{std::string(app_name)};
     if (sources.local_app_data && !sources.local_app_data->empty())
         return fs::path(*sources.local_app_data) / name;
@@ -91,7 +96,15 @@ fs::path choose_settings_folder(const SettingsFolderSources& sources, std::strin
         return fs::path(*sources.xdg_data_home) / name;
     }
     if (sources.home && !sources.home->empty()) return fs::path(*sources.home) / ".local" / "share" / name;
-    return sources.current / name;
+    return {};
+}
+
+fs::path local_data_folder(std::string_view app_name) {
+    SettingsFolderSources sources;
+    sources.local_app_data = environment("LOCALAPPDATA");
+    sources.xdg_data_home = environment("XDG_DATA_HOME");
+    sources.home = home_folder();
+    return local_data_folder(sources, app_name);
 }
 
 fs::path settings_folder(std::string_view first_word, std::string_view app_name,

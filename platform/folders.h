@@ -36,6 +36,12 @@ struct SettingsFolderSources {
 std::filesystem::path choose_settings_folder(const SettingsFolderSources& sources, std::string_view app_name,
                                              std::string* ignored_marker = nullptr);
 
+// The user's local data folder joined with `app_name`: LOCALAPPDATA, $XDG_DATA_HOME (absolute
+// only), else ~/.local/share; empty when none of them is known. Reads only the three sources.
+std::filesystem::path local_data_folder(const SettingsFolderSources& sources, std::string_view app_name);
+// `local_data_folder` with this process's environment.
+std::filesystem::path local_data_folder(std::string_view app_name);
+
 // `choose_settings_folder` with this process's folders and environment. Also throws
 // when the current folder cannot be determined.
 std::filesystem::path settings_folder(std::string_view first_word, std::string_view app_name,

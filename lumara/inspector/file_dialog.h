@@ -2,18 +2,16 @@
 // editor without one keeps its file buttons disabled.
 #pragma once
 
+#include "platform/file_dialog.h"
+
 #include <filesystem>
 #include <span>
-#include <string>
 
 namespace Lumara {
 
 class FileDialog {
 public:
-    struct Filter {
-        std::string description; // UTF-8, e.g. "JSON"
-        std::string extensions;  // e.g. "json"
-    };
+    using Filter = zanth::platform::FileFilter;
 
     virtual ~FileDialog() = default;
     // The chosen path; empty when the person cancelled.

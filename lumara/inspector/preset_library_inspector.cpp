@@ -11,7 +11,7 @@ namespace {
 // The popups grow with their messages, which would otherwise be cut at the width they opened with.
 constexpr ImGuiWindowFlags popupFlags = ImGuiWindowFlags_AlwaysAutoResize;
 
-const std::array<FileDialog::Filter, 1> libraryFilters = {FileDialog::Filter{"JSON", "json"}};
+const std::array<FileDialog::Filter, 1> libraryFilters = {FileDialog::Filter{"JSON", {"*.json"}}};
 
 void copyName(char (&buffer)[256], const std::string& name) {
     const size_t length = std::min(name.size(), sizeof(buffer) - 1);

@@ -153,8 +153,8 @@ TEST_F(LibraryEditor, ACancelledLoadDialogChangesNothing) {
     ASSERT_TRUE(ui.click("Load library"));
     EXPECT_EQ(dialog.asked, 1);
     ASSERT_EQ(dialog.lastFilters.size(), 1u);
-    EXPECT_EQ(dialog.lastFilters[0].description, "JSON");
-    EXPECT_EQ(dialog.lastFilters[0].extensions, "json");
+    EXPECT_EQ(dialog.lastFilters[0].name, "JSON");
+    EXPECT_EQ(dialog.lastFilters[0].patterns, std::vector<std::string>{"*.json"});
     EXPECT_EQ(names(), (std::vector<std::string>{"alpha", "beta"}));
     EXPECT_EQ(library.presetMap.at("alpha").tonemapExposure, 1.0f);
 }

@@ -1,0 +1,36 @@
+// Which known driver faults the renderer steers around: some Direct3D 12 drivers are sent to Vulkan,
+// and hardware resolve is turned off on NVIDIA drivers that resolve multisampled targets wrongly.
+#pragma once
+
+#include "lumara/app/user_configuration.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace Lumara {
+
+// A driver version a.b.c.d packed as the device reports it: (a << 48) | (b << 32) | (c << 16) | d.
+constexpr std::uint64_t driverVersion(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t d) {
+    return (a << 48) | (b << 32) | (c << 16) | d;
+}
+
+struct DeviceWorkaroundInput {
+    UserConfiguration::GraphicsAPI chosenAPI = UserConfiguration::GraphicsAPI::Vulkan;
+    UserConfiguration::GraphicsAPI configuredAPI = UserConfiguration::GraphicsAPI::Automatic;
+    std::uint32_t vendorId = 0;
+    std::uint64_t driverVersion = 0;
+    std::string_view deviceName;
+    UserConfiguration::HardwareResolve hardwareResolve = UserConfiguration::HardwareResolve::Automatic;
+    UserConfiguration::InternalColorFormat internalColorFormat = UserConfiguration::InternalColorFormat::Automatic;
+    bool preferHDR = false;
+};
+
+struct DeviceWorkarounds {
+    bool fallBackToVulkan = false;
+    bool hardwareResolve = true;
+};
+
+// Only a Direct3D 12 device is ever sent to Vulkan; the hardware-resolve switch is decided on any API.
+DeviceWorkarounds decideDeviceWorkarounds(const DeviceWorkaroundInput& input);
+
+} // namespace Lumara
