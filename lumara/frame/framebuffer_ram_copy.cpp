@@ -42,8 +42,7 @@ void swapWords32(uint32_t* dst, const uint32_t* src, size_t words) {
     swapWords32Scalar(dst + i, src + i, words - i);
 }
 
-uint32_t readbackToRAM(uint8_t* rdram, uint32_t rdramSize, uint32_t address, const uint8_t* bytes,
-                       uint32_t size) {
+uint32_t clampToRDRAM(uint32_t address, uint32_t size, uint32_t rdramSize, const char* what) {
     uint32_t count = size;
     if (address >= rdramSize) {
         count = 0;
@@ -51,12 +50,15 @@ uint32_t readbackToRAM(uint8_t* rdram, uint32_t rdramSize, uint32_t address, con
         count = rdramSize - address;
     }
     if (count < size) {
-        std::fprintf(
-            stderr,
-            "Lumara: framebuffer readback at 0x%08X of %u bytes passes the end of RDRAM; %u bytes skipped\n",
-            address, size, size - count);
+        std::fprintf(stderr, "Lumara: %s at 0x%08X of %u bytes passes the end of RDRAM; %u bytes skipped\n",
+                     what, address, size, size - count);
     }
+    return count;
+}
 
+uint32_t readbackToRAM(uint8_t* rdram, uint32_t rdramSize, uint32_t address, const uint8_t* bytes,
+                       uint32_t size) {
+    const uint32_t count = clampToRDRAM(address, size, rdramSize, "framebuffer readback");
     uint32_t done = 0;
     // Whole aligned words: copy, then swap in place.
     if ((address & 3) == 0 && count >= 4) {

@@ -15,6 +15,10 @@ void swapWords32(uint32_t* dst, const uint32_t* src, size_t words);
 // The same, one word at a time: the reference the vector form is held to.
 void swapWords32Scalar(uint32_t* dst, const uint32_t* src, size_t words);
 
+// How many of `size` bytes at RDRAM offset `address` lie inside [0, rdramSize); when some do not,
+// logs one line naming what was cut short.
+uint32_t clampToRDRAM(uint32_t address, uint32_t size, uint32_t rdramSize, const char* what);
+
 // Writes `size` console-order bytes read back from the GPU into guest memory at RDRAM offset
 // `address`. Every byte lands at its offset XOR 3 within its word, so whole words come out swapped and
 // a short tail merges into the word that was there. The range is clamped to [0, rdramSize): what
