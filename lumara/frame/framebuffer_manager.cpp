@@ -1,5 +1,10 @@
 #include "lumara/frame/framebuffer_manager.h"
 
+#include <xxhash.h>
+
+#include <algorithm>
+#include <iterator>
+
 namespace Lumara {
 
 namespace {
@@ -8,7 +13,21 @@ bool overlaps(const Framebuffer& framebuffer, uint32_t start, uint32_t end) {
     return start < framebuffer.addressEnd && framebuffer.address < end;
 }
 
+// XXH3-64 of the framebuffer's tracked bytes, as far as they lie in RDRAM.
+uint64_t hashRAM(const Framebuffer& framebuffer, const uint8_t* rdram, uint32_t rdramSize) {
+    const uint32_t size =
+        clampToRDRAM(framebuffer.address, framebuffer.maxBytes, rdramSize, "framebuffer hash");
+    return XXH3_64bits(rdram + (size != 0 ? framebuffer.address : 0), size);
+}
+
 } // namespace
+
+bool Framebuffer::addCPUWrites(uint32_t changedPixels) {
+    const uint64_t bytes = (uint64_t{changedPixels} << siz) >> 1;
+    cpuWrittenBytes =
+        static_cast<uint32_t>(std::min<uint64_t>(uint64_t{cpuWrittenBytes} + bytes, UINT32_MAX));
+    return cpuWrittenBytes >= maxBytes / 4;
+}
 
 Framebuffer& FramebufferManager::get(uint32_t address) {
     std::lock_guard lock(mutex_);
@@ -65,6 +84,57 @@ void FramebufferManager::destroyFramebuffers(const std::vector<uint32_t>& addres
     std::lock_guard lock(mutex_);
     for (uint32_t address : addresses) {
         framebuffers_.erase(address);
+    }
+}
+
+void FramebufferManager::resetTracking() {
+    scratchTextures_.resetUsage();
+    ++generation_;
+}
+
+void FramebufferManager::clearRAMTracking() {
+    std::lock_guard lock(mutex_);
+    for (auto& [address, framebuffer] : framebuffers_) {
+        framebuffer->maxHeight = 0;
+        std::fill(std::begin(framebuffer->ditherCounts), std::end(framebuffer->ditherCounts), 0u);
+    }
+}
+
+void FramebufferManager::hashTrackedRAM(const uint8_t* rdram, uint32_t rdramSize) {
+    std::lock_guard lock(mutex_);
+    for (auto& [address, framebuffer] : framebuffers_) {
+        if (framebuffer->tracksRAM()) {
+            framebuffer->ramHash = hashRAM(*framebuffer, rdram, rdramSize);
+        }
+    }
+}
+
+void FramebufferManager::findChangedFramebuffers(const uint8_t* rdram, uint32_t rdramSize,
+                                                 std::vector<Framebuffer*>& changed, bool storeHashes) {
+    changed.clear();
+    std::lock_guard lock(mutex_);
+    for (auto& [address, framebuffer] : framebuffers_) {
+        if (framebuffer->maxBytes == 0) {
+            continue;
+        }
+        const uint64_t hash = hashRAM(*framebuffer, rdram, rdramSize);
+        if (hash != framebuffer->ramHash) {
+            changed.push_back(framebuffer.get());
+            if (storeHashes) {
+                framebuffer->ramHash = hash;
+            }
+        }
+    }
+}
+
+void FramebufferManager::storeRAMSnapshots(RAMSnapshotStore& store, const uint8_t* rdram, uint32_t rdramSize,
+                                           uint32_t index) {
+    std::lock_guard lock(mutex_);
+    for (auto& [address, framebuffer] : framebuffers_) {
+        const uint32_t size = clampToRDRAM(address, framebuffer->maxBytes, rdramSize, "framebuffer snapshot");
+        if (size != 0) {
+            store.store(index, address, rdram + address, size);
+        }
     }
 }
 

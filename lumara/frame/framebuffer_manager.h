@@ -6,13 +6,18 @@
 // Also the record of TMEM ranges loaded from framebuffer memory, the rectangles such loads read and
 // the ids of the tile copies that serve them (tmem_regions.cpp).
 //
+// Also the detection of CPU writes into framebuffer memory: RDRAM hashes and snapshots of the tracked
+// framebuffers, and the choice between patching a framebuffer and dropping it.
+//
 // Stand-in for the real manager's GPU side: tile copies are ids and sizes without textures, and
-// there is no RDRAM hashing, snapshots, uploads or recording of operations yet; those come with the
-// real manager behind this header.
+// there are no RDRAM uploads or recording of operations yet; those come with the real manager behind
+// this header.
 #pragma once
 
 #include "lumara/frame/fixed_rect.h"
 #include "lumara/frame/framebuffer_operation.h"
+#include "lumara/frame/framebuffer_ram_copy.h"
+#include "lumara/frame/scratch_texture_pool.h"
 #include "lumara/frame/tmem_region.h"
 
 #include <atomic>
@@ -42,6 +47,8 @@ struct Framebuffer {
     uint64_t lastWriteId = 0;     // tile id taken when a pair that draws into it closed
     uint32_t cpuWrittenBytes = 0; // bytes the CPU changed less bytes the GPU drew, not below 0
     uint32_t maxBytes = 0;        // largest row bytes x drawn height registered
+    uint64_t ramHash = 0;         // of its maxBytes RDRAM bytes at the last check
+    uint32_t uploadedRows = 0;    // snapshot rows already drawn into its target this frame
     uint32_t ditherCounts[4] = {};
     std::unordered_map<uint64_t, uint64_t> tileCopyIds; // tile hash -> tile copy made from it
     uint64_t tileGeneration = 0;                         // generation and lastWriteId at which
@@ -50,6 +57,13 @@ struct Framebuffer {
     bool sizChanged = false;
     bool overlapped = false;
     std::atomic<bool> displayed{false}; // set by the present thread, read by the workload thread
+    bool usedAsDepth = false;            // a pair took it as its depth image
+
+    // RAM tracking covers framebuffers registered since the last clearRAMTracking that drew bytes.
+    bool tracksRAM() const { return maxHeight != 0 && maxBytes != 0; }
+    // Adds the bytes the CPU changed (from a count of changed pixels); true when they reach a quarter
+    // of what the GPU drew, so the framebuffer is better dropped and rebuilt from RAM than patched.
+    bool addCPUWrites(uint32_t changedPixels);
 
     uint32_t imageRowBytes(uint32_t pixels) const { return (pixels << siz) >> 1; }
     void clearOverlapFlags() { widthChanged = sizChanged = overlapped = false; }
@@ -77,8 +91,21 @@ public:
     void destroyFramebuffers(const std::vector<uint32_t>& addresses);
     uint64_t nextTileId() { return ++tileIdCounter_; }
     uint64_t currentGeneration() const { return generation_; }
-    // At every full sync: tile copies of earlier generations may be handed out again.
-    void resetTracking() { ++generation_; }
+    // At every full sync: scratch textures are free again and tile copies of earlier generations may
+    // be handed out again.
+    void resetTracking();
+
+    // RAM tracking. `rdram` is RDRAM offset 0 and `rdramSize` its length: ranges past the end are cut
+    // short. Hashes are taken of the framebuffers that tracksRAM(), and compared for every framebuffer
+    // that drew bytes, so CPU writes into one not registered since the last full sync still show.
+    void clearRAMTracking();
+    void hashTrackedRAM(const uint8_t* rdram, uint32_t rdramSize);
+    // Empties changed, then lists every framebuffer whose bytes no longer match its hash,
+    // keeping the new hashes when storeHashes is set.
+    void findChangedFramebuffers(const uint8_t* rdram, uint32_t rdramSize, std::vector<Framebuffer*>& changed,
+                                 bool storeHashes);
+    void storeRAMSnapshots(RAMSnapshotStore& store, const uint8_t* rdram, uint32_t rdramSize, uint32_t index);
+    ScratchTexturePool& scratchTextures() { return scratchTextures_; }
 
     // TMEM regions, in 64-bit words. A load first removes what it overwrites of [tmemWord & wrapMask,
     // + words), wrapping past wrapMask + 1.
@@ -119,6 +146,7 @@ private:
     uint64_t tileIdCounter_ = 0;
     std::list<TMEMRegion> tmemRegions_; // in insertion order; nodes never move
     std::map<uint64_t, TileCopy> tileCopies_;
+    ScratchTexturePool scratchTextures_;
 };
 
 } // namespace Lumara

@@ -1,10 +1,14 @@
 // The framebuffer registry and its record of TMEM loads from framebuffer memory: registration and
 // lookup, rectangles of framebuffers that loads read, TMEM regions trimmed by later loads and found
-// by sampled tiles, and the ids of tile copies.
+// by sampled tiles, the ids of tile copies, and the detection of CPU writes through RDRAM hashes and
+// snapshots.
 #include "lumara/frame/framebuffer_manager.h"
+#include "lumara/frame/render_worker.h"
+#include "tests/support/recording_device.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -155,6 +159,102 @@ TEST(FramebufferManager, TileCopyIdsAreReusedAcrossGenerations) {
     FramebufferTile other = tile;
     other.right = 5;
     EXPECT_NE(other.hash(), tile.hash());
+}
+
+TEST(FramebufferManager, CPUWritesPatchBelowAQuarterAndDropAtAQuarter) {
+    FramebufferManager manager;
+    Framebuffer& framebuffer = manager.get(0x100000, 2, 320, 240);
+    framebuffer.maxBytes = 1000;
+    // 16-bit pixels: 124 pixels are 248 bytes, one pixel more reaches 250 = 1000 / 4.
+    EXPECT_FALSE(framebuffer.addCPUWrites(124));
+    EXPECT_EQ(framebuffer.cpuWrittenBytes, 248u);
+    EXPECT_TRUE(framebuffer.addCPUWrites(1));
+
+    Framebuffer& bytes = manager.get(0x200000, 1, 320, 240);
+    bytes.maxBytes = 1003; // a quarter rounds down to 250
+    EXPECT_FALSE(bytes.addCPUWrites(249)); // 8-bit pixels: one byte each
+    EXPECT_TRUE(bytes.addCPUWrites(1));
+}
+
+TEST(FramebufferManager, RAMHashesFindCPUWritesAndSnapshotsKeepTheBytes) {
+    constexpr uint32_t rdramSize = 0x1000;
+    std::vector<uint8_t> rdram(rdramSize, 0x11);
+    FramebufferManager manager;
+    Framebuffer& a = manager.get(0x100, 2, 16, 4); // 32-byte rows
+    a.maxBytes = 128;
+    Framebuffer& b = manager.get(0x800, 2, 16, 4);
+    b.maxBytes = 128;
+    Framebuffer& idle = manager.get(0xC00, 2, 16, 4); // drew nothing: never compared
+    manager.hashTrackedRAM(rdram.data(), rdramSize);
+
+    std::vector<Framebuffer*> changed{&idle};
+    manager.findChangedFramebuffers(rdram.data(), rdramSize, changed, true);
+    EXPECT_TRUE(changed.empty());
+
+    rdram[0x100 + 127] = 0x22; // the last tracked byte of a
+    rdram[0x800 + 128] = 0x22; // just past b
+    rdram[0xC00] = 0x22;
+    manager.findChangedFramebuffers(rdram.data(), rdramSize, changed, false);
+    EXPECT_EQ(changed, std::vector<Framebuffer*>{&a});
+    manager.findChangedFramebuffers(rdram.data(), rdramSize, changed, true); // still changed, now stored
+    EXPECT_EQ(changed, std::vector<Framebuffer*>{&a});
+    manager.findChangedFramebuffers(rdram.data(), rdramSize, changed, true);
+    EXPECT_TRUE(changed.empty());
+
+    Lumara::RAMSnapshotStore store;
+    manager.storeRAMSnapshots(store, rdram.data(), rdramSize, 7);
+    auto snapshot = store.find(7, 0x100);
+    ASSERT_TRUE(snapshot.has_value());
+    EXPECT_EQ(snapshot->size, 128u);
+    EXPECT_EQ(std::memcmp(store.data(*snapshot), rdram.data() + 0x100, 128), 0);
+    EXPECT_FALSE(store.find(7, 0xC00).has_value());
+
+    // Cleared tracking: hashes are no longer taken, yet writes still show against the last one.
+    manager.clearRAMTracking();
+    EXPECT_EQ(a.maxHeight, 0u);
+    rdram[0x100] = 0x33;
+    manager.hashTrackedRAM(rdram.data(), rdramSize);
+    manager.findChangedFramebuffers(rdram.data(), rdramSize, changed, true);
+    EXPECT_EQ(changed, std::vector<Framebuffer*>{&a});
+}
+
+TEST(FramebufferManager, RAMRangesPastTheEndOfRDRAMAreCutShort) {
+    // RDRAM of 0x200 bytes inside a larger block: ASan reports any read past the block, the test any
+    // change to the bytes after RDRAM.
+    std::vector<uint8_t> memory(0x400, 0x11);
+    constexpr uint32_t rdramSize = 0x200;
+    FramebufferManager manager;
+    Framebuffer& tail = manager.get(0x1C0, 2, 32, 8);
+    tail.maxBytes = 0x200;
+    Framebuffer& outside = manager.get(0x300, 2, 32, 8);
+    outside.maxBytes = 0x200;
+    manager.hashTrackedRAM(memory.data(), rdramSize);
+
+    memory[0x250] = 0x22; // after RDRAM: not part of the framebuffer as far as we track it
+    std::vector<Framebuffer*> changed;
+    manager.findChangedFramebuffers(memory.data(), rdramSize, changed, true);
+    EXPECT_TRUE(changed.empty());
+    memory[0x1FF] = 0x22;
+    manager.findChangedFramebuffers(memory.data(), rdramSize, changed, true);
+    EXPECT_EQ(changed, std::vector<Framebuffer*>{&tail});
+
+    Lumara::RAMSnapshotStore store;
+    manager.storeRAMSnapshots(store, memory.data(), rdramSize, 1);
+    ASSERT_TRUE(store.find(1, 0x1C0).has_value());
+    EXPECT_EQ(store.find(1, 0x1C0)->size, 0x40u);
+    EXPECT_FALSE(store.find(1, 0x300).has_value());
+}
+
+TEST(FramebufferManager, ResetTrackingFreesScratchTextures) {
+    ferrin_recording::RecordingDevice device;
+    Lumara::RenderWorker worker{&device, "Scratch", ferrin::RenderCommandListType::DIRECT};
+    FramebufferManager manager;
+    Lumara::ScratchTexturePool& pool = manager.scratchTextures();
+    EXPECT_EQ(pool.useTexturePair(&worker, false, 320, 240, false).id, 1u);
+    const uint64_t generation = manager.currentGeneration();
+    manager.resetTracking();
+    EXPECT_EQ(manager.currentGeneration(), generation + 1);
+    EXPECT_EQ(pool.useTexturePair(&worker, false, 320, 240, false).id, 1u);
 }
 
 } // namespace
