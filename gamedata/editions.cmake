@@ -2,6 +2,7 @@
 # into C++ constants. A release for another set of ROMs points ZANTH_EDITIONS_FILE at
 # its own file. The same file runs as a script (cmake -P) so that tests can turn
 # their own data files into tables at build time.
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/write_if_changed.cmake")
 
 # Writes `output`: a C++ file defining `ns::function_name()` that returns the rows of
 # the data file `data`. Rejects a file whose rows could not identify a ROM. The last
@@ -126,13 +127,7 @@ function(zanth_write_edition_table data output ns function_name)
   string(APPEND content "#include \"gamedata/editions.h\"\n\nnamespace ${ns} {\n\nnamespace {\n\n")
   string(APPEND content "constexpr zanth::VersionInfo rows[] = {\n${rows}};\n\n} // namespace\n\n")
   string(APPEND content "zanth::EditionTable ${function_name}() { return rows; }\n\n} // namespace ${ns}\n")
-  set(old "")
-  if(EXISTS "${output}")
-    file(READ "${output}" old)
-  endif()
-  if(NOT old STREQUAL content)
-    file(WRITE "${output}" "${content}")
-  endif()
+  zanth_write_if_changed("${output}" "${content}")
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE)

@@ -2,6 +2,7 @@
 # C++ constants. A release for other microcodes points ZANTH_GBI_SIGNATURES_FILE at its own file.
 # The same file runs as a script (cmake -P) so that tests can turn their own data files into
 # databases at build time.
+include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/write_if_changed.cmake")
 cmake_policy(VERSION 3.20) # also when run as a script
 
 # Writes `output`: a C++ file defining `Lumara::GBIDatabase ns::function_name()` built from the rows
@@ -79,13 +80,7 @@ function(zanth_write_gbi_signatures data output ns function_name)
     string(APPEND content "Lumara::GBIDatabase ${function_name}() { return Lumara::GBIDatabase(rows, std::size(rows)); }\n")
   endif()
   string(APPEND content "\n} // namespace ${ns}\n")
-  set(old "")
-  if(EXISTS "${output}")
-    file(READ "${output}" old)
-  endif()
-  if(NOT old STREQUAL content)
-    file(WRITE "${output}" "${content}")
-  endif()
+  zanth_write_if_changed("${output}" "${content}")
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE)

@@ -1,0 +1,10 @@
+# Writes generated source only when its text changed, so a reconfigure does not rebuild what uses it.
+function(zanth_write_if_changed output content)
+  set(old "")
+  if(EXISTS "${output}")
+    file(READ "${output}" old)
+  endif()
+  if(NOT old STREQUAL content)
+    file(WRITE "${output}" "${content}")
+  endif()
+endfunction()
