@@ -3,7 +3,7 @@
 // workload ring; then the next slot is made ready and the frame's extended settings end.
 //
 // Not here yet, as their owners do not exist: the shader cache's requests and its ubershader wait,
-// the texture cache's eviction, preset lights and material presets (the defaults apply), the
+// the texture cache's eviction, the strongest-light pick of perspective projections, the
 // inspector's game editor, and the GPU half of rendering a frame into RDRAM (render targets and the
 // framebuffer renderer). A frame that must reach RDRAM replays its loads pair by pair with the
 // batch marks it would be drawn with and arms the framebuffer-write check; nothing is drawn.
@@ -13,6 +13,7 @@
 #include "lumara/dl/shader_flags.h"
 #include "lumara/dl/state.h"
 #include "lumara/frame/buffer_uploader.h"
+#include "lumara/frame/draw_call_presets.h"
 #include "lumara/frame/present_queue.h"
 #include "lumara/frame/render_worker.h"
 #include "lumara/frame/workload.h"
@@ -202,18 +203,19 @@ void State::completeDrawCalls(Workload& current) {
 }
 
 void State::applyMaterials(Workload& current) {
-    const float diffuseMix = materialOverrideEnabled ? materialOverrideValue : 0.0f;
-    for (uint32_t p = 0; p < current.pairCount; p++) {
-        FramebufferPair& pair = current.framebufferPairs[p];
-        for (uint32_t j = 0; j < pair.projectionCount; j++) {
-            Projection& projection = pair.projections[j];
-            for (uint32_t k = 0; k < projection.drawCallCount; k++) {
-                DrawCall& call = projection.drawCalls[k];
-                call.material = MaterialAttributes::fullSyncDefaults(call.otherModeL, diffuseMix);
-                current.materials.push_back(call.material);
+    for (const auto& [name, preset] : presets.lights.presetMap) {
+        if (!preset.enabled) continue;
+        for (const auto& [lightName, light] : preset.lights) {
+            if (!light.enabled) continue;
+            if (current.lights.size() >= workloadPresetLightCapacity) {
+                presetLightsDropped++;
+                continue;
             }
+            current.lights.push_back(light.description);
         }
     }
+    const float diffuseMix = materialOverrideEnabled ? materialOverrideValue : 0.0f;
+    presetLightsDropped += applyDrawCallPresets(current, presets, diffuseMix);
 }
 
 void State::stampWorkload(Workload& current, uint8_t repeat) {

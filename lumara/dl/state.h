@@ -15,6 +15,7 @@
 #include "lumara/frame/framebuffer_operation.h"
 #include "lumara/frame/vi.h"
 #include "lumara/frame/vi_history.h"
+#include "lumara/presets/preset_libraries.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -147,6 +148,9 @@ public:
     bool lightPickEnabled = false;
     bool materialOverrideEnabled = false;
     float materialOverrideValue = 1.0f;
+    // The renderer's preset libraries, changed only by the preset editors on this thread.
+    PresetLibraries presets;
+    uint64_t presetLightsDropped = 0; // preset lights a full workload light list had no room for
     uint32_t displayListAddress = 0;
     uint64_t displayListCounter = 0;
     bool framebufferWriteCheck = true;
@@ -188,7 +192,8 @@ private:
     void checkCallTiles(Workload& current);
     // Index starts, shader descriptions and render parameters of every draw call of the frame.
     void completeDrawCalls(Workload& current);
-    // The material of every draw call, from its defaults and the matching presets.
+    // The scene lights of the enabled lights presets, then the material of every draw call from its
+    // defaults and the matching presets, with their lights.
     void applyMaterials(Workload& current);
     // Presents the frame at once when a pair drew the image the video interface shows.
     void presentEarly(Workload& current);

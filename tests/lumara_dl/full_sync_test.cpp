@@ -343,6 +343,38 @@ TEST_F(FullSyncTest, DrawCallsGetIndexStartsDescriptionsAndMaterials) {
     EXPECT_EQ(w.warnings[0].position[1], 0.0f);
 }
 
+// Scene lights come first, from enabled presets and their enabled lights only; then the draw call
+// whose key a draw-call preset matches takes its material preset and that preset's lights.
+TEST_F(FullSyncTest, PresetsGiveSceneLightsAndMatchedMaterials) {
+    openPair();
+    rdp().setOtherMode(oneCycle, 0x30);
+    drawTriangles(1);
+    state.flush();
+
+    Lumara::PresetLibraries& presets = state.presets;
+    auto& scene = presets.lights.presetMap["scene"].lights;
+    scene["a"].description.position[0] = 1.0f;
+    scene["b"].description.position[0] = 2.0f;
+    scene["b"].enabled = false;
+    presets.lights.presetMap["off"].enabled = false;
+    presets.lights.presetMap["off"].lights["c"].description.position[0] = 3.0f;
+    Lumara::PresetDrawCall& everything = presets.drawCalls.presetMap["everything"];
+    everything.materialPresetName = "rough";
+    Lumara::PresetMaterial& rough = presets.materials.presetMap["rough"];
+    rough.description.roughnessFactor = 0.75f;
+    rough.description.enabledAttributes = Lumara::MaterialAttribute::RoughnessFactor;
+    rough.lightPresetName = "off";
+    state.fullSync();
+
+    Workload& w = handedOver();
+    EXPECT_EQ(drawCallOf(w, 0, 0, 0).material.roughnessFactor, 0.75f);
+    ASSERT_EQ(w.materials.size(), 1u);
+    EXPECT_EQ(w.materials[0].roughnessFactor, 0.75f);
+    ASSERT_EQ(w.lights.size(), 2u);
+    EXPECT_EQ(w.lights[0].position[0], 1.0f);
+    EXPECT_EQ(w.lights[1].position[0], 3.0f); // a material's named preset applies even when disabled
+}
+
 TEST_F(FullSyncTest, TileChecksSettleTileCopiesAndReportInDeveloperMode) {
     user.developerMode = true;
     Workload& w = workload();
