@@ -1,6 +1,10 @@
 // The texture loaders on lavapipe: PNG and uncompressed DDS images (every mip) read back as
 // ImageMagick decodes them, block-compressed DDS mips read back block for block as the file holds
-// them (the texture widened to whole blocks), the upload sizes, and bytes that load nothing.
+// them (the texture widened to whole blocks) and sample as ImageMagick decodes them, the upload
+// sizes, and bytes that load nothing.
+#include "lumara/shaders/fixed_descriptor_sets.h"
+#include "lumara/shaders/fixed_pass_constants.h"
+#include "lumara/shaders/shader_library.h"
 #include "lumara/textures/texture_cache.h"
 #include "tests/ferrin/vulkan/test_objects.h"
 #include "tests/ferrin/vulkan/vulkan_harness.h"
@@ -158,6 +162,53 @@ TEST_F(TextureLoadingTest, BlockCompressedDDSKeepsItsBlocks) {
         EXPECT_EQ(readMip(*bc3, mip), std::vector<uint8_t>(dxt5.begin() + offset, dxt5.begin() + offset + blocks[mip] * 16))
             << "mip " << mip;
         offset += blocks[mip] * 16;
+    }
+}
+
+// Level 0 drawn texel for texel by the texture copy pass, which decodes the blocks as it fetches.
+TEST_F(TextureLoadingTest, BlockCompressedTexturesSampleAsImageMagickDecodesThem) {
+    Lumara::ShaderLibrary library(false, false);
+    library.setupCommonShaders(*interface_, *device_);
+    ASSERT_EQ(library.colorFormat(), RenderFormat::R8G8B8A8_UNORM);
+    const struct {
+        const char* name;
+        uint32_t width, height;
+    } cases[] = {{"dxt1", 6, 6}, {"dxt5", 16, 8}};
+    for (const auto& c : cases) {
+        auto texture = load(fixture(std::string(c.name) + ".dds"));
+        ASSERT_NE(texture, nullptr) << c.name;
+        const ferrin::RenderTextureBarrier ready{texture->texture.get(), ferrin::RenderTextureLayout::SHADER_READ};
+        list_->barriers(ferrin::RenderBarrierStage::GRAPHICS, nullptr, 0, &ready, 1);
+        ColorTarget target = colorTarget(*device_, c.width, c.height, RenderFormat::R8G8B8A8_UNORM);
+        const ferrin::RenderTextureBarrier drawn{target.texture.get(), ferrin::RenderTextureLayout::COLOR_WRITE};
+        list_->barriers(ferrin::RenderBarrierStage::GRAPHICS, nullptr, 0, &drawn, 1);
+        Lumara::TextureCopyDescriptorSet set(device_.get());
+        set.get()->setTexture(set.gInput, texture->texture.get(), ferrin::RenderTextureLayout::SHADER_READ, nullptr);
+        const Lumara::TextureCopyCB cb{{0.0f, 0.0f}, {float(c.width), float(c.height)}};
+        const ferrin::RenderViewport viewport{0, 0, float(c.width), float(c.height), 0, 1};
+        const ferrin::RenderRect scissor{0, 0, int32_t(c.width), int32_t(c.height)};
+        list_->setFramebuffer(target.framebuffer.get());
+        list_->setViewports(&viewport, 1);
+        list_->setScissors(&scissor, 1);
+        list_->setPipeline(library.textureCopy.pipeline.get());
+        list_->setGraphicsPipelineLayout(library.textureCopy.pipelineLayout.get());
+        list_->setGraphicsPushConstants(0, &cb, 0, sizeof(cb));
+        list_->setGraphicsDescriptorSet(set.get(), 0);
+        list_->drawInstanced(3, 1, 0, 0);
+        list_->setFramebuffer(nullptr);
+        Lumara::Texture drawnImage;
+        drawnImage.texture = std::move(target.texture);
+        drawnImage.format = RenderFormat::R8G8B8A8_UNORM;
+        drawnImage.width = c.width;
+        drawnImage.height = c.height;
+        const std::vector<uint8_t> pixels = readMip(drawnImage, 0);
+        const std::vector<uint8_t> expected = fixture(std::string(c.name) + ".rgba");
+        ASSERT_EQ(pixels.size(), expected.size()) << c.name;
+        // Decoders round the blocks' interpolated colours differently.
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_NEAR(pixels[i], expected[i], 4) << c.name << " texel " << i / 4 << " channel " << i % 4;
+        }
+        target.framebuffer.reset();
     }
 }
 
