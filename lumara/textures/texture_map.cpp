@@ -27,7 +27,7 @@ uint32_t TextureMap::appendSlot() {
     hashes.push_back(0);
     slotVersions.push_back(0);
     creationFrames.push_back(0);
-    useOrderPositions.push_back(useOrder.end());
+    useOrder.grow(slot + 1);
     return slot;
 }
 
@@ -50,8 +50,7 @@ void TextureMap::add(uint64_t hash, uint64_t creationFrame, std::unique_ptr<Text
     slotVersions[slot] += 1;
     creationFrames[slot] = creationFrame;
     mapVersion += 1;
-    useOrder.emplace_front(slot, creationFrame);
-    useOrderPositions[slot] = useOrder.begin();
+    useOrder.pushFront(slot, creationFrame);
 }
 
 void TextureMap::replace(uint64_t hash, Texture* replacement, bool halfShift, bool refCounted) {
@@ -96,18 +95,16 @@ bool TextureMap::use(uint64_t hash, uint64_t frame, uint32_t& slot, std::array<f
     } else {
         dimensions = textureDimensions[slot];
     }
-    // The node moves to the front without reallocating.
-    useOrder.splice(useOrder.begin(), useOrder, useOrderPositions[slot]);
-    useOrder.front().second = frame;
+    useOrder.moveToFront(slot, frame);
     return true;
 }
 
 bool TextureMap::evict(uint64_t frame, std::vector<uint64_t>& evictedHashes) {
     evictedHashes.clear();
-    auto node = useOrder.end();
-    while (node != useOrder.begin()) {
-        --node;
-        const auto [slot, lastUse] = *node;
+    uint32_t slot = useOrder.back();
+    while (slot != UseOrder::none) {
+        const uint32_t nextSlot = useOrder.towardsFront(slot);
+        const uint64_t lastUse = useOrder.lastUse(slot);
         const uint64_t age = lastUse - creationFrames[slot];
         const uint64_t threshold = std::clamp(age, shortestGrace, longestGrace);
         if (frame - lastUse >= threshold) {
@@ -117,10 +114,9 @@ bool TextureMap::evict(uint64_t frame, std::vector<uint64_t>& evictedHashes) {
             hashes[slot] = 0;
             creationFrames[slot] = 0;
             freeSlots.push_back(slot);
-            useOrderPositions[slot] = useOrder.end();
             hashMap.erase(hash);
             evictedHashes.push_back(hash);
-            node = useOrder.erase(node);
+            useOrder.remove(slot);
             if (refCountedBits[slot] && replacements[slot] != nullptr) {
                 replacementMap.releaseTexture(replacements[slot]);
             }
@@ -130,6 +126,7 @@ bool TextureMap::evict(uint64_t frame, std::vector<uint64_t>& evictedHashes) {
         } else if (lastUse == frame) {
             break;
         }
+        slot = nextSlot;
     }
     return !evictedHashes.empty();
 }

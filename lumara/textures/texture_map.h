@@ -7,10 +7,10 @@
 
 #include "lumara/textures/replacement_map.h"
 #include "lumara/textures/texture.h"
+#include "lumara/textures/use_order.h"
 
 #include <array>
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -22,8 +22,6 @@ class TextureMap {
 public:
     // Slot 0 is kept for the texture an unknown hash samples; it is never given to a hash.
     static constexpr uint32_t neutralSlot = 0;
-
-    using UseOrder = std::list<std::pair<uint32_t, uint64_t>>; // (slot, last use frame), newest first
 
     TextureMap();
     ~TextureMap() = default;
@@ -61,8 +59,7 @@ public:
     std::vector<uint32_t> slotVersions;
     std::vector<uint64_t> creationFrames;
     uint32_t mapVersion = 0;
-    UseOrder useOrder;
-    std::vector<UseOrder::iterator> useOrderPositions; // useOrder.end() for a slot without a node
+    UseOrder useOrder; // every live slot, most recently used first, with its last use
     std::vector<std::unique_ptr<Texture>> texturesToDelete;
     ReplacementMap replacementMap;
     uint8_t replacementsEnabled = 1;

@@ -92,6 +92,7 @@ TEST(TextureMap, EvictionWalksFromTheLeastRecentlyUsedAndStopsAtThisFrame) {
     EXPECT_TRUE(use(map, 4, 31).found);
     EXPECT_EQ(map.texturesToDelete.size(), 3u) << "evicted textures wait in the deletion list";
     EXPECT_EQ(map.useOrder.size(), 1u);
+    EXPECT_EQ(map.useOrder.front(), use(map, 4, 31).slot);
 }
 
 TEST(TextureMap, FreedSlotsAreReusedLastFirstWithARaisedVersion) {
