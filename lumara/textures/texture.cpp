@@ -82,6 +82,8 @@ bool Texture::setDDS(ferrin::RenderDevice* device, ferrin::RenderCommandList* co
     DDSDescriptor dds;
     if (decodeDDSHeader(bytes, size, dds)) return false;
     if (dds.type == DDSDescriptor::Cube) return false;
+    // A one-dimensional texture has one row, and no blocks of four.
+    if (dds.type == DDSDescriptor::Texture1D && (dds.height != 1 || dds.compressed)) return false;
     const ferrin::RenderFormat renderFormat = renderFormatFromDXGI(dds.format);
     if (renderFormat == ferrin::RenderFormat::UNKNOWN) return false;
 

@@ -221,6 +221,14 @@ TEST_F(TextureLoadingTest, BytesThatAreNoImageLoadNothing) {
     manyMips[28] = 6; // a 16x8 image has five levels
     std::vector<uint8_t> noRenderFormat = dds;
     std::fill(noRenderFormat.begin() + 104, noRenderFormat.begin() + 108, 0); // no alpha mask: B8G8R8X8
+    // The same pixels as a one-dimensional DX10 file eight rows high.
+    std::vector<uint8_t> oneDimensional(dds.begin(), dds.begin() + 128);
+    const uint32_t dx10[5] = {87, 2, 0, 1, 0}; // B8G8R8A8_UNORM, 1D, one layer
+    oneDimensional[80] |= 0x4; // a FourCC code
+    std::memcpy(&oneDimensional[84], "DX10", 4);
+    oneDimensional.insert(oneDimensional.end(), reinterpret_cast<const uint8_t*>(dx10),
+                          reinterpret_cast<const uint8_t*>(dx10) + sizeof(dx10));
+    oneDimensional.insert(oneDimensional.end(), dds.begin() + 128, dds.end());
     std::vector<uint8_t> png = fixture("pattern.png");
     std::vector<uint8_t> brokenPNG(png.begin(), png.begin() + 40);
     const struct {
@@ -228,6 +236,7 @@ TEST_F(TextureLoadingTest, BytesThatAreNoImageLoadNothing) {
         std::vector<uint8_t> bytes;
     } cases[] = {{"empty", {}},         {"three bytes", {'D', 'D', 'S'}}, {"not DDS", notDDS},
                  {"truncated", truncated}, {"too many mips", manyMips},  {"no render format", noRenderFormat},
+                 {"1D with rows", oneDimensional},
                  {"broken PNG", brokenPNG}};
     for (const auto& c : cases) {
         std::unique_ptr<ferrin::RenderBuffer> upload;
