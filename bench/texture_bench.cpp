@@ -45,7 +45,8 @@ void BM_HashTMEMVersusXXH3(benchmark::State& state) {
     for (auto _ : state) {
         auto start = Clock::now();
         for (int i = 0; i < repeats; ++i) {
-            benchmark::DoNotOptimize(Lumara::hashTMEM(tmem.data(), tile, 32, 32, 0, Lumara::tmemHashCurrentVersion));
+            benchmark::DoNotOptimize(
+                Lumara::hashTMEM(tmem.data(), tile, 32, 32, 0, Lumara::tmemHashCurrentVersion));
         }
         hashSeconds += seconds(start);
         start = Clock::now();

@@ -80,14 +80,33 @@ uint32_t formatOfFourCC(uint32_t code) {
         uint32_t format;
     };
     static const Row rows[] = {
-        {fourCC("DXT1"), BC1_UNORM}, {fourCC("DXT2"), BC2_UNORM}, {fourCC("DXT3"), BC2_UNORM},
-        {fourCC("DXT4"), BC3_UNORM}, {fourCC("DXT5"), BC3_UNORM}, {fourCC("ATI1"), BC4_UNORM},
-        {fourCC("BC4U"), BC4_UNORM}, {fourCC("BC4S"), BC4_SNORM}, {fourCC("ATI2"), BC5_UNORM},
-        {fourCC("BC5U"), BC5_UNORM}, {fourCC("BC5S"), BC5_SNORM}, {fourCC("RGBG"), R8G8_B8G8_UNORM},
-        {fourCC("GRGB"), G8R8_G8B8_UNORM}, {fourCC("YUY2"), YUY2}, {23, B5G6R5_UNORM},
-        {25, B5G5R5A1_UNORM}, {26, B4G4R4A4_UNORM}, {28, R8_UNORM}, {31, R10G10B10A2_UNORM},
-        {36, R16G16B16A16_UNORM}, {110, R16G16B16A16_SNORM}, {111, R16_FLOAT}, {112, R16G16_FLOAT},
-        {113, R16G16B16A16_FLOAT}, {114, R32_FLOAT}, {115, R32G32_FLOAT}, {116, R32G32B32A32_FLOAT},
+        {fourCC("DXT1"), BC1_UNORM},
+        {fourCC("DXT2"), BC2_UNORM},
+        {fourCC("DXT3"), BC2_UNORM},
+        {fourCC("DXT4"), BC3_UNORM},
+        {fourCC("DXT5"), BC3_UNORM},
+        {fourCC("ATI1"), BC4_UNORM},
+        {fourCC("BC4U"), BC4_UNORM},
+        {fourCC("BC4S"), BC4_SNORM},
+        {fourCC("ATI2"), BC5_UNORM},
+        {fourCC("BC5U"), BC5_UNORM},
+        {fourCC("BC5S"), BC5_SNORM},
+        {fourCC("RGBG"), R8G8_B8G8_UNORM},
+        {fourCC("GRGB"), G8R8_G8B8_UNORM},
+        {fourCC("YUY2"), YUY2},
+        {23, B5G6R5_UNORM},
+        {25, B5G5R5A1_UNORM},
+        {26, B4G4R4A4_UNORM},
+        {28, R8_UNORM},
+        {31, R10G10B10A2_UNORM},
+        {36, R16G16B16A16_UNORM},
+        {110, R16G16B16A16_SNORM},
+        {111, R16_FLOAT},
+        {112, R16G16_FLOAT},
+        {113, R16G16B16A16_FLOAT},
+        {114, R32_FLOAT},
+        {115, R32G32_FLOAT},
+        {116, R32G32B32A32_FLOAT},
     };
     for (const Row& row : rows) {
         if (row.code == code) return row.format;
@@ -144,8 +163,13 @@ uint32_t formatOfMasks(uint32_t flags, uint32_t bits, uint32_t r, uint32_t g, ui
 
 bool isSRGB(uint32_t format) {
     switch (format) {
-    case R8G8B8A8_UNORM_SRGB: case B8G8R8A8_UNORM_SRGB: case B8G8R8X8_UNORM_SRGB: case BC1_UNORM_SRGB:
-    case BC2_UNORM_SRGB: case BC3_UNORM_SRGB: case BC7_UNORM_SRGB:
+    case R8G8B8A8_UNORM_SRGB:
+    case B8G8R8A8_UNORM_SRGB:
+    case B8G8R8X8_UNORM_SRGB:
+    case BC1_UNORM_SRGB:
+    case BC2_UNORM_SRGB:
+    case BC3_UNORM_SRGB:
+    case BC7_UNORM_SRGB:
         return true;
     default:
         return false;
@@ -191,8 +215,8 @@ bool decodeDDSHeader(const uint8_t* bytes, size_t size, DDSDescriptor& descripto
         if ((pixelFlags & ddpfFourCC) != 0) {
             d.format = formatOfFourCC(code);
         } else {
-            d.format = formatOfMasks(pixelFlags, word(bytes, 88), word(bytes, 92), word(bytes, 96), word(bytes, 100),
-                                     word(bytes, 104));
+            d.format = formatOfMasks(pixelFlags, word(bytes, 88), word(bytes, 92), word(bytes, 96),
+                                     word(bytes, 100), word(bytes, 104));
         }
         if ((caps2 & caps2Volume) != 0 || (headerFlags & ddsdDepth) != 0) {
             d.type = DDSDescriptor::Texture3D;

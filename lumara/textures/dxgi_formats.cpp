@@ -27,13 +27,30 @@ uint32_t dxgiBitsPerPixelOrBlock(uint32_t dxgiFormat) {
     if (f == 85 || f == 86) return 16;
     if (f >= 87 && f <= 93) return 32;
     switch (f) {
-    case 100: case 101: case 107: return 32;       // AYUV, Y410, YUY2
-    case 102: case 108: case 109: return 64;       // Y416, Y210, Y216
-    case 103: case 106: case 110: return 12;       // NV12, 420_OPAQUE, NV11
-    case 104: case 105: return 24;                 // P010, P016
-    case 111: case 112: case 113: return 8;        // AI44, IA44, P8
-    case 114: case 115: return 16;                 // A8P8, B4G4R4A4
-    default: break;
+    case 100:
+    case 101:
+    case 107:
+        return 32; // AYUV, Y410, YUY2
+    case 102:
+    case 108:
+    case 109:
+        return 64; // Y416, Y210, Y216
+    case 103:
+    case 106:
+    case 110:
+        return 12; // NV12, 420_OPAQUE, NV11
+    case 104:
+    case 105:
+        return 24; // P010, P016
+    case 111:
+    case 112:
+    case 113:
+        return 8; // AI44, IA44, P8
+    case 114:
+    case 115:
+        return 16; // A8P8, B4G4R4A4
+    default:
+        break;
     }
     if (f >= 133 && f <= 187) return 128;
     return 32;

@@ -45,8 +45,8 @@ void copyFromFootprint(ferrin::RenderCommandList* commandList, const ferrin::Ren
 
 } // namespace
 
-void Texture::setRGBA32(ferrin::RenderDevice* device, ferrin::RenderCommandList* commandList, const uint8_t* pixels,
-                        uint32_t imageWidth, uint32_t imageHeight, uint32_t rowPitch,
+void Texture::setRGBA32(ferrin::RenderDevice* device, ferrin::RenderCommandList* commandList,
+                        const uint8_t* pixels, uint32_t imageWidth, uint32_t imageHeight, uint32_t rowPitch,
                         std::unique_ptr<ferrin::RenderBuffer>& uploadBuffer) {
     format = ferrin::RenderFormat::R8G8B8A8_UNORM;
     width = imageWidth;
@@ -77,8 +77,8 @@ void Texture::setRGBA32(ferrin::RenderDevice* device, ferrin::RenderCommandList*
                       {format, width, height, 1, uint32_t(pitch / 4), 0});
 }
 
-bool Texture::setDDS(ferrin::RenderDevice* device, ferrin::RenderCommandList* commandList, const uint8_t* bytes,
-                     size_t size, std::unique_ptr<ferrin::RenderBuffer>& uploadBuffer) {
+bool Texture::setDDS(ferrin::RenderDevice* device, ferrin::RenderCommandList* commandList,
+                     const uint8_t* bytes, size_t size, std::unique_ptr<ferrin::RenderBuffer>& uploadBuffer) {
     DDSDescriptor dds;
     if (decodeDDSHeader(bytes, size, dds)) return false;
     if (dds.type == DDSDescriptor::Cube) return false;
@@ -112,7 +112,8 @@ bool Texture::setDDS(ferrin::RenderDevice* device, ferrin::RenderCommandList* co
         bufferEnd = mip.offset + mip.pitch * mip.rows;
         mip.source = dds.headerSize + sourceBits / 8;
         const uint64_t slices = dds.type == DDSDescriptor::Texture3D ? std::max(1u, dds.depth >> i) : 1;
-        sourceBits += bits * ceilDivide(fileWidth, dds.blockWidth) * ceilDivide(fileHeight, dds.blockHeight) * slices;
+        sourceBits +=
+            bits * ceilDivide(fileWidth, dds.blockWidth) * ceilDivide(fileHeight, dds.blockHeight) * slices;
         if (mip.source > size || mip.rows * mip.rowBytes > size - mip.source) return false;
     }
     if (dds.headerSize + ceilDivide(sourceBits, 8) > size) return false;
@@ -137,7 +138,8 @@ bool Texture::setDDS(ferrin::RenderDevice* device, ferrin::RenderCommandList* co
     std::memset(mapped, 0, bufferEnd);
     for (const Mip& mip : mips) {
         for (uint64_t row = 0; row < mip.rows; ++row) {
-            std::memcpy(mapped + mip.offset + row * mip.pitch, bytes + mip.source + row * mip.rowBytes, mip.rowBytes);
+            std::memcpy(mapped + mip.offset + row * mip.pitch, bytes + mip.source + row * mip.rowBytes,
+                        mip.rowBytes);
         }
     }
     uploadBuffer->unmap(0, nullptr);

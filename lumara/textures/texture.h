@@ -18,7 +18,7 @@
 namespace Lumara {
 
 struct Texture {
-    uint64_t creationFrame = 0; // 0 for loaded images
+    uint64_t creationFrame = 0;                     // 0 for loaded images
     std::unique_ptr<ferrin::RenderTexture> texture; // none for a raw texture-memory texture
     std::unique_ptr<ferrin::RenderTexture> tmem;    // R8_UINT, one texel per TMEM byte
     ferrin::RenderFormat format = ferrin::RenderFormat::UNKNOWN;
@@ -33,8 +33,8 @@ struct Texture {
     // Members go in reverse order: the TMEM bytes, then `tmem`, then `texture`.
 
     // An 8-bit RGBA image of rowPitch-byte rows; the texture is left in the copy-destination layout.
-    void setRGBA32(ferrin::RenderDevice* device, ferrin::RenderCommandList* commandList, const uint8_t* pixels,
-                   uint32_t width, uint32_t height, uint32_t rowPitch,
+    void setRGBA32(ferrin::RenderDevice* device, ferrin::RenderCommandList* commandList,
+                   const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t rowPitch,
                    std::unique_ptr<ferrin::RenderBuffer>& uploadBuffer);
     // A DDS file with all its mips; false (and nothing recorded) for a file that is not a usable DDS
     // file or whose format has no render format. The texture is left in the copy-destination layout.

@@ -84,16 +84,18 @@ void TextureCache::createNeutralTexture() {
     {
         RenderWorkerExecution execution(directWorker_);
         neutral->setRGBA32(directWorker_->device, directWorker_->commandList.get(), pixel, 1, 1, 4, upload);
-        const ferrin::RenderTextureBarrier ready{neutral->texture.get(), ferrin::RenderTextureLayout::SHADER_READ};
-        directWorker_->commandList->barriers(ferrin::RenderBarrierStage::GRAPHICS | ferrin::RenderBarrierStage::COMPUTE,
+        const ferrin::RenderTextureBarrier ready{neutral->texture.get(),
+                                                 ferrin::RenderTextureLayout::SHADER_READ};
+        directWorker_->commandList->barriers(ferrin::RenderBarrierStage::GRAPHICS |
+                                                 ferrin::RenderBarrierStage::COMPUTE,
                                              nullptr, 0, &ready, 1);
     }
     textureMap.setNeutralTexture(std::move(neutral));
 }
 
-void TextureCache::queueGPUUploadTMEM(uint64_t hash, uint64_t creationFrame, const uint8_t* bytes, size_t byteCount,
-                                      uint32_t width, uint32_t height, uint32_t tlut, const TileDescriptor& loadTile,
-                                      bool decodeTMEM) {
+void TextureCache::queueGPUUploadTMEM(uint64_t hash, uint64_t creationFrame, const uint8_t* bytes,
+                                      size_t byteCount, uint32_t width, uint32_t height, uint32_t tlut,
+                                      const TileDescriptor& loadTile, bool decodeTMEM) {
     TextureUpload upload;
     upload.hash = hash;
     upload.creationFrame = creationFrame;
@@ -102,7 +104,8 @@ void TextureCache::queueGPUUploadTMEM(uint64_t hash, uint64_t creationFrame, con
     upload.tlut = tlut;
     upload.loadTile = loadTile;
     // A request holds at most the whole of TMEM, which is what its upload buffer holds.
-    if (bytes != nullptr && byteCount > 0) upload.bytesTMEM.assign(bytes, bytes + std::min<size_t>(byteCount, tmemSize));
+    if (bytes != nullptr && byteCount > 0)
+        upload.bytesTMEM.assign(bytes, bytes + std::min<size_t>(byteCount, tmemSize));
     upload.decodeTMEM = decodeTMEM;
     {
         std::lock_guard<std::mutex> lock(uploadQueueMutex_);
@@ -122,7 +125,8 @@ void TextureCache::threadLoop() {
     while (true) {
         {
             std::unique_lock<std::mutex> lock(uploadQueueMutex_);
-            uploadQueueChanged_.wait(lock, [this] { return !textureCacheThreadRunning_ || !uploadQueue_.empty(); });
+            uploadQueueChanged_.wait(lock,
+                                     [this] { return !textureCacheThreadRunning_ || !uploadQueue_.empty(); });
             if (uploadQueue_.empty()) return; // stopped with nothing left
             // The queue keeps its entries until they are published, so waiters see them as pending.
             batch = uploadQueue_;
@@ -143,8 +147,8 @@ void TextureCache::processBatch(std::vector<TextureUpload>& batch) {
     {
         std::lock_guard<std::mutex> lock(uploadPoolMutex_);
         while (tmemUploadBuffers_.size() < batch.size()) {
-            tmemUploadBuffers_.push_back(
-                uploadPool_->createBuffer({tmemSize, ferrin::RenderHeapType::UPLOAD, ferrin::RenderBufferFlag::NONE}));
+            tmemUploadBuffers_.push_back(uploadPool_->createBuffer(
+                {tmemSize, ferrin::RenderHeapType::UPLOAD, ferrin::RenderBufferFlag::NONE}));
         }
     }
     while (decodeDescriptorSets_.size() < batch.size()) {
@@ -188,9 +192,9 @@ void TextureCache::processBatch(std::vector<TextureUpload>& batch) {
         const TextureUpload& request = batch[k];
         Texture& texture = *newTextures[k].texture;
         if (!request.bytesTMEM.empty()) {
-            copyList->copyTextureRegion(subresourceOf(texture.tmem.get()),
-                                        bytesOf(tmemUploadBuffers_[k].get(), uint32_t(request.bytesTMEM.size())), 0,
-                                        0, 0, nullptr);
+            copyList->copyTextureRegion(
+                subresourceOf(texture.tmem.get()),
+                bytesOf(tmemUploadBuffers_[k].get(), uint32_t(request.bytesTMEM.size())), 0, 0, 0, nullptr);
         }
         beforeDispatch.push_back({texture.tmem.get(), ferrin::RenderTextureLayout::SHADER_READ});
         if (!decodes(request)) continue;
@@ -204,8 +208,10 @@ void TextureCache::processBatch(std::vector<TextureUpload>& batch) {
         texture.texture = directDevice->createTexture(desc);
         texture.texture->setName("Texture Cache RGBA32 #" + std::to_string(rgba32TextureCount.fetch_add(1)));
         TextureDecodeDescriptorSet& set = *decodeDescriptorSets_[k];
-        set.get()->setTexture(set.TMEM, texture.tmem.get(), ferrin::RenderTextureLayout::SHADER_READ, nullptr);
-        set.get()->setTexture(set.RGBA32, texture.texture.get(), ferrin::RenderTextureLayout::GENERAL, nullptr);
+        set.get()->setTexture(set.TMEM, texture.tmem.get(), ferrin::RenderTextureLayout::SHADER_READ,
+                              nullptr);
+        set.get()->setTexture(set.RGBA32, texture.texture.get(), ferrin::RenderTextureLayout::GENERAL,
+                              nullptr);
         beforeDispatch.push_back({texture.texture.get(), ferrin::RenderTextureLayout::GENERAL});
     }
     copyList->end();
@@ -233,7 +239,8 @@ void TextureCache::processBatch(std::vector<TextureUpload>& batch) {
         decodeList->setComputePushConstants(0, &constants, 0, sizeof(constants));
         decodeList->setComputeDescriptorSet(decodeDescriptorSets_[k]->get(), 0);
         decodeList->dispatch((request.width + 7) / 8, (request.height + 7) / 8, 1);
-        afterDispatch.push_back({newTextures[k].texture->texture.get(), ferrin::RenderTextureLayout::SHADER_READ});
+        afterDispatch.push_back(
+            {newTextures[k].texture->texture.get(), ferrin::RenderTextureLayout::SHADER_READ});
     }
     recordBarriers(decodeList, shaderStages, afterDispatch);
     decodeList->end();
@@ -251,11 +258,12 @@ void TextureCache::processBatch(std::vector<TextureUpload>& batch) {
     takeReleasedTextures();
 }
 
-bool TextureCache::useTexture(uint64_t hash, uint64_t submissionFrame, uint32_t& index, std::array<float, 2>& scale,
-                              std::array<float, 3>& dimensions, bool& hasReplacement, bool& hasMipmaps,
-                              bool& halfShift) {
+bool TextureCache::useTexture(uint64_t hash, uint64_t submissionFrame, uint32_t& index,
+                              std::array<float, 2>& scale, std::array<float, 3>& dimensions,
+                              bool& hasReplacement, bool& hasMipmaps, bool& halfShift) {
     std::lock_guard<std::mutex> lock(textureMapMutex);
-    return textureMap.use(hash, submissionFrame, index, scale, dimensions, hasReplacement, hasMipmaps, halfShift);
+    return textureMap.use(hash, submissionFrame, index, scale, dimensions, hasReplacement, hasMipmaps,
+                          halfShift);
 }
 
 bool TextureCache::useTextureIndex(uint64_t hash, uint64_t submissionFrame, uint32_t& index) {

@@ -66,7 +66,8 @@ public:
     // The hash's slot and what sampling it needs, marking it used at the frame; false with slot 0
     // for a hash the cache does not hold.
     bool useTexture(uint64_t hash, uint64_t submissionFrame, uint32_t& index, std::array<float, 2>& scale,
-                    std::array<float, 3>& dimensions, bool& hasReplacement, bool& hasMipmaps, bool& halfShift);
+                    std::array<float, 3>& dimensions, bool& hasReplacement, bool& hasMipmaps,
+                    bool& halfShift);
     bool useTextureIndex(uint64_t hash, uint64_t submissionFrame, uint32_t& index);
     Texture* getTexture(uint32_t index);
     // Evicts the textures left unused (see TextureMap::evict) and answers their hashes, which may be

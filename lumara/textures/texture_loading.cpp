@@ -9,10 +9,10 @@
 
 namespace Lumara {
 
-std::unique_ptr<Texture> TextureCache::loadTextureFromBytes(ferrin::RenderDevice* device,
-                                                            ferrin::RenderCommandList* commandList,
-                                                            const uint8_t* bytes, size_t size,
-                                                            std::unique_ptr<ferrin::RenderBuffer>& uploadBuffer) {
+std::unique_ptr<Texture>
+TextureCache::loadTextureFromBytes(ferrin::RenderDevice* device, ferrin::RenderCommandList* commandList,
+                                   const uint8_t* bytes, size_t size,
+                                   std::unique_ptr<ferrin::RenderBuffer>& uploadBuffer) {
     static const uint8_t pngSignature[4] = {0x89, 'P', 'N', 'G'};
     if (bytes == nullptr || size < 4) return nullptr;
     auto texture = std::make_unique<Texture>();
@@ -26,8 +26,8 @@ std::unique_ptr<Texture> TextureCache::loadTextureFromBytes(ferrin::RenderDevice
     int width = 0;
     int height = 0;
     int channels = 0;
-    if (stbi_info_from_memory(bytes, int(size), &width, &height, &channels) == 0 || width <= 0 || height <= 0 ||
-        uint32_t(width) > ddsMaxDimension || uint32_t(height) > ddsMaxDimension) {
+    if (stbi_info_from_memory(bytes, int(size), &width, &height, &channels) == 0 || width <= 0 ||
+        height <= 0 || uint32_t(width) > ddsMaxDimension || uint32_t(height) > ddsMaxDimension) {
         return nullptr;
     }
     stbi_uc* pixels = stbi_load_from_memory(bytes, int(size), &width, &height, &channels, 4);

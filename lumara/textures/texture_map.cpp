@@ -61,21 +61,24 @@ void TextureMap::replace(uint64_t hash, Texture* replacement, bool halfShift, bo
         halfShiftBits[slot] = halfShift;
         return;
     }
-    if (replacements[slot] != nullptr && refCountedBits[slot]) replacementMap.releaseTexture(replacements[slot]);
+    if (replacements[slot] != nullptr && refCountedBits[slot])
+        replacementMap.releaseTexture(replacements[slot]);
     replacements[slot] = replacement;
     halfShiftBits[slot] = halfShift;
     refCountedBits[slot] = refCounted;
     const Texture& texture = *textures[slot];
     replacementScales[slot] = {float(replacement->width) / float(texture.width),
                                float(replacement->height) / float(texture.height)};
-    replacementDimensions[slot] = {float(replacement->width), float(replacement->height), float(replacement->mipmaps)};
+    replacementDimensions[slot] = {float(replacement->width), float(replacement->height),
+                                   float(replacement->mipmaps)};
     slotVersions[slot] += 1;
     mapVersion += 1;
     if (refCounted) replacementMap.acquireTexture(replacement);
 }
 
 bool TextureMap::use(uint64_t hash, uint64_t frame, uint32_t& slot, std::array<float, 2>& scale,
-                     std::array<float, 3>& dimensions, bool& hasReplacement, bool& hasMipmaps, bool& halfShift) {
+                     std::array<float, 3>& dimensions, bool& hasReplacement, bool& hasMipmaps,
+                     bool& halfShift) {
     scale = {1.0f, 1.0f};
     hasMipmaps = false;
     halfShift = false;

@@ -37,7 +37,9 @@ public:
     }
 
     // count palette bytes from address: they mark nothing.
-    void addPaletteBytes(uint32_t address, uint32_t count) { XXH3_64bits_update(&state_, tmem_ + address, count); }
+    void addPaletteBytes(uint32_t address, uint32_t count) {
+        XXH3_64bits_update(&state_, tmem_ + address, count);
+    }
 
     void addValue(uint64_t value, uint32_t size) {
         uint8_t bytes[8];
@@ -128,8 +130,8 @@ void addPalette(HashStream& stream, const TileDescriptor& tile, uint32_t version
 
 } // namespace
 
-uint64_t hashTMEM(const uint8_t* tmem, const TileDescriptor& tile, uint32_t width, uint32_t height, uint32_t tlut,
-                  uint32_t version) {
+uint64_t hashTMEM(const uint8_t* tmem, const TileDescriptor& tile, uint32_t width, uint32_t height,
+                  uint32_t tlut, uint32_t version) {
     const uint32_t width16 = width & 0xFFFF;
     const uint32_t height16 = height & 0xFFFF;
     const bool rgba32 = tile.fmt == 0 && tile.siz == 3;

@@ -13,7 +13,7 @@ inline constexpr uint32_t tmemHashCurrentVersion = 5;
 
 // tmem points to the 4,096 bytes of texture memory; width and height count by their low 16 bits;
 // tlut 0 means the texels are colours, any other value that they index a palette.
-uint64_t hashTMEM(const uint8_t* tmem, const TileDescriptor& tile, uint32_t width, uint32_t height, uint32_t tlut,
-                  uint32_t version);
+uint64_t hashTMEM(const uint8_t* tmem, const TileDescriptor& tile, uint32_t width, uint32_t height,
+                  uint32_t tlut, uint32_t version);
 
 } // namespace Lumara

@@ -30,8 +30,14 @@ void UseOrder::remove(uint32_t slot) {
 void UseOrder::unlink(uint32_t slot) {
     const uint32_t before = previous_[slot];
     const uint32_t after = next_[slot];
-    if (before != none) next_[before] = after; else head_ = after;
-    if (after != none) previous_[after] = before; else tail_ = before;
+    if (before != none)
+        next_[before] = after;
+    else
+        head_ = after;
+    if (after != none)
+        previous_[after] = before;
+    else
+        tail_ = before;
     previous_[slot] = none;
     next_[slot] = none;
 }
@@ -39,7 +45,10 @@ void UseOrder::unlink(uint32_t slot) {
 void UseOrder::linkFront(uint32_t slot) {
     previous_[slot] = none;
     next_[slot] = head_;
-    if (head_ != none) previous_[head_] = slot; else tail_ = slot;
+    if (head_ != none)
+        previous_[head_] = slot;
+    else
+        tail_ = slot;
     head_ = slot;
 }
 

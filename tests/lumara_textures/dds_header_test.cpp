@@ -69,12 +69,35 @@ TEST(DDSHeader, FourCCCodesSelectTheirFormats) {
     const struct {
         uint32_t code;
         uint32_t dxgi;
-    } rows[] = {{code("DXT1"), 71}, {code("DXT2"), 74}, {code("DXT3"), 74}, {code("DXT4"), 77},
-                {code("DXT5"), 77}, {code("ATI1"), 80}, {code("BC4U"), 80}, {code("BC4S"), 81},
-                {code("ATI2"), 83}, {code("BC5U"), 83}, {code("BC5S"), 84}, {code("RGBG"), 68},
-                {code("GRGB"), 69}, {code("YUY2"), 107}, {23, 85}, {25, 86}, {26, 115}, {28, 61},
-                {31, 24}, {36, 11}, {110, 13}, {111, 54}, {112, 34}, {113, 10}, {114, 41}, {115, 16},
-                {116, 2}, {code("DXT9"), 0}, {24, 0}};
+    } rows[] = {{code("DXT1"), 71},
+                {code("DXT2"), 74},
+                {code("DXT3"), 74},
+                {code("DXT4"), 77},
+                {code("DXT5"), 77},
+                {code("ATI1"), 80},
+                {code("BC4U"), 80},
+                {code("BC4S"), 81},
+                {code("ATI2"), 83},
+                {code("BC5U"), 83},
+                {code("BC5S"), 84},
+                {code("RGBG"), 68},
+                {code("GRGB"), 69},
+                {code("YUY2"), 107},
+                {23, 85},
+                {25, 86},
+                {26, 115},
+                {28, 61},
+                {31, 24},
+                {36, 11},
+                {110, 13},
+                {111, 54},
+                {112, 34},
+                {113, 10},
+                {114, 41},
+                {115, 16},
+                {116, 2},
+                {code("DXT9"), 0},
+                {24, 0}};
     for (const auto& row : rows) {
         Header header;
         header.pixelFlags = fourCCFlag;
@@ -106,9 +129,9 @@ TEST(DDSHeader, ChannelMasksSelectTheirFormats) {
         {bump, 16, 0xFF, 0xFF00, 0, 0, 51},
         {bump, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000, 31},
         {bump, 32, 0xFFFF, 0xFFFF0000, 0, 0, 37},
-        {rgbFlag, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF, 0},  // alpha mask off the table
-        {rgbFlag, 16, 0xFF, 0, 0, 0, 0},                 // masks of an 8-bit row at 16 bits
-        {0, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000, 0},  // no kind of pixel named
+        {rgbFlag, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF, 0}, // alpha mask off the table
+        {rgbFlag, 16, 0xFF, 0, 0, 0, 0},                // masks of an 8-bit row at 16 bits
+        {0, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000, 0}, // no kind of pixel named
     };
     for (const auto& row : rows) {
         Header header;
@@ -118,7 +141,8 @@ TEST(DDSHeader, ChannelMasksSelectTheirFormats) {
         header.g = row.g;
         header.b = row.b;
         header.a = row.a;
-        EXPECT_EQ(decoded(header).format, row.dxgi) << std::hex << row.flags << " " << row.bits << " " << row.r;
+        EXPECT_EQ(decoded(header).format, row.dxgi)
+            << std::hex << row.flags << " " << row.bits << " " << row.r;
     }
 }
 
@@ -138,7 +162,7 @@ TEST(DDSHeader, LayoutOfBlockAndPixelFormats) {
     EXPECT_EQ(bc1.blockHeight, 4u);
     EXPECT_TRUE(bc1.compressed);
     EXPECT_FALSE(bc1.srgb);
-    EXPECT_EQ(bc1.rowPitch, 16u); // two 8-byte blocks
+    EXPECT_EQ(bc1.rowPitch, 16u);   // two 8-byte blocks
     EXPECT_EQ(bc1.depthPitch, 24u); // rowPitch x height / block height, the height not widened
     EXPECT_EQ(bc1.headerSize, 128u);
 
@@ -207,7 +231,8 @@ TEST(DDSHeader, UnusableFilesFail) {
     plain.code = code("DXT1");
     bytes = plain.bytes();
     bytes[3] = 'X';
-    EXPECT_TRUE(Lumara::decodeDDSHeader(bytes.data(), bytes.size(), descriptor)) << "\"DDS\" and another byte";
+    EXPECT_TRUE(Lumara::decodeDDSHeader(bytes.data(), bytes.size(), descriptor))
+        << "\"DDS\" and another byte";
     bytes = plain.bytes();
     EXPECT_TRUE(Lumara::decodeDDSHeader(bytes.data(), 127, descriptor)) << "short header";
 
@@ -226,7 +251,8 @@ TEST(DDSHeader, UnusableFilesFail) {
         header.height = row.height;
         header.mips = row.mips;
         bytes = header.bytes();
-        EXPECT_TRUE(Lumara::decodeDDSHeader(bytes.data(), bytes.size(), descriptor)) << row.width << "x" << row.height;
+        EXPECT_TRUE(Lumara::decodeDDSHeader(bytes.data(), bytes.size(), descriptor))
+            << row.width << "x" << row.height;
     }
     Header huge = extended;
     huge.width = huge.height = 16384;
@@ -242,36 +268,22 @@ TEST(DXGIFormats, RenderFormatsBitsAndBlocks) {
         RenderFormat format;
         uint32_t bits, blockWidth;
     } rows[] = {
-        {0, RenderFormat::UNKNOWN, 32, 1},
-        {2, RenderFormat::R32G32B32A32_FLOAT, 128, 1},
-        {6, RenderFormat::R32G32B32_FLOAT, 96, 1},
-        {11, RenderFormat::R16G16B16A16_UNORM, 64, 1},
+        {0, RenderFormat::UNKNOWN, 32, 1},         {2, RenderFormat::R32G32B32A32_FLOAT, 128, 1},
+        {6, RenderFormat::R32G32B32_FLOAT, 96, 1}, {11, RenderFormat::R16G16B16A16_UNORM, 64, 1},
         {24, RenderFormat::UNKNOWN, 32, 1}, // R10G10B10A2 has no render format
-        {28, RenderFormat::R8G8B8A8_UNORM, 32, 1},
-        {29, RenderFormat::UNKNOWN, 32, 1},
-        {49, RenderFormat::R8G8_UNORM, 16, 1},
-        {61, RenderFormat::R8_UNORM, 8, 1},
+        {28, RenderFormat::R8G8B8A8_UNORM, 32, 1}, {29, RenderFormat::UNKNOWN, 32, 1},
+        {49, RenderFormat::R8G8_UNORM, 16, 1},     {61, RenderFormat::R8_UNORM, 8, 1},
         {65, RenderFormat::UNKNOWN, 8, 1}, // A8
-        {66, RenderFormat::UNKNOWN, 1, 1},
-        {71, RenderFormat::BC1_UNORM, 64, 4},
-        {72, RenderFormat::BC1_UNORM_SRGB, 64, 4},
-        {74, RenderFormat::BC2_UNORM, 128, 4},
-        {77, RenderFormat::BC3_UNORM, 128, 4},
-        {80, RenderFormat::BC4_UNORM, 64, 4},
-        {84, RenderFormat::BC5_SNORM, 128, 4},
-        {85, RenderFormat::UNKNOWN, 16, 1}, // B5G6R5
-        {87, RenderFormat::B8G8R8A8_UNORM, 32, 1},
-        {88, RenderFormat::UNKNOWN, 32, 1},
-        {95, RenderFormat::BC6H_UF16, 128, 4},
-        {99, RenderFormat::BC7_UNORM_SRGB, 128, 4},
-        {103, RenderFormat::UNKNOWN, 12, 1},
-        {104, RenderFormat::UNKNOWN, 24, 1},
-        {113, RenderFormat::UNKNOWN, 8, 1},
-        {115, RenderFormat::UNKNOWN, 16, 1},
-        {116, RenderFormat::UNKNOWN, 32, 1},
-        {133, RenderFormat::UNKNOWN, 128, 1},
-        {187, RenderFormat::UNKNOWN, 128, 1},
-        {188, RenderFormat::UNKNOWN, 32, 1},
+        {66, RenderFormat::UNKNOWN, 1, 1},         {71, RenderFormat::BC1_UNORM, 64, 4},
+        {72, RenderFormat::BC1_UNORM_SRGB, 64, 4}, {74, RenderFormat::BC2_UNORM, 128, 4},
+        {77, RenderFormat::BC3_UNORM, 128, 4},     {80, RenderFormat::BC4_UNORM, 64, 4},
+        {84, RenderFormat::BC5_SNORM, 128, 4},     {85, RenderFormat::UNKNOWN, 16, 1}, // B5G6R5
+        {87, RenderFormat::B8G8R8A8_UNORM, 32, 1}, {88, RenderFormat::UNKNOWN, 32, 1},
+        {95, RenderFormat::BC6H_UF16, 128, 4},     {99, RenderFormat::BC7_UNORM_SRGB, 128, 4},
+        {103, RenderFormat::UNKNOWN, 12, 1},       {104, RenderFormat::UNKNOWN, 24, 1},
+        {113, RenderFormat::UNKNOWN, 8, 1},        {115, RenderFormat::UNKNOWN, 16, 1},
+        {116, RenderFormat::UNKNOWN, 32, 1},       {133, RenderFormat::UNKNOWN, 128, 1},
+        {187, RenderFormat::UNKNOWN, 128, 1},      {188, RenderFormat::UNKNOWN, 32, 1},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(Lumara::renderFormatFromDXGI(row.dxgi), row.format) << row.dxgi;

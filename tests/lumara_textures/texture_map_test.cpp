@@ -29,7 +29,8 @@ struct Use {
 
 Use use(TextureMap& map, uint64_t hash, uint64_t frame) {
     Use u;
-    u.found = map.use(hash, frame, u.slot, u.scale, u.dimensions, u.hasReplacement, u.hasMipmaps, u.halfShift);
+    u.found =
+        map.use(hash, frame, u.slot, u.scale, u.dimensions, u.hasReplacement, u.hasMipmaps, u.halfShift);
     return u;
 }
 

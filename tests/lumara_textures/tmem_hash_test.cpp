@@ -13,8 +13,8 @@
 #include <fstream>
 #include <random>
 #include <string>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -47,7 +47,8 @@ struct OracleCase {
 
 // The oracle's hashes of every case in every version, in that order: one run of the stream builder
 // and one of xxhsum for them all.
-std::vector<uint64_t> oracleHashes(const std::vector<OracleCase>& cases, const std::filesystem::path& folder) {
+std::vector<uint64_t> oracleHashes(const std::vector<OracleCase>& cases,
+                                   const std::filesystem::path& folder) {
     std::ofstream list(folder / "cases.txt");
     std::vector<std::string> streams;
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -56,10 +57,11 @@ std::vector<uint64_t> oracleHashes(const std::vector<OracleCase>& cases, const s
         std::ofstream(tmemPath, std::ios::binary)
             .write(reinterpret_cast<const char*>(c.tmem->data()), std::streamsize(c.tmem->size()));
         for (uint32_t version = 0; version <= Lumara::tmemHashCurrentVersion; ++version) {
-            streams.push_back((folder / ("stream" + std::to_string(i) + "_" + std::to_string(version))).string());
-            list << tmemPath.string() << ' ' << streams.back() << ' ' << int(c.tile.fmt) << ' ' << int(c.tile.siz)
-                 << ' ' << c.tile.line << ' ' << c.tile.tmem << ' ' << int(c.tile.palette) << ' ' << c.width << ' '
-                 << c.height << ' ' << c.tlut << ' ' << version << '\n';
+            streams.push_back(
+                (folder / ("stream" + std::to_string(i) + "_" + std::to_string(version))).string());
+            list << tmemPath.string() << ' ' << streams.back() << ' ' << int(c.tile.fmt) << ' '
+                 << int(c.tile.siz) << ' ' << c.tile.line << ' ' << c.tile.tmem << ' ' << int(c.tile.palette)
+                 << ' ' << c.width << ' ' << c.height << ' ' << c.tlut << ' ' << version << '\n';
         }
     }
     list.close();
@@ -77,7 +79,9 @@ std::vector<uint64_t> oracleHashes(const std::vector<OracleCase>& cases, const s
     for (const std::string& stream : streams) {
         const size_t at = output.find("(" + stream + ") = ");
         EXPECT_NE(at, std::string::npos) << stream << ": " << output;
-        hashes.push_back(at == std::string::npos ? 0 : std::stoull(output.substr(at + stream.size() + 5, 16), nullptr, 16));
+        hashes.push_back(at == std::string::npos
+                             ? 0
+                             : std::stoull(output.substr(at + stream.size() + 5, 16), nullptr, 16));
     }
     return hashes;
 }
@@ -113,7 +117,8 @@ TEST(TmemHashOracle, EveryVersionHashesTheStreamItsLayoutDescribes) {
     size_t next = 0;
     for (const OracleCase& c : cases) {
         for (uint32_t version = 0; version <= Lumara::tmemHashCurrentVersion; ++version) {
-            EXPECT_EQ(Lumara::hashTMEM(c.tmem->data(), c.tile, c.width, c.height, c.tlut, version), expected[next++])
+            EXPECT_EQ(Lumara::hashTMEM(c.tmem->data(), c.tile, c.width, c.height, c.tlut, version),
+                      expected[next++])
                 << c.what << ", version " << version;
         }
     }

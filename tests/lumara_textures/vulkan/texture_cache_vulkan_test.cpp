@@ -44,7 +44,8 @@ protected:
 
     // Level 0 of a texture of 1 or 4 bytes a texel, rows tightly packed; the texture is left ready
     // for shaders again.
-    std::vector<uint8_t> read(ferrin::RenderTexture* texture, RenderFormat format, uint32_t width, uint32_t height) {
+    std::vector<uint8_t> read(ferrin::RenderTexture* texture, RenderFormat format, uint32_t width,
+                              uint32_t height) {
         const uint64_t size = uint64_t(width) * height * ferrin::renderFormatSize(format);
         auto readback = readbackBuffer(*device_, size);
         {
@@ -112,7 +113,8 @@ TEST_F(TextureCacheTest, DecodedTilesReadBackThroughTheirAddressAndStride) {
     std::array<float, 2> scale{};
     std::array<float, 3> dimensions{};
     bool hasReplacement = true, hasMipmaps = true, halfShift = true;
-    ASSERT_TRUE(cache_->useTexture(0x1111, 3, index, scale, dimensions, hasReplacement, hasMipmaps, halfShift));
+    ASSERT_TRUE(
+        cache_->useTexture(0x1111, 3, index, scale, dimensions, hasReplacement, hasMipmaps, halfShift));
     EXPECT_NE(index, 0u);
     EXPECT_EQ(dimensions, (std::array<float, 3>{4.0f, 2.0f, 1.0f}));
     EXPECT_EQ(scale, (std::array<float, 2>{1.0f, 1.0f}));
@@ -122,8 +124,9 @@ TEST_F(TextureCacheTest, DecodedTilesReadBackThroughTheirAddressAndStride) {
     EXPECT_EQ(texture->format, RenderFormat::R8G8B8A8_UNORM);
     EXPECT_EQ(texture->creationFrame, 3u);
     EXPECT_EQ(texture->bytesTMEM, tmem);
-    const std::vector<uint8_t> expected = {255, 0, 0, 255, 0,   255, 0,   255, 0,   0, 255, 255, 132, 132, 132, 255,
-                                           132, 132, 132, 255, 0, 0, 255, 255, 255, 0, 0, 255, 0, 255, 0, 255};
+    const std::vector<uint8_t> expected = {255, 0,   0,   255, 0,   255, 0,   255, 0,   0,  255,
+                                           255, 132, 132, 132, 255, 132, 132, 132, 255, 0,  0,
+                                           255, 255, 255, 0,   0,   255, 0,   255, 0,   255};
     EXPECT_EQ(read(texture->texture.get(), RenderFormat::R8G8B8A8_UNORM, 4, 2), expected);
     EXPECT_EQ(read(texture->tmem.get(), RenderFormat::R8_UINT, 4096, 1), tmem);
 }
@@ -155,7 +158,8 @@ TEST_F(TextureCacheTest, UnknownHashesGetTheNeutralSlot) {
     EXPECT_EQ(index, 0u);
     Lumara::Texture* neutral = cache_->getTexture(0);
     ASSERT_NE(neutral, nullptr);
-    EXPECT_EQ(read(neutral->texture.get(), RenderFormat::R8G8B8A8_UNORM, 1, 1), (std::vector<uint8_t>{0, 0, 0, 0}));
+    EXPECT_EQ(read(neutral->texture.get(), RenderFormat::R8G8B8A8_UNORM, 1, 1),
+              (std::vector<uint8_t>{0, 0, 0, 0}));
 }
 
 TEST_F(TextureCacheTest, RequestsQueuedDuringABatchArePublishedBeforeTheWaitReturns) {
@@ -164,7 +168,8 @@ TEST_F(TextureCacheTest, RequestsQueuedDuringABatchArePublishedBeforeTheWaitRetu
     std::thread late([&] {
         while (!go) std::this_thread::yield();
         for (uint64_t hash = 100; hash < 140; ++hash) {
-            cache_->queueGPUUploadTMEM(hash, 1, tmem.data(), tmem.size(), 4, 2, 0, rgba16Tile(0, 2), hash % 2 == 0);
+            cache_->queueGPUUploadTMEM(hash, 1, tmem.data(), tmem.size(), 4, 2, 0, rgba16Tile(0, 2),
+                                       hash % 2 == 0);
         }
     });
     for (uint64_t hash = 1; hash < 40; ++hash) {
@@ -234,7 +239,8 @@ TEST_F(TextureCacheTest, CallersOnSeveralThreadsShareTheCache) {
     std::atomic<bool> done{false};
     auto requester = [&](uint64_t firstHash) {
         for (uint64_t hash = firstHash; hash < firstHash + 24; ++hash) {
-            cache_->queueGPUUploadTMEM(hash, hash, tmem.data(), tmem.size(), 4, 2, 0, rgba16Tile(0, 2), hash % 3 != 0);
+            cache_->queueGPUUploadTMEM(hash, hash, tmem.data(), tmem.size(), 4, 2, 0, rgba16Tile(0, 2),
+                                       hash % 3 != 0);
             uint32_t index = 0;
             cache_->useTextureIndex(hash - 1, hash, index);
             if (hash % 8 == 0) cache_->waitForGPUUploads();

@@ -67,7 +67,8 @@ protected:
         const uint64_t size = uint64_t(rowUnits) * rows * ferrin::renderFormatSize(texture.format);
         auto readback = readbackBuffer(*device_, size);
         const ferrin::RenderBufferBarrier destination{readback.get(), ferrin::RenderBufferAccess::WRITE};
-        const ferrin::RenderTextureBarrier source{texture.texture.get(), ferrin::RenderTextureLayout::COPY_SOURCE};
+        const ferrin::RenderTextureBarrier source{texture.texture.get(),
+                                                  ferrin::RenderTextureLayout::COPY_SOURCE};
         list_->barriers(ferrin::RenderBarrierStage::COPY, &destination, 1, &source, 1);
         ferrin::RenderTextureCopyLocation to;
         to.buffer = readback.get();
@@ -135,7 +136,8 @@ TEST_F(TextureLoadingTest, UncompressedDDSLoadsEveryMip) {
     size_t offset = 128 + 16 * 8 * 4;
     for (uint32_t mip = 1; mip < 4; ++mip) {
         const size_t size = size_t(16 >> mip) * (8 >> mip) * 4;
-        EXPECT_EQ(readMip(*texture, mip), std::vector<uint8_t>(file.begin() + offset, file.begin() + offset + size))
+        EXPECT_EQ(readMip(*texture, mip),
+                  std::vector<uint8_t>(file.begin() + offset, file.begin() + offset + size))
             << "mip " << mip;
         offset += size;
     }
@@ -159,7 +161,8 @@ TEST_F(TextureLoadingTest, BlockCompressedDDSKeepsItsBlocks) {
     const size_t blocks[] = {8, 2, 1};
     size_t offset = 128;
     for (uint32_t mip = 0; mip < 3; ++mip) {
-        EXPECT_EQ(readMip(*bc3, mip), std::vector<uint8_t>(dxt5.begin() + offset, dxt5.begin() + offset + blocks[mip] * 16))
+        EXPECT_EQ(readMip(*bc3, mip),
+                  std::vector<uint8_t>(dxt5.begin() + offset, dxt5.begin() + offset + blocks[mip] * 16))
             << "mip " << mip;
         offset += blocks[mip] * 16;
     }
@@ -177,13 +180,16 @@ TEST_F(TextureLoadingTest, BlockCompressedTexturesSampleAsImageMagickDecodesThem
     for (const auto& c : cases) {
         auto texture = load(fixture(std::string(c.name) + ".dds"));
         ASSERT_NE(texture, nullptr) << c.name;
-        const ferrin::RenderTextureBarrier ready{texture->texture.get(), ferrin::RenderTextureLayout::SHADER_READ};
+        const ferrin::RenderTextureBarrier ready{texture->texture.get(),
+                                                 ferrin::RenderTextureLayout::SHADER_READ};
         list_->barriers(ferrin::RenderBarrierStage::GRAPHICS, nullptr, 0, &ready, 1);
         ColorTarget target = colorTarget(*device_, c.width, c.height, RenderFormat::R8G8B8A8_UNORM);
-        const ferrin::RenderTextureBarrier drawn{target.texture.get(), ferrin::RenderTextureLayout::COLOR_WRITE};
+        const ferrin::RenderTextureBarrier drawn{target.texture.get(),
+                                                 ferrin::RenderTextureLayout::COLOR_WRITE};
         list_->barriers(ferrin::RenderBarrierStage::GRAPHICS, nullptr, 0, &drawn, 1);
         Lumara::TextureCopyDescriptorSet set(device_.get());
-        set.get()->setTexture(set.gInput, texture->texture.get(), ferrin::RenderTextureLayout::SHADER_READ, nullptr);
+        set.get()->setTexture(set.gInput, texture->texture.get(), ferrin::RenderTextureLayout::SHADER_READ,
+                              nullptr);
         const Lumara::TextureCopyCB cb{{0.0f, 0.0f}, {float(c.width), float(c.height)}};
         const ferrin::RenderViewport viewport{0, 0, float(c.width), float(c.height), 0, 1};
         const ferrin::RenderRect scissor{0, 0, int32_t(c.width), int32_t(c.height)};
@@ -224,7 +230,7 @@ TEST_F(TextureLoadingTest, BytesThatAreNoImageLoadNothing) {
     // The same pixels as a one-dimensional DX10 file eight rows high.
     std::vector<uint8_t> oneDimensional(dds.begin(), dds.begin() + 128);
     const uint32_t dx10[5] = {87, 2, 0, 1, 0}; // B8G8R8A8_UNORM, 1D, one layer
-    oneDimensional[80] |= 0x4; // a FourCC code
+    oneDimensional[80] |= 0x4;                 // a FourCC code
     std::memcpy(&oneDimensional[84], "DX10", 4);
     oneDimensional.insert(oneDimensional.end(), reinterpret_cast<const uint8_t*>(dx10),
                           reinterpret_cast<const uint8_t*>(dx10) + sizeof(dx10));
@@ -234,8 +240,12 @@ TEST_F(TextureLoadingTest, BytesThatAreNoImageLoadNothing) {
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;
-    } cases[] = {{"empty", {}},         {"three bytes", {'D', 'D', 'S'}}, {"not DDS", notDDS},
-                 {"truncated", truncated}, {"too many mips", manyMips},  {"no render format", noRenderFormat},
+    } cases[] = {{"empty", {}},
+                 {"three bytes", {'D', 'D', 'S'}},
+                 {"not DDS", notDDS},
+                 {"truncated", truncated},
+                 {"too many mips", manyMips},
+                 {"no render format", noRenderFormat},
                  {"1D with rows", oneDimensional},
                  {"broken PNG", brokenPNG}};
     for (const auto& c : cases) {
