@@ -1,7 +1,8 @@
 // The present thread on lavapipe with validation on, presenting to an SDL window of its own under
 // the X display: sixty presents of a rendered framebuffer through each filter, the swap chain sized
 // from the window on the first present, and captures every twentieth frame whose pixels are the
-// image's 5-bit colours doubled, centred and raised to the video interface's gamma, computed by hand.
+// image's 5-bit colours doubled, centred and raised to the video interface's gamma, computed by hand,
+// or without gamma ImageMagick's point scaling of the same image.
 #include "tests/ferrin/vulkan/test_objects.h"
 #include "tests/ferrin/vulkan/vulkan_harness.h"
 
@@ -12,11 +13,17 @@
 #include "lumara/frame/render_worker.h"
 #include "lumara/frame/shared_frame_resources.h"
 #include "lumara/shaders/shader_library.h"
+#include "platform/process.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -50,9 +57,9 @@ std::uint8_t withGamma(std::uint8_t value) {
     return static_cast<std::uint8_t>(std::lround(255.0 * std::pow(value / 255.0, double(0.45454544f))));
 }
 
-Lumara::VI registers() {
+Lumara::VI registers(bool gamma) {
     Lumara::VI vi;
-    vi.status = 2 | 8; // 16-bit, gamma on
+    vi.status = 2 | (gamma ? 8u : 0u); // 16-bit
     vi.origin = shownAddress + 640;
     vi.width = 320;
     vi.hStart = 0x006C02EC;
@@ -158,14 +165,14 @@ protected:
     }
 
     // Sixty presents through the filter, each shown before the next is published.
-    void presentSixty(UserConfiguration::Filtering filtering) {
+    void presentSixty(UserConfiguration::Filtering filtering, bool gamma = true) {
         {
             std::lock_guard lock(shared_->settingsMutex);
             shared_->userConfiguration.filtering = filtering;
         }
         for (int i = 0; i < 60; ++i) {
             Lumara::Present& present = queue_->writeSlot();
-            present.vi = registers();
+            present.vi = registers(gamma);
             present.id = ++presentId_;
             queue_->advanceWriteCursor();
             queue_->waitForPresentId(presentId_);
@@ -210,6 +217,49 @@ protected:
         return counts;
     }
 
+    // The captures' pixels as RGB, and what ImageMagick makes of the image: scaled by point sampling,
+    // centred on black at the capture size.
+    std::vector<std::vector<std::uint8_t>> takeRGB() {
+        std::lock_guard lock(capturesMutex_);
+        std::vector<std::vector<std::uint8_t>> frames;
+        for (const Taken& taken : captures_) {
+            std::vector<std::uint8_t> rgb;
+            for (std::size_t i = 0; i < taken.pixels.size(); i += 4) {
+                rgb.insert(rgb.end(), {taken.pixels[i + 2], taken.pixels[i + 1], taken.pixels[i]});
+            }
+            frames.push_back(std::move(rgb));
+        }
+        captures_.clear();
+        return frames;
+    }
+
+    std::vector<std::uint8_t> imageMagickPointScaled(std::uint8_t (*colour)(std::uint32_t, std::uint32_t, int)) {
+        const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                             ("present-oracle-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        std::vector<char> source;
+        for (std::uint32_t y = 0; y < imageHeight; ++y) {
+            for (std::uint32_t x = 0; x < imageWidth; ++x) {
+                for (int c = 0; c < 3; ++c) source.push_back(static_cast<char>(colour(x, y, c)));
+            }
+        }
+        std::ofstream(folder / "source.rgb", std::ios::binary).write(source.data(), std::streamsize(source.size()));
+        zanth::platform::ChildProcess convert;
+        std::string error;
+        const std::string size = std::to_string(imageWidth) + "x" + std::to_string(imageHeight);
+        const std::string extent = std::to_string(captureWidth) + "x" + std::to_string(captureHeight);
+        EXPECT_TRUE(convert.start({"convert", "-size", size, "-depth", "8", "rgb:" + (folder / "source.rgb").string(),
+                                   "-filter", "point", "-resize", "200%", "-gravity", "center", "-background",
+                                   "black", "-extent", extent, "-depth", "8", "rgb:" + (folder / "scaled.rgb").string()},
+                                  {zanth::platform::ChildOutput::Kind::capture, {}}, error))
+            << "ImageMagick's convert cannot start (tools/setup.sh installs imagemagick): " << error;
+        EXPECT_EQ(convert.wait(), 0) << convert.output();
+        std::ifstream in(folder / "scaled.rgb", std::ios::binary);
+        std::vector<std::uint8_t> scaled{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::filesystem::remove_all(folder);
+        return scaled;
+    }
+
     std::unique_ptr<Lumara::ApplicationWindow> window_;
     std::unique_ptr<Lumara::ShaderLibrary> library_;
     std::unique_ptr<Lumara::RenderWorker> worker_;
@@ -234,14 +284,22 @@ TEST_F(PresentQueueVulkanTest, SixtyPresentsThroughEachFilterShowTheImage) {
         EXPECT_EQ(shared_->swapChainHeight, 48u);
     }
 
+    // Without gamma, nearest filtering is ImageMagick's point scaling, pixel for pixel.
+    presentSixty(UserConfiguration::Filtering::Nearest, false);
+    const std::vector<std::uint8_t> expected = imageMagickPointScaled(pattern);
+    ASSERT_EQ(expected.size(), captureWidth * captureHeight * 3);
+    const std::vector<std::vector<std::uint8_t>> frames = takeRGB();
+    EXPECT_EQ(frames.size(), 3u);
+    for (const std::vector<std::uint8_t>& frame : frames) EXPECT_TRUE(frame == expected);
+
     // A flat colour stays flat through the filters that blend.
     fillTarget(flat);
     presentSixty(UserConfiguration::Filtering::Linear);
-    EXPECT_EQ(checkCaptures(flat), (std::vector<std::uint64_t>{60, 80, 100}));
-    presentSixty(UserConfiguration::Filtering::AntiAliasedPixelScaling);
     EXPECT_EQ(checkCaptures(flat), (std::vector<std::uint64_t>{120, 140, 160}));
-    EXPECT_EQ(queue_->framesPresented, 180u);
-    EXPECT_EQ(queue_->capturesTaken, 9u);
+    presentSixty(UserConfiguration::Filtering::AntiAliasedPixelScaling);
+    EXPECT_EQ(checkCaptures(flat), (std::vector<std::uint64_t>{180, 200, 220}));
+    EXPECT_EQ(queue_->framesPresented, 240u);
+    EXPECT_EQ(queue_->capturesTaken, 12u);
     queue_.reset();
     EXPECT_TRUE(newValidationErrors().empty());
 }
