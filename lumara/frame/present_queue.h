@@ -121,7 +121,7 @@ public:
     void barrier();
     // Returns once the present with the id was shown or skipped, or the queue stopped.
     void waitForPresentId(uint64_t id) { presentedId_.wait(id); }
-    void setPresentedId(uint64_t id) { presentedId_.set(id); }
+    void setProcessedPresentId(uint64_t id) { presentedId_.set(id); }
     uint64_t presentedId() { return presentedId_.get(); }
     uint64_t publishedCount() const { return published_.load(); }
     Present& slot(uint32_t index) { return presents_[index % SlotCount]; }

@@ -63,7 +63,7 @@ void PresentQueue::threadLoop() {
         if (running_) {
             if (skip) {
                 skipPendingFrames();
-                setPresentedId(present.id);
+                setProcessedPresentId(present.id);
             } else {
                 this->present(slot, swapChainGood);
             }
@@ -300,7 +300,7 @@ void PresentQueue::present(uint32_t slot, bool& swapChainGood) {
             }
             shared.seriesCondition.notify_all();
         }
-        if (i == 0) setPresentedId(present.id);
+        if (i == 0) setProcessedPresentId(present.id);
 
         if (drawn && swapChainGood) {
             pace(settings);

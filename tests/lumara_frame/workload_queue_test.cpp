@@ -429,7 +429,7 @@ TEST_F(WorkloadQueueTest, ProducerWorkloadThreadAndPresentSideRunTogether) {
                 }
             }
             shared.seriesCondition.notify_all();
-            presentQueue.setPresentedId(lastPresent);
+            presentQueue.setProcessedPresentId(lastPresent);
             (void)shared.gameRefreshRate.load();
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
