@@ -327,6 +327,49 @@ TEST_F(PresentSeriesTest, AnAbandonedSeriesEndsWithTheFramesItHas) {
     EXPECT_EQ(swapChain().presented.size(), 3u);
 }
 
+TEST_F(PresentQueueTest, SkipBufferingShowsARecentlyShownFramebufferOfTheSameMode) {
+    constexpr uint32_t otherAddress = 0x200000;
+    Lumara::VI other = visibleRegisters();
+    other.origin = otherAddress + 640;
+    const struct {
+        Lumara::EnhancementConfiguration::PresentationMode mode;
+        bool otherShown;
+    } cases[] = {{Lumara::EnhancementConfiguration::PresentationMode::SkipBuffering, true},
+                 {Lumara::EnhancementConfiguration::PresentationMode::Console, false}};
+    renderedFramebuffer();
+    shared_.framebufferManager.get(otherAddress, 2, 320, 240);
+    start();
+    uint64_t id = 0;
+    for (const auto& c : cases) {
+        {
+            std::lock_guard lock(shared_.settingsMutex);
+            shared_.enhancementConfiguration.presentationMode = c.mode;
+        }
+        {
+            std::lock_guard lock(shared_.targetsMutex);
+            shared_.displayableAddresses.clear();
+        }
+        show(++id, other);                   // enters the history
+        show(++id, visibleRegisters());      // and the shown one after it
+        {
+            std::lock_guard lock(shared_.targetsMutex);
+            shared_.displayableAddresses = {otherAddress, shownAddress}; // the last workload drew both
+        }
+        show(++id, visibleRegisters());
+        EXPECT_EQ(shared_.framebufferManager.find(otherAddress)->displayed.load(), c.otherShown) << int(c.mode);
+        EXPECT_EQ(shared_.framebufferManager.find(shownAddress)->displayed.load(), !c.otherShown) << int(c.mode);
+    }
+}
+
+TEST_F(PresentQueueTest, DisplayTimingSetsTheDisplayRateFromTheSwapChain) {
+    device().capabilities.displayTiming = true;
+    device().capabilities.presentWait = true;
+    start();
+    show(1);
+    std::lock_guard lock(shared_.settingsMutex);
+    EXPECT_EQ(shared_.displayRefreshRate, 60u) << "the recording swap chain's rate, with no window to bound it";
+}
+
 TEST_F(PresentQueueTest, StoppingReleasesWaitersForPresentIds) {
     start();
     std::vector<std::thread> waiters;
