@@ -370,6 +370,31 @@ TEST_F(PresentQueueTest, DisplayTimingSetsTheDisplayRateFromTheSwapChain) {
     EXPECT_EQ(shared_.displayRefreshRate, 60u) << "the recording swap chain's rate, with no window to bound it";
 }
 
+TEST_F(PresentQueueTest, ARepeatIsShownAgainButNeverReleased) {
+    start();
+    Lumara::FramebufferOperation write;
+    write.kind = Lumara::FramebufferOperation::WriteChanges;
+    queue_->writeSlot().framebufferOperations = {write};
+    show(1);
+    Lumara::Present& last = queue_->slot(queue_->previousWriteCursor());
+    EXPECT_TRUE(last.framebufferOperations.empty()) << "a presented slot's operations are done with";
+
+    // The paused debugger shows the last present again.
+    last.id = 2;
+    last.repeat = 1;
+    last.framebufferOperations = {write};
+    queue_->repeatLastPresent();
+    queue_->waitForPresentId(2);
+    queue_->barrier();
+    EXPECT_EQ(last.framebufferOperations.size(), 1u) << "a repeat keeps its slot as it was";
+    EXPECT_EQ(swapChain().presented.size(), 2u);
+
+    // The ring goes on from where it was.
+    for (uint64_t id = 3; id <= 6; ++id) show(id);
+    EXPECT_EQ(swapChain().presented.size(), 6u);
+    EXPECT_EQ(queue_->presentedId(), 6u);
+}
+
 TEST_F(PresentQueueTest, StoppingReleasesWaitersForPresentIds) {
     start();
     std::vector<std::thread> waiters;
