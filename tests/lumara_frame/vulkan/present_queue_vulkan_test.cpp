@@ -2,7 +2,8 @@
 // the X display: sixty presents of a rendered framebuffer through each filter, the swap chain sized
 // from the window on the first present, and captures every twentieth frame whose pixels are the
 // image's 5-bit colours doubled, centred and raised to the video interface's gamma, computed by hand,
-// or without gamma ImageMagick's point scaling of the same image.
+// or without gamma ImageMagick's point scaling (Nearest) and, within a small error, triangle scaling
+// (Linear) of the same image.
 #include "tests/ferrin/vulkan/test_objects.h"
 #include "tests/ferrin/vulkan/vulkan_harness.h"
 
@@ -217,7 +218,7 @@ protected:
         return counts;
     }
 
-    // The captures' pixels as RGB, and what ImageMagick makes of the image: scaled by point sampling,
+    // The captures' pixels as RGB, and what ImageMagick makes of the image: scaled by the filter,
     // centred on black at the capture size.
     std::vector<std::vector<std::uint8_t>> takeRGB() {
         std::lock_guard lock(capturesMutex_);
@@ -233,7 +234,8 @@ protected:
         return frames;
     }
 
-    std::vector<std::uint8_t> imageMagickPointScaled(std::uint8_t (*colour)(std::uint32_t, std::uint32_t, int)) {
+    std::vector<std::uint8_t> imageMagickScaled(std::uint8_t (*colour)(std::uint32_t, std::uint32_t, int),
+                                                const std::string& filter) {
         const std::filesystem::path folder = std::filesystem::temp_directory_path() /
                                              ("present-oracle-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
@@ -249,7 +251,7 @@ protected:
         const std::string size = std::to_string(imageWidth) + "x" + std::to_string(imageHeight);
         const std::string extent = std::to_string(captureWidth) + "x" + std::to_string(captureHeight);
         EXPECT_TRUE(convert.start({"convert", "-size", size, "-depth", "8", "rgb:" + (folder / "source.rgb").string(),
-                                   "-filter", "point", "-resize", "200%", "-gravity", "center", "-background",
+                                   "-filter", filter, "-resize", "200%", "-gravity", "center", "-background",
                                    "black", "-extent", extent, "-depth", "8", "rgb:" + (folder / "scaled.rgb").string()},
                                   {zanth::platform::ChildOutput::Kind::capture, {}}, error))
             << "ImageMagick's convert cannot start (tools/setup.sh installs imagemagick): " << error;
@@ -286,20 +288,31 @@ TEST_F(PresentQueueVulkanTest, SixtyPresentsThroughEachFilterShowTheImage) {
 
     // Without gamma, nearest filtering is ImageMagick's point scaling, pixel for pixel.
     presentSixty(UserConfiguration::Filtering::Nearest, false);
-    const std::vector<std::uint8_t> expected = imageMagickPointScaled(pattern);
+    const std::vector<std::uint8_t> expected = imageMagickScaled(pattern, "point");
     ASSERT_EQ(expected.size(), captureWidth * captureHeight * 3);
     const std::vector<std::vector<std::uint8_t>> frames = takeRGB();
     EXPECT_EQ(frames.size(), 3u);
     for (const std::vector<std::uint8_t>& frame : frames) EXPECT_TRUE(frame == expected);
 
+    // Linear filtering is ImageMagick's triangle (bilinear) scaling but for rounding and the image's
+    // outermost half pixel, where the pass repeats the edge.
+    presentSixty(UserConfiguration::Filtering::Linear, false);
+    const std::vector<std::uint8_t> blended = imageMagickScaled(pattern, "triangle");
+    ASSERT_EQ(blended.size(), captureWidth * captureHeight * 3);
+    for (const std::vector<std::uint8_t>& frame : takeRGB()) {
+        double squares = 0;
+        for (std::size_t i = 0; i < frame.size(); ++i) squares += std::pow(double(frame[i]) - blended[i], 2.0);
+        EXPECT_LT(std::sqrt(squares / double(frame.size())), 2.0);
+    }
+
     // A flat colour stays flat through the filters that blend.
     fillTarget(flat);
     presentSixty(UserConfiguration::Filtering::Linear);
-    EXPECT_EQ(checkCaptures(flat), (std::vector<std::uint64_t>{120, 140, 160}));
-    presentSixty(UserConfiguration::Filtering::AntiAliasedPixelScaling);
     EXPECT_EQ(checkCaptures(flat), (std::vector<std::uint64_t>{180, 200, 220}));
-    EXPECT_EQ(queue_->framesPresented, 240u);
-    EXPECT_EQ(queue_->capturesTaken, 12u);
+    presentSixty(UserConfiguration::Filtering::AntiAliasedPixelScaling);
+    EXPECT_EQ(checkCaptures(flat), (std::vector<std::uint64_t>{240, 260, 280}));
+    EXPECT_EQ(queue_->framesPresented, 300u);
+    EXPECT_EQ(queue_->capturesTaken, 15u);
     queue_.reset();
     EXPECT_TRUE(newValidationErrors().empty());
 }
