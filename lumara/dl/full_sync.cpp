@@ -3,9 +3,10 @@
 // workload ring; then the next slot is made ready and the frame's extended settings end.
 //
 // Not here yet, as their owners do not exist: the shader cache's requests and its ubershader wait,
-// the texture cache's eviction, the inspector's game editor, and the GPU half of rendering a frame into RDRAM (render targets and the
-// framebuffer renderer). A frame that must reach RDRAM replays its loads pair by pair with the
-// batch marks it would be drawn with and arms the framebuffer-write check; nothing is drawn.
+// the texture cache's eviction, the inspector's game editor, and the GPU half of rendering a frame
+// into RDRAM (render targets and the framebuffer renderer). A frame that must reach RDRAM replays its
+// loads pair by pair with the batch marks it would be drawn with and arms the framebuffer-write
+// check; nothing is drawn.
 #include "lumara/app/emulator_configuration.h"
 #include "lumara/app/enhancement_configuration.h"
 #include "lumara/app/user_configuration.h"
