@@ -76,6 +76,26 @@ TEST_F(ExtendedCommandsTest, EnabledOpcodeRunsTheTableAndConsumesItsWords) {
     EXPECT_EQ(visitedAddresses(), (std::vector<uint32_t>{0x100, 0x108, 0x118, 0x120, 0x128, 0x130, 0x148, 0x160}));
 }
 
+TEST_F(ExtendedCommandsTest, AlignedTextureRectangleFlipsByTheBitInsideItsLeftOrigin) {
+    // Left origin 0x010 sets bit 7 of w1: the rectangle's texture axes swap.
+    for (const bool flip : {false, true}) {
+        openPair();
+        const size_t before = workload().rectTexcoords.size();
+        const uint32_t origins = (flip ? 0x010u : 0x000u) << 3 | Lumara::ExtendedAlignment::noOrigin << 15;
+        write(0x100, {enable,
+                      {ext(2), origins},
+                      {0x00000000, 0x00280028}, // (0, 0) to (10, 10) pixels
+                      {0x00000000, 0x04000400}, // s, t 0; a texel a pixel
+                      {ENDDL, 0}});
+        runTask(0x100);
+        ASSERT_EQ(workload().rectTexcoords.size(), before + 12) << flip;
+        // The second corner: (s1, t0) unflipped, (s0, t1) flipped. The origin also moves the left
+        // edge by 16/1024 of the 320-pixel image, 5 pixels, leaving a rectangle 5 pixels wide.
+        EXPECT_EQ(workload().rectTexcoords[before + 2], flip ? 0.0f : 10.0f) << flip;
+        EXPECT_EQ(workload().rectTexcoords[before + 3], flip ? 5.0f : 0.0f) << flip;
+    }
+}
+
 TEST_F(ExtendedCommandsTest, CallReturnsAfterItselfBranchDoesNot) {
     write(0x200, {{SPNOOP, 0}, {ENDDL, 0}});
     write(0x100, {{MARKED, 0x30000200}, {ENDDL, 0}});
