@@ -1,5 +1,6 @@
 // The demo's display lists and microcode segments, built for the host by the game's own list builder
-// (resources/demo/game/gfx_list.c) and the older-encoding part (resources/demo/host/f3dex_part.c), and
+// (resources/demo/game/gfx_list.c), the older-encoding part (resources/demo/host/f3dex_part.c) and the
+// two-dimensional part (resources/demo/host/s2dex2_part.c), and
 // placed in a synthetic console RAM as the console holds them: `rdram` stands for physical address 0
 // (guest 0x80000000) and holds host-order 32-bit words, so halfwords and bytes go through the guest
 // accessors.
@@ -14,6 +15,7 @@
 extern "C" {
 #include "f3dex_part.h"
 #include "gfx_list.h"
+#include "s2dex2_part.h"
 }
 
 namespace demo_lists {
@@ -71,6 +73,19 @@ inline void put(std::uint8_t* rdram, std::uint32_t at, const DemoF3dexPart& part
     put(rdram, at + offsetof(DemoF3dexPart, projection), part.projection);
     put(rdram, at + offsetof(DemoF3dexPart, model), part.model);
     put_all(rdram, at + offsetof(DemoF3dexPart, quad), part.quad);
+}
+
+inline void put(std::uint8_t* rdram, std::uint32_t at, const DemoS2dex2Part& part) {
+    put_words(rdram, at + offsetof(DemoS2dex2Part, list), part.list, DEMO_S2DEX2_PART_MAX);
+    for (std::size_t i = 0; i < 10; ++i) {
+        vexil::guest::write_u32(rdram, kseg0 | (at + offsetof(DemoS2dex2Part, copy) + 4 * i), part.copy[i]);
+        vexil::guest::write_u32(rdram, kseg0 | (at + offsetof(DemoS2dex2Part, scaled) + 4 * i), part.scaled[i]);
+    }
+    for (std::size_t i = 0; i < 6; ++i) {
+        vexil::guest::write_u32(rdram, kseg0 | (at + offsetof(DemoS2dex2Part, load) + 4 * i), part.load[i]);
+    }
+    put_halves(rdram, at + offsetof(DemoS2dex2Part, image), part.image,
+               DEMO_BACKGROUND_WIDTH * DEMO_BACKGROUND_HEIGHT);
 }
 
 // A microcode segment as the game's builder makes it, in console byte order.

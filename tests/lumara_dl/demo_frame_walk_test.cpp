@@ -1,6 +1,6 @@
 // The demo game's frame, built by the game's own list builder compiled for the host, with the part in
-// the older encoding that the tests add, walked by the display-list processor over the demo's rows of
-// the project's signature file.
+// the older encoding that the tests add, and the tests' two-dimensional part, walked by the
+// display-list processor over the demo's rows of the project's signature file.
 #include "lumara/app/emulator_configuration.h"
 #include "lumara/app/enhancement_configuration.h"
 #include "lumara/app/user_configuration.h"
@@ -239,6 +239,48 @@ TEST_F(DemoFrameWalk, TwoFramesWithScreenUpdatesHandOffTwoWorkloadsAndOnePresent
     }
     EXPECT_EQ(second.shaderDescriptions.size(), 5u);
     EXPECT_EQ(second.materials.size(), 5u);
+}
+
+TEST_F(DemoFrameWalk, TwoDimensionalPartDrawsItsBackgroundsAndLoadsItsObjectTexture) {
+    demo_lists::FrameLayout at;
+    const uint32_t part = 0x4'0000, s2dex2Text = 0x5'0000, s2dex2Data = 0x5'2000;
+    demo_lists::put_segment(rdram.data(), at.f3dex2_text, DEMO_F3DEX2_TEXT_SIZE, DEMO_F3DEX2_TEXT_NAME);
+    demo_lists::put_segment(rdram.data(), at.f3dex2_data, DEMO_F3DEX2_DATA_SIZE, DEMO_F3DEX2_DATA_NAME);
+    demo_lists::put_segment(rdram.data(), s2dex2Text, DEMO_S2DEX2_TEXT_SIZE, DEMO_S2DEX2_TEXT_NAME);
+    demo_lists::put_segment(rdram.data(), s2dex2Data, DEMO_S2DEX2_DATA_SIZE, DEMO_S2DEX2_DATA_NAME);
+    DemoS2dex2Part built{};
+    const DemoS2dex2PartArgs args{part, s2dex2Text, s2dex2Data, at.f3dex2_text, at.f3dex2_data};
+    ASSERT_EQ(demo_s2dex2_part(&built, &args), 8u);
+    demo_lists::put(rdram.data(), part, built);
+    // A 320-pixel RGBA16 colour image, then a call into the part.
+    const Gfx list[] = {{0xFF10013F, at.color_image}, {0xDE000000, part}, {0xDF000000, 0}};
+    demo_lists::put_words(rdram.data(), at.list, list, 3);
+
+    testing::internal::CaptureStderr();
+    runTask(at);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "every microcode is known";
+    EXPECT_EQ(builds, (std::vector<std::string>{"F3DEX2.fifo 2.08", "S2DEX2.fifo 2.08", "F3DEX2.fifo 2.08"}));
+
+    // The copy in three strips of 16 lines and the 1:1 scaled copy in bands of 30 and 17 lines, each
+    // a rectangle of its own.
+    const Lumara::Workload& w = state.workload();
+    const Lumara::FramebufferPair& pair = w.framebufferPairs[w.currentFramebufferPairIndex()];
+    std::vector<uint32_t> triangles;
+    for (uint32_t p = 0; p < pair.projectionCount; ++p) {
+        EXPECT_EQ(pair.projections[p].type, Lumara::Projection::Rectangle);
+        for (uint32_t c = 0; c < pair.projections[p].drawCallCount; ++c) {
+            triangles.push_back(pair.projections[p].drawCalls[c].triangleCount);
+        }
+    }
+    EXPECT_EQ(triangles, (std::vector<uint32_t>{2, 2, 2, 2, 2}));
+    // Three strip loads, the scaled copy's two band loads, the object texture's block load.
+    EXPECT_EQ(w.loadOperations.size(), 6u);
+    EXPECT_EQ(state.rsp->objLoadStatus[0], 0xABCDu);
+    EXPECT_EQ(state.rsp->objLastLoad, 0x81);
+    // The first strip's rectangle starts at the screen's top-left corner.
+    ASSERT_GE(w.rectPositions.size(), 24u);
+    EXPECT_EQ(w.rectPositions[0], -1.0f);
+    EXPECT_EQ(w.rectPositions[1], 1.0f);
 }
 
 } // namespace

@@ -56,6 +56,10 @@ typedef struct Mtx {
 #define G_ENDDL 0xDFu
 #define G_SPNOOP 0xE0u
 #define G_RDPHALF_1 0xE1u
+/* The two-dimensional microcode of the second encoding: backgrounds and object textures. */
+#define S2DEX2_OBJ_LOADTXTR 0x05u
+#define S2DEX2_BG_1CYC 0x09u
+#define S2DEX2_BG_COPY 0x0Au
 #define G_SETOTHERMODE_L 0xE2u
 #define G_SETOTHERMODE_H 0xE3u
 #define G_RDPHALF_2 0xF1u

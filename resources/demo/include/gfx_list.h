@@ -16,6 +16,10 @@
 #define DEMO_F3DEX_TEXT_SIZE 0x1430u
 #define DEMO_F3DEX_DATA_NAME "RSP Gfx ucode ZANTH DEMO F3DEX-style 1.23"
 #define DEMO_F3DEX_DATA_SIZE 0x800u
+#define DEMO_S2DEX2_TEXT_NAME "ZANTH DEMO S2DEX2-STYLE GBI v1"
+#define DEMO_S2DEX2_TEXT_SIZE 0x1790u
+#define DEMO_S2DEX2_DATA_NAME "RSP Gfx ucode ZANTH DEMO S2DEX2-style 2.08"
+#define DEMO_S2DEX2_DATA_SIZE 0x390u
 
 /* The segment that names the scene block in the frame's lists. */
 #define DEMO_SCENE_SEGMENT 1u
