@@ -1,0 +1,295 @@
+// The display-list edits (border fill and crop, fog, edge fix) over one table of synthetic F3DEX2 tasks
+// assembled into the kit's guest memory: each row's commands after the edit, with their meaning checked
+// by a Python encoder of its own, and what the edit's counters added.
+#include "gfx/border_fill.h"
+#include "tests/firstrun/run_tool.h"
+#include "tests/gfx/kit/display_list_kit.h"
+#include "tests/gfx/kit/hook_kit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using dl_kit::Assembler;
+
+constexpr std::uint32_t task_list = 0x1000;
+constexpr std::uint32_t viewports = 0x9000;
+
+// The "key=value" fields of a statistics text.
+std::map<std::string, long long> fields(const std::string& text) {
+    std::map<std::string, long long> out;
+    std::istringstream in(text);
+    for (std::string token; in >> token;) {
+        const std::size_t equals = token.find('=');
+        if (equals != std::string::npos) out[token.substr(0, equals)] = std::atoll(token.c_str() + equals + 1);
+    }
+    return out;
+}
+
+std::uint32_t corner(std::uint32_t x, std::uint32_t y) {
+    return (x * 4) << 12 | y * 4;
+}
+
+// Commands in pixels, as the game writes them.
+void scissor(Assembler& a, std::uint32_t ulx, std::uint32_t uly, std::uint32_t lrx, std::uint32_t lry,
+             std::uint32_t mode = 0) {
+    a.raw(0xED00'0000u | corner(ulx, uly), mode << 24 | corner(lrx, lry));
+}
+void fill(Assembler& a, std::uint32_t ulx, std::uint32_t uly, std::uint32_t lrx, std::uint32_t lry) {
+    a.raw(0xF600'0000u | corner(lrx, lry), corner(ulx, uly));
+}
+void texrect(Assembler& a, std::uint32_t ulx, std::uint32_t uly, std::uint32_t lrx, std::uint32_t lry) {
+    a.raw(0xE400'0000u | corner(lrx, lry), corner(ulx, uly)).raw(0xE100'0000u, 0).raw(0xF100'0000u, 0x0400'0400);
+}
+void image(Assembler& a, std::uint32_t width, std::uint32_t address) {
+    a.raw(0xFF10'0000u | (width - 1), address);
+}
+
+// A command the row checks after the edit: the words it must hold and what they mean.
+struct Word {
+    std::uint32_t w0, w1;
+    const char* meaning;
+};
+
+enum class Edit { border };
+
+struct Row {
+    const char* name;
+    Edit edit;
+    // Assembles the task at task_list; returns the addresses of the commands to check, in order.
+    std::function<std::vector<std::uint32_t>(Assembler&, hook_kit::GuestMemory&)> build;
+    std::vector<Word> expected;
+    std::map<std::string, long long> added;
+};
+
+// A viewport of scale and translation x in quarter pixels, 240 lines tall.
+void viewport(hook_kit::GuestMemory& memory, std::uint32_t address, std::int16_t scale_x, std::int16_t translate_x) {
+    memory.set_word(0x8000'0000u | address, static_cast<std::uint16_t>(scale_x) << 16 | 480);
+    memory.set_word(0x8000'0000u | (address + 4), 0x01FF'0000);
+    memory.set_word(0x8000'0000u | (address + 8), static_cast<std::uint32_t>(static_cast<std::uint16_t>(translate_x)) << 16 | 480);
+    memory.set_word(0x8000'0000u | (address + 12), 0x01FF'0000);
+}
+void move_viewport(Assembler& a, std::uint32_t address) {
+    a.raw(0xDC08'0008u, address);
+}
+
+std::vector<Row> border_rows() {
+    return {
+        {"inset scissor, inset fill, bands and clip ratios on a 320-wide image", Edit::border,
+         [](Assembler& a, hook_kit::GuestMemory&) {
+             std::vector<std::uint32_t> at;
+             image(a, 320, 0x10'0000);
+             at.push_back(a.here()), scissor(a, 8, 8, 312, 232);
+             at.push_back(a.here()), fill(a, 8, 8, 311, 231);
+             at.push_back(a.here()), texrect(a, 0, 0, 320, 2);
+             at.push_back(a.here()), fill(a, 0, 231, 319, 239);
+             at.push_back(a.here()), a.moveword(4, 0x0C, 1);
+             at.push_back(a.here()), a.moveword(4, 0x1C, 0xFFFF);
+             at.push_back(a.here()), a.moveword(4, 0x08, 1); // a z ratio stays
+             a.end();
+             return at;
+         },
+         {{0xED00'0000, 0x0050'03C0, "scissor 0 0 320 240"},
+          {0xF64F'C3BC, 0, "fill 0 0 319 239"},
+          {0xE700'0000, 0, "pipe_sync"},
+          {0xE700'0000, 0, "pipe_sync"},
+          {0xDB04'000C, 2, "moveword 4 0x0C 2"},
+          {0xDB04'001C, 0xFFFE, "moveword 4 0x1C 0xFFFE"},
+          {0xDB04'0008, 1, "moveword 4 0x08 1"}},
+         {{"crop_tasks", 1}, {"crop_scissors", 1}, {"crop_fills", 1}, {"crop_bands", 2}, {"crop_clips", 2}}},
+        {"only bands and clip ratios", Edit::border,
+         [](Assembler& a, hook_kit::GuestMemory&) {
+             std::vector<std::uint32_t> at;
+             image(a, 320, 0x10'0000);
+             at.push_back(a.here()), texrect(a, 318, 0, 320, 240);
+             at.push_back(a.here()), fill(a, 0, 0, 319, 7);
+             at.push_back(a.here()), a.moveword(4, 0x04, 1);
+             a.end();
+             return at;
+         },
+         {{0xE450'03C0, 0x004F'8000, "texrect 318 0 320 240"},
+          {0xF64F'C01C, 0, "fill 0 0 319 7"},
+          {0xDB04'0004, 1, "moveword 4 0x04 1"}},
+         {}},
+        {"a 640-wide image", Edit::border,
+         [](Assembler& a, hook_kit::GuestMemory&) {
+             std::vector<std::uint32_t> at;
+             image(a, 640, 0x10'0000);
+             at.push_back(a.here()), scissor(a, 8, 8, 312, 232);
+             at.push_back(a.here()), fill(a, 8, 8, 311, 231);
+             a.end();
+             return at;
+         },
+         {{0xED02'0020, 0x004E'03A0, "scissor 8 8 312 232"}, {0xF64D'C39C, 0x0002'0020, "fill 8 8 311 231"}},
+         {}},
+        {"an interlaced inset scissor", Edit::border,
+         [](Assembler& a, hook_kit::GuestMemory&) {
+             std::vector<std::uint32_t> at;
+             image(a, 320, 0x10'0000);
+             at.push_back(a.here()), scissor(a, 8, 8, 312, 232, 2);
+             a.end();
+             return at;
+         },
+         {{0xED02'0020, 0x024E'03A0, "scissor 8 8 312 232 2"}},
+         {}},
+        {"half scissors and half fills", Edit::border,
+         [](Assembler& a, hook_kit::GuestMemory&) {
+             std::vector<std::uint32_t> at;
+             image(a, 320, 0x10'0000);
+             at.push_back(a.here()), scissor(a, 8, 8, 160, 232);
+             at.push_back(a.here()), scissor(a, 160, 8, 312, 232);
+             at.push_back(a.here()), fill(a, 8, 8, 159, 231);
+             at.push_back(a.here()), fill(a, 160, 8, 311, 231);
+             a.end();
+             return at;
+         },
+         {{0xED00'0000, 0x0028'03C0, "scissor 0 0 160 240"},
+          {0xED28'0000, 0x0050'03C0, "scissor 160 0 320 240"},
+          {0xF627'C3BC, 0, "fill 0 0 159 239"},
+          {0xF64F'C3BC, 0x0028'0000, "fill 160 0 319 239"}},
+         {{"crop_tasks", 1}, {"crop_halves", 4}}},
+        {"a two-player frame: both half viewports and inset scissors", Edit::border,
+         [](Assembler& a, hook_kit::GuestMemory& memory) {
+             std::vector<std::uint32_t> at;
+             viewport(memory, viewports, 320, 320);
+             viewport(memory, viewports + 16, 320, 960);
+             a.segment(3, viewports);
+             image(a, 320, 0x10'0000);
+             move_viewport(a, 0x0300'0000);
+             at.push_back(a.here()), scissor(a, 8, 8, 312, 232);
+             a.tri1();
+             move_viewport(a, 0x0300'0010);
+             at.push_back(a.here()), scissor(a, 8, 8, 312, 232);
+             a.tri2();
+             a.end();
+             return at;
+         },
+         {{0xED00'0000, 0x0028'03C0, "scissor 0 0 160 240"}, {0xED28'0000, 0x0050'03C0, "scissor 160 0 320 240"}},
+         {{"crop_tasks", 1}, {"crop_halves", 2}}},
+        {"an inset scissor after a half viewport with no triangle before the next scissor", Edit::border,
+         [](Assembler& a, hook_kit::GuestMemory& memory) {
+             std::vector<std::uint32_t> at;
+             viewport(memory, viewports, 320, 320);
+             viewport(memory, viewports + 16, 320, 960);
+             image(a, 320, 0x10'0000);
+             move_viewport(a, viewports);
+             at.push_back(a.here()), scissor(a, 8, 8, 312, 232);
+             move_viewport(a, viewports + 16);
+             at.push_back(a.here()), scissor(a, 8, 8, 312, 232);
+             a.quad();
+             a.end();
+             return at;
+         },
+         {{0xED00'0000, 0x0050'03C0, "scissor 0 0 320 240"}, {0xED28'0000, 0x0050'03C0, "scissor 160 0 320 240"}},
+         {{"crop_tasks", 1}, {"crop_scissors", 1}, {"crop_halves", 1}}},
+        {"a call nested 20 deep ends the walk after an inset scissor", Edit::border,
+         [](Assembler& a, hook_kit::GuestMemory& memory) {
+             std::vector<std::uint32_t> at;
+             image(a, 320, 0x10'0000);
+             at.push_back(a.here()), scissor(a, 8, 8, 312, 232);
+             a.call(0x2'0000).end();
+             for (std::uint32_t k = 1; k < 20; ++k)
+                 Assembler(memory.rdram(), 0x2'0000 + (k - 1) * 0x100).call(0x2'0000 + k * 0x100).end();
+             Assembler deepest(memory.rdram(), 0x2'0000 + 19 * 0x100);
+             at.push_back(deepest.here()), fill(deepest, 8, 8, 311, 231);
+             deepest.end();
+             return at;
+         },
+         {{0xED00'0000, 0x0050'03C0, "scissor 0 0 320 240"}, {0xF64D'C39C, 0x0002'0020, "fill 8 8 311 231"}},
+         {{"crop_tasks", 1}, {"crop_scissors", 1}}},
+    };
+}
+
+class DlEdits : public testing::Test {
+protected:
+    void SetUp() override { zanth::dledit::set_border_fill(true); }
+
+    std::uint32_t word(std::uint32_t address) { return memory_->word(0x8000'0000u | address); }
+
+    std::string stats(Edit edit) {
+        switch (edit) {
+        case Edit::border: return zanth::dledit::crop_stats();
+        }
+        return {};
+    }
+
+    void apply(Edit edit) {
+        switch (edit) {
+        case Edit::border: zanth::dledit::apply_border_fill(memory_->rdram(), 0x8000'0000u | task_list); break;
+        }
+    }
+
+    // Runs each row on fresh memory, checks its words and counters, and appends the expected words to
+    // the table the Python encoder reads.
+    void run_rows(const std::vector<Row>& rows, std::ostream& table) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            memory_ = std::make_unique<hook_kit::GuestMemory>();
+            Assembler list(memory_->rdram(), task_list);
+            const std::vector<std::uint32_t> at = row.build(list, *memory_);
+            ASSERT_EQ(at.size(), row.expected.size());
+            const std::map<std::string, long long> before = fields(stats(row.edit));
+            apply(row.edit);
+            std::map<std::string, long long> added = fields(stats(row.edit));
+            for (auto& [key, value] : added) value -= before.at(key);
+            for (std::size_t k = 0; k < at.size(); ++k) {
+                SCOPED_TRACE(row.expected[k].meaning);
+                EXPECT_EQ(word(at[k]), row.expected[k].w0);
+                EXPECT_EQ(word(at[k] + 4), row.expected[k].w1);
+                char line[160];
+                std::snprintf(line, sizeof line, "%08X %08X %s\n", row.expected[k].w0, row.expected[k].w1,
+                              row.expected[k].meaning);
+                table << line;
+            }
+            for (const auto& [key, value] : added)
+                EXPECT_EQ(value, row.added.count(key) ? row.added.at(key) : 0) << key;
+        }
+    }
+
+    std::unique_ptr<hook_kit::GuestMemory> memory_ = std::make_unique<hook_kit::GuestMemory>();
+};
+
+TEST_F(DlEdits, SyntheticTasksEndWithTheExpectedWordsWhichPythonEncodesOnItsOwn) {
+    const std::filesystem::path table =
+        std::filesystem::temp_directory_path() / ("dl_edit_words_" + std::to_string(getpid()) + ".txt");
+    {
+        std::ofstream out(table);
+        testing::internal::CaptureStdout();
+        run_rows(border_rows(), out);
+        // The first task ever filled is announced once, with its own counts.
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "[zanth] border fill: first task filled (1 inset scissors, 1 inset fills, 2 black bands)\n");
+    }
+    const fixtures::ToolRun check = fixtures::run_tool(
+        {ZANTH_DEBIAN_PYTHON, std::string(ZANTH_SOURCE_DIR) + "/tests/gfx/dl_edit_words.py", table.string()});
+    EXPECT_EQ(check.out, "ok\n") << check.err;
+    std::filesystem::remove(table);
+}
+
+TEST_F(DlEdits, BorderFillOffOrWithoutMemoryLeavesTheTaskAsItIs) {
+    Assembler list(memory_->rdram(), task_list);
+    image(list, 320, 0x10'0000);
+    scissor(list, 8, 8, 312, 232);
+    list.end();
+    const std::string before = zanth::dledit::crop_stats();
+    zanth::dledit::apply_border_fill(nullptr, task_list);
+    zanth::dledit::set_border_fill(false);
+    zanth::dledit::apply_border_fill(memory_->rdram(), task_list);
+    EXPECT_EQ(word(task_list + 8), 0xED02'0020u);
+    EXPECT_EQ(word(task_list + 12), 0x004E'03A0u);
+    EXPECT_EQ(zanth::dledit::crop_stats().substr(1 + before.find(' ')), before.substr(1 + before.find(' ')));
+    EXPECT_EQ(zanth::dledit::crop_stats().substr(0, 7), "crop=0 ");
+}
+
+} // namespace
