@@ -2,6 +2,7 @@
 // assembled into the kit's guest memory: each row's commands after the edit, with their meaning checked
 // by a Python encoder of its own, and what the edit's counters added.
 #include "gfx/border_fill.h"
+#include "gfx/fog_edit.h"
 #include "tests/firstrun/run_tool.h"
 #include "tests/gfx/kit/display_list_kit.h"
 #include "tests/gfx/kit/hook_kit.h"
@@ -26,11 +27,11 @@ using dl_kit::Assembler;
 constexpr std::uint32_t task_list = 0x1000;
 constexpr std::uint32_t viewports = 0x9000;
 
-// The "key=value" fields of a statistics text.
+// The "key=value" fields of a statistics text, up to its "last:" part.
 std::map<std::string, long long> fields(const std::string& text) {
     std::map<std::string, long long> out;
     std::istringstream in(text);
-    for (std::string token; in >> token;) {
+    for (std::string token; in >> token && token != "last:";) {
         const std::size_t equals = token.find('=');
         if (equals != std::string::npos) out[token.substr(0, equals)] = std::atoll(token.c_str() + equals + 1);
     }
@@ -62,7 +63,7 @@ struct Word {
     const char* meaning;
 };
 
-enum class Edit { border };
+enum class Edit { border, fog };
 
 struct Row {
     const char* name;
@@ -71,6 +72,8 @@ struct Row {
     std::function<std::vector<std::uint32_t>(Assembler&, hook_kit::GuestMemory&)> build;
     std::vector<Word> expected;
     std::map<std::string, long long> added;
+    // Settings the row runs with.
+    std::function<void()> setup = [] {};
 };
 
 // A viewport of scale and translation x in quarter pixels, 240 lines tall.
@@ -211,6 +214,65 @@ std::vector<Row> border_rows() {
     };
 }
 
+// A perspective projection (near 1, far 100) scaled so that its entries are exact in s15.16.
+void write_projection(hook_kit::GuestMemory& memory, std::uint32_t address) {
+    dl_kit::write_matrix(memory.rdram(), address,
+                         {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -101.0f / 64, -99.0f / 64, 0, 0, -200.0f / 64, 0});
+}
+
+constexpr std::uint32_t projection = 0xA000;
+constexpr std::uint32_t fog_on = 0x1'0000; // the geometry mode's fog bit
+
+void fog_mode(const char* mode, float start = 0.7f) {
+    zanth::dledit::set_fog_mode(mode, start);
+}
+
+// Rows run in order: the fog edit remembers, from task to task, what it wrote where.
+std::vector<Row> fog_rows() {
+    return {
+        {"soft: fogged triangles without a projection matrix", Edit::fog,
+         [](Assembler& a, hook_kit::GuestMemory&) {
+             a.geometry_mode(0, fog_on).tri2();
+             const std::uint32_t at = a.here();
+             a.moveword(8, 0, zanth::dledit::game_fog_value).end();
+             return std::vector<std::uint32_t>{at};
+         },
+         {{0xDB08'0000, 0x7D00'8400, "fogword 0x7D008400"}},
+         {{"walks", 1}, {"tasks", 1}, {"found", 1}},
+         [] { fog_mode("soft"); }},
+        {"soft: a projection of ratio 100 at the start 0.7", Edit::fog,
+         [](Assembler& a, hook_kit::GuestMemory& memory) {
+             write_projection(memory, projection);
+             a.segment(2, projection - 0x40).projection(0x0200'0040).geometry_mode(0, fog_on).tri1().quad();
+             const std::uint32_t at = a.here();
+             a.moveword(8, 0, zanth::dledit::game_fog_value).end();
+             return std::vector<std::uint32_t>{at};
+         },
+         {{0xDB08'0000, 0x7380'8D80, "fog 100 0.7"}},
+         {{"walks", 1}, {"tasks", 1}, {"found", 1}, {"edits", 1}, {"dirty", 1}, {"outstanding", 1}},
+         [] { fog_mode("soft", 0.7f); }},
+        {"off: a fog value of the game's own making is never touched", Edit::fog,
+         [](Assembler& a, hook_kit::GuestMemory&) {
+             const std::uint32_t at = a.here();
+             a.moveword(8, 0, 0x1234'5678).end();
+             return std::vector<std::uint32_t>{at};
+         },
+         {{0xDB08'0000, 0x1234'5678, "fogword 0x12345678"}},
+         // The last row's command is gone with its memory, so nothing is outstanding any more.
+         {{"walks", 1}, {"outstanding", -1}},
+         [] { fog_mode("off"); }},
+        {"off: every fog command of the game's value becomes 0", Edit::fog,
+         [](Assembler& a, hook_kit::GuestMemory& memory) {
+             Assembler(memory.rdram(), 0x3000).moveword(8, 0, zanth::dledit::game_fog_value).end();
+             const std::uint32_t first = a.here();
+             a.moveword(8, 0, zanth::dledit::game_fog_value).call(0x3000).end();
+             return std::vector<std::uint32_t>{first, 0x3000};
+         },
+         {{0xDB08'0000, 0, "fogword 0"}, {0xDB08'0000, 0, "fogword 0"}},
+         {{"walks", 1}, {"tasks", 1}, {"found", 2}, {"edits", 2}, {"outstanding", 2}}},
+    };
+}
+
 class DlEdits : public testing::Test {
 protected:
     void SetUp() override { zanth::dledit::set_border_fill(true); }
@@ -220,6 +282,7 @@ protected:
     std::string stats(Edit edit) {
         switch (edit) {
         case Edit::border: return zanth::dledit::crop_stats();
+        case Edit::fog: return zanth::dledit::fog_stats();
         }
         return {};
     }
@@ -227,6 +290,7 @@ protected:
     void apply(Edit edit) {
         switch (edit) {
         case Edit::border: zanth::dledit::apply_border_fill(memory_->rdram(), 0x8000'0000u | task_list); break;
+        case Edit::fog: zanth::dledit::apply_fog(memory_->rdram(), 0x8000'0000u | task_list); break;
         }
     }
 
@@ -239,6 +303,7 @@ protected:
             Assembler list(memory_->rdram(), task_list);
             const std::vector<std::uint32_t> at = row.build(list, *memory_);
             ASSERT_EQ(at.size(), row.expected.size());
+            row.setup();
             const std::map<std::string, long long> before = fields(stats(row.edit));
             apply(row.edit);
             std::map<std::string, long long> added = fields(stats(row.edit));
@@ -267,6 +332,7 @@ TEST_F(DlEdits, SyntheticTasksEndWithTheExpectedWordsWhichPythonEncodesOnItsOwn)
         std::ofstream out(table);
         testing::internal::CaptureStdout();
         run_rows(border_rows(), out);
+        run_rows(fog_rows(), out);
         // The first task ever filled is announced once, with its own counts.
         EXPECT_EQ(testing::internal::GetCapturedStdout(),
                   "[zanth] border fill: first task filled (1 inset scissors, 1 inset fills, 2 black bands)\n");
@@ -290,6 +356,90 @@ TEST_F(DlEdits, BorderFillOffOrWithoutMemoryLeavesTheTaskAsItIs) {
     EXPECT_EQ(word(task_list + 12), 0x004E'03A0u);
     EXPECT_EQ(zanth::dledit::crop_stats().substr(1 + before.find(' ')), before.substr(1 + before.find(' ')));
     EXPECT_EQ(zanth::dledit::crop_stats().substr(0, 7), "crop=0 ");
+}
+
+} // namespace
+
+namespace {
+
+long long fog_field(const char* key) {
+    return fields(zanth::dledit::fog_stats()).at(key);
+}
+
+TEST_F(DlEdits, OffThenOriginalPutsTheGameValueBackIntoTheSameCommandsAndGoesIdle) {
+    hook_kit::GuestMemory& m = *memory_;
+    Assembler(m.rdram(), task_list).moveword(8, 0, zanth::dledit::game_fog_value).call(0x3000).end();
+    Assembler(m.rdram(), 0x3000).moveword(8, 0, zanth::dledit::game_fog_value).end();
+    Assembler(m.rdram(), 0x4000).moveword(8, 0, zanth::dledit::game_fog_value).end(); // another task's
+    fog_mode("off");
+    zanth::dledit::apply_fog(m.rdram(), task_list);
+    zanth::dledit::apply_fog(m.rdram(), 0x4000);
+    EXPECT_EQ(word(task_list + 4), 0u);
+    EXPECT_EQ(word(0x3004), 0u);
+    EXPECT_EQ(fog_field("outstanding"), 3);
+    EXPECT_EQ(fog_field("dirty"), 1);
+    EXPECT_NE(zanth::dledit::fog_stats().find(" last: r=0.0 cmds=1 word=00000000"), std::string::npos);
+
+    // The game rebuilds one list with its own value: that command is no longer the edit's.
+    m.set_word(0x8000'4004u, zanth::dledit::game_fog_value);
+    fog_mode("original");
+    zanth::dledit::apply_fog(m.rdram(), task_list);
+    EXPECT_EQ(word(task_list + 4), zanth::dledit::game_fog_value);
+    EXPECT_EQ(word(0x3004), zanth::dledit::game_fog_value);
+    EXPECT_EQ(fog_field("outstanding"), 0);
+    EXPECT_EQ(fog_field("dirty"), 0);
+    EXPECT_NE(zanth::dledit::fog_stats().find(" last: r=0.0 cmds=2 word=7D008400"), std::string::npos);
+
+    // Idle now: original tasks are not walked at all.
+    const long long walks = fog_field("walks");
+    zanth::dledit::apply_fog(m.rdram(), task_list);
+    EXPECT_EQ(fog_field("walks"), walks);
+    zanth::dledit::apply_fog(nullptr, task_list);
+}
+
+TEST_F(DlEdits, SoftFogValuesAreRecognisedUntilSixtyFourNewerOnesWereWritten) {
+    hook_kit::GuestMemory& m = *memory_;
+    write_projection(m, projection);
+    const auto fogged_list = [&m](std::uint32_t at, std::uint32_t value) {
+        Assembler(m.rdram(), at).projection(projection).geometry_mode(0, fog_on).tri1().moveword(8, 0, value).end();
+    };
+    const auto start = [](int k) { return 0.30f + 0.005f * static_cast<float>(k); };
+    fog_mode("soft", start(0));
+    fogged_list(0x2000, zanth::dledit::game_fog_value);
+    zanth::dledit::apply_fog(m.rdram(), 0x2000);
+    const std::uint32_t first = word(0x2000 + 3 * 8 + 4);
+    EXPECT_EQ(first, zanth::dledit::soft_fog_value(100.0, start(0)));
+    // The same value, kept aside where no task reaches it yet.
+    fogged_list(0x5000, first);
+
+    // 63 newer values written through another list, each replacing the one before it there.
+    fogged_list(0x3000, zanth::dledit::game_fog_value);
+    for (int k = 1; k <= 63; ++k) {
+        fog_mode("soft", start(k));
+        zanth::dledit::apply_fog(m.rdram(), 0x3000);
+        ASSERT_EQ(word(0x3000 + 3 * 8 + 4), zanth::dledit::soft_fog_value(100.0, start(k))) << k;
+    }
+    // The first value is still known: its command takes the 64th newer value...
+    fog_mode("soft", start(64));
+    zanth::dledit::apply_fog(m.rdram(), 0x2000);
+    EXPECT_EQ(word(0x2000 + 3 * 8 + 4), zanth::dledit::soft_fog_value(100.0, start(64)));
+    // ...which pushed it out of the list: a command holding it now is the game's business.
+    fog_mode("soft", start(65));
+    zanth::dledit::apply_fog(m.rdram(), 0x5000);
+    EXPECT_EQ(word(0x5000 + 3 * 8 + 4), first);
+}
+
+TEST(FogValue, ProjectionRatiosAndTheSoftValue) {
+    hook_kit::GuestMemory m;
+    write_projection(m, projection);
+    EXPECT_NEAR(zanth::dledit::projection_ratio(m.rdram(), projection), 100.0, 1e-9);
+    // A matrix with no perspective row, and one whose fourth column is all but zero.
+    dl_kit::write_matrix(m.rdram(), 0xB000, dl_kit::translation(1, 2, 3));
+    EXPECT_EQ(zanth::dledit::projection_ratio(m.rdram(), 0xB000), 0.0);
+    EXPECT_EQ(zanth::dledit::soft_fog_value(100.0, 0.7), 0x7380'8D80u);
+    EXPECT_EQ(zanth::dledit::soft_fog_value(1.0001, 0.7), zanth::dledit::game_fog_value);
+    // A start nearer than the near plane is held at 1.01 / ratio: the fog's depth stays at most 996.
+    EXPECT_EQ(zanth::dledit::soft_fog_value(2.0, 0.01), zanth::dledit::soft_fog_value(2.0, 0.505));
 }
 
 } // namespace
