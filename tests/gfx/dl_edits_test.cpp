@@ -2,7 +2,9 @@
 // assembled into the kit's guest memory: each row's commands after the edit, with their meaning checked
 // by a Python encoder of its own, and what the edit's counters added.
 #include "gfx/border_fill.h"
+#include "gfx/edge_fix.h"
 #include "gfx/fog_edit.h"
+#include "host/launch_options.h"
 #include "tests/firstrun/run_tool.h"
 #include "tests/gfx/kit/display_list_kit.h"
 #include "tests/gfx/kit/hook_kit.h"
@@ -63,7 +65,7 @@ struct Word {
     const char* meaning;
 };
 
-enum class Edit { border, fog };
+enum class Edit { border, fog, edge };
 
 struct Row {
     const char* name;
@@ -273,6 +275,90 @@ std::vector<Row> fog_rows() {
     };
 }
 
+// The edge fix's counters as the console's "stats" reply shows them.
+std::string edge_stats() {
+    return "edge_fix=" + std::to_string(zanth::dledit::edge_fix_count.load()) +
+           " ring_clear=" + std::to_string(zanth::dledit::ring_clear_count.load());
+}
+
+void edge_fix_on(bool on) {
+    zanth::mutable_launch_options().edge_fix = on;
+}
+
+constexpr std::uint32_t depth_image = 0x20'0000;
+constexpr std::uint32_t colour_image = 0x10'0000;
+
+// The game's frame start: a full-screen scissor, the depth image cleared through a colour image on it
+// (or not), then the colour image set and followed by a sync, a set-other-mode-high with `mode_w1` (the
+// game's two-cycle mode by default) and a sync. Returns the address of the command after the image.
+std::uint32_t frame_start(Assembler& a, bool depth_clear, std::uint32_t mode_w1 = 0x10'0000) {
+    a.raw(0xED00'0000u, 0x4F'C3BC);
+    a.raw(0xFE00'0000u, depth_image);
+    image(a, 320, depth_image);
+    if (depth_clear) fill(a, 0, 0, 319, 239);
+    image(a, 320, colour_image);
+    const std::uint32_t after = a.here();
+    a.pipe_sync().raw(0xE300'0A01u, mode_w1).pipe_sync().tri1().end();
+    return after;
+}
+
+std::vector<Row> edge_rows() {
+    const auto on = [] { edge_fix_on(true); };
+    return {
+        {"full-screen scissors of both sizes in a called list, and one with a corner off the origin", Edit::edge,
+         [](Assembler& a, hook_kit::GuestMemory& memory) {
+             image(a, 640, colour_image);
+             a.call(0x3000).end();
+             Assembler sub(memory.rdram(), 0x3000);
+             std::vector<std::uint32_t> at;
+             at.push_back(sub.here()), sub.raw(0xED00'0000u, 0x4F'C3BC);
+             at.push_back(sub.here()), sub.raw(0xED00'0000u, 0x9F'C77C);
+             at.push_back(sub.here()), sub.raw(0xED00'4000u, 0x4F'C3BC);
+             sub.end();
+             return at;
+         },
+         {{0xED00'0000, 0x0050'03C0, "scissor 0 0 320 240"},
+          {0xED00'0000, 0x00A0'0780, "scissor 0 0 640 480"},
+          {0xED00'4000, 0x004F'C3BC, "scissor 1 0 319 239"}},
+         {{"edge_fix", 2}}, on},
+        {"a colour image after a depth clear gets the black clear", Edit::edge,
+         [](Assembler& a, hook_kit::GuestMemory&) {
+             const std::uint32_t after = frame_start(a, true);
+             return std::vector<std::uint32_t>{after, after + 8, after + 16};
+         },
+         {{0xF700'0000, 0x0001'0001, "fillcolor 0 0 0 1"},
+          {0xF64F'C3BC, 0, "fill 0 0 319 239"},
+          {0xE300'0A01, 0x0010'0000, "othermode_h 20 2 0x100000"}},
+         {{"edge_fix", 1}, {"ring_clear", 1}}, on},
+        {"no clear without a depth clear", Edit::edge,
+         [](Assembler& a, hook_kit::GuestMemory&) {
+             const std::uint32_t after = frame_start(a, false);
+             return std::vector<std::uint32_t>{after, after + 8, after + 16};
+         },
+         {{0xE700'0000, 0, "pipe_sync"},
+          {0xE300'0A01, 0x0010'0000, "othermode_h 20 2 0x100000"},
+          {0xE700'0000, 0, "pipe_sync"}},
+         {{"edge_fix", 1}}, on},
+        {"no clear before another mode", Edit::edge,
+         [](Assembler& a, hook_kit::GuestMemory&) {
+             const std::uint32_t after = frame_start(a, true, 0);
+             return std::vector<std::uint32_t>{after, after + 8, after + 16};
+         },
+         {{0xE700'0000, 0, "pipe_sync"}, {0xE300'0A01, 0, "othermode_h 20 2 0"}, {0xE700'0000, 0, "pipe_sync"}},
+         {{"edge_fix", 1}}, on},
+        {"--no-edge-fix", Edit::edge,
+         [](Assembler& a, hook_kit::GuestMemory&) {
+             const std::uint32_t after = frame_start(a, true);
+             return std::vector<std::uint32_t>{task_list, after, after + 8, after + 16};
+         },
+         {{0xED00'0000, 0x004F'C3BC, "scissor 0 0 319 239"},
+          {0xE700'0000, 0, "pipe_sync"},
+          {0xE300'0A01, 0x0010'0000, "othermode_h 20 2 0x100000"},
+          {0xE700'0000, 0, "pipe_sync"}},
+         {}, [] { edge_fix_on(false); }},
+    };
+}
+
 class DlEdits : public testing::Test {
 protected:
     void SetUp() override { zanth::dledit::set_border_fill(true); }
@@ -283,6 +369,7 @@ protected:
         switch (edit) {
         case Edit::border: return zanth::dledit::crop_stats();
         case Edit::fog: return zanth::dledit::fog_stats();
+        case Edit::edge: return edge_stats();
         }
         return {};
     }
@@ -291,6 +378,7 @@ protected:
         switch (edit) {
         case Edit::border: zanth::dledit::apply_border_fill(memory_->rdram(), 0x8000'0000u | task_list); break;
         case Edit::fog: zanth::dledit::apply_fog(memory_->rdram(), 0x8000'0000u | task_list); break;
+        case Edit::edge: zanth::dledit::apply_edge_fix(memory_->rdram(), 0x8000'0000u | task_list); break;
         }
     }
 
@@ -333,6 +421,8 @@ TEST_F(DlEdits, SyntheticTasksEndWithTheExpectedWordsWhichPythonEncodesOnItsOwn)
         testing::internal::CaptureStdout();
         run_rows(border_rows(), out);
         run_rows(fog_rows(), out);
+        run_rows(edge_rows(), out);
+        edge_fix_on(true);
         // The first task ever filled is announced once, with its own counts.
         EXPECT_EQ(testing::internal::GetCapturedStdout(),
                   "[zanth] border fill: first task filled (1 inset scissors, 1 inset fills, 2 black bands)\n");
@@ -440,6 +530,29 @@ TEST(FogValue, ProjectionRatiosAndTheSoftValue) {
     EXPECT_EQ(zanth::dledit::soft_fog_value(1.0001, 0.7), zanth::dledit::game_fog_value);
     // A start nearer than the near plane is held at 1.01 / ratio: the fog's depth stays at most 996.
     EXPECT_EQ(zanth::dledit::soft_fog_value(2.0, 0.01), zanth::dledit::soft_fog_value(2.0, 0.505));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DlEdits, EdgeFixSkipsListsPastTheConsoleRamAndScissorsWithNoArea) {
+    // The kit's guard page would fault on any read of such a list.
+    const std::string before = edge_stats();
+    zanth::dledit::apply_edge_fix(memory_->rdram(), 0x8080'1000u);
+    zanth::dledit::apply_edge_fix(nullptr, task_list);
+    EXPECT_EQ(edge_stats(), before);
+
+    Assembler a(memory_->rdram(), task_list);
+    a.raw(0xED00'0000u, 0x00'03C0); // no width
+    a.raw(0xFE00'0000u, depth_image);
+    image(a, 320, depth_image);
+    fill(a, 0, 0, 319, 239);
+    image(a, 320, colour_image);
+    a.pipe_sync().raw(0xE300'0A01u, 0x10'0000).pipe_sync().end();
+    zanth::dledit::apply_edge_fix(memory_->rdram(), task_list);
+    EXPECT_EQ(word(a.here() - 32), 0xE700'0000u);
+    EXPECT_EQ(edge_stats(), before);
 }
 
 } // namespace
