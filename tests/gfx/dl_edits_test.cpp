@@ -418,6 +418,7 @@ TEST_F(DlEdits, SyntheticTasksEndWithTheExpectedWordsWhichPythonEncodesOnItsOwn)
         std::filesystem::temp_directory_path() / ("dl_edit_words_" + std::to_string(getpid()) + ".txt");
     {
         std::ofstream out(table);
+        const bool first = fields(zanth::dledit::crop_stats()).at("crop_tasks") == 0;
         testing::internal::CaptureStdout();
         run_rows(border_rows(), out);
         run_rows(fog_rows(), out);
@@ -425,7 +426,8 @@ TEST_F(DlEdits, SyntheticTasksEndWithTheExpectedWordsWhichPythonEncodesOnItsOwn)
         edge_fix_on(true);
         // The first task ever filled is announced once, with its own counts.
         EXPECT_EQ(testing::internal::GetCapturedStdout(),
-                  "[zanth] border fill: first task filled (1 inset scissors, 1 inset fills, 2 black bands)\n");
+                  first ? "[zanth] border fill: first task filled (1 inset scissors, 1 inset fills, 2 black bands)\n"
+                        : "");
     }
     const fixtures::ToolRun check = fixtures::run_tool(
         {ZANTH_DEBIAN_PYTHON, std::string(ZANTH_SOURCE_DIR) + "/tests/gfx/dl_edit_words.py", table.string()});
