@@ -10,7 +10,6 @@
 #include "lumara/frame/present_queue.h"
 #include "lumara/frame/workload.h"
 #include "lumara/frame/workload_queue.h"
-#include "lumara/textures/texture_cache.h"
 #include "tests/demo/demo_lists.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +35,6 @@ protected:
     DemoFrameWalk() {
         Lumara::StateServices services;
         services.workloadQueue = &queue;
-        services.textureCache = &textureCache;
         services.emulatorConfig = &emulator;
         services.enhancementConfig = &enhancement;
         services.userConfig = &user;
@@ -75,7 +73,6 @@ protected:
     uint32_t miInterrupt = 0;
     Lumara::WorkloadQueue queue;
     Lumara::PresentQueue presents;
-    Lumara::TextureCache textureCache;
     Lumara::EmulatorConfiguration emulator;
     Lumara::EnhancementConfiguration enhancement;
     Lumara::UserConfiguration user;
