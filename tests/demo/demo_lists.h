@@ -66,6 +66,9 @@ inline void put(std::uint8_t* rdram, std::uint32_t at, const DemoScene& s) {
     put_halves(rdram, at + offsetof(DemoScene, texture), s.texture, DEMO_TEXTURE_SIZE * DEMO_TEXTURE_SIZE);
     put_words(rdram, at + offsetof(DemoScene, sub_list), s.sub_list, DEMO_SUB_LIST_MAX);
     put_words(rdram, at + offsetof(DemoScene, tail), s.tail, DEMO_TAIL_LIST_MAX);
+    put(rdram, at + offsetof(DemoScene, fog_projection), s.fog_projection);
+    for (std::uint32_t h = 0; h < 2; ++h)
+        put(rdram, static_cast<std::uint32_t>(at + offsetof(DemoScene, halves) + sizeof(Vp) * h), s.halves[h]);
 }
 
 inline void put(std::uint8_t* rdram, std::uint32_t at, const DemoF3dexPart& part) {
@@ -102,11 +105,13 @@ struct FrameLayout {
     std::uint32_t projection = 0x2'1000;
     std::uint32_t view = 0x2'1040;
     std::uint32_t color_image = 0x10'0000;
+    std::uint32_t depth_image = 0x14'0000;
     std::uint32_t f3dex2_text = 0x3'0000;
     std::uint32_t f3dex2_data = 0x3'2000;
     std::uint32_t f3dex_text = 0x3'4000;
     std::uint32_t f3dex_data = 0x3'6000;
     std::uint32_t f3dex_part = 0x3'8000; // 0: the frame does not call the older-encoding part
+    std::uint32_t two_player = 0;        // 1: the split-screen part draws under the half viewports
 };
 
 // The game's first frame (frame 0: the bar 16 pixels wide, the view the identity) at `at`, with both
@@ -133,7 +138,8 @@ inline std::uint32_t put_frame(std::uint8_t* rdram, const FrameLayout& at) {
         put(rdram, at.f3dex_part, part);
     }
     Gfx list[DEMO_FRAME_LIST_MAX]{};
-    const DemoFrameArgs args{at.scene, at.color_image, at.projection, at.view, 16, at.f3dex_part};
+    const DemoFrameArgs args{at.scene,      at.color_image, at.projection,  at.view, 16,
+                             at.f3dex_part, at.depth_image, at.two_player};
     const std::uint32_t count = demo_frame_list(list, &args);
     put_words(rdram, at.list, list, count);
     return count;

@@ -108,10 +108,12 @@ TEST_F(DemoFrameWalk, SwitchesToTheOlderEncodingAndBackAndDrawsWhatTheListsSay) 
     EXPECT_EQ(builds, (std::vector<std::string>{"F3DEX2.fifo 2.08", "F3DEX 1.23", "F3DEX2.fifo 2.08"}));
     EXPECT_TRUE(state.returnStack.empty()) << "the older part returned, the tail was reached by branch";
 
-    // Fill rectangles, each a call of its own; the shaded triangles and, after the texture load, the
-    // sub-list's textured triangle under the orthographic projection; the texture rectangle; the older
-    // part's quad under its perspective projection. Geometry modes: F3DEX2's clipping bit (set at
-    // reset) with shade and smooth shading, culling cleared; then F3DEX's shade and smooth shading.
+    // Fill rectangles, each a call of its own (the clear, the letterbox's two bands and inset fill, the
+    // bar; the depth clear went to the depth image's pair); the shaded triangles and, after the texture
+    // load, the sub-list's textured triangle under the orthographic projection; the texture rectangle;
+    // the split-screen part's two triangles; the older part's quad under its perspective projection.
+    // Geometry modes: F3DEX2's clipping bit (set at reset) with shade and smooth shading, culling
+    // cleared; then F3DEX's shade and smooth shading.
     constexpr uint32_t rect = Lumara::Projection::Rectangle, ortho = Lumara::Projection::Orthographic,
                        perspective = Lumara::Projection::Perspective;
     constexpr uint32_t shadeL = 0xFCFFFFFF, shadeH = 0xFFFE793C, texelPrimL = 0xFC119623,
@@ -119,9 +121,14 @@ TEST_F(DemoFrameWalk, SwitchesToTheOlderEncodingAndBackAndDrawsWhatTheListsSay) 
     const std::vector<Call> expected = {
         {rect, 2, 0, 0, 0x800000},
         {rect, 2, 0, 0, 0x800000},
+        {rect, 2, 0, 0, 0x800000},
+        {rect, 2, 0, 0, 0x800000},
+        {rect, 2, 0, 0, 0x800000},
         {ortho, 3, shadeL, shadeH, 0xA00004},
         {ortho, 1, texelPrimL, texelPrimH, 0xA00004},
         {rect, 2, texelPrimL, texelPrimH, 0xA00004},
+        {ortho, 1, texelPrimL, texelPrimH, 0xA00004},
+        {ortho, 1, texelPrimL, texelPrimH, 0xA00004},
         {perspective, 2, texelPrimL, texelPrimH, 0x204},
     };
     const Lumara::FramebufferPair& pair = handedOverPair();
@@ -134,7 +141,7 @@ TEST_F(DemoFrameWalk, SwitchesToTheOlderEncodingAndBackAndDrawsWhatTheListsSay) 
             callKinds.push_back(pair.projections[p].type);
         }
     }
-    EXPECT_EQ(kinds, (std::vector<uint32_t>{rect, ortho, rect, perspective}));
+    EXPECT_EQ(kinds, (std::vector<uint32_t>{rect, ortho, rect, ortho, perspective}));
     ASSERT_EQ(calls.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(callKinds[i], expected[i].projection) << "call " << i;
@@ -143,22 +150,27 @@ TEST_F(DemoFrameWalk, SwitchesToTheOlderEncodingAndBackAndDrawsWhatTheListsSay) 
         EXPECT_EQ(calls[i]->combineH, expected[i].combineH) << "call " << i;
         EXPECT_EQ(calls[i]->geometryMode, expected[i].geometryMode) << "call " << i;
     }
-    // Fill colours in RGBA5551, both halves; fill mode takes in the lower-right pixel of the bar (16 to
-    // 32 by 200 to 215); the texture rectangle, 16 x 16 pixels from (32, 24) at one texel per pixel.
+    // Fill colours in RGBA5551, both halves: the clear, black bands, the inset fill in the clear's colour,
+    // the bar; fill mode takes in the lower-right pixel of a rectangle (the bar: 16 to 32 by 200 to
+    // 215); the texture rectangle, 16 x 16 pixels from (32, 24) at one texel per pixel.
     EXPECT_EQ(calls[0]->fillColor, 0x10D110D1u);
-    EXPECT_EQ(calls[1]->fillColor, 0xF609F609u);
-    EXPECT_EQ(calls[1]->rect, Lumara::FixedRect(64, 800, 128 | 3, 860 | 3));
-    EXPECT_EQ(calls[4]->rect, Lumara::FixedRect(128, 96, 192, 160));
-    EXPECT_TRUE(calls[4]->textureEnabled);
-    EXPECT_EQ(calls[4]->dsdx, 1 << 10);
-    EXPECT_EQ(calls[4]->dtdy, 1 << 10);
-    EXPECT_FLOAT_EQ(calls[3]->primColor[0], 1.0f);
-    EXPECT_TRUE(calls[3]->textureEnabled);
-    EXPECT_FALSE(calls[5]->textureEnabled) << "the sub-list turned the texture off again";
+    EXPECT_EQ(calls[1]->fillColor, 0x00010001u);
+    EXPECT_EQ(calls[2]->fillColor, 0x00010001u);
+    EXPECT_EQ(calls[3]->fillColor, 0x10D110D1u);
+    EXPECT_EQ(calls[4]->fillColor, 0xF609F609u);
+    EXPECT_EQ(calls[4]->rect, Lumara::FixedRect(64, 800, 128 | 3, 860 | 3));
+    EXPECT_EQ(calls[7]->rect, Lumara::FixedRect(128, 96, 192, 160));
+    EXPECT_TRUE(calls[7]->textureEnabled);
+    EXPECT_EQ(calls[7]->dsdx, 1 << 10);
+    EXPECT_EQ(calls[7]->dtdy, 1 << 10);
+    EXPECT_FLOAT_EQ(calls[6]->primColor[0], 1.0f);
+    EXPECT_TRUE(calls[6]->textureEnabled);
+    EXPECT_FALSE(calls[8]->textureEnabled) << "the sub-list turned the texture off again";
+    EXPECT_FALSE(calls[10]->textureEnabled);
     // The shaded triangles, the textured one and the quad each have their world transform.
-    EXPECT_EQ(calls[2]->minWorldTransformIndex, 1);
-    EXPECT_EQ(calls[3]->minWorldTransformIndex, 2);
-    EXPECT_EQ(calls[5]->minWorldTransformIndex, 3);
+    EXPECT_EQ(calls[5]->minWorldTransformIndex, 1);
+    EXPECT_EQ(calls[6]->minWorldTransformIndex, 2);
+    EXPECT_EQ(calls[10]->minWorldTransformIndex, 3);
 
     // The six shaded vertices; the textured triangle's, pushed (80, -70) away; the quad's, 32 ahead of
     // the eye: x' = 0.75 x / 32, y' = y / 32, z' = (64 - 48) / 32 = 0.5.
@@ -190,9 +202,10 @@ TEST_F(DemoFrameWalk, TheGamesOwnFrameStaysInTheNewerEncoding) {
     runTask(at);
     EXPECT_EQ(builds, std::vector<std::string>{"F3DEX2.fifo 2.08"});
     const Lumara::FramebufferPair& pair = handedOverPair();
-    ASSERT_EQ(pair.projectionCount, 3u);
-    EXPECT_EQ(pair.projections[2].type, Lumara::Projection::Rectangle) << "the texture rectangle comes last";
-    EXPECT_EQ(pair.drawCallCount, 5u);
+    ASSERT_EQ(pair.projectionCount, 4u);
+    EXPECT_EQ(pair.projections[2].type, Lumara::Projection::Rectangle) << "the texture rectangle";
+    EXPECT_EQ(pair.projections[3].type, Lumara::Projection::Orthographic) << "the split-screen part comes last";
+    EXPECT_EQ(pair.drawCallCount, 10u);
     EXPECT_EQ(handedOver().screenPositions.size(), 9u);
 }
 
@@ -237,8 +250,9 @@ TEST_F(DemoFrameWalk, TwoFramesWithScreenUpdatesHandOffTwoWorkloadsAndOnePresent
         EXPECT_EQ(second.screenPositions[v].x, first.screenPositions[v].x) << "vertex " << v;
         EXPECT_EQ(second.screenPositions[v].y, first.screenPositions[v].y) << "vertex " << v;
     }
-    EXPECT_EQ(second.shaderDescriptions.size(), 5u);
-    EXPECT_EQ(second.materials.size(), 5u);
+    // The ten draw calls of the colour image and the depth clear.
+    EXPECT_EQ(second.shaderDescriptions.size(), 11u);
+    EXPECT_EQ(second.materials.size(), 11u);
 }
 
 TEST_F(DemoFrameWalk, TwoDimensionalPartDrawsItsBackgroundsAndLoadsItsObjectTexture) {

@@ -145,10 +145,12 @@ typedef struct Mtx {
 #define G_MV_VIEWPORT 8u
 #define F3DEX_MV_VIEWPORT 0x80u
 #define G_MW_SEGMENT 6u
+#define G_MW_FOG 8u
 
 /* Other modes, textures and images. */
 #define G_MDSFT_CYCLETYPE 20u
 #define G_CYC_1CYCLE 0x00000000u
+#define G_CYC_2CYCLE 0x00100000u
 #define G_CYC_FILL 0x00300000u
 #define G_IM_FMT_RGBA 0u
 #define G_IM_SIZ_16b 2u
