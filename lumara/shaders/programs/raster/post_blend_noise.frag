@@ -5,7 +5,7 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
 
-#include "../dither.glsl"
+#include "raster_noise.glsl"
 
 layout(push_constant) uniform RasterParams {
     uint renderIndex;
@@ -26,7 +26,7 @@ layout(location = 0) out vec4 pixelColor;
 
 void main() {
     const uvec2 pixel = uvec2(gl_FragCoord.xy);
-    const float n = float(teaMix(pixel.x + (pixel.y << 16), frameParams.frameCount ^ raster.renderIndex) & 0xFFu) / 255.0;
+    const float n = float(rasterNoise(pixel, frameParams.frameCount ^ raster.renderIndex) >> 24) / 255.0;
     const float step = frameParams.ditherNoiseStrength / 255.0;
 #if NOISE_MODE == 0
     pixelColor = vec4(vec3(n * step), 0.0);

@@ -15,7 +15,7 @@
 #include "raster_texture.glsl"
 #include "raster_combiner.glsl"
 #include "raster_blender.glsl"
-#include "../dither.glsl"
+#include "raster_noise.glsl"
 
 layout(location = 0) in vec2 vertexUV;
 layout(location = 1) in vec4 vertexSmoothColor;
@@ -59,16 +59,22 @@ void main() {
         level = textureLevel(vertexUV);
         firstTile = min(uint(level), indices.rdpTileCount - 2u);
     }
+    // One sampling loop serves both texels, so that the ubershader carries one copy of the sampler.
+    vec4 texel[2] = vec4[2](vec4(0.0), vec4(0.0));
+    uint texelCount = (flags & flagUsesTexel1) != 0u ? 2u : ((flags & flagUsesTexel0) != 0u ? 1u : 0u);
+    if (indices.rdpTileCount == 0u) {
+        texelCount = 0u;
+    }
+    for (uint t = 0u; t < texelCount; ++t) {
+        if (t == 0u && (flags & flagUsesTexel0) == 0u) {
+            continue;
+        }
+        const uint tile = min(firstTile + t, indices.rdpTileCount - 1u);
+        texel[t] = sampleTile(indices.rdpTileIndex + tile, vertexUV, filterMode, linearFiltering);
+    }
     CombinerInputs inputs;
-    inputs.texel0 = vec4(0.0);
-    inputs.texel1 = vec4(0.0);
-    if ((flags & flagUsesTexel0) != 0u && indices.rdpTileCount > 0u) {
-        inputs.texel0 = sampleTile(indices.rdpTileIndex + firstTile, vertexUV, filterMode, linearFiltering);
-    }
-    if ((flags & flagUsesTexel1) != 0u && indices.rdpTileCount > 0u) {
-        const uint second = min(firstTile + 1u, indices.rdpTileCount - 1u);
-        inputs.texel1 = sampleTile(indices.rdpTileIndex + second, vertexUV, filterMode, linearFiltering);
-    }
+    inputs.texel0 = texel[0];
+    inputs.texel1 = texel[1];
     inputs.prim = rdp.primColor;
     inputs.shade = shade;
     inputs.env = rdp.envColor;
@@ -79,7 +85,7 @@ void main() {
     inputs.lodFraction = fract(level);
     inputs.primLodFraction = rdp.primLOD.x;
     const uvec2 pixel = uvec2(gl_FragCoord.xy);
-    inputs.noise = float(teaMix(pixel.x + (pixel.y << 16), frameParams.frameCount) & 0xFFu) / 255.0;
+    inputs.noise = float(rasterNoise(pixel, frameParams.frameCount) >> 24) / 255.0;
 
     const vec4 combined = combine(cycles, inputs);
 

@@ -10,38 +10,11 @@
 // Memory alpha reads as one (full coverage).
 
 struct BlenderResult {
-    vec3 color;  // the source colour of the fixed-function blend
+    vec3 color;   // the source colour of the fixed-function blend
     float factor; // the weight of the source; 1 when memory is not read
 };
 
-vec3 blenderColor(uint selector, vec3 pixel, vec4 blendColor, vec4 fogColor) {
-    switch (selector) {
-    case 0u: return pixel;
-    case 2u: return blendColor.rgb;
-    case 3u: return fogColor.rgb;
-    default: return vec3(0.0);
-    }
-}
-
-float blenderA(uint selector, float combinedAlpha, float fogAlpha, float shadeAlpha) {
-    switch (selector) {
-    case 0u: return combinedAlpha;
-    case 1u: return fogAlpha;
-    case 2u: return shadeAlpha;
-    default: return 0.0;
-    }
-}
-
-float blenderB(uint selector, float a) {
-    switch (selector) {
-    case 0u: return 1.0 - a;
-    case 1u: return 1.0;
-    case 2u: return 1.0;
-    default: return 0.0;
-    }
-}
-
-// One blender cycle (0 first, 1 second).
+// One blender cycle (0 first, 1 second); its inputs are tables indexed by the selectors.
 BlenderResult blendCycle(uint cycle, vec3 pixel, float combinedAlpha, float shadeAlpha, vec4 blendColor,
                          vec4 fogColor) {
     const int shift = cycle == 0u ? 18 : 16;
@@ -49,23 +22,27 @@ BlenderResult blendCycle(uint cycle, vec3 pixel, float combinedAlpha, float shad
     const uint m = bitfieldExtract(rpOtherModeL, shift + 4, 2);
     const uint a = bitfieldExtract(rpOtherModeL, shift + 8, 2);
     const uint p = bitfieldExtract(rpOtherModeL, shift + 12, 2);
-    const float weightA = blenderA(a, combinedAlpha, fogColor.a, shadeAlpha);
-    const float weightB = blenderB(b, weightA);
+    const vec3 colors[4] = vec3[4](pixel, vec3(0.0), blendColor.rgb, fogColor.rgb);
+    const float weightsA[4] = float[4](combinedAlpha, fogColor.a, shadeAlpha, 0.0);
+    const float weightA = weightsA[a];
+    const float weightsB[4] = float[4](1.0 - weightA, 1.0, 1.0, 0.0);
+    const float weightB = weightsB[b];
     const float total = weightA + weightB;
     const float scale = total > 0.0 ? 1.0 / total : 0.0;
+    const bool memoryP = p == 1u;
+    const bool memoryM = m == 1u;
     BlenderResult result;
-    if (m == 1u && p != 1u) {
-        result.color = blenderColor(p, pixel, blendColor, fogColor);
+    if (memoryM && !memoryP) {
+        result.color = colors[p];
         result.factor = weightA * scale;
-    } else if (p == 1u && m != 1u) {
-        result.color = blenderColor(m, pixel, blendColor, fogColor);
+    } else if (memoryP && !memoryM) {
+        result.color = colors[m];
         result.factor = weightB * scale;
-    } else if (p == 1u && m == 1u) {
+    } else if (memoryP && memoryM) {
         result.color = vec3(0.0);
         result.factor = 0.0;
     } else {
-        result.color = (blenderColor(p, pixel, blendColor, fogColor) * weightA +
-                        blenderColor(m, pixel, blendColor, fogColor) * weightB) * scale;
+        result.color = (colors[p] * weightA + colors[m] * weightB) * scale;
         result.factor = 1.0;
     }
     return result;
@@ -73,15 +50,19 @@ BlenderResult blendCycle(uint cycle, vec3 pixel, float combinedAlpha, float shad
 
 // The blender for the cycle type: one-cycle mode runs the first cycle; two-cycle mode runs both, the
 // second reading the first one's colour as its pixel. When the first cycle already read memory the
-// second keeps its factor and blends its own constants into the source colour only.
+// second keeps its factor and blends its own constants into the source colour only. One call in a
+// loop keeps a single copy of the cycle in the ubershader.
 BlenderResult blend(uint cycles, vec4 combined, float shadeAlpha, vec4 blendColor, vec4 fogColor) {
-    BlenderResult first = blendCycle(0u, combined.rgb, combined.a, shadeAlpha, blendColor, fogColor);
-    if (cycles != 1u) {
-        return first;
+    BlenderResult result;
+    result.color = combined.rgb;
+    result.factor = 1.0;
+    const uint cycleCount = cycles == 1u ? 2u : 1u;
+    for (uint cycle = 0u; cycle < cycleCount; ++cycle) {
+        const BlenderResult next = blendCycle(cycle, result.color, combined.a, shadeAlpha, blendColor, fogColor);
+        result.color = next.color;
+        if (cycle == 0u || result.factor >= 1.0) {
+            result.factor = next.factor;
+        }
     }
-    BlenderResult second = blendCycle(1u, first.color, combined.a, shadeAlpha, blendColor, fogColor);
-    if (first.factor < 1.0) {
-        second.factor = first.factor;
-    }
-    return second;
+    return result;
 }

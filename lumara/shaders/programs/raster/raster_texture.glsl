@@ -37,24 +37,27 @@ vec4 sampleTile(uint tileIndex, vec2 uv, uint filterMode, bool linearFiltering) 
     const RDPTile tile = RDPTiles[tileIndex];
     const GPUTile gpuTile = GPUTiles[tileIndex];
     const vec2 st = uv * vec2(tile.shiftScaleS, tile.shiftScaleT) - vec2(tile.uls, tile.ult) / 4.0;
-    if (filterMode != 2u) {
-        return tileTexel(tile, gpuTile, ivec2(floor(st)));
-    }
-    const vec2 corner = st - 0.5;
+    const bool filtered = filterMode == 2u;
+    const vec2 corner = filtered ? st - 0.5 : st;
     const ivec2 base = ivec2(floor(corner));
     const vec2 f = corner - floor(corner);
-    const vec4 t00 = tileTexel(tile, gpuTile, base);
-    const vec4 t10 = tileTexel(tile, gpuTile, base + ivec2(1, 0));
-    const vec4 t01 = tileTexel(tile, gpuTile, base + ivec2(0, 1));
-    const vec4 t11 = tileTexel(tile, gpuTile, base + ivec2(1, 1));
+    // One fetch in a loop over the corners keeps a single copy of the wrapping code.
+    const int count = filtered ? 4 : 1;
+    vec4 corners[4] = vec4[4](vec4(0.0), vec4(0.0), vec4(0.0), vec4(0.0));
+    for (int k = 0; k < count; ++k) {
+        corners[k] = tileTexel(tile, gpuTile, base + ivec2(k & 1, k >> 1));
+    }
+    if (!filtered) {
+        return corners[0];
+    }
     if (linearFiltering) {
-        return mix(mix(t00, t10, f.x), mix(t01, t11, f.x), f.y);
+        return mix(mix(corners[0], corners[1], f.x), mix(corners[2], corners[3], f.x), f.y);
     }
     // The three-point filter: the triangle of the texel square that holds the sample.
     if (f.x + f.y >= 1.0) {
-        return t11 + (1.0 - f.x) * (t01 - t11) + (1.0 - f.y) * (t10 - t11);
+        return corners[3] + (1.0 - f.x) * (corners[2] - corners[3]) + (1.0 - f.y) * (corners[1] - corners[3]);
     }
-    return t00 + f.x * (t10 - t00) + f.y * (t01 - t00);
+    return corners[0] + f.x * (corners[1] - corners[0]) + f.y * (corners[2] - corners[0]);
 }
 
 // The level of detail of uv in texels per pixel, log2, at least 0.
