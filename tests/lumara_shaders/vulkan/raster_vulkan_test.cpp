@@ -1,6 +1,7 @@
 // The raster pass on lavapipe with validation on: the ubershader's eight pipelines and three noise
 // pipelines, and single-triangle scenes whose colours are worked out from the console's combiner
-// formula (a - b) * c + d and blender formula (P * A + M * B) / (A + B) at pixel centres. Every
+// formula (a - b) * c + d and blender formula (P * A + M * B) / (A + B) at pixel centres, with
+// alpha compare and a mirrored tile mask among them. Every
 // scene is drawn three ways that must give the same image: the ubershader reading the words from
 // its buffer, our specialised module, and the unspecialised module with the five words handed to
 // the driver as specialisation constants (the driver's own specialisation as an outside oracle).
@@ -46,6 +47,7 @@ const Color env = {0.2f, 0.4f, 0.6f, 1.0f};
 const Color shade = {0.5f, 0.25f, 1.0f, 0.5f};
 const Color fog = {0.0f, 1.0f, 0.5f, 1.0f};
 const Color memoryColor = {1.0f, 0.0f, 0.5f, 1.0f};
+const float alphaThreshold = 0.3f; // the blend colour's alpha
 const std::uint8_t texels[2][2][4] = {{{255, 0, 0, 255}, {0, 255, 0, 128}}, {{0, 0, 255, 64}, {255, 255, 255, 0}}};
 
 Color texel(std::uint32_t x, std::uint32_t y) {
@@ -82,6 +84,7 @@ struct Scene {
     const char* name;
     ShaderDescription description;
     std::function<Color(std::uint32_t x, std::uint32_t y)> expected;
+    std::uint32_t renderIndex = 0; // 0 samples tile 0, 1 the mirrored tile 1
 };
 
 std::vector<Scene> scenes() {
@@ -91,6 +94,8 @@ std::vector<Scene> scenes() {
     const CombineCycle primitive{6, 8, 3, 7, 7, 7, 7, 3};
     const CombineCycle texelEnvShade{1, 5, 4, 5, 1, 7, 4, 7};
     const CombineCycle combinedShade{0, 8, 4, 7, 7, 7, 7, 0};
+    // (0 - 0) * 0 + TEXEL0 for colour and alpha.
+    const CombineCycle texelPassed{8, 8, 16, 1, 7, 7, 7, 1};
     std::vector<Scene> list;
 
     ShaderDescription flat = combineWords(primitive, primitive);
@@ -141,6 +146,26 @@ std::vector<Scene> scenes() {
                         c[3] = prim[3];
                         return c;
                     }});
+    ShaderDescription compared = combineWords(texelPassed, texelPassed);
+    compared.omH = 0u << 20 | noDither;
+    compared.omL = blenderFirst(0, 0, 0, 0) | 1u; // alpha compare against the blend colour's alpha
+    compared.flags = SmoothShade | UsesTexel0;
+    list.push_back({"alpha compare drops texels below the blend colour's alpha", compared,
+                    [](std::uint32_t x, std::uint32_t y) {
+                        const Color t = texel(x, y);
+                        return t[3] < alphaThreshold ? memoryColor : t;
+                    }});
+
+    ShaderDescription mirrored = combineWords(texelPassed, texelPassed);
+    mirrored.omH = 0u << 20 | noDither;
+    mirrored.omL = blenderFirst(0, 0, 0, 0);
+    mirrored.flags = SmoothShade | UsesTexel0;
+    list.push_back({"a mirrored two-texel mask in S: texel columns 0, 1, 1, 0", mirrored,
+                    [](std::uint32_t x, std::uint32_t y) {
+                        const std::uint32_t columns[4] = {0, 1, 1, 0};
+                        return texel(2 * columns[x], y);
+                    },
+                    1});
     return list;
 }
 
@@ -175,23 +200,31 @@ protected:
         std::memcpy(rdp.primColor, prim.data(), 16);
         std::memcpy(rdp.envColor, env.data(), 16);
         std::memcpy(rdp.fogColor, fog.data(), 16);
+        rdp.blendColor[3] = alphaThreshold;
         rdpBuffer_ = structured(&rdp, sizeof(rdp), common_->instanceRDPParams);
 
-        Lumara::RDPTile tile{};
-        tile.shiftScaleS = 1.0f;
-        tile.shiftScaleT = 1.0f;
-        tile.lrs = 4.0f; // 10.2: the tile is two texels wide and high
-        tile.lrt = 4.0f;
-        tilesBuffer_ = structured(&tile, sizeof(tile), common_->RDPTiles);
+        Lumara::RDPTile tiles[2]{};
+        tiles[0].shiftScaleS = 1.0f;
+        tiles[0].shiftScaleT = 1.0f;
+        tiles[0].lrs = 4.0f; // 10.2: the tile is two texels wide and high
+        tiles[0].lrt = 4.0f;
+        // Tile 1 reads S at twice the rate through a mirrored mask of two texels.
+        tiles[1] = tiles[0];
+        tiles[1].shiftScaleS = 2.0f;
+        tiles[1].maskWidth = 2;
+        tiles[1].cms = 1;
+        tilesBuffer_ = structured(tiles, sizeof(tiles), common_->RDPTiles, sizeof(Lumara::RDPTile));
         Lumara::GPUTile gpuTile{};
         gpuTile.tcScale[0] = gpuTile.tcScale[1] = 1.0f;
         gpuTile.ulScale[0] = gpuTile.ulScale[1] = 1.0f;
         gpuTile.texelMask[0] = gpuTile.texelMask[1] = 0xFFFFFFFFu;
         gpuTile.textureDimensions[0] = gpuTile.textureDimensions[1] = 2.0f;
         gpuTile.textureDimensions[2] = 1.0f;
-        gpuTilesBuffer_ = structured(&gpuTile, sizeof(gpuTile), common_->GPUTiles);
-        const std::uint32_t indices[5] = {0, 0, 0, 1, 0};
-        indicesBuffer_ = structured(indices, sizeof(indices), common_->instanceRenderIndices);
+        const Lumara::GPUTile gpuTiles[2] = {gpuTile, gpuTile};
+        gpuTilesBuffer_ = structured(gpuTiles, sizeof(gpuTiles), common_->GPUTiles, sizeof(Lumara::GPUTile));
+        // Draw 0 samples tile 0, draw 1 tile 1; both are draw call 0.
+        const std::uint32_t indices[2][5] = {{0, 0, 0, 1, 0}, {0, 0, 1, 1, 0}};
+        indicesBuffer_ = structured(indices, sizeof(indices), common_->instanceRenderIndices, 20);
 
         // One triangle over the whole target: the texture coordinate runs over two texels across it.
         const float positions[3][4] = {{-1, 1, 0.5f, 1}, {3, 1, 0.5f, 1}, {-1, -3, 0.5f, 1}};
@@ -233,9 +266,10 @@ protected:
         ComputePassTest::TearDown();
     }
 
-    std::unique_ptr<ferrin::RenderBuffer> structured(const void* data, std::uint32_t bytes, std::uint32_t index) {
+    std::unique_ptr<ferrin::RenderBuffer> structured(const void* data, std::uint32_t bytes, std::uint32_t index,
+                                                     std::uint32_t stride = 0) {
         auto buffer = filledBuffer(*device_, data, bytes, ferrin::RenderBufferFlag::STORAGE);
-        const ferrin::RenderBufferStructuredView view{bytes, 0};
+        const ferrin::RenderBufferStructuredView view{stride != 0 ? stride : bytes, 0};
         common_->get()->setBuffer(index, buffer.get(), bytes, &view, nullptr);
         return buffer;
     }
@@ -267,7 +301,8 @@ protected:
     }
 
     // Draws the triangle with the pipeline over the memory colour; answers the RGBA8 pixels.
-    std::vector<std::uint8_t> draw(const ShaderDescription& description, const ferrin::RenderPipeline* pipeline) {
+    std::vector<std::uint8_t> draw(const ShaderDescription& description, const ferrin::RenderPipeline* pipeline,
+                                   std::uint32_t renderIndex) {
         auto paramsBuffer = structured(&description, sizeof(description), common_->DynamicRenderParams);
         ColorTarget target = colorTarget(*device_, size, size, RenderFormat::R8G8B8A8_UNORM);
         auto depth = device_->createTexture(textureDesc(ferrin::RenderTextureDimension::TEXTURE_2D, size, size,
@@ -295,8 +330,14 @@ protected:
         list_->setGraphicsDescriptorSet(textures_->get(), 1);
         list_->setGraphicsDescriptorSet(tmem_->get(), 2);
         list_->setGraphicsDescriptorSet(pair_->get(), 3);
-        const float rasterParams[8] = {0, 0, 0, 0, 1.0f, 1.0f, 0.0f, 0.0f};
-        list_->setGraphicsPushConstants(0, rasterParams, 0, sizeof(rasterParams));
+        struct {
+            std::uint32_t renderIndex;
+            std::uint32_t padding[3];
+            float screenScale[2];
+            float screenOffset[2];
+        } rasterParams = {renderIndex, {}, {1.0f, 1.0f}, {0.0f, 0.0f}};
+        static_assert(sizeof(rasterParams) == 32);
+        list_->setGraphicsPushConstants(0, &rasterParams, 0, sizeof(rasterParams));
         const ferrin::RenderVertexBufferView views[] = {{{positions_.get(), 0}, 48}, {{uvs_.get(), 0}, 24},
                                                         {{colors_.get(), 0}, 48}};
         list_->setVertexBuffers(0, views, 3, RasterShader::inputSlots);
@@ -337,15 +378,17 @@ TEST_F(RasterTest, ScenesMatchTheFormulasThreeWays) {
         RasterShader specialised(device_.get(), scene.description, uber_->pipelineLayout(),
                                  ferrin::RenderShaderFormat::SPIRV, Lumara::Multisampling(), nullptr, modules_);
         const auto driver = driverSpecialised(scene.description);
-        const std::vector<std::uint8_t> viaUber = draw(scene.description, uber_->getPipeline(false, false, false));
-        const std::vector<std::uint8_t> viaOurs = draw(scene.description, specialised.pipeline());
-        const std::vector<std::uint8_t> viaDriver = draw(scene.description, driver.get());
+        const std::uint32_t at = scene.renderIndex;
+        const std::vector<std::uint8_t> viaUber =
+            draw(scene.description, uber_->getPipeline(false, false, false), at);
+        const std::vector<std::uint8_t> viaOurs = draw(scene.description, specialised.pipeline(), at);
+        const std::vector<std::uint8_t> viaDriver = draw(scene.description, driver.get(), at);
         for (std::uint32_t y = 0; y < size; ++y) {
             for (std::uint32_t x = 0; x < size; ++x) {
                 const Color expected = scene.expected(x, y);
                 for (int c = 0; c < 4; ++c) {
-                    const std::size_t at = (y * size + x) * 4 + c;
-                    EXPECT_NEAR(viaUber[at], std::round(expected[c] * 255.0f), 1.0)
+                    const std::size_t byte = (y * size + x) * 4 + c;
+                    EXPECT_NEAR(viaUber[byte], std::round(expected[c] * 255.0f), 1.0)
                         << x << "," << y << " channel " << c;
                 }
             }
