@@ -1,10 +1,10 @@
 // The raster pass on lavapipe with validation on: the ubershader's eight pipelines and three noise
 // pipelines, and single-triangle scenes whose colours are worked out from the console's combiner
 // formula (a - b) * c + d and blender formula (P * A + M * B) / (A + B) at pixel centres, with
-// alpha compare and a mirrored tile mask among them. Every
-// scene is drawn three ways that must give the same image: the ubershader reading the words from
-// its buffer, our specialised module, and the unspecialised module with the five words handed to
-// the driver as specialisation constants (the driver's own specialisation as an outside oracle).
+// alpha compare and a mirrored tile mask among them. Every scene is drawn three ways that must give
+// the same image: the ubershader reading the words from its buffer, our specialised module, and the
+// unspecialised module with the five words handed to the driver as specialisation constants (the
+// driver's own specialisation as an outside oracle).
 #include "compute_pass_fixture.h"
 
 #include "ferrin/render_descriptor_set.h"
