@@ -17,7 +17,10 @@
 #       [TARGET_ENV <env>]           glslang and spirv-val target environment (default: vulkan1.2)
 #       [INCLUDE_DIRS <dir>...]      #include search path of the sources
 #       [DEFINES <name[=value]>...]  macros defined for every source
-#       [VALIDATE_OPTIONS <opt>...]) extra spirv-val options (such as --scalar-block-layout)
+#       [VALIDATE_OPTIONS <opt>...]  extra spirv-val options (such as --scalar-block-layout)
+#       [LOWER <program target>])    readies specialisable modules for the run-time specialisation
+#                                    optimiser: the program (spirv_lower) rewrites each module in
+#                                    place after stripping and before spirv-val
 #
 # Makes the static library <target>. Each module gets a header that declares its bytes as
 # `alignas(4) extern const std::uint8_t <name>[<size>]`, where <name> is the file name in camel
@@ -54,7 +57,7 @@ function(zanth_spirv_module_name file out)
 endfunction()
 
 function(zanth_spirv_modules target)
-  cmake_parse_arguments(PARSE_ARGV 1 _arg "STRIP_DEBUG" "NAMESPACE;INCLUDE_PREFIX;TARGET_ENV"
+  cmake_parse_arguments(PARSE_ARGV 1 _arg "STRIP_DEBUG" "NAMESPACE;INCLUDE_PREFIX;TARGET_ENV;LOWER"
                         "SOURCES;VARIANTS;INCLUDE_DIRS;DEFINES;VALIDATE_OPTIONS;ENTRY_POINTS")
   if((NOT _arg_SOURCES AND NOT _arg_VARIANTS) OR NOT _arg_NAMESPACE)
     message(FATAL_ERROR "zanth_spirv_modules(${target}): SOURCES or VARIANTS, and NAMESPACE are required")
@@ -71,6 +74,13 @@ function(zanth_spirv_modules target)
   if(_arg_STRIP_DEBUG)
     find_program(ZANTH_SPIRV_OPT spirv-opt REQUIRED)
     set(_spirv_opt ${ZANTH_SPIRV_OPT})
+  endif()
+
+  set(_lower "")
+  set(_lower_target "")
+  if(_arg_LOWER)
+    set(_lower $<TARGET_FILE:${_arg_LOWER}>)
+    set(_lower_target ${_arg_LOWER})
   endif()
 
   set(_include_root ${CMAKE_CURRENT_BINARY_DIR}/${target}_include)
@@ -149,13 +159,13 @@ function(zanth_spirv_modules target)
     add_custom_command(
       OUTPUT ${_spv} ${_header} ${_cpp}
       COMMAND ${CMAKE_COMMAND} -DGLSLANG=${ZANTH_GLSLANG_VALIDATOR} -DSPIRV_VAL=${ZANTH_SPIRV_VAL}
-              -DSPIRV_OPT=${_spirv_opt}
+              -DSPIRV_OPT=${_spirv_opt} -DLOWER=${_lower}
               -DSOURCE=${_source} -DSPV=${_spv} -DHEADER=${_header} -DCPP=${_cpp}
               -DDEPFILE=${_spv}.d -DNAME=${_name} -DNAMESPACE=${_arg_NAMESPACE}
               -DINCLUDE=${_arg_INCLUDE_PREFIX}/${_file}.h -DTARGET_ENV=${_arg_TARGET_ENV}
               "-DCOMPILE_OPTIONS=${_module_options}" "-DVALIDATE_OPTIONS=${_validate_options}"
               -P ${ZANTH_SPIRV_MODULE_SCRIPT}
-      DEPENDS ${_source} ${ZANTH_SPIRV_MODULE_SCRIPT}
+      DEPENDS ${_source} ${ZANTH_SPIRV_MODULE_SCRIPT} ${_lower_target}
       DEPFILE ${_spv}.d
       COMMENT "Compiling and checking the SPIR-V module ${_file}"
       VERBATIM)

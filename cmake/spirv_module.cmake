@@ -1,6 +1,6 @@
 # One module of the shader step (cmake -P; see ZanthShaders.cmake): compiles SOURCE to SPV with
 # glslangValidator (writing DEPFILE), strips its debug information with SPIRV_OPT when that is given,
-# checks SPV with spirv-val, then writes HEADER and CPP, which embed the module's bytes as
+# rewrites it with the program LOWER when that is given, checks SPV with spirv-val, then writes HEADER and CPP, which embed the module's bytes as
 # NAMESPACE::NAME. TARGET_ENV is the environment of the tools; COMPILE_OPTIONS and VALIDATE_OPTIONS
 # are |-separated lists. On any failure nothing is left behind.
 string(REPLACE "|" ";" _compile_options "${COMPILE_OPTIONS}")
@@ -28,6 +28,15 @@ if(SPIRV_OPT)
     OUTPUT_VARIABLE _output ERROR_VARIABLE _output RESULT_VARIABLE _result)
   if(NOT _result EQUAL 0)
     fail("spirv-opt could not strip the module compiled from ${SOURCE}" "${_output}")
+  endif()
+endif()
+
+if(LOWER)
+  execute_process(
+    COMMAND ${LOWER} ${SPV} ${SPV}
+    OUTPUT_VARIABLE _output ERROR_VARIABLE _output RESULT_VARIABLE _result)
+  if(NOT _result EQUAL 0)
+    fail("${LOWER} could not ready the module compiled from ${SOURCE} for specialisation" "${_output}")
   endif()
 endif()
 

@@ -2,11 +2,14 @@
 // and its draw data uploaded, the frame's texture loads replayed, and the workload handed to the
 // workload ring; then the next slot is made ready and the frame's extended settings end.
 //
-// Not here yet, as their owners do not exist: the shader cache's requests and its ubershader wait,
-// the texture cache's eviction, the inspector's game editor, and the GPU half of rendering a frame
-// into RDRAM (render targets and the framebuffer renderer). A frame that must reach RDRAM replays its
-// loads pair by pair with the batch marks it would be drawn with and arms the framebuffer-write
-// check; nothing is drawn.
+// Every closed draw call but a fill asks the shader cache for its specialised shader, and every frame
+// waits for the ubershader's pipelines before the workload is handed over, so the first frame draws
+// with them.
+//
+// Not here yet, as their owners do not exist: the texture cache's eviction, the inspector's game
+// editor, and the GPU half of rendering a frame into RDRAM (render targets and the framebuffer
+// renderer). A frame that must reach RDRAM replays its loads pair by pair with the batch marks it
+// would be drawn with and arms the framebuffer-write check; nothing is drawn.
 #include "lumara/app/emulator_configuration.h"
 #include "lumara/app/enhancement_configuration.h"
 #include "lumara/app/user_configuration.h"
@@ -16,6 +19,7 @@
 #include "lumara/frame/draw_call_presets.h"
 #include "lumara/frame/present_queue.h"
 #include "lumara/frame/render_worker.h"
+#include "lumara/frame/shader_cache.h"
 #include "lumara/frame/workload.h"
 #include "lumara/frame/workload_queue.h"
 #include "lumara/shaders/shader_library.h"
@@ -140,6 +144,7 @@ void State::fullSync() {
 
     applyMaterials(current);
 
+    if (ext.shaderCache != nullptr) ext.shaderCache->waitForUberPipelines();
     stampWorkload(current, 0);
     ext.workloadQueue->advanceWriteCursor();
 
@@ -193,6 +198,8 @@ void State::completeDrawCalls(Workload& current) {
                 call.shaderDescription = {call.combineL, call.combineH, call.otherModeL,
                                               call.otherModeH,
                                               shaderFlags(call, inputs, blender.specialCode)};
+                const bool fill = ((call.otherModeH >> 20) & 3u) == 3u;
+                if (ext.shaderCache != nullptr && !fill) ext.shaderCache->submit(call.shaderDescription);
                 for (uint32_t t = 0; t < call.tileCount; t++) {
                     const DrawCallTile& callTile = current.drawCallTiles[call.tileIndex + t];
                     if (callTile.fromFramebufferRegion != 0 && callTile.fromTileCopy == 0) pair.syncRequired = true;

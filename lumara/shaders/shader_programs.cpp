@@ -20,6 +20,12 @@
 #include "lumara/shaders/programs/idle.comp.h"
 #include "lumara/shaders/programs/luminance_histogram.comp.h"
 #include "lumara/shaders/programs/post_process.frag.h"
+#include "lumara/shaders/programs/post_blend_noise.frag.add.h"
+#include "lumara/shaders/programs/post_blend_noise.frag.negative.h"
+#include "lumara/shaders/programs/post_blend_noise.frag.subtract.h"
+#include "lumara/shaders/programs/raster.frag.uber.h"
+#include "lumara/shaders/programs/raster.frag.uber_ms.h"
+#include "lumara/shaders/programs/raster.vert.uber.h"
 #include "lumara/shaders/programs/rsp_modify.comp.h"
 #include "lumara/shaders/programs/rsp_process.comp.h"
 #include "lumara/shaders/programs/rsp_smooth_normal.comp.h"
@@ -87,6 +93,12 @@ const ShaderBinary textureDecode = spirvOnly(spirv::textureDecodeComp);
 const ShaderBinary textureCopy = spirvOnly(spirv::textureCopyFrag);
 const ShaderBinary videoInterface = spirvOnly(spirv::videoInterfaceFrag);
 const ShaderBinary videoInterfacePixelScaling = spirvOnly(spirv::videoInterfaceFragPixelScaling);
+const ShaderBinary rasterUberVertex = spirvOnly(spirv::rasterVertUber);
+const ShaderBinary rasterUberPixel = spirvOnly(spirv::rasterFragUber);
+const ShaderBinary rasterUberPixelMS = spirvOnly(spirv::rasterFragUberMs);
+const ShaderBinary postBlendNoiseAdd = spirvOnly(spirv::postBlendNoiseFragAdd);
+const ShaderBinary postBlendNoiseSubtract = spirvOnly(spirv::postBlendNoiseFragSubtract);
+const ShaderBinary postBlendNoiseNegative = spirvOnly(spirv::postBlendNoiseFragNegative);
 
 ShaderBinary rtCopyColorToDepthMS(std::uint32_t sampleCount) {
     switch (sampleCount) {

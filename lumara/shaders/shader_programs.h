@@ -42,6 +42,14 @@ extern const ShaderBinary textureCopy;
 extern const ShaderBinary videoInterface;
 extern const ShaderBinary videoInterfacePixelScaling;
 
+// The ubershader's stages and the three post-blend noise pixel programs.
+extern const ShaderBinary rasterUberVertex;
+extern const ShaderBinary rasterUberPixel;
+extern const ShaderBinary rasterUberPixelMS;
+extern const ShaderBinary postBlendNoiseAdd;
+extern const ShaderBinary postBlendNoiseSubtract;
+extern const ShaderBinary postBlendNoiseNegative;
+
 // The multisampled copies have one binary per sample count (2, 4 or 8); other counts answer
 // an empty binary.
 ShaderBinary rtCopyColorToDepthMS(std::uint32_t sampleCount);

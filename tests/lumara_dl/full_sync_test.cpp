@@ -7,9 +7,13 @@
 #include "lumara/dl/shader_flags.h"
 #include "lumara/frame/buffer_uploader.h"
 #include "lumara/frame/render_worker.h"
+#include "lumara/frame/shader_cache.h"
 #include "tests/support/recording_device.h"
 
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -342,6 +346,41 @@ TEST_F(FullSyncTest, DrawCallsGetIndexStartsDescriptionsAndMaterials) {
     EXPECT_EQ(w.warnings[0].message, "Unable to provide a fast rendering path for blender with non-standard "
                                      "behavior. The render mode might not be intentional.");
     EXPECT_EQ(w.warnings[0].position[1], 0.0f);
+}
+
+TEST_F(FullSyncTest, DrawCallsButFillsAskTheShaderCacheOnce) {
+    std::mutex mutex;
+    std::vector<Lumara::ShaderDescription> built;
+    Lumara::ShaderCache cache(1, 1, [&](const Lumara::ShaderDescription& description) {
+        std::lock_guard lock(mutex);
+        built.push_back(description);
+        return std::unique_ptr<Lumara::RasterShader>();
+    });
+    state.ext.shaderCache = &cache;
+    openPair();
+    rdp().setOtherMode(oneCycle, 0x30);
+    drawTriangles(1);
+    rdp().setOtherMode(fillMode, 0);
+    drawTriangles(1);
+    openProjection(Lumara::Projection::Rectangle);
+    rdp().setOtherMode(oneCycle, 0x30);
+    drawTriangles(2);
+    state.fullSync();
+    state.fullSync(); // an empty frame asks for nothing
+    // The queue is first in, first out: once a last request of our own is built, so is every
+    // request the frames made.
+    const Lumara::ShaderDescription last{1, 2, 3, 4, 5};
+    cache.submit(last);
+    while (cache.compiledCount() < 2) std::this_thread::yield();
+    cache.discardPendingAndWait();
+    state.ext.shaderCache = nullptr;
+
+    const DrawCall& first = drawCallOf(queue.workloads()[0], 0, 0, 0);
+    const DrawCall& again = drawCallOf(queue.workloads()[0], 0, 1, 0);
+    ASSERT_EQ(first.shaderDescription, again.shaderDescription);
+    ASSERT_EQ(built.size(), 2u);
+    EXPECT_EQ(built[0], first.shaderDescription);
+    EXPECT_EQ(built[1], last);
 }
 
 // Scene lights come first, from enabled presets and their enabled lights only; then the draw call

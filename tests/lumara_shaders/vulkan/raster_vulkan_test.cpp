@@ -1,0 +1,403 @@
+// The raster pass on lavapipe with validation on: the ubershader's eight pipelines and three noise
+// pipelines, and single-triangle scenes whose colours are worked out from the console's combiner
+// formula (a - b) * c + d and blender formula (P * A + M * B) / (A + B) at pixel centres, with
+// alpha compare and a mirrored tile mask among them. Every scene is drawn three ways that must give
+// the same image: the ubershader reading the words from its buffer, our specialised module, and the
+// unspecialised module with the five words handed to the driver as specialisation constants (the
+// driver's own specialisation as an outside oracle).
+#include "compute_pass_fixture.h"
+
+#include "ferrin/render_descriptor_set.h"
+#include "lumara/frame/draw_data_records.h"
+#include "lumara/shaders/programs/raster/raster.frag.slot2.h"
+#include "lumara/shaders/programs/raster/raster.frag.slot3.h"
+#include "lumara/shaders/programs/raster/raster.frag.slot8.h"
+#include "lumara/shaders/programs/raster/raster.frag.slot9.h"
+#include "lumara/shaders/programs/raster/raster.vert.slot0.h"
+#include "lumara/shaders/programs/raster/raster.vert.slot1.h"
+#include "lumara/shaders/raster_descriptor_sets.h"
+#include "lumara/shaders/raster_shader.h"
+#include "lumara/shaders/raster_shader_uber.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+namespace ferrin_test {
+namespace {
+
+using ferrin::RenderFormat;
+using ferrin::RenderTextureLayout;
+using Lumara::RasterShader;
+using Lumara::ShaderDescription;
+
+constexpr std::uint32_t size = 4;      // the target; the texture is 2 x 2, each texel covering 2 x 2 pixels
+constexpr std::uint32_t forceBlend = 1u << 14;
+constexpr std::uint32_t noDither = 3u << 6; // RGB dither off in the other mode's high word
+
+using Color = std::array<float, 4>;
+
+// The draw's constants and inputs, shared by every scene.
+const Color prim = {0.2f, 0.4f, 0.6f, 0.25f};
+const Color env = {0.2f, 0.4f, 0.6f, 1.0f};
+const Color shade = {0.5f, 0.25f, 1.0f, 0.5f};
+const Color fog = {0.0f, 1.0f, 0.5f, 1.0f};
+const Color memoryColor = {1.0f, 0.0f, 0.5f, 1.0f};
+const float alphaThreshold = 0.3f; // the blend colour's alpha
+const std::uint8_t texels[2][2][4] = {{{255, 0, 0, 255}, {0, 255, 0, 128}}, {{0, 0, 255, 64}, {255, 255, 255, 0}}};
+
+Color texel(std::uint32_t x, std::uint32_t y) {
+    const std::uint8_t* t = texels[y / 2][x / 2];
+    return {t[0] / 255.0f, t[1] / 255.0f, t[2] / 255.0f, t[3] / 255.0f};
+}
+
+float clamp01(float v) {
+    return std::min(std::max(v, 0.0f), 1.0f);
+}
+
+// The combine words: the first word holds a and c of both cycles with the alpha a and c of the
+// first; the second b and d of both cycles with the remaining alpha inputs.
+struct CombineCycle {
+    std::uint32_t a, b, c, d, aa, ab, ac, ad;
+};
+
+ShaderDescription combineWords(const CombineCycle& first, const CombineCycle& second) {
+    ShaderDescription d;
+    d.ccL = first.a << 20 | first.c << 15 | first.aa << 12 | first.ac << 9 | second.a << 5 | second.c;
+    d.ccH = first.b << 28 | second.b << 24 | second.aa << 21 | second.ac << 18 | first.d << 15 |
+            first.ab << 12 | first.ad << 9 | second.d << 6 | second.ab << 3 | second.ad;
+    return d;
+}
+
+std::uint32_t blenderFirst(std::uint32_t p, std::uint32_t a, std::uint32_t m, std::uint32_t b) {
+    return p << 30 | a << 26 | m << 22 | b << 18;
+}
+std::uint32_t blenderSecond(std::uint32_t p, std::uint32_t a, std::uint32_t m, std::uint32_t b) {
+    return p << 28 | a << 24 | m << 20 | b << 16;
+}
+
+struct Scene {
+    const char* name;
+    ShaderDescription description;
+    std::function<Color(std::uint32_t x, std::uint32_t y)> expected;
+    std::uint32_t renderIndex = 0; // 0 samples tile 0, 1 the mirrored tile 1
+};
+
+std::vector<Scene> scenes() {
+    using namespace Lumara::RenderFlag;
+    // Selectors: colour a 1 TEXEL0, 3 PRIM, 5 ENV, 6 ONE; b 5 ENV, 8 zero; c 3 PRIM, 4 SHADE; d 5 ENV,
+    // 7 zero; alpha 0 COMBINED, 1 TEXEL0, 3 PRIM, 4 SHADE, 7 zero.
+    const CombineCycle primitive{6, 8, 3, 7, 7, 7, 7, 3};
+    const CombineCycle texelEnvShade{1, 5, 4, 5, 1, 7, 4, 7};
+    const CombineCycle combinedShade{0, 8, 4, 7, 7, 7, 7, 0};
+    // (0 - 0) * 0 + TEXEL0 for colour and alpha.
+    const CombineCycle texelPassed{8, 8, 16, 1, 7, 7, 7, 1};
+    std::vector<Scene> list;
+
+    ShaderDescription flat = combineWords(primitive, primitive);
+    flat.omH = 0u << 20 | noDither;
+    flat.omL = blenderFirst(0, 0, 0, 0);
+    flat.flags = SmoothShade;
+    list.push_back({"one cycle: (1 - 0) * PRIM + 0, no blend", flat, [](std::uint32_t, std::uint32_t) {
+                        return prim;
+                    }});
+
+    ShaderDescription textured = combineWords(texelEnvShade, texelEnvShade);
+    textured.omH = 0u << 20 | noDither;
+    textured.omL = blenderFirst(0, 0, 0, 0);
+    textured.flags = UsesTexel0; // flat shading: the flat colour is the shade
+    list.push_back({"one cycle: (TEXEL0 - ENV) * SHADE + ENV", textured, [](std::uint32_t x, std::uint32_t y) {
+                        const Color t = texel(x, y);
+                        Color c;
+                        for (int i = 0; i < 3; ++i) c[i] = clamp01((t[i] - env[i]) * shade[i] + env[i]);
+                        c[3] = clamp01(t[3] * shade[3]);
+                        return c;
+                    }});
+
+    ShaderDescription memoryMix = combineWords(primitive, primitive);
+    memoryMix.omH = 0u << 20 | noDither;
+    memoryMix.omL = forceBlend | blenderFirst(0, 0, 1, 0); // pixel * alpha + memory * (1 - alpha)
+    memoryMix.flags = SmoothShade;
+    list.push_back({"one cycle, force-blend: the blender's memory mix", memoryMix,
+                    [](std::uint32_t, std::uint32_t) {
+                        Color c;
+                        for (int i = 0; i < 3; ++i) c[i] = prim[i] * prim[3] + memoryColor[i] * (1.0f - prim[3]);
+                        c[3] = prim[3];
+                        return c;
+                    }});
+
+    ShaderDescription fogged = combineWords(primitive, combinedShade);
+    fogged.omH = 1u << 20 | noDither;
+    // First cycle: fog * shade alpha + pixel * (1 - shade alpha); second: that * alpha + memory * (1 - alpha).
+    fogged.omL = forceBlend | blenderFirst(3, 2, 0, 0) | blenderSecond(0, 0, 1, 0);
+    fogged.flags = SmoothShade;
+    list.push_back({"two cycles: COMBINED * SHADE, fog then the memory mix", fogged,
+                    [](std::uint32_t, std::uint32_t) {
+                        Color c;
+                        for (int i = 0; i < 3; ++i) {
+                            const float combined = prim[i] * shade[i];
+                            const float withFog = fog[i] * shade[3] + combined * (1.0f - shade[3]);
+                            c[i] = withFog * prim[3] + memoryColor[i] * (1.0f - prim[3]);
+                        }
+                        c[3] = prim[3];
+                        return c;
+                    }});
+    ShaderDescription compared = combineWords(texelPassed, texelPassed);
+    compared.omH = 0u << 20 | noDither;
+    compared.omL = blenderFirst(0, 0, 0, 0) | 1u; // alpha compare against the blend colour's alpha
+    compared.flags = SmoothShade | UsesTexel0;
+    list.push_back({"alpha compare drops texels below the blend colour's alpha", compared,
+                    [](std::uint32_t x, std::uint32_t y) {
+                        const Color t = texel(x, y);
+                        return t[3] < alphaThreshold ? memoryColor : t;
+                    }});
+
+    ShaderDescription mirrored = combineWords(texelPassed, texelPassed);
+    mirrored.omH = 0u << 20 | noDither;
+    mirrored.omL = blenderFirst(0, 0, 0, 0);
+    mirrored.flags = SmoothShade | UsesTexel0;
+    list.push_back({"a mirrored two-texel mask in S: texel columns 0, 1, 1, 0", mirrored,
+                    [](std::uint32_t x, std::uint32_t y) {
+                        const std::uint32_t columns[4] = {0, 1, 1, 0};
+                        return texel(2 * columns[x], y);
+                    },
+                    1});
+    return list;
+}
+
+class RasterTest : public ComputePassTest {
+protected:
+    void SetUp() override {
+        ComputePassTest::SetUp();
+        const bool raytracing = device_->getCapabilities().raytracing;
+        common_ = std::make_unique<Lumara::RasterCommonDescriptorSet>(device_.get(), *library_, raytracing);
+        textures_ = std::make_unique<Lumara::TextureArrayDescriptorSet>(device_.get(), 4);
+        tmem_ = std::make_unique<Lumara::TextureArrayDescriptorSet>(device_.get(), 4);
+        pair_ = std::make_unique<Lumara::FramebufferPairDescriptorSet>(device_.get());
+
+        std::uint8_t bytes[2 * 2 * 4];
+        std::memcpy(bytes, texels, sizeof(bytes));
+        texture_ = uploadedTexture(2, 2, RenderFormat::R8G8B8A8_UNORM, bytes, sizeof(bytes));
+        const float depth[size * size] = {};
+        background_ = uploadedTexture(size, size, RenderFormat::R32_FLOAT, depth, sizeof(depth));
+        textures_->get()->setTexture(textures_->gTextures, texture_.get(), RenderTextureLayout::SHADER_READ,
+                                     nullptr);
+        pair_->get()->setTexture(pair_->gBackgroundDepth, background_.get(), RenderTextureLayout::SHADER_READ,
+                                 nullptr);
+
+        const std::uint32_t frameParams[4] = {0, 0, 0x3F800000u, 0};
+        frameBuffer_ = filledBuffer(*device_, frameParams, sizeof(frameParams), ferrin::RenderBufferFlag::CONSTANT);
+        common_->get()->setBuffer(common_->FrParams, frameBuffer_.get(), sizeof(frameParams), nullptr, nullptr);
+        const float fbParams[8] = {float(size), float(size), 1.0f, 1.0f, 0.0f};
+        fbBuffer_ = filledBuffer(*device_, fbParams, sizeof(fbParams), ferrin::RenderBufferFlag::CONSTANT);
+        pair_->get()->setBuffer(pair_->FbParams, fbBuffer_.get(), sizeof(fbParams), nullptr, nullptr);
+
+        Lumara::RDPParams rdp{};
+        std::memcpy(rdp.primColor, prim.data(), 16);
+        std::memcpy(rdp.envColor, env.data(), 16);
+        std::memcpy(rdp.fogColor, fog.data(), 16);
+        rdp.blendColor[3] = alphaThreshold;
+        rdpBuffer_ = structured(&rdp, sizeof(rdp), common_->instanceRDPParams);
+
+        Lumara::RDPTile tiles[2]{};
+        tiles[0].shiftScaleS = 1.0f;
+        tiles[0].shiftScaleT = 1.0f;
+        tiles[0].lrs = 4.0f; // 10.2: the tile is two texels wide and high
+        tiles[0].lrt = 4.0f;
+        // Tile 1 reads S at twice the rate through a mirrored mask of two texels.
+        tiles[1] = tiles[0];
+        tiles[1].shiftScaleS = 2.0f;
+        tiles[1].maskWidth = 2;
+        tiles[1].cms = 1;
+        tilesBuffer_ = structured(tiles, sizeof(tiles), common_->RDPTiles, sizeof(Lumara::RDPTile));
+        Lumara::GPUTile gpuTile{};
+        gpuTile.tcScale[0] = gpuTile.tcScale[1] = 1.0f;
+        gpuTile.ulScale[0] = gpuTile.ulScale[1] = 1.0f;
+        gpuTile.texelMask[0] = gpuTile.texelMask[1] = 0xFFFFFFFFu;
+        gpuTile.textureDimensions[0] = gpuTile.textureDimensions[1] = 2.0f;
+        gpuTile.textureDimensions[2] = 1.0f;
+        const Lumara::GPUTile gpuTiles[2] = {gpuTile, gpuTile};
+        gpuTilesBuffer_ = structured(gpuTiles, sizeof(gpuTiles), common_->GPUTiles, sizeof(Lumara::GPUTile));
+        // Draw 0 samples tile 0, draw 1 tile 1; both are draw call 0.
+        const std::uint32_t indices[2][5] = {{0, 0, 0, 1, 0}, {0, 0, 1, 1, 0}};
+        indicesBuffer_ = structured(indices, sizeof(indices), common_->instanceRenderIndices, 20);
+
+        // One triangle over the whole target: the texture coordinate runs over two texels across it.
+        const float positions[3][4] = {{-1, 1, 0.5f, 1}, {3, 1, 0.5f, 1}, {-1, -3, 0.5f, 1}};
+        const float uvs[3][2] = {{0, 0}, {4, 0}, {0, 4}};
+        float colors[3][4];
+        for (auto& c : colors) std::memcpy(c, shade.data(), 16);
+        positions_ = filledBuffer(*device_, positions, sizeof(positions), ferrin::RenderBufferFlag::VERTEX);
+        uvs_ = filledBuffer(*device_, uvs, sizeof(uvs), ferrin::RenderBufferFlag::VERTEX);
+        colors_ = filledBuffer(*device_, colors, sizeof(colors), ferrin::RenderBufferFlag::VERTEX);
+
+        uber_ = std::make_unique<Lumara::RasterShaderUber>(device_.get(), ferrin::RenderShaderFormat::SPIRV,
+                                                           Lumara::Multisampling(), *library_, 2);
+        uber_->waitForPipelineCreation();
+        const auto parse = [&](std::uint32_t slot, const std::uint8_t* code, std::size_t count) {
+            ASSERT_TRUE(modules_[slot].parse(reinterpret_cast<const std::uint32_t*>(code), count));
+        };
+        using namespace Lumara::spirv;
+        parse(0, rasterVertSlot0, sizeof(rasterVertSlot0));
+        parse(1, rasterVertSlot1, sizeof(rasterVertSlot1));
+        parse(2, rasterFragSlot2, sizeof(rasterFragSlot2));
+        parse(3, rasterFragSlot3, sizeof(rasterFragSlot3));
+        parse(8, rasterFragSlot8, sizeof(rasterFragSlot8));
+        parse(9, rasterFragSlot9, sizeof(rasterFragSlot9));
+    }
+
+    void TearDown() override {
+        uber_.reset();
+        kept_.clear();
+        for (auto* buffer : {&frameBuffer_, &fbBuffer_, &rdpBuffer_, &tilesBuffer_, &gpuTilesBuffer_,
+                             &indicesBuffer_, &positions_, &uvs_, &colors_}) {
+            buffer->reset();
+        }
+        texture_.reset();
+        background_.reset();
+        pair_.reset();
+        tmem_.reset();
+        textures_.reset();
+        common_.reset();
+        ComputePassTest::TearDown();
+    }
+
+    std::unique_ptr<ferrin::RenderBuffer> structured(const void* data, std::uint32_t bytes, std::uint32_t index,
+                                                     std::uint32_t stride = 0) {
+        auto buffer = filledBuffer(*device_, data, bytes, ferrin::RenderBufferFlag::STORAGE);
+        const ferrin::RenderBufferStructuredView view{stride != 0 ? stride : bytes, 0};
+        common_->get()->setBuffer(index, buffer.get(), bytes, &view, nullptr);
+        return buffer;
+    }
+
+    // The pipeline the driver specialises: the carried module as it is, with the words as constants.
+    std::unique_ptr<ferrin::RenderPipeline> driverSpecialised(const ShaderDescription& description) {
+        const std::uint8_t* vertex = description.flags & Lumara::RenderFlag::SmoothShade ? Lumara::spirv::rasterVertSlot0
+                                                                                        : Lumara::spirv::rasterVertSlot1;
+        const std::size_t vertexSize = description.flags & Lumara::RenderFlag::SmoothShade
+                                           ? sizeof(Lumara::spirv::rasterVertSlot0)
+                                           : sizeof(Lumara::spirv::rasterVertSlot1);
+        const std::uint8_t* pixel = description.flags & Lumara::RenderFlag::SmoothShade ? Lumara::spirv::rasterFragSlot2
+                                                                                       : Lumara::spirv::rasterFragSlot8;
+        const std::size_t pixelSize = description.flags & Lumara::RenderFlag::SmoothShade
+                                          ? sizeof(Lumara::spirv::rasterFragSlot2)
+                                          : sizeof(Lumara::spirv::rasterFragSlot8);
+        auto vertexShader = device_->createShader(vertex, vertexSize, "VSMain", ferrin::RenderShaderFormat::SPIRV);
+        auto pixelShader = device_->createShader(pixel, pixelSize, "PSMain", ferrin::RenderShaderFormat::SPIRV);
+        RasterShader::PipelineCreation creation;
+        creation.device = device_.get();
+        creation.pipelineLayout = uber_->pipelineLayout();
+        creation.vertexShader = vertexShader.get();
+        creation.pixelShader = pixelShader.get();
+        for (const ferrin::RenderSpecConstant& constant : description.specConstants()) {
+            creation.specConstants.push_back(constant);
+        }
+        RasterShader::applyPipelineState(description, creation);
+        return RasterShader::createPipeline(creation);
+    }
+
+    // Draws the triangle with the pipeline over the memory colour; answers the RGBA8 pixels.
+    std::vector<std::uint8_t> draw(const ShaderDescription& description, const ferrin::RenderPipeline* pipeline,
+                                   std::uint32_t renderIndex) {
+        auto paramsBuffer = structured(&description, sizeof(description), common_->DynamicRenderParams);
+        ColorTarget target = colorTarget(*device_, size, size, RenderFormat::R8G8B8A8_UNORM);
+        auto depth = device_->createTexture(textureDesc(ferrin::RenderTextureDimension::TEXTURE_2D, size, size,
+                                                        RenderFormat::D32_FLOAT,
+                                                        ferrin::RenderTextureFlag::DEPTH_TARGET));
+        const ferrin::RenderTexture* colors[] = {target.texture.get()};
+        ferrin::RenderFramebufferDesc framebufferDesc;
+        framebufferDesc.colorAttachments = colors;
+        framebufferDesc.colorAttachmentsCount = 1;
+        framebufferDesc.depthAttachment = depth.get();
+        auto framebuffer = device_->createFramebuffer(framebufferDesc);
+        const ferrin::RenderTextureBarrier barriers[] = {{target.texture.get(), RenderTextureLayout::COLOR_WRITE},
+                                                         {depth.get(), RenderTextureLayout::DEPTH_WRITE}};
+        list_->barriers(ferrin::RenderBarrierStage::GRAPHICS, nullptr, 0, barriers, 2);
+        list_->setFramebuffer(framebuffer.get());
+        list_->clearColor(0, {memoryColor[0], memoryColor[1], memoryColor[2], memoryColor[3]}, nullptr, 0);
+        list_->clearDepth(true, false, 1.0f, 0, nullptr, 0);
+        const ferrin::RenderViewport viewport{0, 0, float(size), float(size), 0, 1};
+        const ferrin::RenderRect scissor{0, 0, size, size};
+        list_->setViewports(&viewport, 1);
+        list_->setScissors(&scissor, 1);
+        list_->setPipeline(pipeline);
+        list_->setGraphicsPipelineLayout(uber_->pipelineLayout());
+        list_->setGraphicsDescriptorSet(common_->get(), 0);
+        list_->setGraphicsDescriptorSet(textures_->get(), 1);
+        list_->setGraphicsDescriptorSet(tmem_->get(), 2);
+        list_->setGraphicsDescriptorSet(pair_->get(), 3);
+        struct {
+            std::uint32_t renderIndex;
+            std::uint32_t padding[3];
+            float screenScale[2];
+            float screenOffset[2];
+        } rasterParams = {renderIndex, {}, {1.0f, 1.0f}, {0.0f, 0.0f}};
+        static_assert(sizeof(rasterParams) == 32);
+        list_->setGraphicsPushConstants(0, &rasterParams, 0, sizeof(rasterParams));
+        const ferrin::RenderVertexBufferView views[] = {{{positions_.get(), 0}, 48}, {{uvs_.get(), 0}, 24},
+                                                        {{colors_.get(), 0}, 48}};
+        list_->setVertexBuffers(0, views, 3, RasterShader::inputSlots);
+        list_->drawInstanced(3, 1, 0, 0);
+        list_->setFramebuffer(nullptr);
+        auto readback = readBack(target.texture.get(), size, size, RenderFormat::R8G8B8A8_UNORM, size * size * 4);
+        run();
+        kept_.push_back(std::move(paramsBuffer));
+        return bufferBytes(*readback, size * size * 4);
+    }
+
+    std::unique_ptr<Lumara::RasterCommonDescriptorSet> common_;
+    std::unique_ptr<Lumara::TextureArrayDescriptorSet> textures_;
+    std::unique_ptr<Lumara::TextureArrayDescriptorSet> tmem_;
+    std::unique_ptr<Lumara::FramebufferPairDescriptorSet> pair_;
+    std::unique_ptr<ferrin::RenderTexture> texture_;
+    std::unique_ptr<ferrin::RenderTexture> background_;
+    std::unique_ptr<ferrin::RenderBuffer> frameBuffer_, fbBuffer_, rdpBuffer_, tilesBuffer_, gpuTilesBuffer_,
+        indicesBuffer_, positions_, uvs_, colors_;
+    std::vector<std::unique_ptr<ferrin::RenderBuffer>> kept_;
+    std::unique_ptr<Lumara::RasterShaderUber> uber_;
+    RasterShader::SpecializationModules modules_;
+};
+
+TEST_F(RasterTest, TheUbershaderMakesEightPipelinesAndThreeNoisePipelines) {
+    for (std::uint32_t i = 0; i < Lumara::RasterShaderUber::pipelineCount; ++i) {
+        EXPECT_NE(uber_->getPipeline(i & 1, i & 2, i & 4), nullptr) << i;
+    }
+    EXPECT_NE(uber_->postBlendNoiseAddPipeline(), nullptr);
+    EXPECT_NE(uber_->postBlendNoiseSubtractPipeline(), nullptr);
+    EXPECT_NE(uber_->postBlendNoiseNegativePipeline(), nullptr);
+    EXPECT_TRUE(newValidationErrors().empty());
+}
+
+TEST_F(RasterTest, ScenesMatchTheFormulasThreeWays) {
+    for (const Scene& scene : scenes()) {
+        SCOPED_TRACE(scene.name);
+        RasterShader specialised(device_.get(), scene.description, uber_->pipelineLayout(),
+                                 ferrin::RenderShaderFormat::SPIRV, Lumara::Multisampling(), nullptr, modules_);
+        const auto driver = driverSpecialised(scene.description);
+        const std::uint32_t at = scene.renderIndex;
+        const std::vector<std::uint8_t> viaUber =
+            draw(scene.description, uber_->getPipeline(false, false, false), at);
+        const std::vector<std::uint8_t> viaOurs = draw(scene.description, specialised.pipeline(), at);
+        const std::vector<std::uint8_t> viaDriver = draw(scene.description, driver.get(), at);
+        for (std::uint32_t y = 0; y < size; ++y) {
+            for (std::uint32_t x = 0; x < size; ++x) {
+                const Color expected = scene.expected(x, y);
+                for (int c = 0; c < 4; ++c) {
+                    const std::size_t byte = (y * size + x) * 4 + c;
+                    EXPECT_NEAR(viaUber[byte], std::round(expected[c] * 255.0f), 1.0)
+                        << x << "," << y << " channel " << c;
+                }
+            }
+        }
+        EXPECT_EQ(viaOurs, viaUber);
+        EXPECT_EQ(viaDriver, viaUber);
+    }
+    EXPECT_TRUE(newValidationErrors().empty());
+}
+
+} // namespace
+} // namespace ferrin_test
