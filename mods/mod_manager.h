@@ -151,7 +151,10 @@ public:
     // At game start, before a mod is loaded: MinimumVersionNotMet with the version's text when the
     // program is older than the mod needs, else Good after its content types' on_enabled ran.
     ModLoadError start_mod_load(ModHandle& mod, std::string& error_text);
-    // Stand-in until loading lands: loads nothing and reports success.
+    // Loads the mods enabled for the entry's game (and for `game_mode` when they offer one) into guest
+    // memory from `first_free` on; `bytes_used` receives the bytes their code took. An empty list means
+    // every mod loaded; otherwise the failures of the first phase that failed, with the load undone.
+    // "Mods already loaded!" and an empty list while an earlier load's replacements stand.
     std::vector<ModLoadFailure> load_mods(const GameEntry& entry, const std::string& game_mode,
                                           std::uint8_t* rdram, std::uint32_t first_free,
                                           std::uint32_t& bytes_used);

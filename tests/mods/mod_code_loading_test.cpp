@@ -1,20 +1,27 @@
-// The three steps of a code mod's load over a small base game: placement of its sections with their
-// data relocations, events and hook slots; the code handle of an offline-translated mod; linking of
-// imports, callbacks and replacements, their refusals, and the undo of it all.
+// Loading mods over a small base game: the three steps of a code mod (placement of its sections with
+// their data relocations, events and hook slots; the code handle of an offline-translated mod; linking
+// of imports, callbacks and replacements with their refusals), and the whole load at game start with
+// its phases, its ROM patch, the failures it gathers and the undo of it all.
 #include "mods/mod_events.h"
 #include "mods/mod_hooks.h"
 #include "mods/mod_manager.h"
 #include "platform/library.h"
+#include "runtime/cartridge_image.h"
 #include "runtime/function_lookup.h"
+#include "runtime/game_registry.h"
 #include "runtime/guest_memory.h"
 #include "runtime/mod_exports.h"
+#include "runtime/version.h"
 #include "tests/mods/base_sections.h"
+#include "tests/mods/bps_writer.h"
 #include "tests/mods/mod_code_kit.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -46,7 +53,7 @@ void plain_export(std::uint8_t*, vexil_context* ctx) {
 }
 
 class ModCodeLoading : public testing::Test {
-protected:
+public:
     void SetUp() override {
         rdram_ = vexil::reserve_guest_memory();
         ASSERT_NE(rdram_, nullptr);
@@ -67,15 +74,25 @@ protected:
     // its opened index.
     std::size_t open(const std::string& mod_id, const std::string& file_name, const N64Vexil::Context& context,
                      std::vector<std::uint8_t> binary,
-                     std::vector<vexil::mods::Dependency> dependencies = {}) {
-        vexil::mods::ModManifest manifest =
-            mod_test::code_manifest(mod_id, folder_ / file_name, mod_test::code_files(context, std::move(binary)));
+                     std::vector<vexil::mods::Dependency> dependencies = {}, bool loaded = true,
+                     std::map<std::string, std::vector<std::uint8_t>> extra_files = {}) {
+        std::map<std::string, std::vector<std::uint8_t>> files = mod_test::code_files(context, std::move(binary));
+        std::vector<std::size_t> content = {manager_.code_content_type()};
+        if (context.sections.empty()) {
+            files.clear();
+            content.clear();
+        }
+        for (auto& [name, bytes] : extra_files) {
+            if (name == "patch.bps") content.push_back(manager_.rom_patch_content_type());
+            files[name] = std::move(bytes);
+        }
+        vexil::mods::ModManifest manifest = mod_test::code_manifest(mod_id, folder_ / file_name, std::move(files));
         for (const vexil::mods::Dependency& dependency : dependencies) {
             manifest.dependency_index.emplace(dependency.mod_id, manifest.dependencies.size());
             manifest.dependencies.push_back(dependency);
         }
-        manager_.add_opened_mod(std::move(manifest), {}, {0}, {manager_.code_content_type()}, {});
-        manager_.add_loaded_mod(mod_id);
+        manager_.add_opened_mod(std::move(manifest), {}, {0}, std::move(content), {});
+        if (loaded) manager_.add_loaded_mod(mod_id);
         return manager_.opened_mod_count() - 1;
     }
 
@@ -362,6 +379,176 @@ TEST_F(ModCodeLoading, ReplacementsThatAreRefused) {
     manager_.unload_mods();
     EXPECT_EQ(call(&mod_test::base_function<1>), 1u);
     EXPECT_EQ(call(&mod_test::base_function<2>), 2u);
+}
+
+class LoadAtGameStart : public ModCodeLoading {
+public:
+    void SetUp() override {
+        ModCodeLoading::SetUp();
+        std::vector<std::uint8_t> rom(0x100);
+        for (std::size_t i = 0; i < rom.size(); ++i) rom[i] = static_cast<std::uint8_t>(i);
+        original_rom_ = rom;
+        vexil::set_rom_contents(std::move(rom));
+        entry_.mod_game_id = "zanth1";
+        saved_version_ = vexil::get_project_version();
+        vexil::get_project_version() = vexil::Version{1, 4, 0, {}};
+    }
+    void TearDown() override {
+        vexil::get_project_version() = saved_version_;
+        ModCodeLoading::TearDown();
+    }
+
+    // An enabled mod, not yet loaded.
+    std::size_t enabled(const std::string& id, const std::string& file_name, const N64Vexil::Context& context,
+                        std::vector<vexil::mods::Dependency> dependencies = {},
+                        std::map<std::string, std::vector<std::uint8_t>> extra_files = {}) {
+        const std::size_t index = open(id, file_name, context, std::vector<std::uint8_t>(0x20),
+                                       std::move(dependencies), false, std::move(extra_files));
+        manager_.enable_mod(id, true, false);
+        return index;
+    }
+
+    // A mod whose mod_func_0 replaces base function 1.
+    std::size_t replacer(const std::string& id) {
+        library_beside(id, ZANTH_CODE_HANDLE_V1);
+        N64Vexil::Context context = offline_context();
+        context.replacements = {{0, mod_test::base_rom_a, mod_test::base_ram_a, 0}};
+        return enabled(id, id + ".offline.nrm", context);
+    }
+
+    std::vector<vexil::ModLoadFailure> load(std::uint32_t& used, const std::string& game_mode = {}) {
+        return manager_.load_mods(entry_, game_mode, rdram_, load_address, used);
+    }
+
+    vexil::GameEntry entry_;
+    std::vector<std::uint8_t> original_rom_;
+    vexil::Version saved_version_;
+};
+
+std::string failures_text(const std::vector<vexil::ModLoadFailure>& failures) {
+    std::string text;
+    for (const vexil::ModLoadFailure& failure : failures) {
+        text += failure.mod_id + "|" + std::to_string(failure.error) + "|" + failure.detail + "\n";
+    }
+    return text;
+}
+
+TEST_F(LoadAtGameStart, CodeAndAPatchLoadOnceAndASecondLoadIsRefused) {
+    replacer("probe");
+    std::vector<std::uint8_t> patched = original_rom_;
+    patched[0x40] = 0xAB;
+    enabled("patcher", "patcher.nrm", {}, {}, {{"patch.bps", bps_test::encode_bps(original_rom_, patched)}});
+    N64Vexil::Context other_game = offline_context();
+    const std::size_t elsewhere = open("elsewhere", "elsewhere.nrm", other_game, std::vector<std::uint8_t>(0x20), {},
+                                       false);
+    manager_.enable_mod("elsewhere", true, false);
+    manager_.opened_mod(elsewhere).mod_game_indices = {5};
+
+    testing::internal::CaptureStdout();
+    std::uint32_t used = 1;
+    const std::vector<vexil::ModLoadFailure> failures = load(used);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(failures.empty()) << failures_text(failures);
+    EXPECT_EQ(out, "Loading mod probe\nLoading mod patcher\n") << "a mod of another game is left alone";
+    EXPECT_EQ(used, 0x420u) << "one section of 0x20 bytes";
+    EXPECT_EQ(vexil::get_rom()[0x40], 0xAB);
+    EXPECT_EQ(call(&mod_test::base_function<1>), 0u);
+
+    testing::internal::CaptureStdout();
+    const bool again_empty = load(used).empty();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Mods already loaded!\n");
+    EXPECT_TRUE(again_empty);
+    EXPECT_EQ(used, 0u);
+}
+
+TEST_F(LoadAtGameStart, AGameWithoutRegistrationLoadsNothing) {
+    replacer("probe");
+    entry_.mod_game_id = "unknown";
+    std::uint32_t used = 0;
+    EXPECT_EQ(failures_text(load(used)), "unknown|1|\n");
+    EXPECT_EQ(call(&mod_test::base_function<1>), 1u);
+}
+
+TEST_F(LoadAtGameStart, TheFirstFailingPhaseReportsEveryModAndUndoesTheLoad) {
+    replacer("first");
+    replacer("second");
+    testing::internal::CaptureStdout();
+    std::uint32_t used = 0;
+    const std::string failures = failures_text(load(used));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(failures, "second|5|Conflicts with other mod:first\n");
+    EXPECT_EQ(call(&mod_test::base_function<1>), 1u) << "the first mod's replacement is undone";
+    EXPECT_EQ(manager_.replaced_function_count(), 0u);
+
+    manager_.enable_mod("second", false, false);
+    testing::internal::CaptureStdout();
+    const std::vector<vexil::ModLoadFailure> retry = load(used);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(retry.empty()) << failures_text(retry);
+    EXPECT_EQ(call(&mod_test::base_function<1>), 0u);
+}
+
+TEST_F(LoadAtGameStart, EarlierPhasesHideLaterOnes) {
+    const struct Case {
+        const char* name;
+        std::function<void(LoadAtGameStart&)> mods;
+        std::string failures;
+    } cases[] = {
+        {"a version error hides a dependency error",
+         [](LoadAtGameStart& t) {
+             const std::size_t old = t.enabled("old", "old.nrm", {});
+             t.manager_.opened_mod(old).manifest.minimum_vexil_version = vexil::Version{999, 0, 0, {}};
+             t.enabled("needy", "needy.nrm", {}, {{"missing", {}, false}});
+         },
+         "old|2|999.0.0\n"},
+        {"dependencies",
+         [](LoadAtGameStart& t) {
+             t.enabled("needy", "needy.nrm", {}, {{"missing", {}, false}, {"absent", {}, true}});
+         },
+         "needy|3|missing\n"},
+        {"two patches",
+         [](LoadAtGameStart& t) {
+             t.enabled("one", "one.nrm", {}, {}, {{"patch.bps", {1}}});
+             t.enabled("two", "two.nrm", {}, {}, {{"patch.bps", {2}}});
+         },
+         "two|6|conflicts with one\n"},
+        {"a patch for another ROM",
+         [](LoadAtGameStart& t) {
+             const std::vector<std::uint8_t> other(0x80);
+             t.enabled("one", "one.nrm", {}, {}, {{"patch.bps", bps_test::encode_bps(other, other)}});
+         },
+         "one|7|\n"},
+        {"code that needs translating, and an API version",
+         [](LoadAtGameStart& t) {
+             t.enabled("live", "live.nrm", offline_context());
+             t.library_beside("future", ZANTH_CODE_HANDLE_V2);
+             t.enabled("future", "future.offline.nrm", offline_context());
+         },
+         "live|5|Failed to vexilile mod:live translation is not in this build\n"
+         "future|5|Mod DLL has an unsupported API version:future.offline.so:2\n"},
+        {"hooks on base functions",
+         [](LoadAtGameStart& t) {
+             N64Vexil::Context hooker = offline_context();
+             hooker.hooks = {{0, mod_test::base_rom_b, mod_test::base_ram_b, 0}};
+             t.library_beside("hooker", ZANTH_CODE_HANDLE_V1);
+             t.enabled("hooker", "hooker.offline.nrm", hooker);
+         },
+         "|5|Failed to vexilile mod:live translation is not in this build\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager_.close_mods();
+        for (const auto& entry : fs::directory_iterator(folder_)) fs::remove(entry.path());
+        c.mods(*this);
+        testing::internal::CaptureStdout();
+        std::uint32_t used = 0;
+        const std::string failures = failures_text(load(used));
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(failures, c.failures);
+        EXPECT_EQ(used, 0u);
+        EXPECT_EQ(vexil::get_rom().size(), original_rom_.size());
+        EXPECT_EQ(vexil::mods::hook_slot_count(), 0u);
+    }
 }
 
 } // namespace
