@@ -58,11 +58,14 @@ CodeModLoadError ModManager::create_mod_code_handle(ModHandle& mod, std::uint32_
     }
     const CodeHandleCallbacks callbacks = runtime_callbacks(base_event_index);
 
-    const std::string file_name = mod.manifest.mod_path.filename().string();
+    // A package that is a folder may be named with a trailing separator.
+    std::filesystem::path package = mod.manifest.mod_path;
+    if (!package.has_filename()) package = package.parent_path();
+    const std::string file_name = package.filename().string();
     if (file_name.size() > offline_suffix.size() && file_name.ends_with(offline_suffix)) {
         // The library's code cannot run the hooks of the functions it replaces.
         if (!entry_hooks.empty() || !return_hooks.empty()) return CodeModLoadError::OfflineModHooked;
-        const std::filesystem::path library = offline_library_path(mod.manifest.mod_path);
+        const std::filesystem::path library = offline_library_path(package);
         // Only a library that really lies beside the package, links followed, is loaded.
         if (!lies_in_folder(library, package_folder(mod.manifest.mod_path))) {
             mod.code_handle.reset();

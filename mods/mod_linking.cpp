@@ -42,7 +42,8 @@ CodeModLoadError ModManager::link_mod(ModHandle& mod, std::size_t mod_index, con
 
     for (std::size_t k = 0; k < context.import_symbols.size(); ++k) {
         const N64Vexil::ImportSymbol& import = context.import_symbols[k];
-        const std::string& dependency = context.dependencies.at(import.dependency_index);
+        if (import.dependency_index >= context.dependencies.size()) return CodeModLoadError::FailedToParseSyms;
+        const std::string& dependency = context.dependencies[import.dependency_index];
         const std::string& name = import.base.name;
         std::optional<FunctionRef> target;
         if (dependency == "*") {
@@ -77,8 +78,13 @@ CodeModLoadError ModManager::link_mod(ModHandle& mod, std::size_t mod_index, con
     }
 
     for (const N64Vexil::Callback& callback : context.callbacks) {
-        const N64Vexil::DependencyEvent& event = context.dependency_events.at(callback.dependency_event_index);
-        const std::string& dependency = context.dependencies.at(event.dependency_index);
+        if (callback.dependency_event_index >= context.dependency_events.size() ||
+            callback.function_index >= context.functions.size()) {
+            return CodeModLoadError::FailedToParseSyms;
+        }
+        const N64Vexil::DependencyEvent& event = context.dependency_events[callback.dependency_event_index];
+        if (event.dependency_index >= context.dependencies.size()) return CodeModLoadError::FailedToParseSyms;
+        const std::string& dependency = context.dependencies[event.dependency_index];
         std::optional<std::uint32_t> index;
         if (dependency == "*") {
             const std::int32_t base = overlays::find_base_event(event.event_name);
@@ -104,6 +110,7 @@ CodeModLoadError ModManager::link_mod(ModHandle& mod, std::size_t mod_index, con
     }
 
     for (const N64Vexil::FunctionHook& hook : context.hooks) {
+        if (hook.func_index >= context.functions.size()) return CodeModLoadError::FailedToParseSyms;
         const auto slot = hook_slot_indices_.find({hook.base_section_vrom, hook.base_vram, (hook.flags & 1u) != 0});
         if (slot == hook_slot_indices_.end()) {
             detail = "Failed to register hook";
@@ -117,6 +124,7 @@ CodeModLoadError ModManager::link_mod(ModHandle& mod, std::size_t mod_index, con
     }
 
     for (const N64Vexil::FunctionReplacement& replacement : context.replacements) {
+        if (replacement.func_index >= context.functions.size()) return CodeModLoadError::FailedToParseSyms;
         const vexil_host_function_t entry =
             overlays::get_function_by_section_rom(replacement.base_section_vrom, replacement.base_vram);
         if (entry == nullptr) {

@@ -249,7 +249,7 @@ TEST_F(ModCodeLoading, AnOfflineModIsWiredToTheGameAndItsReplacementUndoneOnUnlo
     context.replacements = {{0, mod_test::base_rom_a, mod_test::base_ram_a, 0}};
     library_beside("probe", ZANTH_CODE_HANDLE_V1);
     const std::size_t mod =
-        open("probe", "probe.offline.nrm", context, std::vector<std::uint8_t>(0x20), {{"absent", {}, true}});
+        open("probe", "probe.offline.nrm/", context, std::vector<std::uint8_t>(0x20), {{"absent", {}, true}});
 
     place(mod);
     manager_.size_event_and_hook_tables();
