@@ -22,9 +22,13 @@
 #include "mods/mod_errors.h"
 #include "mods/mod_handle.h"
 #include "mods/mod_issues.h"
+#include "mods/mod_load_tables.h"
 #include "mods/mod_manifest.h"
 #include "runtime/mod_system.h"
+#include "runtime/overlays.h"
+#include "runtime/patch_sections.h"
 #include "runtime/version.h"
+#include "translator/live/bound_call_stub.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -68,6 +72,9 @@ struct DependencyFailure {
     ModLoadError error = ModLoadError::Good;
     std::string detail;
 };
+
+// Base functions whose native code the base game's own patches replaced, with where the patch lies.
+using PatchedBaseFunctions = std::unordered_map<vexil_host_function_t, overlays::PatchFunctionPlace>;
 
 // What a position or a lookup reads when there is none.
 inline constexpr std::uint64_t no_position = ~std::uint64_t{0};
@@ -144,10 +151,42 @@ public:
     // At game start, before a mod is loaded: MinimumVersionNotMet with the version's text when the
     // program is older than the mod needs, else Good after its content types' on_enabled ran.
     ModLoadError start_mod_load(ModHandle& mod, std::string& error_text);
-    // Stand-in until loading lands: loads nothing and reports success.
+    // Loads the mods enabled for the entry's game (and for `game_mode` when they offer one) into guest
+    // memory from `first_free` on; `bytes_used` receives the bytes their code took. An empty list means
+    // every mod loaded; otherwise the failures of the first phase that failed, with the load undone.
+    // "Mods already loaded!" and an empty list while an earlier load's replacements stand.
     std::vector<ModLoadFailure> load_mods(const GameEntry& entry, const std::string& game_mode,
                                           std::uint8_t* rdram, std::uint32_t first_free,
                                           std::uint32_t& bytes_used);
+
+    // The three steps of a code mod's load, each run for every code mod before the next starts.
+    // Places the mod's sections from `load_address` on (each followed by its zeroed part, then the end
+    // rounded up to 16 bytes plus 1024 bytes of room), applies its data relocations, counts its events
+    // and gives its hooked points slots; `bytes_used` receives the bytes its area took.
+    CodeModLoadError load_mod_code(std::uint8_t* rdram, const overlays::SectionRomMap& section_rom_map,
+                                   ModHandle& mod, std::uint32_t load_address, bool has_rom_view,
+                                   std::uint32_t& bytes_used);
+    // Builds the mod's code handle, opens the native libraries it lists and enters its functions in the
+    // runtime's function map at their placed addresses.
+    CodeModLoadError create_mod_code_handle(ModHandle& mod, std::uint32_t base_event_index, std::string& detail);
+    // Binds base calls, imports, callbacks, hooks and section addresses, then writes a jump over every
+    // base function the mod replaces (refused when another mod replaced it first, when the base game's
+    // own patches replaced it and the replacement is not forced, or when the entry may be shorter than
+    // the jump).
+    CodeModLoadError link_mod(ModHandle& mod, std::size_t mod_index, const PatchedBaseFunctions& patched,
+                              std::string& detail);
+    // Makes the runtime's event and hook-slot tables as large as the placed mods need, all slots
+    // unprocessed.
+    void size_event_and_hook_tables();
+    // Undoes a load: the replaced base functions get their bytes back and every table the load filled
+    // is emptied; the mods' code handles stay until the next load replaces them.
+    void unload_mods();
+    const std::unordered_map<HookPoint, std::size_t, HookPointHash>& hook_slot_indices() const {
+        return hook_slot_indices_;
+    }
+    const std::vector<bool>& processed_hook_slots() const { return processed_hook_slots_; }
+    std::uint64_t num_events() const { return num_events_; }
+    std::size_t replaced_function_count() const { return replaced_functions_.size(); }
 
     void set_mods_json_path(std::filesystem::path path);
     void set_config_folder(std::filesystem::path path);
@@ -268,6 +307,12 @@ private:
     std::filesystem::path mods_json_path_;
     std::filesystem::path config_folder_;
     std::vector<std::size_t> code_mods_to_load_;
+    // Filled by a load at game start, emptied by unload_mods.
+    std::uint64_t num_events_ = 0;
+    std::unordered_map<HookPoint, std::size_t, HookPointHash> hook_slot_indices_;
+    std::vector<bool> processed_hook_slots_;
+    std::unordered_map<vexil_host_function_t, ReplacedFunction> replaced_functions_;
+    std::vector<N64Vexil::BoundCallStub> bound_call_stubs_;
     const config::ConfigSchema empty_config_schema_;
     const std::vector<std::uint8_t> empty_thumbnail_;
     std::size_t code_content_type_ = 0;

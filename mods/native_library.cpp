@@ -25,23 +25,6 @@ bool is_plain_library_name(const std::string& name) {
     return true;
 }
 
-// The folder that holds the mod's package (trailing separators ignored).
-std::filesystem::path package_folder(const std::filesystem::path& mod_path) {
-    std::string text = mod_path.string();
-    while (text.size() > 1 && (text.back() == '/' || text.back() == '\\')) text.pop_back();
-    return std::filesystem::path(text).parent_path();
-}
-
-// True when the real location of `file` (links followed) lies directly in `folder`'s.
-bool lies_in_folder(const std::filesystem::path& file, const std::filesystem::path& folder) {
-    std::error_code error;
-    const std::filesystem::path real_file = std::filesystem::canonical(file, error);
-    if (error) return false;
-    const std::filesystem::path real_folder = std::filesystem::canonical(folder.empty() ? "." : folder, error);
-    if (error) return false;
-    return real_file.parent_path() == real_folder;
-}
-
 std::uint32_t load_native_library(ModHandle& mod, const NativeLibrary& library, std::string& detail) {
     const std::string file_name = library.name + "." + zanth::platform::library_extension();
     const std::filesystem::path folder = package_folder(mod.manifest.mod_path);
@@ -81,6 +64,21 @@ std::uint32_t load_native_library(ModHandle& mod, const NativeLibrary& library, 
 }
 
 } // namespace
+
+std::filesystem::path package_folder(const std::filesystem::path& mod_path) {
+    std::string text = mod_path.string();
+    while (text.size() > 1 && (text.back() == '/' || text.back() == '\\')) text.pop_back();
+    return std::filesystem::path(text).parent_path();
+}
+
+bool lies_in_folder(const std::filesystem::path& file, const std::filesystem::path& folder) {
+    std::error_code error;
+    const std::filesystem::path real_file = std::filesystem::canonical(file, error);
+    if (error) return false;
+    const std::filesystem::path real_folder = std::filesystem::canonical(folder.empty() ? "." : folder, error);
+    if (error) return false;
+    return real_file.parent_path() == real_folder;
+}
 
 LoadedLibrary open_native_library(const std::filesystem::path& path) {
     const std::filesystem::path absolute = std::filesystem::absolute(path);

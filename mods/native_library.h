@@ -19,6 +19,11 @@ inline constexpr std::uint32_t supported_api_version = 1;
 // `module_handle`. Throws std::filesystem::filesystem_error when the path cannot be made absolute.
 LoadedLibrary open_native_library(const std::filesystem::path& path);
 
+// The folder that holds the mod's package (trailing separators ignored).
+std::filesystem::path package_folder(const std::filesystem::path& mod_path);
+// True when the real location of `file` (links followed) lies directly in `folder`'s.
+bool lies_in_folder(const std::filesystem::path& file, const std::filesystem::path& folder);
+
 // A code-error number: 0 for the supported version; 22 for a library without a version (detail
 // unchanged); else 23 with `detail` set to the version in decimal.
 std::uint32_t check_api_version(std::uint32_t api_version, std::string& detail);

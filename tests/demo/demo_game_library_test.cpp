@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -340,6 +341,19 @@ TEST_P(DemoGameLibrary, DescribesTheDemoCode) {
         EXPECT_EQ(d.ranges[i].rom_start, d.sections[i].rom);
         EXPECT_EQ(d.ranges[i].rom_length, d.sections[i].size);
     }
+}
+
+// A mod's replacement writes a 12-byte jump over a function's start: every function the library
+// lists starts on 16 bytes, so the jump never reaches the next one. Mod_Probe is among them.
+TEST_P(DemoGameLibrary, EveryListedFunctionStartsOnSixteenBytes) {
+    for (uint64_t s = 0; s < descriptor_->section_count; ++s) {
+        const vexil_section_record& section = descriptor_->sections[s];
+        for (uint64_t f = 0; f < section.function_count; ++f) {
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(section.functions[f].function) % 16, 0u)
+                << "function at 0x" << std::hex << section.ram + section.functions[f].offset;
+        }
+    }
+    EXPECT_NE(function_at(0x80050000u), nullptr) << "Mod_Probe";
 }
 
 TEST_P(DemoGameLibrary, RefusesAHostOfAnotherInterface) {

@@ -1,5 +1,5 @@
-// The linked demo game: every routine and variable of the game-address table sits
-// at its address in both code layouts, as the disassembler and the symbol table see
+// The linked demo game: every routine and variable of the game-address table, and the
+// routines placed outside it, sit at their addresses in both code layouts, as the disassembler and the symbol table see
 // it, and the boot segment and main image have the layout's sizes.
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ namespace {
 const std::string kOut = std::string(ZANTH_BINARY_DIR) + "/demo/";
 
 struct Fixed {
-    int word;
+    int word; // -1: a routine outside the game-address table
     std::string symbol;
     uint32_t us11;
     uint32_t us10;
@@ -53,7 +53,7 @@ void read_layout(std::vector<Fixed>& fixed, std::map<std::string, Layout>& layou
         }
         Fixed f;
         std::string name, a11, a10;
-        f.word = std::stoi(first);
+        f.word = first == "-" ? -1 : std::stoi(first);
         words >> name >> f.symbol >> a11 >> a10;
         f.us11 = static_cast<uint32_t>(std::stoul(a11, nullptr, 16));
         f.us10 = static_cast<uint32_t>(std::stoul(a10, nullptr, 16));
@@ -84,7 +84,9 @@ class DemoLayout : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
         read_layout(fixed, layouts);
-        ASSERT_EQ(fixed.size(), 60u) << "game-address words 0 to 59";
+        std::size_t words = 0;
+        for (const Fixed& f : fixed) words += f.word >= 0 ? 1 : 0;
+        ASSERT_EQ(words, 60u) << "game-address words 0 to 59";
         ASSERT_EQ(layouts.count(GetParam()), 1u);
     }
     uint32_t address(const Fixed& f) const { return GetParam() == "us11" ? f.us11 : f.us10; }

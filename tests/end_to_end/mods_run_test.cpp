@@ -1,6 +1,9 @@
 // The demo run with mods in its settings folder: the scan at the runtime's start opens what it finds
-// and says what it skipped or could not open, and the game still passes every one of its checks.
+// and says what it skipped or could not open, and the game still passes every one of its checks; an
+// offline-translated mod replaces one of the game's routines and a ROM patch changes a ROM word.
 #include "demo_run.h"
+#include "demo/rom_pattern.h"
+#include "tests/mods/bps_writer.h"
 #include "tests/mods/mod_packages.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +75,50 @@ TEST_F(DemoRun, AGameModeRunsOnlyOnceItsModIsEnabledAndIsRememberedAsTheLatest) 
     EXPECT_NE(list.find("\"latest_game_mode\": \"speedy\""), std::string::npos) << list;
     EXPECT_NE(list.find("\"enabled_mods\": [\n        \"speedy\"\n    ]"), std::string::npos) << list;
     expect_demo_passed(settings, 2);
+}
+
+// "demo_probe" replaces Mod_Probe by its offline library, which answers the configured option, and
+// "demo_patch" changes the ROM word the game reads by PI DMA; the game passes every check.
+TEST_F(DemoRun, ANativeModReplacesARoutineAndARomPatchChangesAWord) {
+    const fs::path settings = temp_.path() / "settings";
+    const fs::path mods = settings / "mods";
+    const fs::path probe_files = ZANTH_DEMO_PROBE_FILES;
+    mod_test::zip_package(
+        mods / "demo_probe.offline.nrm",
+        {{"mod.json", mod_test::manifest("demo_probe", "zanth1",
+                                         R"(, "config_schema": {"options": [{"id": "probe_value", "name": )"
+                                         R"("Probe value", "type": "Number", "default": 7}]})")},
+         {"mod_syms.bin", zip_test::read_bytes(probe_files / "mod_syms.bin")},
+         {"mod_binary.bin", zip_test::read_bytes(probe_files / "mod_binary.bin")}});
+    fs::copy_file(ZANTH_DEMO_PROBE_V1, mods / "demo_probe.offline.so");
+    zip_test::write_bytes(settings / "mod_config" / "demo_probe.json",
+                          zip_test::as_bytes(R"({"mod_id": "demo_probe", "storage": {"probe_value": 1234}})"));
+
+    const zip_test::Bytes rom = zip_test::read_bytes(demo_rom);
+    zip_test::Bytes patched = rom;
+    const std::uint8_t word[4] = {0x12, 0x34, 0x56, 0x78};
+    std::copy(std::begin(word), std::end(word), patched.begin() + DEMO_PROBE_WORD_ROM);
+    mod_test::zip_package(mods / "demo_patch.nrm", {{"mod.json", mod_test::manifest("demo_patch")},
+                                                    {"patch.bps", bps_test::encode_bps(rom, patched)}});
+    zip_test::write_bytes(settings / "mods.json",
+                          zip_test::as_bytes(R"({"enabled_mods": ["demo_probe", "demo_patch"]})"));
+
+    const ProgramRun result = play(settings, {"--no-ui", "--rom", demo_rom.string()}, 1);
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    // One section of 0x18 bytes (the option's name and three instructions) takes 0x20 and 1024 more
+    // from guest 0x81000000, whose offset in guest memory is 0x01000000.
+    for (const std::string line : {"Opening mod demo_probe.offline\n", "Loading mod demo_probe\n",
+                                   "Loading mod demo_patch\n",
+                                   "Initializing vexil heap at offset 0x01000420 with size 0x"}) {
+        EXPECT_NE(result.out.find(line), std::string::npos) << line << result.out;
+    }
+    EXPECT_NE(result.err.find("Loaded native library " + (mods / "demo_probe.offline.so").string()),
+              std::string::npos)
+        << result.err;
+    const DemoResults results = results_of(settings);
+    EXPECT_EQ(results.mod_probe, 1234u) << "the configured value, through the mod's import";
+    EXPECT_EQ(results.rom_word, 0x12345678u);
+    expect_demo_passed(settings, 1);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "mods/mod_handle.h"
 #include "mods/native_library.h"
 #include "platform/library.h"
+#include "tests/mods/base_sections.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,32 @@ TEST(CodeHandle, MissingBaseFunctionNamesItsPlace) {
     std::string error;
     EXPECT_EQ(handle.link_reference_symbols(context, error), 10u);
     EXPECT_EQ(error, "section: a func offset: 0x1f0");
+}
+
+TEST(CodeHandle, BaseFunctionsFillTheReferenceTableInRelocationOrder) {
+    mod_test::register_base_sections();
+    N64Vexil::Context context = unnamed_functions(1);
+    context.sections.resize(2);
+    using N64Vexil::reloc_mips_26;
+    context.sections[0].relocs = {
+        {.target_section_offset = 0x1F0, .target_section = 1, .type = reloc_mips_26, .reference_symbol = true},
+        {.symbol_index = 0, .target_section = N64Vexil::section_import, .type = reloc_mips_26,
+         .reference_symbol = true},
+        {.target_section_offset = 0x40, .target_section = 0, .type = reloc_mips_26},
+        {.target_section_offset = 0x40, .target_section = 0, .type = reloc_mips_26, .reference_symbol = true}};
+    context.sections[1].relocs = {
+        {.target_section_offset = 0x0, .target_section = 1, .type = reloc_mips_26, .reference_symbol = true}};
+    DynamicLibraryCodeHandle handle(ZANTH_CODE_HANDLE_V1, context, CodeHandleCallbacks{});
+    ASSERT_TRUE(handle.good());
+    std::string error = "kept";
+    EXPECT_EQ(handle.link_reference_symbols(context, error), 0u);
+    EXPECT_EQ(error, "kept");
+    LibraryView view(ZANTH_CODE_HANDLE_V1);
+    const vexil_host_function_t* table = view.get<vexil_host_function_t>("reference_symbol_funcs");
+    EXPECT_EQ(table[0], &mod_test::base_function<5>);
+    EXPECT_EQ(table[1], &mod_test::base_function<2>);
+    EXPECT_EQ(table[2], &mod_test::base_function<4>);
+    mod_test::clear_base_sections();
 }
 
 // The protection of the page that holds `address`, as /proc/self/maps lists it ("r-xp").

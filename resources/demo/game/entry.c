@@ -33,6 +33,7 @@ static void main_entry(void* arg) {
         world_frame(frame);
         audio_frame();
         gfx_frame(frame);
+        mod_probe_frame();
         demo_results()->frames = frame + 1;
         u32 now = demo_time_ms();
         u32 every = now - demo_results()->start_ms < DEMO_RESULTS_EARLY_MS ? DEMO_RESULTS_STORE_MS

@@ -36,6 +36,7 @@ void pi_manager_start(void) {
 }
 
 static u32 dma_buf[DEMO_PATTERN_SIZE / 4] __attribute__((aligned(16)));
+static u32 probe_buf[4] __attribute__((aligned(16)));
 
 void check_pi_dma(void) {
     static OSMesgQueue queue;
@@ -59,4 +60,10 @@ void check_pi_dma(void) {
         }
     }
     demo_check(DEMO_CHECK_PI_DMA, fail == 0, fail);
+
+    osInvalDCache(probe_buf, sizeof probe_buf);
+    if (osPiStartDma(&io, OS_MESG_PRI_NORMAL, OS_READ, DEMO_PROBE_WORD_ROM, probe_buf, sizeof probe_buf, &queue) == 0) {
+        osRecvMesg(&queue, &m, OS_MESG_BLOCK);
+        demo_results()->rom_word = probe_buf[0];
+    }
 }

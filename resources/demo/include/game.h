@@ -54,6 +54,7 @@ void gfx_init(void);
 void gfx_frame(u32 frame);
 void front_frame(u32 frame);
 void world_frame(u32 frame);
+void mod_probe_frame(void);
 
 /* Events of the signal processor: SP and DP done. */
 extern OSMesgQueue g_rsp_queue;
@@ -64,6 +65,7 @@ void rsp_run(OSTask* task, u32 wait_dp);
 
 /* Game-address-table routines and variables (see layout.txt). */
 void GameEntry(void);
+u32 Mod_Probe(void);
 s32 Front_IntroUpdate(u32 frame);
 void Front_NoticeUpdate(u32 frame);
 void NameEntry_Update(u32 frame);

@@ -14,7 +14,7 @@
 
 #define DEMO_RESULTS_ADDR 0x80500000u
 #define DEMO_RESULTS_MAGIC 0x5A444D4Fu /* "ZDMO" */
-#define DEMO_RESULTS_VERSION 8u
+#define DEMO_RESULTS_VERSION 9u
 
 #define DEMO_RESULTS_STORE_MS 500u
 #define DEMO_RESULTS_EARLY_MS 5000u
@@ -81,6 +81,11 @@ typedef struct DemoResults {
     unsigned int edit_fog;              /* w1 of the fog move word */
     unsigned int edit_halves[4];        /* w0, w1 of the split-screen part's left and right scissors */
     unsigned int two_player;            /* 1 when the last frame was a two-player frame */
+    unsigned int mod_probe;       /* what Mod_Probe answered in the last frame (0 unless a mod replaced it) */
+    unsigned int rom_word;        /* the ROM word at DEMO_PROBE_WORD_ROM, read by PI DMA once at start */
+    unsigned int mod_hook_calls;  /* kept for mods that hook the game's routines; the game leaves them 0 */
+    unsigned int mod_event_calls;
+    unsigned int mod_value;
 } DemoResults;
 
 #endif

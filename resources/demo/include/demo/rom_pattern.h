@@ -5,6 +5,9 @@
 
 #define DEMO_PATTERN_ROM 0x00B00000u /* ROM offset of the block */
 #define DEMO_PATTERN_SIZE 0x4000u    /* bytes */
+/* A word of the ROM's padding past the block (0xFFFFFFFF), which the game reads once by PI DMA:
+ * ROM patches of the tests change it. */
+#define DEMO_PROBE_WORD_ROM 0x00B10000u
 
 /* The big-endian word at byte offset 4 * i of the block. */
 static inline unsigned int demo_pattern_word(unsigned int i) {
