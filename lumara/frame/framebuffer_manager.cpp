@@ -1,5 +1,7 @@
 #include "lumara/frame/framebuffer_manager.h"
 
+#include "lumara/shaders/shader_library.h"
+
 #include <xxhash.h>
 
 #include <algorithm>
@@ -135,6 +137,34 @@ void FramebufferManager::storeRAMSnapshots(RAMSnapshotStore& store, const uint8_
         if (size != 0) {
             store.store(index, address, rdram + address, size);
         }
+    }
+}
+
+void FramebufferManager::uploadRAM(RenderWorker* worker, const std::vector<Framebuffer*>& framebuffers,
+                                   ScratchTexturePool& pool, const uint8_t* rdram, uint32_t rdramSize, bool discard,
+                                   std::vector<FramebufferOperation>& operations, std::vector<uint32_t>& discarded,
+                                   const ShaderLibrary& shaderLibrary) {
+    operations.clear();
+    for (Framebuffer* framebuffer : framebuffers) {
+        const uint64_t bytes = uint64_t{framebuffer->imageRowBytes(framebuffer->width)} * framebuffer->height;
+        const uint32_t available =
+            clampToRDRAM(framebuffer->address, static_cast<uint32_t>(std::min<uint64_t>(bytes, UINT32_MAX)),
+                         rdramSize, "framebuffer upload");
+        if (available == 0) {
+            continue;
+        }
+        ScratchTexturePair& pair = pool.useTexturePair(worker, framebuffer->fmt == Framebuffer::depthFormat,
+                                                       framebuffer->width, framebuffer->height, shaderLibrary.usesHDR);
+        const uint32_t changed =
+            framebuffer->copyRAMToTexture(worker, pair, rdram + framebuffer->address, available, framebuffer->height,
+                                          framebuffer->fmt, false, shaderLibrary);
+        if (framebuffer->addCPUWrites(changed) && discard) {
+            discarded.push_back(framebuffer->address);
+            continue;
+        }
+        FramebufferOperation& operation = operations.emplace_back();
+        operation.kind = FramebufferOperation::WriteChanges;
+        operation.writeChanges = {framebuffer->address, pair.id};
     }
 }
 

@@ -9,9 +9,11 @@
 // Also the detection of CPU writes into framebuffer memory: RDRAM hashes and snapshots of the tracked
 // framebuffers, and the choice between patching a framebuffer and dropping it.
 //
-// Stand-in for the real manager's GPU side: tile copies are ids and sizes without textures, and
-// there are no RDRAM uploads or recording of operations yet; those come with the real manager behind
-// this header.
+// Also the upload of framebuffers the CPU wrote into scratch textures, and each framebuffer's copies
+// between guest memory and the GPU (framebuffer_ram.cpp).
+//
+// Stand-in for the rest of the GPU side: tile copies are ids and sizes without textures, and the
+// framebuffer operations are not recorded yet; those come behind this header.
 #pragma once
 
 #include "lumara/frame/fixed_rect.h"
@@ -30,6 +32,10 @@
 #include <vector>
 
 namespace Lumara {
+
+class RenderTarget;
+class RenderWorker;
+class ShaderLibrary;
 
 struct Framebuffer {
     enum DrawnType : uint32_t { NotDrawn = 0, DrawnAsColor = 1, DrawnAsDepth = 2 };
@@ -58,6 +64,8 @@ struct Framebuffer {
     bool overlapped = false;
     std::atomic<bool> displayed{false}; // set by the present thread, read by the workload thread
     bool usedAsDepth = false;            // a pair took it as its depth image
+    FramebufferRAMCopy ramCopy;
+    std::vector<uint32_t> swapBuffer; // the rows of the last upload in the console's byte order
 
     // RAM tracking covers framebuffers registered since the last clearRAMTracking that drew bytes.
     bool tracksRAM() const { return maxHeight != 0 && maxBytes != 0; }
@@ -72,6 +80,31 @@ struct Framebuffer {
     }
     // The first dither mode with the most draw calls.
     uint32_t dominantDither() const;
+
+    // The RAM side (framebuffer_ram.cpp). `rows` points at the first row to upload, of which
+    // `available` bytes may be read; the rest of the rows upload as zeros.
+    //
+    // Uploads `rowCount` rows of guest memory into the pair; answers the pixels that changed since the
+    // previous upload (every pixel for a first upload).
+    uint32_t copyRAMToTexture(RenderWorker* worker, ScratchTexturePair& pair, const uint8_t* rows, uint32_t available,
+                              uint32_t rowCount, uint8_t imageFmt, bool firstUpload, const ShaderLibrary& shaderLibrary);
+    // Rows [rowStart, rowStart + rowCount) of the framebuffer whose first row `firstRow` points at, in a
+    // new pair of the pool (depth for use Depth); null when nothing was uploaded.
+    ScratchTexturePair* uploadRAMToScratchTexture(RenderWorker* worker, ScratchTexturePool& pool, uint32_t use,
+                                                  uint8_t fmt, const uint8_t* firstRow, uint32_t available,
+                                                  uint32_t rowStart, uint32_t rowCount,
+                                                  const ShaderLibrary& shaderLibrary);
+    // The same from the snapshot of those rows taken for the pair index; null without one.
+    ScratchTexturePair* uploadRAMSnapshot(RenderWorker* worker, const RAMSnapshotStore& store, ScratchTexturePool& pool,
+                                          uint32_t use, uint8_t imageFmt, uint32_t pairIndex, uint32_t rowStart,
+                                          uint32_t rowCount, const ShaderLibrary& shaderLibrary);
+    // Records the copy of rows [rowStart, rowEnd) of the target into the console's format.
+    void recordCopyToRAM(RenderWorker* worker, RenderTarget& target, uint32_t rowStart, uint32_t rowEnd,
+                         uint32_t ditherPattern, uint32_t ditherRandomSeed, const ShaderLibrary& shaderLibrary);
+    // After the GPU work: writes the next recorded copy's rows [rowStart, rowEnd) of `imageWidth`
+    // pixels into guest memory at the framebuffer's address; answers the bytes written.
+    uint32_t readbackToRAM(uint8_t* rdram, uint32_t rdramSize, uint32_t imageWidth, uint32_t rowStart,
+                           uint32_t rowEnd);
 };
 
 class FramebufferManager {
@@ -105,6 +138,13 @@ public:
     void findChangedFramebuffers(const uint8_t* rdram, uint32_t rdramSize, std::vector<Framebuffer*>& changed,
                                  bool storeHashes);
     void storeRAMSnapshots(RAMSnapshotStore& store, const uint8_t* rdram, uint32_t rdramSize, uint32_t index);
+    // Uploads each listed framebuffer's rows into a scratch pair of the pool and adds what the CPU
+    // changed to its balance. Operations is emptied first and gets a WriteChanges for each upload to
+    // draw into the framebuffer's targets; with discard, a framebuffer whose balance reached a quarter
+    // of its bytes goes to the discard list instead, to be dropped and rebuilt from RAM.
+    void uploadRAM(RenderWorker* worker, const std::vector<Framebuffer*>& framebuffers, ScratchTexturePool& pool,
+                   const uint8_t* rdram, uint32_t rdramSize, bool discard, std::vector<FramebufferOperation>& operations,
+                   std::vector<uint32_t>& discarded, const ShaderLibrary& shaderLibrary);
     ScratchTexturePool& scratchTextures() { return scratchTextures_; }
 
     // TMEM regions, in 64-bit words. A load first removes what it overwrites of [tmemWord & wrapMask,

@@ -42,7 +42,8 @@ ScratchTexturePair& ScratchTexturePool::useTexturePair(RenderWorker* worker, boo
     const ferrin::RenderFormat valueFormat =
         isDepth ? ferrin::RenderFormat::R32_FLOAT : RenderTarget::colorBufferFormat(hdr);
     pair.valueTexture = createScratchTexture(device, valueFormat, w, h);
-    pair.changedTexture = createScratchTexture(device, ferrin::RenderFormat::R8_UINT, w, h);
+    // The passes write and read the flags as normalised floats, so the image's format is one too.
+    pair.changedTexture = createScratchTexture(device, ferrin::RenderFormat::R8_UNORM, w, h);
 
     pair.readSet = std::make_unique<FbChangesDrawDescriptorSet>(device);
     pair.writeSet = std::make_unique<FbChangesOutputDescriptorSet>(device);

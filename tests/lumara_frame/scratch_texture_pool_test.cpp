@@ -52,7 +52,7 @@ TEST_F(ScratchTexturePoolTest, ReuseNeedsTheSameRoundedSizeAndKind) {
     const auto& changed = static_cast<const RecordingTexture&>(*pair.changedTexture);
     EXPECT_EQ(value.desc.width, 320u);
     EXPECT_EQ(value.desc.height, 256u);
-    EXPECT_EQ(changed.desc.format, ferrin::RenderFormat::R8_UINT);
+    EXPECT_EQ(changed.desc.format, ferrin::RenderFormat::R8_UNORM);
     EXPECT_NE(pair.readSet->get(), nullptr);
     EXPECT_NE(pair.writeSet->get(), nullptr);
     pool_.resetUsage();
