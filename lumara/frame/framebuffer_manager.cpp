@@ -48,6 +48,7 @@ Framebuffer& FramebufferManager::get(uint32_t address, uint8_t siz, uint32_t wid
     const bool same = !framebuffer.widthChanged && !framebuffer.sizChanged;
     framebuffer.maxHeight = same ? std::max(framebuffer.maxHeight, height) : height;
     framebuffer.height = height;
+    framebuffer.lastUsedGeneration = generation_;
     framebuffer.siz = siz;
     framebuffer.width = width;
     const uint64_t end = uint64_t{address} + uint64_t{framebuffer.imageRowBytes(width)} * height;
@@ -153,6 +154,7 @@ void FramebufferManager::uploadRAM(RenderWorker* worker, const std::vector<Frame
         if (available == 0) {
             continue;
         }
+        framebuffer->lastUsedGeneration = generation_;
         ScratchTexturePair& pair = pool.useTexturePair(worker, framebuffer->fmt == Framebuffer::depthFormat,
                                                        framebuffer->width, framebuffer->height, shaderLibrary.usesHDR);
         const uint32_t changed =
@@ -166,6 +168,33 @@ void FramebufferManager::uploadRAM(RenderWorker* worker, const std::vector<Frame
         operation.kind = FramebufferOperation::WriteChanges;
         operation.writeChanges = {framebuffer->address, pair.id};
     }
+}
+
+size_t FramebufferManager::releaseStale(uint64_t budget) {
+    size_t released = scratchTextures_.releaseStale(budget, staleFrames);
+    std::lock_guard lock(mutex_);
+    uint64_t total = scratchTextures_.memoryBytes();
+    std::vector<Framebuffer*> stale;
+    for (auto& [address, framebuffer] : framebuffers_) {
+        const uint64_t bytes = framebuffer->ramCopy.memoryBytes();
+        total += bytes;
+        if (bytes != 0 && generation_ - framebuffer->lastUsedGeneration >= staleFrames) {
+            stale.push_back(framebuffer.get());
+        }
+    }
+    std::sort(stale.begin(), stale.end(), [](const Framebuffer* a, const Framebuffer* b) {
+        return a->lastUsedGeneration < b->lastUsedGeneration;
+    });
+    for (Framebuffer* framebuffer : stale) {
+        if (total <= budget) {
+            break;
+        }
+        total -= framebuffer->ramCopy.memoryBytes();
+        framebuffer->ramCopy.release();
+        framebuffer->swapBuffer = {};
+        ++released;
+    }
+    return released;
 }
 
 } // namespace Lumara

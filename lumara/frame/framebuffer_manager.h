@@ -72,6 +72,7 @@ struct Framebuffer {
     bool usedAsDepth = false;           // a pair took it as its depth image
     FramebufferRAMCopy ramCopy;
     std::vector<uint32_t> swapBuffer; // the rows of the last upload in the console's byte order
+    uint64_t lastUsedGeneration = 0;  // the manager's generation when last registered or uploaded
 
     // RAM tracking covers framebuffers registered since the last clearRAMTracking that drew bytes.
     bool tracksRAM() const { return maxHeight != 0 && maxBytes != 0; }
@@ -161,6 +162,11 @@ struct FramebufferOperationContext {
 
 class FramebufferManager {
 public:
+    // Full syncs a scratch pair or a framebuffer's GPU copies must go unused before releaseStale may
+    // free them, and what the pool and the copies together may take before it does: 256 MiB.
+    static constexpr uint64_t staleFrames = 600;
+    static constexpr uint64_t memoryBudget = 256ull << 20;
+
     FramebufferManager();
     ~FramebufferManager();
 
@@ -202,6 +208,11 @@ public:
                    std::vector<FramebufferOperation>& operations, std::vector<uint32_t>& discarded,
                    const ShaderLibrary& shaderLibrary);
     ScratchTexturePool& scratchTextures() { return scratchTextures_; }
+    // While the scratch pool and the framebuffers' GPU copies take more than `budget` bytes, frees
+    // stale scratch pairs, then the GPU copies of the framebuffers unused longest (their records and
+    // RAM tracking stay); answers how many it freed. Call only when no recorded work still uses them,
+    // and not under a lock that the present thread waits on: freeing GPU objects can take a while.
+    size_t releaseStale(uint64_t budget = memoryBudget);
 
     // TMEM regions, in 64-bit words. A load first removes what it overwrites of [tmemWord & wrapMask,
     // + words), wrapping past wrapMask + 1.

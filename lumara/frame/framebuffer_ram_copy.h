@@ -99,6 +99,10 @@ public:
 
     uint32_t uploadCount() const { return uploadCount_; }
     uint32_t readbackCount() const { return readbackCount_; }
+    // The GPU memory of its buffers.
+    uint64_t memoryBytes() const;
+    // Frees every buffer and forgets the uploads and read-backs; the next upload compares with nothing.
+    void release();
 
 private:
     struct UploadEntry {

@@ -322,6 +322,26 @@ uint32_t FramebufferRAMCopy::readback(uint8_t* rdram, uint32_t rdramSize, uint32
     return written;
 }
 
+uint64_t FramebufferRAMCopy::memoryBytes() const {
+    uint64_t bytes = counterBuffer_ ? 8 : 0;
+    for (const std::unique_ptr<UploadEntry>& entry : uploadEntries_) {
+        bytes += entry->staging ? entry->size * 2 : entry->size;
+    }
+    for (const ReadbackEntry& entry : readbackEntries_) {
+        bytes += entry.size;
+    }
+    return bytes;
+}
+
+void FramebufferRAMCopy::release() {
+    uploadEntries_.clear();
+    readbackEntries_.clear();
+    counterSet_.reset();
+    counterReadback_.reset();
+    counterBuffer_.reset();
+    uploadCount_ = readbackCount_ = readbackCursor_ = 0;
+}
+
 void FramebufferRAMCopy::resetUploadHistory() {
     if (uploadCount_ > 1) {
         std::swap(uploadEntries_[0], uploadEntries_[uploadCount_ - 1]);
