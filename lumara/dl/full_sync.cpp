@@ -6,7 +6,7 @@
 // the texture cache's eviction, the strongest-light pick of perspective projections, the
 // inspector's game editor, and the GPU half of rendering a frame into RDRAM (render targets and the
 // framebuffer renderer). A frame that must reach RDRAM replays its loads pair by pair with the
-// batch marks it would be drawn with and arms the framebuffer-write check; nothing is drawn.
+// batch marks it would be drawn with; nothing is drawn.
 #include "lumara/app/emulator_configuration.h"
 #include "lumara/app/enhancement_configuration.h"
 #include "lumara/app/user_configuration.h"
@@ -108,7 +108,6 @@ void State::fullSync() {
             if (!copyWithGPU) pair.syncRequired = i > 0;
             replayLoadOperations(current, pair, loadCursor, tileCursor);
         }
-        framebufferWriteCheck = true;
     }
 
     current.gameRefreshRate = refreshRate == 0xFFFF ? viHistory.framerate() : refreshRate;
@@ -138,6 +137,12 @@ void State::fullSync() {
     workload().reset(frameCounter);
     frameCounter++;
     framebufferManager.resetTracking();
+    framebufferManager.resetUploadHistories();
+    // The frame's hashes are what the next frame's CPU writes are told by.
+    framebufferManager.hashTrackedRAM(rdram, rdramSize);
+    framebufferManager.clearRAMTracking();
+    framebufferWriteCheck = true;
+    framebufferManager.releaseStale();
     if (ext.dlProcessor != nullptr) disableExtendedGBI();
     resetExtendedState();
 }

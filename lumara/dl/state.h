@@ -65,6 +65,10 @@ public:
     void submitFramebufferPair(uint32_t endReason);
     void moveFramebufferOperations(FramebufferPair& pair);
     bool hasPendingFramebufferOperations() const;
+    // Once after each full sync, at the start of the next display list: snapshots the framebuffers'
+    // bytes for the frame's pairs and uploads those the CPU wrote since, to be patched into their
+    // targets or dropped when the next pair closes (framebuffer_writes.cpp).
+    void checkFramebufferWrites();
 
     // Calls deeper than this are not remembered, so a list that calls itself cannot grow the stack
     // without bound; their ENDDL then returns to an outer caller.
@@ -154,6 +158,7 @@ public:
     uint32_t displayListAddress = 0;
     uint64_t displayListCounter = 0;
     bool framebufferWriteCheck = true;
+    std::vector<Framebuffer*> changedFramebuffers; // kept between checks for its storage
     uint32_t lastWorkloadCursor = 0;
     uint64_t lastScreenHash = 0;
     uint32_t framesSinceVIChange = 0;

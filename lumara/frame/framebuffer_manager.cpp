@@ -95,6 +95,13 @@ void FramebufferManager::resetTracking() {
     ++generation_;
 }
 
+void FramebufferManager::resetUploadHistories() {
+    std::lock_guard lock(mutex_);
+    for (auto& [address, framebuffer] : framebuffers_) {
+        framebuffer->ramCopy.resetUploadHistory();
+    }
+}
+
 void FramebufferManager::clearRAMTracking() {
     std::lock_guard lock(mutex_);
     for (auto& [address, framebuffer] : framebuffers_) {

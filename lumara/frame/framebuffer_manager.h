@@ -188,6 +188,8 @@ public:
     // At every full sync: scratch textures are free again and tile copies of earlier generations may
     // be handed out again.
     void resetTracking();
+    // Every framebuffer's next upload compares with its newest bytes only (at every full sync).
+    void resetUploadHistories();
 
     // RAM tracking. `rdram` is RDRAM offset 0 and `rdramSize` its length: ranges past the end are cut
     // short. Hashes are taken of the framebuffers that tracksRAM(), and compared for every framebuffer
