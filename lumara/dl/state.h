@@ -99,6 +99,9 @@ public:
     // presented at once).
     void updateScreen(const VI& vi, bool early);
     void stampPresent(Present& present, uint32_t repeat);
+    // The shown image at `address` changed in RDRAM: when it is a tracked framebuffer, its rows are
+    // uploaded and the present gets the WriteChanges that draw them into its target.
+    void uploadShownFramebuffer(uint32_t address, Present& present);
 
     // The display-list processor's extended opcode: the low byte of the argument, 0 to switch
     // extended commands off.
