@@ -22,7 +22,8 @@ class RenderWorker;
 class ShaderLibrary;
 struct ScratchTexturePair;
 
-// Reverses the bytes of each of `words` 32-bit words from src into dst (they may be the same).
+// Reverses the bytes of each of `words` 32-bit words from src into dst (they may be the same): eight
+// words at a time where the processor has AVX2.
 void swapWords32(uint32_t* dst, const uint32_t* src, size_t words);
 // The same, one word at a time: the reference the vector form is held to.
 void swapWords32Scalar(uint32_t* dst, const uint32_t* src, size_t words);
