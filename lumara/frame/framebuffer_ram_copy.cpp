@@ -33,7 +33,11 @@ __attribute__((target("avx2"))) void swapWords32AVX2(uint32_t* dst, const uint32
     swapWords32Scalar(dst + i, src + i, words - i);
 }
 
-const bool hasAVX2 = __builtin_cpu_supports("avx2");
+// Asked during static initialisation, before the compiler's own set-up may have run.
+const bool hasAVX2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
 #endif
 
 } // namespace
