@@ -19,6 +19,12 @@ protected:
         return framebuffer;
     }
 
+    // The manager's GPU objects were made on the fixture's device: they go first.
+    void TearDown() override {
+        state.framebufferManager.destroyFramebuffers({0x1000});
+        state.framebufferManager.scratchTextures() = Lumara::ScratchTexturePool();
+    }
+
     void useWorker() {
         Lumara::StateServices services = state.ext;
         services.framebufferGraphicsWorker = &worker;

@@ -188,6 +188,9 @@ TEST_F(ScreenUpdateTest, AShownFramebufferTheCPUWroteIsUploadedForThePresent) {
     // An image that no pair drew is not tracked: nothing to upload.
     state.updateScreen(shown(2, image + 0x40000), false);
     EXPECT_TRUE(lastPresent().framebufferOperations.empty());
+    // The GPU objects were made on this test's device: they go before it.
+    state.framebufferManager.destroyFramebuffers({image});
+    state.framebufferManager.scratchTextures() = Lumara::ScratchTexturePool();
 }
 
 } // namespace
