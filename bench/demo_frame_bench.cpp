@@ -11,7 +11,6 @@
 #include "lumara/frame/present_queue.h"
 #include "lumara/frame/workload.h"
 #include "lumara/frame/workload_queue.h"
-#include "lumara/textures/texture_cache.h"
 #include "tests/demo/demo_lists.h"
 
 #include <benchmark/benchmark.h>
@@ -42,7 +41,6 @@ void BM_DemoFrameVersusWalk(benchmark::State& bench) {
     uint32_t miInterrupt = 0;
     Lumara::WorkloadQueue queue;
     Lumara::PresentQueue presents;
-    Lumara::TextureCache textureCache;
     Lumara::EmulatorConfiguration emulator;
     emulator.renderToRAM = false;
     Lumara::EnhancementConfiguration enhancement;
@@ -52,7 +50,6 @@ void BM_DemoFrameVersusWalk(benchmark::State& bench) {
     Lumara::StateServices services;
     services.workloadQueue = &queue;
     services.presentQueue = &presents;
-    services.textureCache = &textureCache;
     services.emulatorConfig = &emulator;
     services.enhancementConfig = &enhancement;
     services.userConfig = &user;

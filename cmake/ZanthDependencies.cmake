@@ -6,6 +6,8 @@ find_package(SDL2 REQUIRED)
 find_package(fmt REQUIRED)
 find_package(nlohmann_json REQUIRED)
 pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
+# stb_image decodes PNG images from memory (Debian builds it as a library).
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
 pkg_check_modules(UNWIND REQUIRED IMPORTED_TARGET libunwind)
 # Dear ImGui 1.86, a static library (with stb beside it).

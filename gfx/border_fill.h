@@ -1,5 +1,6 @@
-// Border fill: rewrites the game's inset frame (scissors, fills, edge bands) in each graphics
-// task so that the picture reaches the edges of a wide frame. The graphics options switch it.
+// Border fill: rewrites the game's inset frame (scissors, fills, edge bands) in each graphics task
+// so that the picture reaches the edges of a wide frame, widens the clip ratios of 320-wide images and
+// sets exact halves for a two-player split screen. The graphics options switch it.
 #pragma once
 
 #include <cstdint>
@@ -11,13 +12,13 @@ namespace zanth::dledit {
 void set_border_fill(bool fill);
 bool border_is_fill();
 
-// Edits the task's display lists in guest memory before the renderer parses them.
-// Stand-in: the edit itself is not built yet, so lists are left as the game wrote them.
+// Edits the task's display lists in guest memory, in place, before the renderer parses them; `rdram`
+// stands for physical address 0. Does nothing with a null base or the flag off. Lists edited before the
+// flag went off stay edited.
 void apply_border_fill(std::uint8_t* rdram, std::uint32_t display_list);
 
 // "crop=%d crop_tasks=%llu crop_scissors=%llu crop_fills=%llu crop_bands=%llu crop_clips=%llu
-// crop_halves=%llu": the switch and the edit's counters. Stand-in: with the edit not built, the
-// counters stay 0.
+// crop_halves=%llu": the switch and the edit's counters since start.
 std::string crop_stats();
 
 } // namespace zanth::dledit

@@ -1,4 +1,6 @@
-// Edge fix: corrects the game's display lists at the frame's edges in each graphics task.
+// Edge fix: the first display-list edit of each graphics task. The game's full-screen scissors stop one
+// pixel short of the image's right and bottom edges; they are widened to the whole image, and after the
+// game has cleared its depth image the next colour image gets a black clear. Off with --no-edge-fix.
 #pragma once
 
 #include <atomic>
@@ -6,12 +8,11 @@
 
 namespace zanth::dledit {
 
-// Edits the task's display lists in guest memory before the renderer parses them.
-// Stand-in: the edit itself is not built yet, so lists are left as the game wrote them.
+// Edits the task's display lists in guest memory, in place, before the renderer parses them; `rdram`
+// stands for physical address 0. Does nothing with a null base or with --no-edge-fix.
 void apply_edge_fix(std::uint8_t* rdram, std::uint32_t display_list);
 
-// Full-screen scissors widened, and depth clears followed by the black ring clear. Stand-in: with
-// the edit not built, both stay 0.
+// Full-screen scissors widened, and black clears written after depth clears, since start.
 extern std::atomic<std::uint64_t> edge_fix_count;
 extern std::atomic<std::uint64_t> ring_clear_count;
 

@@ -14,7 +14,7 @@ packages=(
   xvfb xauth sox imagemagick gdb libdigest-crc-perl python3 python3-numpy file libxml2-utils
   zip unzip libarchive-tools 7zip zstd socat jq xdotool
   libvulkan-dev libvulkan-volk-dev vulkan-validationlayers vulkan-tools
-  libimgui-dev
+  libimgui-dev libstb-dev
   libfreetype-dev fonts-lato fonts-dejavu-core
   # For a test only: the Direct3D 12 headers that the back end's own numbers are checked against.
   directx-headers-dev

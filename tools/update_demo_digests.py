@@ -43,6 +43,8 @@ UCODE_SEGMENTS = [
     ("f3dex2.data.bin", "data", 0x420, "F3DEX2.fifo 2.08"),
     ("f3dex.text.bin", "text", 0x1430, "F3DEX 1.23"),
     ("f3dex.data.bin", "data", 0x800, "F3DEX 1.23"),
+    ("s2dex2.text.bin", "text", 0x1790, "S2DEX2.fifo 2.08"),
+    ("s2dex2.data.bin", "data", 0x390, "S2DEX2.fifo 2.08"),
 ]
 
 

@@ -3,10 +3,9 @@
 // workload ring; then the next slot is made ready and the frame's extended settings end.
 //
 // Not here yet, as their owners do not exist: the shader cache's requests and its ubershader wait,
-// the texture cache's eviction, the strongest-light pick of perspective projections, the
-// inspector's game editor, and the GPU half of rendering a frame into RDRAM (render targets and the
-// framebuffer renderer). A frame that must reach RDRAM replays its loads pair by pair with the
-// batch marks it would be drawn with; nothing is drawn.
+// the texture cache's eviction, the inspector's game editor, and the GPU half of rendering a frame
+// into RDRAM (render targets and the framebuffer renderer). A frame that must reach RDRAM replays its
+// loads pair by pair with the batch marks it would be drawn with; nothing is drawn.
 #include "lumara/app/emulator_configuration.h"
 #include "lumara/app/enhancement_configuration.h"
 #include "lumara/app/user_configuration.h"
@@ -28,6 +27,19 @@ namespace {
 
 constexpr uint32_t loadOperationRange = 25;
 constexpr uint32_t callTileRange = 20;
+
+// Each perspective projection gets the strongest of the lights its draw calls used.
+void pickProjectionLights(Workload& current, float intensity, float distance) {
+    for (uint32_t p = 0; p < current.pairCount; p++) {
+        FramebufferPair& pair = current.framebufferPairs[p];
+        for (uint32_t j = 0; j < pair.projectionCount; j++) {
+            Projection& projection = pair.projections[j];
+            if (projection.type == Projection::Perspective) {
+                projection.addLight(projection.lightList.pickStrongest(intensity, distance));
+            }
+        }
+    }
+}
 
 void addBlenderMessage(Workload& current, uint32_t pair, uint32_t projection, uint32_t drawCall) {
     Workload::Warning warning;
@@ -221,6 +233,7 @@ void State::applyMaterials(Workload& current) {
     }
     const float diffuseMix = materialOverrideEnabled ? materialOverrideValue : 0.0f;
     presetLightsDropped += applyDrawCallPresets(current, presets, diffuseMix);
+    if (lightPickEnabled) pickProjectionLights(current, lightPickScale, lightPickRange);
 }
 
 void State::stampWorkload(Workload& current, uint8_t repeat) {

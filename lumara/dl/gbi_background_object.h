@@ -1,8 +1,5 @@
 // The handlers of the two-dimensional microcodes' background and object-texture commands and of the
 // edge-coefficient triangles of raw RDP lists.
-//
-// Stand-ins: each does nothing yet and says so once on standard output; backgrounds, object
-// textures and raw triangles are not drawn until these are built.
 #pragma once
 
 #include "lumara/dl/gbi.h"

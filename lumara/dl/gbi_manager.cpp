@@ -1,5 +1,7 @@
 #include "lumara/dl/gbi_manager.h"
 
+#include "lumara/dl/extended_commands.h"
+
 #include <xxhash.h>
 
 #include <algorithm>
@@ -128,7 +130,9 @@ void printNameDiagnostics(RDRAMView rdram, uint32_t dataAddress) {
 
 } // namespace
 
-GBIManager::GBIManager(const GBIDatabase& signatureDatabase) : database(signatureDatabase) {}
+GBIManager::GBIManager(const GBIDatabase& signatureDatabase) : database(signatureDatabase) {
+    gbiRegisterExtendedHandlers();
+}
 
 GBI* GBIManager::identifyGBI(RDRAMView rdram, uint32_t textAddress, uint32_t dataAddress) {
     const int32_t textIndex = matchSegment(database.text, rdram, textAddress);
@@ -168,7 +172,7 @@ GBI* GBIManager::getRDPGBI() {
 }
 
 GBIFunction GBIManager::getExtendedFunction() const {
-    return nullptr;
+    return gbiExtendedDispatch;
 }
 
 } // namespace Lumara

@@ -55,6 +55,7 @@ GBIDatabase gbiSignatureFile();
 
 class GBIManager {
 public:
+    // Also fills the table of extended handlers.
     explicit GBIManager(const GBIDatabase& database = GBIDatabase::builtIn());
 
     GBIManager(const GBIManager&) = delete;
@@ -65,7 +66,7 @@ public:
     GBI* identifyGBI(RDRAMView rdram, uint32_t textAddress, uint32_t dataAddress);
     // The table for raw RDP command lists.
     GBI* getRDPGBI();
-    // The dispatcher of extended commands; null while they are not built, which leaves them ignored.
+    // The dispatcher of extended commands.
     GBIFunction getExtendedFunction() const;
 
     std::array<GBI, GBIType::Count> gbis;

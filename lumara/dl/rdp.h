@@ -126,6 +126,10 @@ public:
     // RDRAM (hash untouched); otherwise whether the texture cache has a replacement for the digest.
     bool backgroundHash(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt, uint8_t siz,
                         uint8_t fmt, uint16_t loadMode, uint16_t palette, uint64_t* hash);
+    // Whether a background rectangle reads a framebuffer that GPU copies serve, as a tile of it
+    // (stored through tile). A pair that drew into the range is closed first.
+    bool backgroundFramebufferTile(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt,
+                                   FramebufferTile* out);
 
     // Before every primitive: a changed colour or depth image closes the current framebuffer pair and
     // opens one for the current images.

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 
 namespace Lumara {
 
@@ -124,6 +126,35 @@ bool RDP::backgroundHash(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs,
     }
     *hash = *digest;
     return state->ext.textureCache != nullptr && state->ext.textureCache->hasReplacement(*digest);
+}
+
+bool RDP::backgroundFramebufferTile(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt,
+                                    FramebufferTile* out) {
+    const EmulatorConfiguration* emulator = state->ext.emulatorConfig;
+    if (lrs < uls || emulator == nullptr || !emulator->copyWithGPU) {
+        return false;
+    }
+    const TileDescriptor& descriptor = tiles[tile & 7];
+    BackgroundSource source;
+    source.tileSiz = descriptor.siz;
+    source.uls = uls;
+    source.ult = ult;
+    source.lrs = lrs;
+    source.lrt = lrt;
+    const std::optional<ByteRange> range = backgroundSourceRange(textureImage, source);
+    if (!range || range->end > UINT32_MAX) {
+        return false;
+    }
+    const uint32_t start = static_cast<uint32_t>(range->start), end = static_cast<uint32_t>(range->end);
+    checkFramebufferOverlap(start, end);
+    const Framebuffer* framebuffer = state->framebufferManager.findMostRecentContaining(start, end);
+    if (framebuffer == nullptr) {
+        return false;
+    }
+    const bool split = isSplitTile(descriptor);
+    const uint32_t texelsPerLine = uint32_t{descriptor.line} << ((split ? 5 : 4) - descriptor.siz);
+    const uint32_t rows = static_cast<uint32_t>((lrt >> 2) - (ult >> 2)) + 1; // ult <= lrt: the range exists
+    return state->framebufferManager.makeFramebufferTile(*framebuffer, start, end, texelsPerLine, rows, *out);
 }
 
 void RDP::extendTileCoordinates(float s, float t) {

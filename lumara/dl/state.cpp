@@ -2,6 +2,7 @@
 
 #include "lumara/dl/display_list_processor.h"
 #include "lumara/dl/draw_attribute_names.h"
+#include "lumara/dl/geometry_mode_bits.h"
 #include "lumara/frame/workload.h"
 #include "lumara/frame/workload_queue.h"
 #include "runtime/guest_memory.h"
@@ -116,6 +117,15 @@ void State::flush() {
             groupDrawCallIndex = pair.projections[groupProjectionIndex].drawCallCount - 1;
         }
         groupDrawCallCount++;
+    }
+    if (lightsActive && pair.projectionCount > 0) {
+        // The lights before the ambient one, for the projection's strongest-light pick.
+        const bool skipPointLights =
+            rsp->pointLightingFlag && (rsp->geometryMode() & GeometryModeBit::PointLighting) != 0;
+        LightList& lights = pair.projections[pair.projectionCount - 1].lightList;
+        for (uint32_t i = 0; i < rsp->lightNumber && i < RSP::LightSlots; i++) {
+            lights.addLight(rsp->lights[i], skipPointLights);
+        }
     }
     if (drawCall.vertexTestMode == 2) {
         markerRegionOpen = false;

@@ -201,7 +201,8 @@ private:
     // Index starts, shader descriptions and render parameters of every draw call of the frame.
     void completeDrawCalls(Workload& current);
     // The scene lights of the enabled lights presets, then the material of every draw call from its
-    // defaults and the matching presets, with their lights.
+    // defaults and the matching presets, with their lights; with light picking on, each perspective
+    // projection's strongest light.
     void applyMaterials(Workload& current);
     // Presents the frame at once when a pair drew the image the video interface shows.
     void presentEarly(Workload& current);

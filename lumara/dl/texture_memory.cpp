@@ -185,8 +185,7 @@ bool exceedsTMEM(uint16_t sampledWidth, uint16_t sampledHeight, uint8_t siz, uin
     return bytes > (halfTMEM ? 2048 : 4096);
 }
 
-std::optional<uint64_t> backgroundTextureHash(const TextureImage& image, const BackgroundSource& source,
-                                              const RDRAMView& rdram) {
+std::optional<ByteRange> backgroundSourceRange(const TextureImage& image, const BackgroundSource& source) {
     if (source.lrs < source.uls || source.ult > source.lrt || source.tileSiz > 3) {
         return std::nullopt;
     }
@@ -195,9 +194,17 @@ std::optional<uint64_t> backgroundTextureHash(const TextureImage& image, const B
     const uint64_t start = uint64_t{image.address} + ((uls << image.siz) >> 1) + uint64_t{bpr} * ult;
     const uint64_t length = uint64_t{(source.lrt >> 2) - ult} * bpr +
                             uint64_t{((source.lrs >> 2) - uls) >> (4 - source.tileSiz)} * 8 + 8;
-    if (!rdram.holds(start, start + length)) {
+    return ByteRange{start, start + length};
+}
+
+std::optional<uint64_t> backgroundTextureHash(const TextureImage& image, const BackgroundSource& source,
+                                              const RDRAMView& rdram) {
+    const std::optional<ByteRange> range = backgroundSourceRange(image, source);
+    if (!range || !rdram.holds(range->start, range->end)) {
         return std::nullopt;
     }
+    const uint64_t start = range->start;
+    const uint64_t length = range->end - range->start;
     XXH3_state_t* state = XXH3_createState();
     XXH3_64bits_reset(state);
     uint8_t chunk[256];

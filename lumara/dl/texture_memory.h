@@ -57,6 +57,14 @@ struct BackgroundSource {
     uint16_t palette = 0;
 };
 
+// The RDRAM bytes [start, end) a background rectangle reads from the texture image; empty when
+// lrs < uls, ult > lrt or the tile's siz is not one.
+struct ByteRange {
+    uint64_t start = 0;
+    uint64_t end = 0;
+};
+std::optional<ByteRange> backgroundSourceRange(const TextureImage& image, const BackgroundSource& source);
+
 // XXH3-64 of the RDRAM bytes a background rectangle reads, in the console's byte order, followed by
 // siz, fmt, loadMode and palette as host values. Empty when lrs < uls or the range leaves RDRAM.
 std::optional<uint64_t> backgroundTextureHash(const TextureImage& image, const BackgroundSource& source,

@@ -1,29 +1,155 @@
+// The ring, the ids and the lifetime of the present queue; the thread is in present_thread.cpp and
+// the readback of frames in present_capture.cpp.
 #include "lumara/frame/present_queue.h"
+
+#include "lumara/app/precise_sleep.h"
+#include "lumara/app/steady_clock.h"
+#include "lumara/frame/shared_frame_resources.h"
 
 namespace Lumara {
 
+namespace {
+
+constexpr uint32_t nextSlot(uint32_t cursor) {
+    return (cursor + 1) & 3;
+}
+
+} // namespace
+
+PresentQueue::PresentQueue() : clock_(&steadyNanoseconds), sleepUntil_(&preciseSleepUntil) {
+    reset();
+}
+
+PresentQueue::~PresentQueue() {
+    stop();
+    captureReadback_.reset();
+    captureFramebuffer_.reset();
+    captureTexture_.reset();
+    {
+        std::lock_guard lock(captureMutex_);
+        captureCallback_ = nullptr;
+    }
+    {
+        std::lock_guard lock(inspectorMutex_);
+        inspector_.reset();
+    }
+    swapChainFramebuffers_.clear();
+    presentSemaphores_.clear();
+    acquireSemaphore_.reset();
+}
+
+void PresentQueue::reset() {
+    std::lock_guard lock(queueMutex_);
+    readCursor_ = 0;
+    writeCursor_ = 0;
+    releaseCursor_ = 0;
+    presentedId_.set(0);
+}
+
+void PresentQueue::setup(const Context& context) {
+    context_ = context;
+    running_ = true;
+    {
+        std::lock_guard lock(queueMutex_);
+        started_ = true;
+    }
+    thread_ = std::thread(&PresentQueue::threadLoop, this);
+}
+
+void PresentQueue::stop() {
+    {
+        // Cleared under the queue mutex so that no waiter misses the wake-up between its test and its
+        // sleep.
+        std::lock_guard lock(queueMutex_);
+        running_ = false;
+    }
+    queueCondition_.notify_all();
+    releaseCondition_.notify_all();
+    if (context_.sharedResources != nullptr) {
+        { std::lock_guard lock(context_.sharedResources->seriesMutex); }
+        context_.sharedResources->seriesCondition.notify_all();
+    }
+    // The workload thread may wait for a present id while this thread waits for its workload.
+    presentedId_.stop();
+    if (thread_.joinable()) thread_.join();
+}
+
 uint32_t PresentQueue::writeCursor() {
-    std::lock_guard lock(cursorMutex_);
+    std::lock_guard lock(queueMutex_);
     return writeCursor_;
 }
 
 uint32_t PresentQueue::previousWriteCursor() {
-    std::lock_guard lock(cursorMutex_);
+    std::lock_guard lock(queueMutex_);
     return writeCursor_ == 0 ? SlotCount - 1 : writeCursor_ - 1;
 }
 
 void PresentQueue::advanceWriteCursor() {
-    std::lock_guard lock(cursorMutex_);
-    writeCursor_ = (writeCursor_ + 1) % SlotCount;
+    {
+        std::unique_lock lock(queueMutex_);
+        releaseCondition_.wait(lock, [this] {
+            return nextSlot(writeCursor_) != releaseCursor_ || !started_ || !running_;
+        });
+        writeCursor_ = nextSlot(writeCursor_);
+        if (!started_) {
+            readCursor_ = writeCursor_;
+            releaseCursor_ = writeCursor_;
+        }
+    }
     published_++;
+    queueCondition_.notify_all();
 }
 
 void PresentQueue::repeatLastPresent() {
+    {
+        std::lock_guard lock(queueMutex_);
+        readCursor_ = writeCursor_ == 0 ? SlotCount - 1 : writeCursor_ - 1;
+        if (!started_) readCursor_ = writeCursor_;
+    }
     published_++;
+    queueCondition_.notify_all();
 }
 
 void PresentQueue::barrier() {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(presentMutex_);
+}
+
+void PresentQueue::releaseSlot() {
+    {
+        std::lock_guard lock(queueMutex_);
+        releaseCursor_ = nextSlot(releaseCursor_);
+    }
+    releaseCondition_.notify_all();
+}
+
+bool PresentQueue::takeSlot(uint32_t& slot, bool& moreQueued) {
+    std::unique_lock lock(queueMutex_);
+    queueCondition_.wait(lock, [this] { return readCursor_ != writeCursor_ || !running_; });
+    if (!running_) return false;
+    slot = readCursor_;
+    readCursor_ = nextSlot(readCursor_);
+    moreQueued = writeCursor_ != readCursor_;
+    return true;
+}
+
+void PresentQueue::skipPendingFrames() {
+    SharedFrameResources& shared = *context_.sharedResources;
+    {
+        std::lock_guard lock(shared.seriesMutex);
+        FrameSeries& series = shared.frameSeries[shared.currentSeries];
+        series.presented = series.total;
+    }
+    shared.seriesCondition.notify_all();
+}
+
+void PresentQueue::setCaptureCallback(CaptureCallback callback) {
+    std::lock_guard lock(captureMutex_);
+    captureCallback_ = std::move(callback);
+}
+
+void PresentQueue::setInspector(std::unique_ptr<Inspector> inspector) {
+    std::lock_guard lock(inspectorMutex_);
+    inspector_ = std::move(inspector);
 }
 
 } // namespace Lumara

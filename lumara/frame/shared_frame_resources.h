@@ -8,10 +8,13 @@
 #include "lumara/app/enhancement_configuration.h"
 #include "lumara/app/user_configuration.h"
 #include "lumara/frame/framebuffer_manager.h"
+#include "lumara/frame/render_target.h"
+#include "lumara/frame/render_target_manager.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <unordered_set>
 #include <vector>
@@ -45,6 +48,9 @@ struct SharedFrameResources {
     std::mutex settingsMutex;
 
     FramebufferManager framebufferManager;
+    // The targets of the shown framebuffers, drawn by the workload thread and shown by the present
+    // thread, each under presentMutex.
+    RenderTargetManager renderTargetManager;
 
     // Under targetsMutex.
     std::mutex targetsMutex;
@@ -54,6 +60,9 @@ struct SharedFrameResources {
     // How many extra-frame targets the series have needed so far; the targets themselves are made by
     // the frame rendering.
     uint32_t interpolationTargetCount = 0;
+    // The extra-frame targets themselves, one per extra frame of a series (made by the frame
+    // rendering); the present thread shows target k as the series' frame after k.
+    std::vector<std::unique_ptr<RenderTarget>> interpolationTargets;
 
     // Under seriesMutex.
     FrameSeries frameSeries[2];

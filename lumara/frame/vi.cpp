@@ -11,14 +11,22 @@ constexpr uint32_t serrateBit = 1u << 6;
 constexpr uint32_t gammaBit = 1u << 3;
 
 float scaleFactor(uint32_t scale) {
-    // A zero scale gives an infinite factor, so the size it decides becomes 0.
-    return 1024.0f / static_cast<float>(scale & 0xFFF);
+    const uint32_t field = scale & 0xFFF;
+    return field == 0 ? 0.0f : 1024.0f / static_cast<float>(field);
+}
+
+float offset(uint32_t scale) {
+    return static_cast<float>((scale >> 16) & 0xFFF) / 1024.0f;
+}
+
+bool scalesSet(const VI& vi) {
+    return (vi.xScale & 0xFFF) != 0 && (vi.yScale & 0xFFF) != 0;
 }
 
 } // namespace
 
 bool VI::visible() const {
-    return (status & 3) != 0 && ((hStart >> 16) & 0x3FF) != 0;
+    return (status & 3) != 0 && ((hStart >> 16) & 0x3FF) != 0 && scalesSet(*this);
 }
 
 uint8_t VI::pixelSizeCode() const {
@@ -35,6 +43,7 @@ uint32_t VI::framebufferAddress() const {
 }
 
 VI::Size VI::screenSize() const {
+    if (!scalesSet(*this)) return {};
     uint32_t w = width;
     const float fullWidth = static_cast<float>(width);
     if ((status & serrateBit) != 0) {
@@ -44,7 +53,7 @@ VI::Size VI::screenSize() const {
     const float vSpan = static_cast<float>(int32_t(vStart & 0x3FF) - int32_t((vStart >> 16) & 0x3FF));
     const float ratio = fullWidth == 0.0f ? 0.0f : static_cast<float>(w) / fullWidth;
     const float h = vSpan / (ratio * 2.0f * yScaleFactor());
-    // NaN and infinities (a zero width or scale) and negative spans show nothing.
+    // A zero width and negative spans show nothing.
     if (w == 0 || !std::isfinite(h) || h < 0.5f) return {};
     return {w, static_cast<uint32_t>(std::lroundf((std::lroundf(h) + 2) * 0.25f) * 4)};
 }
@@ -55,6 +64,14 @@ float VI::xScaleFactor() const {
 
 float VI::yScaleFactor() const {
     return scaleFactor(yScale);
+}
+
+float VI::xOffset() const {
+    return offset(xScale);
+}
+
+float VI::yOffset() const {
+    return offset(yScale);
 }
 
 float VI::gamma() const {

@@ -1,16 +1,147 @@
-// Stand-in for the texture cache: it holds no replacement packs, so no texture hash has a
-// replacement. The cache with its upload threads, replacement maps and eviction replaces it behind
-// this header.
+// The texture cache: owns every GPU texture the renderer samples for texture memory. Callers queue
+// upload requests keyed by texture hash; the "Lumara Texture" thread turns each batch into textures
+// (copied on the copy queue, decoded from TMEM bytes on the direct queue, one GPU wait per batch)
+// and publishes them in the texture map, where the renderer finds them by hash and the display-list
+// state evicts those left unused. Textures released while frames may still sample them are freed
+// once every lock holder that could have seen them has let go.
+// Replacement packs are not loaded yet: the replacement map is a stand-in that holds none, so no
+// hash has a replacement and no stream worker runs.
 #pragma once
 
+#include "ferrin/render_buffer.h"
+#include "ferrin/render_command_list.h"
+#include "ferrin/render_device.h"
+#include "ferrin/render_pool.h"
+#include "ferrin/render_sync.h"
+#include "lumara/shaders/fixed_descriptor_sets.h"
+#include "lumara/textures/texture.h"
+#include "lumara/textures/texture_map.h"
+#include "lumara/textures/texture_upload.h"
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace Lumara {
 
+class RenderWorker;
+class ShaderLibrary;
+
 class TextureCache {
 public:
-    // Whether a loaded replacement pack has an entry for the hash: never, as the stand-in loads none.
+    // The application's "Texture Direct" and "Texture Copy" workers (not owned) and its shader
+    // library with the texture decoder. streamWorkerCount is for the replacement stream workers,
+    // which come with replacement packs; none start yet. Starts the "Lumara Texture" thread.
+    TextureCache(RenderWorker* directWorker, RenderWorker* copyWorker, uint32_t streamWorkerCount,
+                 const ShaderLibrary* shaderLibrary);
+    // Lets the thread finish the batch it works on (requests queued before are still made), joins
+    // it, then frees the GPU objects and every texture.
+    ~TextureCache();
+
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
+    // A texture from the bytes of a DDS or PNG file, its copy recorded into the command list; null
+    // for bytes that are neither or do not decode. The caller keeps the upload buffer until the copy ran.
+    static std::unique_ptr<Texture> loadTextureFromBytes(ferrin::RenderDevice* device,
+                                                         ferrin::RenderCommandList* commandList,
+                                                         const uint8_t* bytes, size_t size,
+                                                         std::unique_ptr<ferrin::RenderBuffer>& uploadBuffer);
+
+    // Queues a texture for a hash the cache does not hold: the bytes (none when null or 0 long) are
+    // copied. decodeTMEM makes an RGBA32 image of the tile; otherwise the texture keeps the raw bytes.
+    void queueGPUUploadTMEM(uint64_t hash, uint64_t creationFrame, const uint8_t* bytes, size_t byteCount,
+                            uint32_t width, uint32_t height, uint32_t tlut, const TileDescriptor& loadTile,
+                            bool decodeTMEM);
+    // Returns once every request queued so far is in the texture map.
+    void waitForGPUUploads();
+
+    // The hash's slot and what sampling it needs, marking it used at the frame; false with slot 0
+    // for a hash the cache does not hold.
+    bool useTexture(uint64_t hash, uint64_t submissionFrame, uint32_t& index, std::array<float, 2>& scale,
+                    std::array<float, 3>& dimensions, bool& hasReplacement, bool& hasMipmaps,
+                    bool& halfShift);
+    bool useTextureIndex(uint64_t hash, uint64_t submissionFrame, uint32_t& index);
+    Texture* getTexture(uint32_t index);
+    // Evicts the textures left unused (see TextureMap::evict) and answers their hashes, which may be
+    // requested again.
+    bool evict(uint64_t frame, std::vector<uint64_t>& evictedHashes);
+
+    // Holders that may sample textures: a released texture is freed once every holder that held the
+    // lock when it was released has let go. A thread releases the hold it took last.
+    void incrementLock();
+    void decrementLock();
+
+    // Released textures not freed yet (the inspector's count of what the lock holds back).
+    size_t releasedTextureCount() const;
+
+    // Whether a loaded replacement pack has an entry for the hash: never, while no pack loads.
     bool hasReplacement(uint64_t hash) const;
+
+    uint64_t getAverageStreamLoadTime();
+    void addStreamLoadTime(uint64_t microseconds);
+
+    // The renderer's texture snapshot reads the map directly under this mutex.
+    TextureMap textureMap;
+    mutable std::mutex textureMapMutex;
+
+private:
+    struct NewTexture {
+        uint64_t hash;
+        std::unique_ptr<Texture> texture;
+    };
+    struct Holder {
+        std::thread::id thread;
+        uint64_t start; // lockSequence_ when the hold began
+    };
+    struct ReleasedTexture {
+        uint64_t releasedAt; // lockSequence_ when the texture left the map
+        std::unique_ptr<Texture> texture;
+    };
+
+    void createNeutralTexture();
+    void threadLoop();
+    // One batch from begin to publication.
+    void processBatch(std::vector<TextureUpload>& batch);
+    // Under textureMapMutex: takes what the map released into the deferred list.
+    void takeReleasedTextures();
+    // Under textureMapMutex: frees the released textures no holder can still sample.
+    void freeUnreachableTextures();
+
+    const ShaderLibrary* shaderLibrary_;
+    RenderWorker* directWorker_;
+    RenderWorker* copyWorker_;
+
+    std::vector<TextureUpload> uploadQueue_;
+    std::vector<std::unique_ptr<ferrin::RenderBuffer>> tmemUploadBuffers_;
+    std::vector<std::unique_ptr<TextureDecodeDescriptorSet>> decodeDescriptorSets_;
+    std::mutex uploadQueueMutex_;
+    std::condition_variable uploadQueueChanged_;
+    std::condition_variable uploadQueueFinished_;
+    std::atomic<bool> textureCacheThreadRunning_{false};
+
+    std::mutex streamStatsMutex_;
+    uint64_t streamLoadTimeTotal_ = 0;
+    uint64_t streamLoadCount_ = 0;
+
+    std::unique_ptr<ferrin::RenderCommandSemaphore> copyDoneSemaphore_;
+    std::unique_ptr<ferrin::RenderPool> uploadPool_;
+    std::mutex uploadPoolMutex_;
+
+    int32_t lockCounter_ = 0;
+    uint64_t lockSequence_ = 0;
+    std::vector<Holder> holders_;
+    std::vector<ReleasedTexture> releasedTextures_;
+
+    // Last: the thread starts once everything it reads exists.
+    std::thread textureCacheThread_;
 };
 
 } // namespace Lumara

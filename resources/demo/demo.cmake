@@ -130,9 +130,9 @@ endforeach()
 add_custom_target(demo_roms ALL DEPENDS ${ZANTH_DEMO_ROMS})
 
 # The display-list builder built for the host as well: the tests build the game's lists
-# and the older-encoding part with it, and demo_ucode_segments writes the microcode
+# and the older-encoding and two-dimensional parts with it, and demo_ucode_segments writes the microcode
 # segments (in <build>/demo/ucode) whose digests the signature data holds.
-add_library(demo_gfx_native STATIC ${_demo}/game/gfx_list.c ${_demo}/host/f3dex_part.c)
+add_library(demo_gfx_native STATIC ${_demo}/game/gfx_list.c ${_demo}/host/f3dex_part.c ${_demo}/host/s2dex2_part.c)
 target_include_directories(demo_gfx_native PUBLIC ${_demo}/include)
 target_compile_options(demo_gfx_native PRIVATE -Wall -Wextra -Wshadow)
 add_executable(demo_ucode_segments ${_demo}/host/ucode_segments.c)
@@ -143,7 +143,7 @@ if(ZANTH_WERROR)
   target_compile_options(demo_ucode_segments PRIVATE -Werror)
 endif()
 set(ZANTH_DEMO_UCODE_SEGMENTS)
-foreach(_segment f3dex2.text f3dex2.data f3dex.text f3dex.data)
+foreach(_segment f3dex2.text f3dex2.data f3dex.text f3dex.data s2dex2.text s2dex2.data)
   list(APPEND ZANTH_DEMO_UCODE_SEGMENTS ${_out}/ucode/${_segment}.bin)
 endforeach()
 add_custom_command(OUTPUT ${ZANTH_DEMO_UCODE_SEGMENTS}

@@ -1,5 +1,6 @@
 // The demo's display lists and microcode segments, built for the host by the game's own list builder
-// (resources/demo/game/gfx_list.c) and the older-encoding part (resources/demo/host/f3dex_part.c), and
+// (resources/demo/game/gfx_list.c), the older-encoding part (resources/demo/host/f3dex_part.c) and the
+// two-dimensional part (resources/demo/host/s2dex2_part.c), and
 // placed in a synthetic console RAM as the console holds them: `rdram` stands for physical address 0
 // (guest 0x80000000) and holds host-order 32-bit words, so halfwords and bytes go through the guest
 // accessors.
@@ -14,6 +15,7 @@
 extern "C" {
 #include "f3dex_part.h"
 #include "gfx_list.h"
+#include "s2dex2_part.h"
 }
 
 namespace demo_lists {
@@ -64,6 +66,9 @@ inline void put(std::uint8_t* rdram, std::uint32_t at, const DemoScene& s) {
     put_halves(rdram, at + offsetof(DemoScene, texture), s.texture, DEMO_TEXTURE_SIZE * DEMO_TEXTURE_SIZE);
     put_words(rdram, at + offsetof(DemoScene, sub_list), s.sub_list, DEMO_SUB_LIST_MAX);
     put_words(rdram, at + offsetof(DemoScene, tail), s.tail, DEMO_TAIL_LIST_MAX);
+    put(rdram, at + offsetof(DemoScene, fog_projection), s.fog_projection);
+    for (std::uint32_t h = 0; h < 2; ++h)
+        put(rdram, static_cast<std::uint32_t>(at + offsetof(DemoScene, halves) + sizeof(Vp) * h), s.halves[h]);
 }
 
 inline void put(std::uint8_t* rdram, std::uint32_t at, const DemoF3dexPart& part) {
@@ -71,6 +76,19 @@ inline void put(std::uint8_t* rdram, std::uint32_t at, const DemoF3dexPart& part
     put(rdram, at + offsetof(DemoF3dexPart, projection), part.projection);
     put(rdram, at + offsetof(DemoF3dexPart, model), part.model);
     put_all(rdram, at + offsetof(DemoF3dexPart, quad), part.quad);
+}
+
+inline void put(std::uint8_t* rdram, std::uint32_t at, const DemoS2dex2Part& part) {
+    put_words(rdram, at + offsetof(DemoS2dex2Part, list), part.list, DEMO_S2DEX2_PART_MAX);
+    for (std::size_t i = 0; i < 10; ++i) {
+        vexil::guest::write_u32(rdram, kseg0 | (at + offsetof(DemoS2dex2Part, copy) + 4 * i), part.copy[i]);
+        vexil::guest::write_u32(rdram, kseg0 | (at + offsetof(DemoS2dex2Part, scaled) + 4 * i), part.scaled[i]);
+    }
+    for (std::size_t i = 0; i < 6; ++i) {
+        vexil::guest::write_u32(rdram, kseg0 | (at + offsetof(DemoS2dex2Part, load) + 4 * i), part.load[i]);
+    }
+    put_halves(rdram, at + offsetof(DemoS2dex2Part, image), part.image,
+               DEMO_BACKGROUND_WIDTH * DEMO_BACKGROUND_HEIGHT);
 }
 
 // A microcode segment as the game's builder makes it, in console byte order.
@@ -87,11 +105,13 @@ struct FrameLayout {
     std::uint32_t projection = 0x2'1000;
     std::uint32_t view = 0x2'1040;
     std::uint32_t color_image = 0x10'0000;
+    std::uint32_t depth_image = 0x14'0000;
     std::uint32_t f3dex2_text = 0x3'0000;
     std::uint32_t f3dex2_data = 0x3'2000;
     std::uint32_t f3dex_text = 0x3'4000;
     std::uint32_t f3dex_data = 0x3'6000;
     std::uint32_t f3dex_part = 0x3'8000; // 0: the frame does not call the older-encoding part
+    std::uint32_t two_player = 0;        // 1: the split-screen part draws under the half viewports
 };
 
 // The game's first frame (frame 0: the bar 16 pixels wide, the view the identity) at `at`, with both
@@ -118,7 +138,8 @@ inline std::uint32_t put_frame(std::uint8_t* rdram, const FrameLayout& at) {
         put(rdram, at.f3dex_part, part);
     }
     Gfx list[DEMO_FRAME_LIST_MAX]{};
-    const DemoFrameArgs args{at.scene, at.color_image, at.projection, at.view, 16, at.f3dex_part};
+    const DemoFrameArgs args{at.scene,      at.color_image, at.projection,  at.view, 16,
+                             at.f3dex_part, at.depth_image, at.two_player};
     const std::uint32_t count = demo_frame_list(list, &args);
     put_words(rdram, at.list, list, count);
     return count;

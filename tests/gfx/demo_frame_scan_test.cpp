@@ -1,6 +1,6 @@
 // The transform scan over the demo game's own frame, built by the game's list builder compiled for the
 // host: the scan follows the frame's segment, its call into the sub-list and its branch to the tail,
-// and finds the projection, the view with the shaded triangles and the pushed offset with the textured
+// and finds both projections, the view with the shaded triangles and the pushed offset with the textured
 // triangle.
 #include "gfx/ids_scan.h"
 #include "tests/demo/demo_lists.h"
@@ -23,13 +23,16 @@ TEST(DemoFrameScan, FollowsTheCallAndTheBranchAndFindsBothTransforms) {
     // The frame list up to its branch, the sub-list's seven commands and the tail's two.
     EXPECT_EQ(scan.commands, count + 7 + 2 - 1);
 
-    ASSERT_EQ(scan.projection_count, 1);
-    EXPECT_EQ(scan.projections[0].matrix_address, at.projection);
-    EXPECT_EQ(scan.projections[0].matrix_params, 4 | 2);
-    EXPECT_FLOAT_EQ(scan.projections[0].matrix[0], 409.0f / 65536.0f);    // 1/160 in s15.16
-    EXPECT_FLOAT_EQ(scan.projections[0].matrix[5], 546.0f / 65536.0f);    // 1/120
-    EXPECT_FLOAT_EQ(scan.projections[0].matrix[10], -6553.0f / 65536.0f); // -2/20
-    EXPECT_FLOAT_EQ(scan.projections[0].matrix[15], 1.0f);
+    // The perspective projection that the fog follows, then the orthographic one the frame draws with.
+    ASSERT_EQ(scan.projection_count, 2);
+    EXPECT_EQ(scan.projections[0].matrix_address, at.scene + offsetof(DemoScene, fog_projection));
+    EXPECT_FLOAT_EQ(scan.projections[0].matrix[11], -99.0f / 64.0f);
+    EXPECT_EQ(scan.projections[1].matrix_address, at.projection);
+    EXPECT_EQ(scan.projections[1].matrix_params, 4 | 2);
+    EXPECT_FLOAT_EQ(scan.projections[1].matrix[0], 409.0f / 65536.0f);    // 1/160 in s15.16
+    EXPECT_FLOAT_EQ(scan.projections[1].matrix[5], 546.0f / 65536.0f);    // 1/120
+    EXPECT_FLOAT_EQ(scan.projections[1].matrix[10], -6553.0f / 65536.0f); // -2/20
+    EXPECT_FLOAT_EQ(scan.projections[1].matrix[15], 1.0f);
 
     ASSERT_EQ(scan.modelview_commands.size(), 2u);
     ASSERT_EQ(scan.transforms.size(), 2u);
@@ -46,7 +49,8 @@ TEST(DemoFrameScan, FollowsTheCallAndTheBranchAndFindsBothTransforms) {
     EXPECT_EQ(offset.matrix_params, 1) << "multiplied and pushed";
     EXPECT_EQ(offset.display_list, at.scene + offsetof(DemoScene, sub_list));
     EXPECT_EQ(offset.vertices, 3u);
-    EXPECT_EQ(offset.triangles, 1u);
+    // Its own triangle and the split-screen part's two, drawn after it with no matrix command between.
+    EXPECT_EQ(offset.triangles, 3u);
     EXPECT_FLOAT_EQ(offset.translation[0], 80.0f);
     EXPECT_FLOAT_EQ(offset.translation[1], -70.0f);
     EXPECT_FLOAT_EQ(offset.translation[2], 0.0f);

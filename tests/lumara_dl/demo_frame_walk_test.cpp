@@ -1,6 +1,6 @@
 // The demo game's frame, built by the game's own list builder compiled for the host, with the part in
-// the older encoding that the tests add, walked by the display-list processor over the demo's rows of
-// the project's signature file.
+// the older encoding that the tests add, and the tests' two-dimensional part, walked by the
+// display-list processor over the demo's rows of the project's signature file.
 #include "lumara/app/emulator_configuration.h"
 #include "lumara/app/enhancement_configuration.h"
 #include "lumara/app/user_configuration.h"
@@ -10,7 +10,6 @@
 #include "lumara/frame/present_queue.h"
 #include "lumara/frame/workload.h"
 #include "lumara/frame/workload_queue.h"
-#include "lumara/textures/texture_cache.h"
 #include "tests/demo/demo_lists.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +35,6 @@ protected:
     DemoFrameWalk() {
         Lumara::StateServices services;
         services.workloadQueue = &queue;
-        services.textureCache = &textureCache;
         services.emulatorConfig = &emulator;
         services.enhancementConfig = &enhancement;
         services.userConfig = &user;
@@ -75,7 +73,6 @@ protected:
     uint32_t miInterrupt = 0;
     Lumara::WorkloadQueue queue;
     Lumara::PresentQueue presents;
-    Lumara::TextureCache textureCache;
     Lumara::EmulatorConfiguration emulator;
     Lumara::EnhancementConfiguration enhancement;
     Lumara::UserConfiguration user;
@@ -111,10 +108,12 @@ TEST_F(DemoFrameWalk, SwitchesToTheOlderEncodingAndBackAndDrawsWhatTheListsSay) 
     EXPECT_EQ(builds, (std::vector<std::string>{"F3DEX2.fifo 2.08", "F3DEX 1.23", "F3DEX2.fifo 2.08"}));
     EXPECT_TRUE(state.returnStack.empty()) << "the older part returned, the tail was reached by branch";
 
-    // Fill rectangles, each a call of its own; the shaded triangles and, after the texture load, the
-    // sub-list's textured triangle under the orthographic projection; the texture rectangle; the older
-    // part's quad under its perspective projection. Geometry modes: F3DEX2's clipping bit (set at
-    // reset) with shade and smooth shading, culling cleared; then F3DEX's shade and smooth shading.
+    // Fill rectangles, each a call of its own (the clear, the letterbox's two bands and inset fill, the
+    // bar; the depth clear went to the depth image's pair); the shaded triangles and, after the texture
+    // load, the sub-list's textured triangle under the orthographic projection; the texture rectangle;
+    // the split-screen part's two triangles; the older part's quad under its perspective projection.
+    // Geometry modes: F3DEX2's clipping bit (set at reset) with shade and smooth shading, culling
+    // cleared; then F3DEX's shade and smooth shading.
     constexpr uint32_t rect = Lumara::Projection::Rectangle, ortho = Lumara::Projection::Orthographic,
                        perspective = Lumara::Projection::Perspective;
     constexpr uint32_t shadeL = 0xFCFFFFFF, shadeH = 0xFFFE793C, texelPrimL = 0xFC119623,
@@ -122,9 +121,14 @@ TEST_F(DemoFrameWalk, SwitchesToTheOlderEncodingAndBackAndDrawsWhatTheListsSay) 
     const std::vector<Call> expected = {
         {rect, 2, 0, 0, 0x800000},
         {rect, 2, 0, 0, 0x800000},
+        {rect, 2, 0, 0, 0x800000},
+        {rect, 2, 0, 0, 0x800000},
+        {rect, 2, 0, 0, 0x800000},
         {ortho, 3, shadeL, shadeH, 0xA00004},
         {ortho, 1, texelPrimL, texelPrimH, 0xA00004},
         {rect, 2, texelPrimL, texelPrimH, 0xA00004},
+        {ortho, 1, texelPrimL, texelPrimH, 0xA00004},
+        {ortho, 1, texelPrimL, texelPrimH, 0xA00004},
         {perspective, 2, texelPrimL, texelPrimH, 0x204},
     };
     const Lumara::FramebufferPair& pair = handedOverPair();
@@ -137,7 +141,7 @@ TEST_F(DemoFrameWalk, SwitchesToTheOlderEncodingAndBackAndDrawsWhatTheListsSay) 
             callKinds.push_back(pair.projections[p].type);
         }
     }
-    EXPECT_EQ(kinds, (std::vector<uint32_t>{rect, ortho, rect, perspective}));
+    EXPECT_EQ(kinds, (std::vector<uint32_t>{rect, ortho, rect, ortho, perspective}));
     ASSERT_EQ(calls.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(callKinds[i], expected[i].projection) << "call " << i;
@@ -146,22 +150,27 @@ TEST_F(DemoFrameWalk, SwitchesToTheOlderEncodingAndBackAndDrawsWhatTheListsSay) 
         EXPECT_EQ(calls[i]->combineH, expected[i].combineH) << "call " << i;
         EXPECT_EQ(calls[i]->geometryMode, expected[i].geometryMode) << "call " << i;
     }
-    // Fill colours in RGBA5551, both halves; fill mode takes in the lower-right pixel of the bar (16 to
-    // 32 by 200 to 215); the texture rectangle, 16 x 16 pixels from (32, 24) at one texel per pixel.
+    // Fill colours in RGBA5551, both halves: the clear, black bands, the inset fill in the clear's colour,
+    // the bar; fill mode takes in the lower-right pixel of a rectangle (the bar: 16 to 32 by 200 to
+    // 215); the texture rectangle, 16 x 16 pixels from (32, 24) at one texel per pixel.
     EXPECT_EQ(calls[0]->fillColor, 0x10D110D1u);
-    EXPECT_EQ(calls[1]->fillColor, 0xF609F609u);
-    EXPECT_EQ(calls[1]->rect, Lumara::FixedRect(64, 800, 128 | 3, 860 | 3));
-    EXPECT_EQ(calls[4]->rect, Lumara::FixedRect(128, 96, 192, 160));
-    EXPECT_TRUE(calls[4]->textureEnabled);
-    EXPECT_EQ(calls[4]->dsdx, 1 << 10);
-    EXPECT_EQ(calls[4]->dtdy, 1 << 10);
-    EXPECT_FLOAT_EQ(calls[3]->primColor[0], 1.0f);
-    EXPECT_TRUE(calls[3]->textureEnabled);
-    EXPECT_FALSE(calls[5]->textureEnabled) << "the sub-list turned the texture off again";
+    EXPECT_EQ(calls[1]->fillColor, 0x00010001u);
+    EXPECT_EQ(calls[2]->fillColor, 0x00010001u);
+    EXPECT_EQ(calls[3]->fillColor, 0x10D110D1u);
+    EXPECT_EQ(calls[4]->fillColor, 0xF609F609u);
+    EXPECT_EQ(calls[4]->rect, Lumara::FixedRect(64, 800, 128 | 3, 860 | 3));
+    EXPECT_EQ(calls[7]->rect, Lumara::FixedRect(128, 96, 192, 160));
+    EXPECT_TRUE(calls[7]->textureEnabled);
+    EXPECT_EQ(calls[7]->dsdx, 1 << 10);
+    EXPECT_EQ(calls[7]->dtdy, 1 << 10);
+    EXPECT_FLOAT_EQ(calls[6]->primColor[0], 1.0f);
+    EXPECT_TRUE(calls[6]->textureEnabled);
+    EXPECT_FALSE(calls[8]->textureEnabled) << "the sub-list turned the texture off again";
+    EXPECT_FALSE(calls[10]->textureEnabled);
     // The shaded triangles, the textured one and the quad each have their world transform.
-    EXPECT_EQ(calls[2]->minWorldTransformIndex, 1);
-    EXPECT_EQ(calls[3]->minWorldTransformIndex, 2);
-    EXPECT_EQ(calls[5]->minWorldTransformIndex, 3);
+    EXPECT_EQ(calls[5]->minWorldTransformIndex, 1);
+    EXPECT_EQ(calls[6]->minWorldTransformIndex, 2);
+    EXPECT_EQ(calls[10]->minWorldTransformIndex, 3);
 
     // The six shaded vertices; the textured triangle's, pushed (80, -70) away; the quad's, 32 ahead of
     // the eye: x' = 0.75 x / 32, y' = y / 32, z' = (64 - 48) / 32 = 0.5.
@@ -193,9 +202,10 @@ TEST_F(DemoFrameWalk, TheGamesOwnFrameStaysInTheNewerEncoding) {
     runTask(at);
     EXPECT_EQ(builds, std::vector<std::string>{"F3DEX2.fifo 2.08"});
     const Lumara::FramebufferPair& pair = handedOverPair();
-    ASSERT_EQ(pair.projectionCount, 3u);
-    EXPECT_EQ(pair.projections[2].type, Lumara::Projection::Rectangle) << "the texture rectangle comes last";
-    EXPECT_EQ(pair.drawCallCount, 5u);
+    ASSERT_EQ(pair.projectionCount, 4u);
+    EXPECT_EQ(pair.projections[2].type, Lumara::Projection::Rectangle) << "the texture rectangle";
+    EXPECT_EQ(pair.projections[3].type, Lumara::Projection::Orthographic) << "the split-screen part comes last";
+    EXPECT_EQ(pair.drawCallCount, 10u);
     EXPECT_EQ(handedOver().screenPositions.size(), 9u);
 }
 
@@ -240,8 +250,51 @@ TEST_F(DemoFrameWalk, TwoFramesWithScreenUpdatesHandOffTwoWorkloadsAndOnePresent
         EXPECT_EQ(second.screenPositions[v].x, first.screenPositions[v].x) << "vertex " << v;
         EXPECT_EQ(second.screenPositions[v].y, first.screenPositions[v].y) << "vertex " << v;
     }
-    EXPECT_EQ(second.shaderDescriptions.size(), 5u);
-    EXPECT_EQ(second.materials.size(), 5u);
+    // The ten draw calls of the colour image and the depth clear.
+    EXPECT_EQ(second.shaderDescriptions.size(), 11u);
+    EXPECT_EQ(second.materials.size(), 11u);
+}
+
+TEST_F(DemoFrameWalk, TwoDimensionalPartDrawsItsBackgroundsAndLoadsItsObjectTexture) {
+    demo_lists::FrameLayout at;
+    const uint32_t part = 0x4'0000, s2dex2Text = 0x5'0000, s2dex2Data = 0x5'2000;
+    demo_lists::put_segment(rdram.data(), at.f3dex2_text, DEMO_F3DEX2_TEXT_SIZE, DEMO_F3DEX2_TEXT_NAME);
+    demo_lists::put_segment(rdram.data(), at.f3dex2_data, DEMO_F3DEX2_DATA_SIZE, DEMO_F3DEX2_DATA_NAME);
+    demo_lists::put_segment(rdram.data(), s2dex2Text, DEMO_S2DEX2_TEXT_SIZE, DEMO_S2DEX2_TEXT_NAME);
+    demo_lists::put_segment(rdram.data(), s2dex2Data, DEMO_S2DEX2_DATA_SIZE, DEMO_S2DEX2_DATA_NAME);
+    DemoS2dex2Part built{};
+    const DemoS2dex2PartArgs args{part, s2dex2Text, s2dex2Data, at.f3dex2_text, at.f3dex2_data};
+    ASSERT_EQ(demo_s2dex2_part(&built, &args), 8u);
+    demo_lists::put(rdram.data(), part, built);
+    // A 320-pixel RGBA16 colour image, then a call into the part.
+    const Gfx list[] = {{0xFF10013F, at.color_image}, {0xDE000000, part}, {0xDF000000, 0}};
+    demo_lists::put_words(rdram.data(), at.list, list, 3);
+
+    testing::internal::CaptureStderr();
+    runTask(at);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "every microcode is known";
+    EXPECT_EQ(builds, (std::vector<std::string>{"F3DEX2.fifo 2.08", "S2DEX2.fifo 2.08", "F3DEX2.fifo 2.08"}));
+
+    // The copy in three strips of 16 lines and the 1:1 scaled copy in bands of 30 and 17 lines, each
+    // a rectangle of its own.
+    const Lumara::Workload& w = state.workload();
+    const Lumara::FramebufferPair& pair = w.framebufferPairs[w.currentFramebufferPairIndex()];
+    std::vector<uint32_t> triangles;
+    for (uint32_t p = 0; p < pair.projectionCount; ++p) {
+        EXPECT_EQ(pair.projections[p].type, Lumara::Projection::Rectangle);
+        for (uint32_t c = 0; c < pair.projections[p].drawCallCount; ++c) {
+            triangles.push_back(pair.projections[p].drawCalls[c].triangleCount);
+        }
+    }
+    EXPECT_EQ(triangles, (std::vector<uint32_t>{2, 2, 2, 2, 2}));
+    // Three strip loads, the scaled copy's two band loads, the object texture's block load.
+    EXPECT_EQ(w.loadOperations.size(), 6u);
+    EXPECT_EQ(state.rsp->objLoadStatus[0], 0xABCDu);
+    EXPECT_EQ(state.rsp->objLastLoad, 0x81);
+    // The first strip's rectangle starts at the screen's top-left corner.
+    ASSERT_GE(w.rectPositions.size(), 24u);
+    EXPECT_EQ(w.rectPositions[0], -1.0f);
+    EXPECT_EQ(w.rectPositions[1], 1.0f);
 }
 
 } // namespace

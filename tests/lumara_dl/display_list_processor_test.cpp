@@ -1,95 +1,15 @@
 // The display-list walk over the fixture's microcodes: ends, calls and branches, identification at
 // task starts and LOAD_UCODE commands with their hooks, the command hook, extended commands, the
 // bounds a runaway list meets, and raw RDP ranges with a command cut between them.
-#include "lumara/dl/display_list_processor.h"
-#include "tests/lumara_dl/state_fixture.h"
+#include "tests/lumara_dl/processor_fixture.h"
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <string>
 #include <vector>
-
-namespace lumara_test {
-Lumara::GBIDatabase gbi_fixture_signatures();
-} // namespace lumara_test
 
 namespace {
 
+using namespace lumara_test;
 using Lumara::DisplayList;
-
-const Lumara::GBIDatabase& fixtureDatabase() {
-    static const Lumara::GBIDatabase database = lumara_test::gbi_fixture_signatures();
-    return database;
-}
-
-constexpr uint32_t F3DEX2Text = 0x8000, F3DEX2Data = 0xA000;
-constexpr uint32_t F3DEXText = 0xB000, F3DEXData = 0xD000;
-
-// F3DEX2 encoding.
-constexpr uint32_t NOOP = 0x00000000, DL_CALL = 0xDE000000, DL_BRANCH = 0xDE010000, ENDDL = 0xDF000000,
-                   LOAD_UCODE = 0xDD000000, RDPHALF_1 = 0xE1000000;
-// F3DEX encoding.
-constexpr uint32_t F3DEX_ENDDL = 0xB8000000, F3DEX_LOAD_UCODE = 0xAF000000, F3DEX_RDPHALF_1 = 0xB4000000;
-
-struct Visit {
-    uint32_t address, w0, w1;
-};
-std::vector<Visit> visits;
-uint64_t visitCount = 0;
-
-void recordVisit(uint64_t, Lumara::State*, uint32_t address, uint32_t w0, uint32_t w1) {
-    if (visits.size() < 64) visits.push_back({address, w0, w1});
-    visitCount++;
-}
-
-class DisplayListProcessorTest : public lumara_test::StateTest {
-protected:
-    DisplayListProcessorTest() {
-        Lumara::StateServices services = state.ext;
-        services.dlProcessor = &processor;
-        state.setup(services);
-        processor.setup(&state);
-        processor.commandHook = recordVisit;
-        visits.clear();
-        visitCount = 0;
-        place(F3DEX2Text, "f3dex2_text");
-        place(F3DEX2Data, "f3dex2_data");
-        place(F3DEXText, "f3dex_text");
-        place(F3DEXData, "f3dex_data");
-    }
-
-    void place(uint32_t address, const std::string& segment) {
-        std::ifstream in(std::string(GBI_FIXTURE_DIR) + "/" + segment + ".bin", std::ios::binary);
-        const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        ASSERT_FALSE(bytes.empty()) << segment;
-        std::memcpy(rdram.data() + address, bytes.data(), bytes.size());
-    }
-
-    // Writes the commands at the address, as host-order words.
-    void write(uint32_t address, std::initializer_list<DisplayList> commands) {
-        for (const DisplayList& command : commands) {
-            std::memcpy(rdram.data() + address, &command, sizeof(command));
-            address += sizeof(command);
-        }
-    }
-
-    DisplayList* at(uint32_t address) { return reinterpret_cast<DisplayList*>(rdram.data() + address); }
-
-    // A task on the F3DEX2 fixture microcode walking the list at the address.
-    void runTask(uint32_t address) {
-        processor.loadUCode(F3DEX2Text, F3DEX2Data, true);
-        processor.processDisplayLists(address, at(address));
-    }
-
-    std::vector<uint32_t> visitedAddresses() const {
-        std::vector<uint32_t> addresses;
-        for (const Visit& visit : visits) addresses.push_back(visit.address);
-        return addresses;
-    }
-
-    Lumara::DisplayListProcessor processor{fixtureDatabase()};
-};
 
 TEST_F(DisplayListProcessorTest, FirstCommandEndDLEndsTheList) {
     write(0x100, {{ENDDL, 0}, {NOOP, 0}});

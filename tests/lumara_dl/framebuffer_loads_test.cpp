@@ -125,4 +125,25 @@ TEST_F(FramebufferLoads, SamplingLoadedWordsWithoutACopyNeedsASync) {
     EXPECT_TRUE(state.currentFramebufferPair().syncRequired);
 }
 
+TEST_F(FramebufferLoads, BackgroundOverAFramebufferIsATileOfIt) {
+    openPair();
+    drawTenRowsAndClose();
+    // 320 texels of 8 rows from row 1 of the framebuffer: 80 words a line.
+    rdp().setTextureImage(0, 2, 320, 0x1000 + 640);
+    rdp().setTile(7, 0, 2, 80, 0, 0, 0, 0, 0, 0, 0, 0);
+    Lumara::FramebufferTile tile;
+    ASSERT_TRUE(rdp().backgroundFramebufferTile(7, 0, 0, 319 << 2, 7 << 2, &tile));
+    EXPECT_EQ(tile.left, 0u);
+    EXPECT_EQ(tile.top, 1u);
+    EXPECT_EQ(tile.right, 320u);
+    EXPECT_EQ(tile.bottom, 9u);
+
+    EXPECT_FALSE(rdp().backgroundFramebufferTile(7, 8, 0, 4, 28, &tile)) << "right edge before the left";
+    rdp().setTextureImage(0, 2, 320, 0x9000);
+    EXPECT_FALSE(rdp().backgroundFramebufferTile(7, 0, 0, 319 << 2, 7 << 2, &tile)) << "no framebuffer there";
+    rdp().setTextureImage(0, 2, 320, 0x1000 + 640);
+    emulator.copyWithGPU = false;
+    EXPECT_FALSE(rdp().backgroundFramebufferTile(7, 0, 0, 319 << 2, 7 << 2, &tile)) << "without GPU copies";
+}
+
 } // namespace

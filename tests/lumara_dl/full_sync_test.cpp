@@ -3,6 +3,7 @@
 // their messages, index starts, materials, and the frame's extended settings restored.
 #include "tests/lumara_dl/state_fixture.h"
 
+#include "lumara/dl/draw_attribute_names.h"
 #include "lumara/dl/shader_flags.h"
 #include "lumara/frame/buffer_uploader.h"
 #include "lumara/frame/render_worker.h"
@@ -373,6 +374,35 @@ TEST_F(FullSyncTest, PresetsGiveSceneLightsAndMatchedMaterials) {
     ASSERT_EQ(w.lights.size(), 2u);
     EXPECT_EQ(w.lights[0].position[0], 1.0f);
     EXPECT_EQ(w.lights[1].position[0], 3.0f); // a material's named preset applies even when disabled
+}
+
+TEST_F(FullSyncTest, PerspectiveProjectionsGetTheirStrongestLightWhenPickingIsOn) {
+    // A red light from above and the ambient light after it.
+    state.rsp->lights[0] = {0xFF000000, 0xFF000000, 0x007F0000, 0};
+    state.rsp->lights[1] = {0x10101000, 0x10101000, 0, 0};
+    state.rsp->lightNumber = 1;
+    const auto frame = [this] {
+        openPair();
+        openProjection(Lumara::Projection::Perspective);
+        state.markAttributeChanged(Lumara::DrawAttribute::Lights);
+        drawTriangles(1);
+        openProjection(Lumara::Projection::Orthographic);
+        drawTriangles(1);
+        state.flush();
+        state.fullSync();
+    };
+    frame();
+    EXPECT_EQ(handedOver().framebufferPairs[0].projections[1].lightCount, 0u) << "picking is off by default";
+
+    state.lightPickEnabled = true;
+    frame();
+    const Lumara::FramebufferPair& pair = handedOver().framebufferPairs[0];
+    ASSERT_EQ(pair.projections[1].lightCount, 1u);
+    const Lumara::LightRecord& light = pair.projections[1].lights[0];
+    EXPECT_FLOAT_EQ(light.diffuseColor[0], 1.5f);
+    EXPECT_FLOAT_EQ(light.diffuseColor[1], 0.0f);
+    EXPECT_FLOAT_EQ(light.position[1], 25000.0f);
+    EXPECT_EQ(pair.projections[2].lightCount, 0u) << "orthographic";
 }
 
 TEST_F(FullSyncTest, TileChecksSettleTileCopiesAndReportInDeveloperMode) {

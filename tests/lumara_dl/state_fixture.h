@@ -9,7 +9,6 @@
 #include "lumara/frame/present_queue.h"
 #include "lumara/frame/workload.h"
 #include "lumara/frame/workload_queue.h"
-#include "lumara/textures/texture_cache.h"
 #include "runtime/guest_memory.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +29,6 @@ protected:
         Lumara::StateServices services;
         services.workloadQueue = &queue;
         services.presentQueue = &presents;
-        services.textureCache = &textureCache;
         services.emulatorConfig = &emulator;
         services.enhancementConfig = &enhancement;
         services.userConfig = &user;
@@ -63,7 +61,6 @@ protected:
     uint32_t interruptChecks = 0;
     Lumara::WorkloadQueue queue;
     Lumara::PresentQueue presents;
-    Lumara::TextureCache textureCache;
     Lumara::EmulatorConfiguration emulator;
     Lumara::EnhancementConfiguration enhancement;
     Lumara::UserConfiguration user;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace {
 
 using Lumara::VI;
@@ -37,7 +39,10 @@ TEST(VI, RegistersGiveTheShownImage) {
         {"blank type 1 reads the origin", ntsc(1, 0x1234), 0x1234, {320, 240}, 0, true},
         {"blank type 0 shows nothing", ntsc(0, 0x1234), 0x1234, {320, 240}, 0, false},
         {"zero width", [] { VI v = ntsc(2, 0x1000); v.width = 0; return v; }(), 0x1000, {0, 0}, 2, true},
-        {"zero y scale", [] { VI v = ntsc(2, 0x1000); v.yScale = 0; return v; }(), 0x1000 - 640, {0, 0}, 2, true},
+        // A zero scale field would make the image infinitely large: it shows nothing.
+        {"zero y scale", [] { VI v = ntsc(2, 0x1000); v.yScale = 0; return v; }(), 0x1000 - 640, {0, 0}, 2, false},
+        {"zero x scale field", [] { VI v = ntsc(2, 0x1000); v.xScale = 0x0FFF0000; return v; }(), 0x1000 - 640,
+         {0, 0}, 2, false},
         {"no horizontal start", [] { VI v = ntsc(2, 0x1000); v.hStart = 0x2EC; return v; }(), 0x1000 - 640,
          {320, 240}, 2, false},
     };
@@ -77,6 +82,21 @@ TEST(VI, DifferencesAndDisplayModes) {
     EXPECT_FALSE(a.sameDisplayMode(b));
     EXPECT_FLOAT_EQ(a.gamma(), 1.0f);
     EXPECT_FLOAT_EQ(ntsc(2 | 8, 0).gamma(), 0.45454544f);
+}
+
+TEST(VI, ScaleFactorsAndOffsetsStayFinite) {
+    VI vi = ntsc(2, 0x1000);
+    vi.xScale = 0x02000200; // offset 0x200 / 1024, factor 1024 / 0x200
+    vi.yScale = 0x0C000100;
+    EXPECT_FLOAT_EQ(vi.xScaleFactor(), 2.0f);
+    EXPECT_FLOAT_EQ(vi.yScaleFactor(), 4.0f);
+    EXPECT_FLOAT_EQ(vi.xOffset(), 0.5f);
+    EXPECT_FLOAT_EQ(vi.yOffset(), 3.0f);
+    vi.xScale = 0xF0000000; // no scale bits: 0, never infinity
+    EXPECT_EQ(vi.xScaleFactor(), 0.0f);
+    EXPECT_EQ(vi.xOffset(), 0.0f);
+    const Lumara::float4 whole = vi.viewRect();
+    EXPECT_EQ((std::array{whole.x, whole.y, whole.z, whole.w}), (std::array{0.0f, 0.0f, 1.0f, 1.0f}));
 }
 
 TEST(VIHistory, FramerateNeedsThreeEqualIntervals) {

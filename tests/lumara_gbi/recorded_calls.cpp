@@ -1,10 +1,10 @@
 // Recording definitions of the state operations the command handlers call: each appends its name and
 // arguments to recordedCalls() and changes nothing, except the return stack and address translation,
-// which behave as the real ones do (the translation without segments).
+// which behave as the real ones do (the translation without segments), and the background queries,
+// which answer what backgroundAnswers() holds.
 #include "recorded_calls.h"
 
 #include "lumara/dl/display_list_processor.h"
-#include "lumara/dl/gbi_background_object.h"
 #include "lumara/dl/gbi_manager.h"
 #include "lumara/dl/gbi_shared_handlers.h"
 #include "lumara/dl/rdp.h"
@@ -16,6 +16,11 @@ namespace lumara_test {
 std::vector<std::string>& recordedCalls() {
     static std::vector<std::string> calls;
     return calls;
+}
+
+BackgroundAnswers& backgroundAnswers() {
+    static BackgroundAnswers answers;
+    return answers;
 }
 
 } // namespace lumara_test
@@ -39,6 +44,12 @@ State::~State() = default;
 void State::pushReturnAddress(DisplayList* cursor) {
     returnStack.push_back(cursor);
 }
+void State::beginDrawCallGroup(uint64_t key) {
+    record("State::beginDrawCallGroup", key);
+}
+void State::endDrawCallGroup() {
+    record("State::endDrawCallGroup");
+}
 DisplayList* State::popReturnAddress() {
     if (returnStack.empty()) return nullptr;
     DisplayList* cursor = returnStack.back();
@@ -59,23 +70,10 @@ void DisplayListProcessor::loadUCode(uint32_t text, uint32_t data, bool taskStar
     record("loadUCode", text, data, taskStart);
 }
 
-void gbiNoOpExtended(State*, DisplayList** cursor) {
-    record("gbiNoOpExtended", (*cursor)->w0, (*cursor)->w1);
-}
-void gbiBackgroundCopy(State*, DisplayList** cursor) {
-    record("gbiBackgroundCopy", (*cursor)->w1);
-}
-void gbiBackground1Cycle(State*, DisplayList** cursor) {
-    record("gbiBackground1Cycle", (*cursor)->w1);
-}
-void gbiObjectLoadTexture(State*, DisplayList** cursor) {
-    record("gbiObjectLoadTexture", (*cursor)->w0, (*cursor)->w1);
-}
-void gbiRawTriangle(State*, DisplayList** cursor) {
-    record("gbiRawTriangle", (*cursor)->w0);
-}
-
 RSP::RSP(State* owner) : state(owner) {}
+uint32_t RSP::fromSegmented(uint32_t address) const {
+    return address & 0xFFFFFF;
+}
 uint32_t RSP::fromSegmentedMasked(uint32_t address) const {
     return address & 0xFFFFF8;
 }
@@ -194,6 +192,23 @@ void RDP::setTile(uint8_t tile, uint8_t fmt, uint8_t siz, uint16_t line, uint16_
 }
 void RDP::setTileSize(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt) {
     record("RDP::setTileSize", tile, uls, ult, lrs, lrt);
+}
+void RDP::setReplacementHash(uint8_t tile, uint64_t hash) {
+    record("RDP::setReplacementHash", tile, hash);
+}
+void RDP::clearReplacementHash(uint8_t tile) {
+    record("RDP::clearReplacementHash", tile);
+}
+bool RDP::backgroundHash(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt, uint8_t siz,
+                         uint8_t fmt, uint16_t loadMode, uint16_t palette, uint64_t* hash) {
+    record("RDP::backgroundHash", tile, uls, ult, lrs, lrt, siz, fmt, loadMode, palette);
+    *hash = lumara_test::backgroundAnswers().hash;
+    return lumara_test::backgroundAnswers().replaced;
+}
+bool RDP::backgroundFramebufferTile(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt,
+                                    FramebufferTile*) {
+    record("RDP::backgroundFramebufferTile", tile, uls, ult, lrs, lrt);
+    return lumara_test::backgroundAnswers().framebufferTile;
 }
 void RDP::loadTile(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt) {
     record("RDP::loadTile", tile, uls, ult, lrs, lrt);

@@ -10,6 +10,15 @@ namespace lumara_test {
 
 std::vector<std::string>& recordedCalls();
 
+// What the recorded background queries answer: the digest the hash query stores, whether the texture
+// cache replaces it, and whether a framebuffer tile serves the image.
+struct BackgroundAnswers {
+    uint64_t hash = 0;
+    bool replaced = false;
+    bool framebufferTile = false;
+};
+BackgroundAnswers& backgroundAnswers();
+
 template <class... Args> std::string call(const char* name, Args... args) {
     std::string line = name;
     ((line += " " + std::to_string(static_cast<int64_t>(args))), ...);

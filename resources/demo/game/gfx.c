@@ -1,7 +1,8 @@
 /* One graphics task per frame, its lists built by gfx_list.c: the clear, a bar whose
  * width follows the frame count, shaded triangles turning about the screen's centre
- * and a textured triangle and rectangle. The frame then waits for a retrace and is
- * shown. */
+ * and a textured triangle and rectangle; every fourth second a two-player frame. After
+ * the task the words the host may have edited go to the results. The frame then waits
+ * for a retrace and is shown. */
 #include "game.h"
 #include "gfx_list.h"
 #include "layout.h"
@@ -52,6 +53,25 @@ void gfx_init(void) {
     demo_scene_init(&scene);
 }
 
+static void copy_edited_words(DemoResults* r, const Gfx* dl, u32 two_player) {
+    r->edit_scissor = dl[DEMO_AT_SCISSOR].w1;
+    for (u32 i = 0; i < 3; i++) {
+        r->edit_clear[2 * i] = dl[DEMO_AT_CLEAR + i].w0;
+        r->edit_clear[2 * i + 1] = dl[DEMO_AT_CLEAR + i].w1;
+    }
+    r->edit_band = dl[DEMO_AT_BAND].w0;
+    r->edit_inset_scissor[0] = dl[DEMO_AT_INSET_SCISSOR].w0;
+    r->edit_inset_scissor[1] = dl[DEMO_AT_INSET_SCISSOR].w1;
+    r->edit_inset_fill[0] = dl[DEMO_AT_INSET_FILL].w0;
+    r->edit_inset_fill[1] = dl[DEMO_AT_INSET_FILL].w1;
+    r->edit_fog = dl[DEMO_AT_FOG].w1;
+    r->edit_halves[0] = dl[DEMO_AT_HALF_LEFT].w0;
+    r->edit_halves[1] = dl[DEMO_AT_HALF_LEFT].w1;
+    r->edit_halves[2] = dl[DEMO_AT_HALF_RIGHT].w0;
+    r->edit_halves[3] = dl[DEMO_AT_HALF_RIGHT].w1;
+    r->two_player = two_player;
+}
+
 void gfx_frame(u32 frame) {
     DemoResults* r = demo_results();
     void* fb = (void*)(frame & 1 ? DEMO_FB1_ADDR : DEMO_FB0_ADDR);
@@ -71,6 +91,8 @@ void gfx_frame(u32 frame) {
     args.view = osVirtualToPhysical(view);
     args.bar = 16 + (frame % 256);
     args.extra_list = 0;
+    args.depth_image = osVirtualToPhysical((void*)DEMO_ZB_ADDR);
+    args.two_player = (frame / 60u) % 4u == 3u;
     u32 commands = demo_frame_list(dl, &args);
     r->gfx_commands = commands;
 
@@ -88,6 +110,7 @@ void gfx_frame(u32 frame) {
     task.data_size = commands * sizeof(Gfx);
     rsp_run(&task, 1);
     r->gfx_tasks++;
+    copy_edited_words(r, dl, args.two_player);
     demo_check(DEMO_CHECK_GFX, 1, 0);
 
     osRecvMesg(&vi_queue, NULL, OS_MESG_BLOCK);

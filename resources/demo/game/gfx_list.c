@@ -1,4 +1,6 @@
-/* The frame's display lists in the F3DEX2 encoding: clear and bar by fill rectangles,
+/* The frame's display lists in the F3DEX2 encoding: a depth clear, the clear, letterbox
+ * bands with an inset scissor and fill, and a bar by fill rectangles, a fog move word after
+ * a perspective projection,
  * three shaded triangles turning about the screen's centre with culling off, then a
  * 16 x 16 texture loaded as one block and drawn by a sub-list's textured triangle (its
  * offset pushed on the modelview stack and popped) and by a texture rectangle, and a
@@ -41,6 +43,27 @@ static Gfx* vertices(Gfx* p, u32 address, u32 count) {
 
 static u32 triangle(u32 v0, u32 v1, u32 v2) {
     return v0 * 2u << 16 | v1 * 2u << 8 | v2 * 2u;
+}
+
+static Gfx* image(Gfx* p, u32 address) {
+    return cmd(p, G_SETCIMG << 24 | G_IM_FMT_RGBA << 21 | G_IM_SIZ_16b << 19 | (DEMO_SCREEN_W - 1), address);
+}
+
+/* Corners in pixels, both inclusive. */
+static Gfx* fill_rect(Gfx* p, u32 ulx, u32 uly, u32 lrx, u32 lry) {
+    return cmd(p, G_FILLRECT << 24 | G_XY(lrx, lry), G_XY(ulx, uly));
+}
+
+static Gfx* scissor(Gfx* p, u32 ulx, u32 uly, u32 lrx, u32 lry) {
+    return cmd(p, G_SETSCISSOR << 24 | G_XY(ulx, uly), G_XY(lrx, lry));
+}
+
+static Gfx* fill_color(Gfx* p, u32 color) {
+    return cmd(p, G_SETFILLCOLOR << 24, color << 16 | color);
+}
+
+static Gfx* viewport(Gfx* p, u32 address) {
+    return cmd(p, G_MOVEMEM << 24 | (sizeof(Vp) - 1u) / 8u << 19 | G_MV_VIEWPORT, address);
 }
 
 static Gfx* display_list(Gfx* p, u32 address, u32 branch) {
@@ -90,6 +113,19 @@ void demo_scene_init(DemoScene* s) {
     }
     s->viewport.scale[2] = s->viewport.trans[2] = 0x1FF;
     s->viewport.scale[3] = s->viewport.trans[3] = 0;
+    /* Half the width each, the left one centred at x 80, the right one at x 240. */
+    for (u32 h = 0; h < 2; h++) {
+        s->halves[h] = s->viewport;
+        s->halves[h].scale[0] = (s16)(DEMO_SCREEN_W);
+        s->halves[h].trans[0] = (s16)(DEMO_SCREEN_W * (h == 0 ? 1 : 3));
+    }
+    /* Near 1, far 100, scaled by 99/64 so that every element is exact in s15.16. */
+    s32 fog[16] = {0};
+    fog[0] = fog[5] = 0x10000;
+    fog[10] = -101 * 0x10000 / 64;
+    fog[11] = -99 * 0x10000 / 64;
+    fog[14] = -200 * 0x10000 / 64;
+    demo_matrix(&s->fog_projection, fog);
     for (u32 i = 0; i < 6; i++) s->shaded[i] = shaded[i];
     for (u32 i = 0; i < 3; i++) s->textured[i] = textured[i];
 
@@ -114,15 +150,34 @@ u32 demo_frame_list(Gfx* list, const DemoFrameArgs* a) {
     const u32 last = (DEMO_TEXTURE_SIZE - 1u) << 2;
     u32 fill_bg = GPACK_RGBA5551(0x10, 0x18, 0x40, 1);
     u32 fill_bar = GPACK_RGBA5551(0xF0, 0xC0, 0x20, 1);
+    u32 black = GPACK_RGBA5551(0, 0, 0, 1);
     Gfx* p = list;
 
-    p = cmd(p, G_SETCIMG << 24 | G_IM_FMT_RGBA << 21 | G_IM_SIZ_16b << 19 | (DEMO_SCREEN_W - 1),
-            a->color_image);
+    /* The full-screen scissor stops one pixel short, as the game's own does. */
+    p = scissor(p, 0, 0, DEMO_SCREEN_W - 1, DEMO_SCREEN_H - 1);
+    /* The depth image cleared through a colour image on it. */
+    p = cmd(p, G_SETZIMG << 24, a->depth_image);
+    p = image(p, a->depth_image);
     p = cmd(p, G_RDPPIPESYNC << 24, 0);
     p = othermode_h(p, G_MDSFT_CYCLETYPE, 2, G_CYC_FILL);
-    p = cmd(p, G_SETSCISSOR << 24 | G_XY(0, 0), G_XY(DEMO_SCREEN_W, DEMO_SCREEN_H));
-    p = cmd(p, G_SETFILLCOLOR << 24, fill_bg << 16 | fill_bg);
-    p = cmd(p, G_FILLRECT << 24 | G_XY(DEMO_SCREEN_W - 1, DEMO_SCREEN_H - 1), G_XY(0, 0));
+    p = fill_color(p, GPACK_RGBA5551(0xF8, 0xF8, 0xF8, 0));
+    p = fill_rect(p, 0, 0, DEMO_SCREEN_W - 1, DEMO_SCREEN_H - 1);
+    p = image(p, a->color_image);
+    p = cmd(p, G_RDPPIPESYNC << 24, 0);
+    p = othermode_h(p, G_MDSFT_CYCLETYPE, 2, G_CYC_2CYCLE);
+    p = cmd(p, G_RDPPIPESYNC << 24, 0);
+    p = othermode_h(p, G_MDSFT_CYCLETYPE, 2, G_CYC_FILL);
+    p = fill_color(p, fill_bg);
+    p = fill_rect(p, 0, 0, DEMO_SCREEN_W - 1, DEMO_SCREEN_H - 1);
+    /* Letterbox: black bands of 8 lines, then the picture inside an 8-pixel inset. */
+    p = cmd(p, G_RDPPIPESYNC << 24, 0);
+    p = fill_color(p, black);
+    p = fill_rect(p, 0, 0, DEMO_SCREEN_W - 1, 7);
+    p = fill_rect(p, 0, DEMO_SCREEN_H - 8, DEMO_SCREEN_W - 1, DEMO_SCREEN_H - 1);
+    p = scissor(p, 8, 8, DEMO_SCREEN_W - 8, DEMO_SCREEN_H - 8);
+    p = cmd(p, G_RDPPIPESYNC << 24, 0);
+    p = fill_color(p, fill_bg);
+    p = fill_rect(p, 8, 8, DEMO_SCREEN_W - 9, DEMO_SCREEN_H - 9);
     p = cmd(p, G_RDPPIPESYNC << 24, 0);
     p = cmd(p, G_SETFILLCOLOR << 24, fill_bar << 16 | fill_bar);
     p = cmd(p, G_FILLRECT << 24 | G_XY(16 + a->bar, 215), G_XY(16, 200));
@@ -132,7 +187,9 @@ u32 demo_frame_list(Gfx* list, const DemoFrameArgs* a) {
                 G_ACMUX_SHADE);
 
     p = cmd(p, G_MOVEWORD << 24 | G_MW_SEGMENT << 16 | DEMO_SCENE_SEGMENT * 4u, a->scene);
-    p = cmd(p, G_MOVEMEM << 24 | (sizeof(Vp) - 1u) / 8u << 19 | G_MV_VIEWPORT, SCENE(viewport));
+    p = viewport(p, SCENE(viewport));
+    p = matrix(p, SCENE(fog_projection), G_MTX_PROJECTION | G_MTX_LOAD | G_MTX_NOPUSH);
+    p = cmd(p, G_MOVEWORD << 24 | G_MW_FOG << 16, DEMO_FOG_VALUE);
     p = matrix(p, a->projection, G_MTX_PROJECTION | G_MTX_LOAD | G_MTX_NOPUSH);
     p = matrix(p, a->view, G_MTX_MODELVIEW | G_MTX_LOAD | G_MTX_NOPUSH);
     p = cmd(p, G_GEOMETRYMODE << 24 | (~G_CULL_BOTH & 0xFFFFFFu), G_SHADE | G_SHADING_SMOOTH);
@@ -155,6 +212,14 @@ u32 demo_frame_list(Gfx* list, const DemoFrameArgs* a) {
             G_TX_RENDERTILE << 24 | G_XY(TEXRECT_X, TEXRECT_Y));
     p = cmd(p, G_RDPHALF_1 << 24, 0);
     p = cmd(p, G_RDPHALF_2 << 24, 1u << 26 | 1u << 10);
+    /* The split-screen part: an inset scissor and the sub-list's triangle under each viewport,
+     * then the full viewport again. */
+    for (u32 h = 0; h < 2; h++) {
+        p = viewport(p, a->two_player ? SCENE(halves[h]) : SCENE(viewport));
+        p = scissor(p, 8, 8, DEMO_SCREEN_W - 8, DEMO_SCREEN_H - 8);
+        p = cmd(p, G_TRI1 << 24 | triangle(0, 1, 2), 0);
+    }
+    p = viewport(p, SCENE(viewport));
     if (a->extra_list != 0) p = display_list(p, a->extra_list, 0);
     p = display_list(p, SCENE(tail), 1);
     return (u32)(p - list);

@@ -1,5 +1,6 @@
-/* Writes the demo's four microcode segments, in the console's byte order, into the
- * folder given: f3dex2.text.bin, f3dex2.data.bin, f3dex.text.bin, f3dex.data.bin. The
+/* Writes the demo's six microcode segments, in the console's byte order, into the
+ * folder given: f3dex2.text.bin, f3dex2.data.bin, f3dex.text.bin, f3dex.data.bin,
+ * s2dex2.text.bin, s2dex2.data.bin. The
  * digest update (tools/update_demo_digests.py) hashes them for the signature data. */
 #include <stdio.h>
 #include <stdlib.h>
@@ -30,5 +31,7 @@ int main(int argc, char** argv) {
     failed |= write_segment(argv[1], "f3dex2.data.bin", DEMO_F3DEX2_DATA_SIZE, DEMO_F3DEX2_DATA_NAME);
     failed |= write_segment(argv[1], "f3dex.text.bin", DEMO_F3DEX_TEXT_SIZE, DEMO_F3DEX_TEXT_NAME);
     failed |= write_segment(argv[1], "f3dex.data.bin", DEMO_F3DEX_DATA_SIZE, DEMO_F3DEX_DATA_NAME);
+    failed |= write_segment(argv[1], "s2dex2.text.bin", DEMO_S2DEX2_TEXT_SIZE, DEMO_S2DEX2_TEXT_NAME);
+    failed |= write_segment(argv[1], "s2dex2.data.bin", DEMO_S2DEX2_DATA_SIZE, DEMO_S2DEX2_DATA_NAME);
     return failed;
 }

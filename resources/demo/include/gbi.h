@@ -56,6 +56,10 @@ typedef struct Mtx {
 #define G_ENDDL 0xDFu
 #define G_SPNOOP 0xE0u
 #define G_RDPHALF_1 0xE1u
+/* The two-dimensional microcode of the second encoding: backgrounds and object textures. */
+#define S2DEX2_OBJ_LOADTXTR 0x05u
+#define S2DEX2_BG_1CYC 0x09u
+#define S2DEX2_BG_COPY 0x0Au
 #define G_SETOTHERMODE_L 0xE2u
 #define G_SETOTHERMODE_H 0xE3u
 #define G_RDPHALF_2 0xF1u
@@ -141,10 +145,12 @@ typedef struct Mtx {
 #define G_MV_VIEWPORT 8u
 #define F3DEX_MV_VIEWPORT 0x80u
 #define G_MW_SEGMENT 6u
+#define G_MW_FOG 8u
 
 /* Other modes, textures and images. */
 #define G_MDSFT_CYCLETYPE 20u
 #define G_CYC_1CYCLE 0x00000000u
+#define G_CYC_2CYCLE 0x00100000u
 #define G_CYC_FILL 0x00300000u
 #define G_IM_FMT_RGBA 0u
 #define G_IM_SIZ_16b 2u

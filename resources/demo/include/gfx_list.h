@@ -16,13 +16,34 @@
 #define DEMO_F3DEX_TEXT_SIZE 0x1430u
 #define DEMO_F3DEX_DATA_NAME "RSP Gfx ucode ZANTH DEMO F3DEX-style 1.23"
 #define DEMO_F3DEX_DATA_SIZE 0x800u
+#define DEMO_S2DEX2_TEXT_NAME "ZANTH DEMO S2DEX2-STYLE GBI v1"
+#define DEMO_S2DEX2_TEXT_SIZE 0x1790u
+#define DEMO_S2DEX2_DATA_NAME "RSP Gfx ucode ZANTH DEMO S2DEX2-style 2.08"
+#define DEMO_S2DEX2_DATA_SIZE 0x390u
 
 /* The segment that names the scene block in the frame's lists. */
 #define DEMO_SCENE_SEGMENT 1u
-#define DEMO_FRAME_LIST_MAX 48u
+#define DEMO_FRAME_LIST_MAX 64u
 #define DEMO_SUB_LIST_MAX 8u
 #define DEMO_TAIL_LIST_MAX 2u
 #define DEMO_TEXTURE_SIZE 16u
+
+/* Where the frame list holds the commands that the host's display-list edits act on (the
+ * game copies their words into its results after each task): the full-screen scissor one
+ * pixel short of the image; the sync, two-cycle mode and sync after the colour image that
+ * follows the depth clear; the top letterbox band; the inset scissor and fill; the fog
+ * move word after a perspective projection; the inset scissors under the two viewports of
+ * the split-screen part (half viewports in a two-player frame, the full one otherwise). */
+#define DEMO_AT_SCISSOR 0u
+#define DEMO_AT_CLEAR 8u
+#define DEMO_AT_BAND 16u
+#define DEMO_AT_INSET_SCISSOR 18u
+#define DEMO_AT_INSET_FILL 21u
+#define DEMO_AT_FOG 31u
+#define DEMO_AT_HALF_LEFT 52u
+#define DEMO_AT_HALF_RIGHT 55u
+/* The game's fog value: fog from the far end of the fog scale. */
+#define DEMO_FOG_VALUE 0x7D008400u
 
 /* What the frame's lists read besides the two matrices of the frame, in one block that
  * segment DEMO_SCENE_SEGMENT names: the viewport, the shaded and the textured vertices,
@@ -37,6 +58,8 @@ typedef struct DemoScene {
     u16 texture[DEMO_TEXTURE_SIZE * DEMO_TEXTURE_SIZE];
     Gfx sub_list[DEMO_SUB_LIST_MAX];
     Gfx tail[DEMO_TAIL_LIST_MAX];
+    Mtx fog_projection; /* a perspective projection (near 1, far 100) the fog follows */
+    Vp halves[2];       /* the left and right half viewports of a two-player frame */
 } __attribute__((aligned(16))) DemoScene;
 
 /* One frame's inputs, as console physical addresses. */
@@ -47,6 +70,8 @@ typedef struct DemoFrameArgs {
     u32 view;        /* the view matrix */
     u32 bar;         /* width of the bar, in pixels */
     u32 extra_list;  /* a list the frame calls before its end, 0 for none */
+    u32 depth_image; /* the depth buffer: 320 x 240, 16-bit */
+    u32 two_player;  /* 1: the split-screen part draws under the half viewports */
 } DemoFrameArgs;
 
 void demo_scene_init(DemoScene* scene);

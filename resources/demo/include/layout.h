@@ -27,5 +27,6 @@ extern char _boot_stack_top[];
 #define DEMO_SCREEN_H 240
 #define DEMO_FB0_ADDR 0x80400000u
 #define DEMO_FB1_ADDR 0x80440000u
+#define DEMO_ZB_ADDR 0x80480000u
 
 #endif

@@ -14,7 +14,7 @@
 
 #define DEMO_RESULTS_ADDR 0x80500000u
 #define DEMO_RESULTS_MAGIC 0x5A444D4Fu /* "ZDMO" */
-#define DEMO_RESULTS_VERSION 7u
+#define DEMO_RESULTS_VERSION 8u
 
 #define DEMO_RESULTS_STORE_MS 500u
 #define DEMO_RESULTS_EARLY_MS 5000u
@@ -71,6 +71,16 @@ typedef struct DemoResults {
     unsigned int cheat_slow_motion;
     unsigned int cheat_restart;
     unsigned int gfx_commands; /* commands of the last frame's top-level display list */
+    /* The last frame's list as the host left it after the task's done message (the commands
+     * at the DEMO_AT_ places of gfx_list.h), so that tests see the host's edits: */
+    unsigned int edit_scissor;          /* w1 of the full-screen scissor */
+    unsigned int edit_clear[6];         /* w0, w1 of the three commands after the colour image */
+    unsigned int edit_band;             /* w0 of the top letterbox band */
+    unsigned int edit_inset_scissor[2]; /* w0, w1 of the inset scissor */
+    unsigned int edit_inset_fill[2];    /* w0, w1 of the inset fill */
+    unsigned int edit_fog;              /* w1 of the fog move word */
+    unsigned int edit_halves[4];        /* w0, w1 of the split-screen part's left and right scissors */
+    unsigned int two_player;            /* 1 when the last frame was a two-player frame */
 } DemoResults;
 
 #endif

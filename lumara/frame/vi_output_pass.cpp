@@ -1,0 +1,102 @@
+#include "lumara/frame/vi_output_pass.h"
+
+#include "lumara/shaders/fixed_pass_constants.h"
+
+#include <cmath>
+
+namespace Lumara {
+
+VIOutputPass::Fit VIOutputPass::fitToSize(float targetWidth, float targetHeight, const VI& vi,
+                                          const float resolutionScale[2], uint32_t downsampleFactor,
+                                          bool removeBlackBorders) {
+    float sourceWidth = 320.0f;
+    float sourceHeight = 240.0f;
+    if (removeBlackBorders) {
+        const VI::Size size = vi.screenSize();
+        sourceWidth = static_cast<float>(size.width);
+        sourceHeight = static_cast<float>(size.height);
+    }
+    const float downsample = static_cast<float>(downsampleFactor == 0 ? 1 : downsampleFactor);
+    const float imageWidth = resolutionScale[0] * sourceWidth / downsample;
+    const float imageHeight = resolutionScale[1] * sourceHeight / downsample;
+    Fit fit;
+    if (!(imageWidth > 0.0f && imageHeight > 0.0f && targetWidth > 0.0f && targetHeight > 0.0f)) {
+        fit.viewport.width = 0.0f;
+        fit.viewport.height = 0.0f;
+        return fit;
+    }
+
+    const float k = imageWidth / imageHeight < targetWidth / targetHeight ? targetHeight / imageHeight
+                                                                          : targetWidth / imageWidth;
+    // A rectangle in units of the screen size, as a corner pair in the target.
+    const auto place = [&](const float4& r, float& left, float& top, float& right, float& bottom) {
+        left = (r.x * imageWidth - imageWidth / 2.0f) * k + targetWidth / 2.0f;
+        top = (r.y * imageHeight - imageHeight / 2.0f) * k + targetHeight / 2.0f;
+        right = ((r.x + r.z) * imageWidth - imageWidth / 2.0f) * k + targetWidth / 2.0f;
+        bottom = ((r.y + r.w) * imageHeight - imageHeight / 2.0f) * k + targetHeight / 2.0f;
+    };
+    float left = 0, top = 0, right = 0, bottom = 0;
+    place(vi.viewRect(), left, top, right, bottom);
+    fit.viewport = {left, top, right - left, bottom - top, 0.0f, 1.0f};
+    place(vi.cropRect(), left, top, right, bottom);
+    fit.scissor = {static_cast<int32_t>(std::lroundf(left)), static_cast<int32_t>(std::lroundf(top)),
+                   static_cast<int32_t>(std::lroundf(right)), static_cast<int32_t>(std::lroundf(bottom))};
+    return fit;
+}
+
+VIOutputPass::Fit VIOutputPass::fitToSwapChain(const ferrin::RenderSwapChain& swapChain, const VI& vi,
+                                               const float resolutionScale[2], uint32_t downsampleFactor,
+                                               bool removeBlackBorders) {
+    return fitToSize(static_cast<float>(swapChain.getWidth()), static_cast<float>(swapChain.getHeight()), vi,
+                     resolutionScale, downsampleFactor, removeBlackBorders);
+}
+
+void VIOutputPass::render(const Input& input) {
+    const ShaderLibrary& library = *input.shaderLibrary;
+    const FixedPipeline* pass = &library.videoInterfaceNearest;
+    const ferrin::RenderSampler* sampler = library.nearestSamplers.borderBorder.get();
+    if (input.filtering == Linear) {
+        pass = &library.videoInterfaceLinear;
+        sampler = library.linearSamplers.borderBorder.get();
+    } else if (input.filtering == AntiAliasedPixelScaling) {
+        pass = &library.videoInterfacePixelScaling;
+        sampler = library.linearSamplers.borderBorder.get();
+    }
+
+    const Fit fit = input.targetWidth != 0 && input.targetHeight != 0
+                        ? fitToSize(static_cast<float>(input.targetWidth), static_cast<float>(input.targetHeight),
+                                    input.vi, input.resolutionScale, input.downsampleFactor,
+                                    input.removeBlackBorders)
+                        : fitToSwapChain(*input.swapChain, input.vi, input.resolutionScale,
+                                         input.downsampleFactor, input.removeBlackBorders);
+    if (fit.empty()) return;
+
+    if (descriptorSet_ == nullptr || descriptorSampler_ != sampler) {
+        descriptorSet_ = std::make_unique<VideoInterfaceDescriptorSet>(input.device, sampler);
+        descriptorSampler_ = sampler;
+    }
+    descriptorSet_->get()->setTexture(descriptorSet_->gInput, input.sourceTexture,
+                                      ferrin::RenderTextureLayout::SHADER_READ, nullptr);
+
+    ferrin::RenderCommandList& list = *input.commandList;
+    list.setViewports(&fit.viewport, 1);
+    list.setScissors(&fit.scissor, 1);
+
+    const VI::Size size = input.vi.screenSize();
+    const float downsample = static_cast<float>(input.downsampleFactor == 0 ? 1 : input.downsampleFactor);
+    VideoInterfaceCB constants{};
+    constants.videoResolution[0] = static_cast<float>(size.width) * input.resolutionScale[0] / downsample;
+    constants.videoResolution[1] = static_cast<float>(size.height) * input.resolutionScale[1] / downsample;
+    constants.textureResolution[0] = static_cast<float>(input.sourceWidth);
+    constants.textureResolution[1] = static_cast<float>(input.sourceHeight);
+    constants.gamma = input.vi.gamma();
+
+    list.setPipeline(pass->pipeline.get());
+    list.setGraphicsPipelineLayout(pass->pipelineLayout.get());
+    list.setGraphicsDescriptorSet(descriptorSet_->get(), 0);
+    list.setGraphicsPushConstants(0, &constants, 0, sizeof(constants));
+    list.setVertexBuffers(0, nullptr, 0, nullptr);
+    list.drawInstanced(3, 1, 0, 0);
+}
+
+} // namespace Lumara

@@ -1,0 +1,159 @@
+#include "lumara/textures/texture_map.h"
+
+#include <algorithm>
+
+namespace Lumara {
+namespace {
+
+constexpr uint64_t shortestGrace = 8;
+constexpr uint64_t longestGrace = 128;
+
+} // namespace
+
+TextureMap::TextureMap() {
+    hashMap.max_load_factor(1.0f);
+    appendSlot();
+}
+
+uint32_t TextureMap::appendSlot() {
+    const auto slot = uint32_t(textures.size());
+    textures.emplace_back();
+    textureDimensions.push_back({0.0f, 0.0f, 0.0f});
+    replacements.push_back(nullptr);
+    replacementDimensions.push_back({0.0f, 0.0f, 0.0f});
+    halfShiftBits.push_back(false);
+    refCountedBits.push_back(false);
+    replacementScales.push_back({1.0f, 1.0f});
+    hashes.push_back(0);
+    slotVersions.push_back(0);
+    creationFrames.push_back(0);
+    useOrder.grow(slot + 1);
+    return slot;
+}
+
+void TextureMap::add(uint64_t hash, uint64_t creationFrame, std::unique_ptr<Texture> texture) {
+    uint32_t slot;
+    if (!freeSlots.empty()) {
+        slot = freeSlots.back();
+        freeSlots.pop_back();
+    } else {
+        slot = appendSlot();
+    }
+    hashMap[hash] = slot;
+    textureDimensions[slot] = {float(texture->width), float(texture->height), 1.0f};
+    textures[slot] = std::move(texture);
+    replacements[slot] = nullptr;
+    halfShiftBits[slot] = false;
+    refCountedBits[slot] = false;
+    replacementScales[slot] = {1.0f, 1.0f};
+    hashes[slot] = hash;
+    slotVersions[slot] += 1;
+    creationFrames[slot] = creationFrame;
+    mapVersion += 1;
+    useOrder.pushFront(slot, creationFrame);
+}
+
+void TextureMap::replace(uint64_t hash, Texture* replacement, bool halfShift, bool refCounted) {
+    const auto found = hashMap.find(hash);
+    if (found == hashMap.end()) return;
+    const uint32_t slot = found->second;
+    if (replacements[slot] == replacement) {
+        halfShiftBits[slot] = halfShift;
+        return;
+    }
+    if (replacements[slot] != nullptr && refCountedBits[slot])
+        replacementMap.releaseTexture(replacements[slot]);
+    replacements[slot] = replacement;
+    halfShiftBits[slot] = halfShift;
+    refCountedBits[slot] = refCounted;
+    const Texture& texture = *textures[slot];
+    replacementScales[slot] = {float(replacement->width) / float(texture.width),
+                               float(replacement->height) / float(texture.height)};
+    replacementDimensions[slot] = {float(replacement->width), float(replacement->height),
+                                   float(replacement->mipmaps)};
+    slotVersions[slot] += 1;
+    mapVersion += 1;
+    if (refCounted) replacementMap.acquireTexture(replacement);
+}
+
+bool TextureMap::use(uint64_t hash, uint64_t frame, uint32_t& slot, std::array<float, 2>& scale,
+                     std::array<float, 3>& dimensions, bool& hasReplacement, bool& hasMipmaps,
+                     bool& halfShift) {
+    scale = {1.0f, 1.0f};
+    hasMipmaps = false;
+    halfShift = false;
+    const auto found = hashMap.find(hash);
+    if (found == hashMap.end()) {
+        slot = neutralSlot;
+        return false;
+    }
+    slot = found->second;
+    const Texture* replacement = replacements[slot];
+    hasReplacement = replacement != nullptr;
+    if (hasReplacement) {
+        scale = replacementScales[slot];
+        dimensions = replacementDimensions[slot];
+        hasMipmaps = replacement->mipmaps >= 2;
+        halfShift = halfShiftBits[slot];
+    } else {
+        dimensions = textureDimensions[slot];
+    }
+    useOrder.moveToFront(slot, frame);
+    return true;
+}
+
+bool TextureMap::evict(uint64_t frame, std::vector<uint64_t>& evictedHashes) {
+    evictedHashes.clear();
+    uint32_t slot = useOrder.back();
+    while (slot != UseOrder::none) {
+        const uint32_t nextSlot = useOrder.towardsFront(slot);
+        const uint64_t lastUse = useOrder.lastUse(slot);
+        const uint64_t age = lastUse - creationFrames[slot];
+        const uint64_t threshold = std::clamp(age, shortestGrace, longestGrace);
+        if (frame - lastUse >= threshold) {
+            texturesToDelete.push_back(std::move(textures[slot]));
+            replacementScales[slot] = {1.0f, 1.0f};
+            const uint64_t hash = hashes[slot];
+            hashes[slot] = 0;
+            creationFrames[slot] = 0;
+            freeSlots.push_back(slot);
+            hashMap.erase(hash);
+            evictedHashes.push_back(hash);
+            useOrder.remove(slot);
+            if (refCountedBits[slot] && replacements[slot] != nullptr) {
+                replacementMap.releaseTexture(replacements[slot]);
+            }
+            replacements[slot] = nullptr;
+            halfShiftBits[slot] = false;
+            refCountedBits[slot] = false;
+        } else if (lastUse == frame) {
+            break;
+        }
+        slot = nextSlot;
+    }
+    return !evictedHashes.empty();
+}
+
+void TextureMap::clearReplacements() {
+    for (size_t slot = 0; slot < replacements.size(); ++slot) {
+        if (replacements[slot] == nullptr) continue;
+        replacements[slot] = nullptr;
+        halfShiftBits[slot] = false;
+        refCountedBits[slot] = false;
+        slotVersions[slot] += 1;
+    }
+    mapVersion += 1;
+}
+
+Texture* TextureMap::getTexture(uint32_t slot) const {
+    return slot < textures.size() ? textures[slot].get() : nullptr;
+}
+
+void TextureMap::setNeutralTexture(std::unique_ptr<Texture> texture) {
+    textureDimensions[neutralSlot] = {float(texture->width), float(texture->height), 1.0f};
+    textures[neutralSlot] = std::move(texture);
+    slotVersions[neutralSlot] += 1;
+    mapVersion += 1;
+}
+
+} // namespace Lumara

@@ -1,0 +1,50 @@
+// The demo game's display-list edit patterns run by the real program with every edit switched off
+// (--no-edge-fix, --border original, --fog original): the words the game copies from its last frame's
+// list into its results note after the task's done message are the game's own, the words its list
+// builder, built for the host, writes at those places.
+#include "demo_run.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using demo_test::demo_rom;
+using demo_test::DemoRun;
+using zanth_test::ProgramRun;
+
+TEST_F(DemoRun, WithTheEditsOffTheResultsHoldTheGamesOwnPatternWords) {
+    const fs::path settings = temp_.path() / "settings";
+    const ProgramRun run =
+        play(settings,
+             {"--no-ui", "--rom", demo_rom.string(), "--no-edge-fix", "--border", "original", "--fog", "original"},
+             1, [](const DemoResults& r) { return checks_done(r) && r.edit_scissor != 0; });
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    expect_demo_passed(settings, 1);
+    const DemoResults r = results_of(settings);
+
+    std::array<Gfx, DEMO_FRAME_LIST_MAX> list{};
+    const DemoFrameArgs args{0x1'0000, 0x10'0000, 0x2'0000, 0x2'0040, 16, 0, 0x14'0000, r.two_player};
+    demo_frame_list(list.data(), &args);
+    EXPECT_EQ(r.edit_scissor, list[DEMO_AT_SCISSOR].w1);
+    EXPECT_EQ(r.edit_scissor, 0x4F'C3BCu) << "one pixel short of 320 x 240";
+    for (unsigned i = 0; i < 3; ++i) {
+        EXPECT_EQ(r.edit_clear[2 * i], list[DEMO_AT_CLEAR + i].w0) << i;
+        EXPECT_EQ(r.edit_clear[2 * i + 1], list[DEMO_AT_CLEAR + i].w1) << i;
+    }
+    EXPECT_EQ(r.edit_band, list[DEMO_AT_BAND].w0);
+    EXPECT_EQ(r.edit_inset_scissor[0], list[DEMO_AT_INSET_SCISSOR].w0);
+    EXPECT_EQ(r.edit_inset_scissor[1], list[DEMO_AT_INSET_SCISSOR].w1);
+    EXPECT_EQ(r.edit_inset_fill[0], list[DEMO_AT_INSET_FILL].w0);
+    EXPECT_EQ(r.edit_inset_fill[1], list[DEMO_AT_INSET_FILL].w1);
+    EXPECT_EQ(r.edit_fog, DEMO_FOG_VALUE);
+    EXPECT_EQ(r.edit_halves[0], list[DEMO_AT_HALF_LEFT].w0);
+    EXPECT_EQ(r.edit_halves[1], list[DEMO_AT_HALF_LEFT].w1);
+    EXPECT_EQ(r.edit_halves[2], list[DEMO_AT_HALF_RIGHT].w0);
+    EXPECT_EQ(r.edit_halves[3], list[DEMO_AT_HALF_RIGHT].w1);
+}
+
+} // namespace

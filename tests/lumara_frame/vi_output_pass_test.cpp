@@ -1,0 +1,92 @@
+// Where the video-output pass puts the image in its target: the console's screen (or the shown size
+// without black borders) at the image's scale, fitted uniformly and centred.
+#include "lumara/frame/vi_output_pass.h"
+
+#include "tests/support/recording_device.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Lumara::VI;
+using Lumara::VIOutputPass;
+
+VI ntsc320() {
+    VI vi;
+    vi.status = 2;
+    vi.origin = 0x100280;
+    vi.width = 320;
+    vi.hStart = 0x006C02EC;
+    vi.vStart = 0x002501FF; // 474 half lines: 237 lines, shown as 240
+    vi.xScale = 0x200;
+    vi.yScale = 0x400;
+    return vi;
+}
+
+TEST(VIOutputPass, FitsTheImageUniformlyAndCentred) {
+    const struct {
+        const char* what;
+        float target[2];
+        float scale[2];
+        uint32_t downsample;
+        bool removeBlackBorders;
+        VI vi;
+        float viewport[4];
+        int32_t scissor[4];
+    } cases[] = {
+        {"4:3 in 16:9 is pillarboxed", {1920, 1080}, {2, 2}, 1, false, ntsc320(),
+         {240, 0, 1440, 1080}, {240, 0, 1680, 1080}},
+        {"a downsampled image fits the same", {1920, 1080}, {4, 4}, 2, false, ntsc320(),
+         {240, 0, 1440, 1080}, {240, 0, 1680, 1080}},
+        {"widened by the aspect scale it fills", {1920, 1080}, {8.0f / 3.0f, 2}, 1, false, ntsc320(),
+         {0, 0, 1920, 1080}, {0, 0, 1920, 1080}},
+        {"a tall target is letterboxed", {640, 960}, {1, 1}, 1, false, ntsc320(),
+         {0, 240, 640, 480}, {0, 240, 640, 720}},
+        {"without black borders the shown size counts", {640, 480}, {1, 1}, 1, true,
+         [] { VI v = ntsc320(); v.vStart = 0x002500E9; return v; }(), // 196 half lines: 98, shown as 100
+         {0, 140, 640, 200}, {0, 140, 640, 340}},
+    };
+    for (const auto& c : cases) {
+        const VIOutputPass::Fit fit = VIOutputPass::fitToSize(c.target[0], c.target[1], c.vi, c.scale, c.downsample,
+                                                              c.removeBlackBorders);
+        EXPECT_NEAR(fit.viewport.x, c.viewport[0], 0.01) << c.what;
+        EXPECT_NEAR(fit.viewport.y, c.viewport[1], 0.01) << c.what;
+        EXPECT_NEAR(fit.viewport.width, c.viewport[2], 0.01) << c.what;
+        EXPECT_NEAR(fit.viewport.height, c.viewport[3], 0.01) << c.what;
+        EXPECT_EQ(fit.viewport.minDepth, 0.0f);
+        EXPECT_EQ(fit.viewport.maxDepth, 1.0f);
+        EXPECT_EQ(fit.scissor.left, c.scissor[0]) << c.what;
+        EXPECT_EQ(fit.scissor.top, c.scissor[1]) << c.what;
+        EXPECT_EQ(fit.scissor.right, c.scissor[2]) << c.what;
+        EXPECT_EQ(fit.scissor.bottom, c.scissor[3]) << c.what;
+        EXPECT_FALSE(fit.empty()) << c.what;
+    }
+}
+
+TEST(VIOutputPass, AnImageOrTargetWithoutAreaFitsNothing) {
+    const float scale[2] = {1, 1};
+    VI blank = ntsc320();
+    blank.yScale = 0;
+    EXPECT_TRUE(VIOutputPass::fitToSize(640, 480, blank, scale, 1, true).empty());
+    EXPECT_FALSE(VIOutputPass::fitToSize(640, 480, blank, scale, 1, false).empty()) << "the 320 x 240 screen";
+    EXPECT_TRUE(VIOutputPass::fitToSize(0, 480, ntsc320(), scale, 1, false).empty());
+    const float none[2] = {0, 1};
+    EXPECT_TRUE(VIOutputPass::fitToSize(640, 480, ntsc320(), none, 1, false).empty());
+}
+
+TEST(VIOutputPass, TheSwapChainSizesTheFitWithoutATargetSize) {
+    ferrin_recording::RecordingDevice device;
+    device.windowWidth = 1920;
+    device.windowHeight = 1080;
+    auto queue = device.createCommandQueue(ferrin::RenderCommandListType::DIRECT);
+    ferrin::RenderSwapChainDesc desc;
+    desc.textureCount = 2;
+    desc.format = ferrin::RenderFormat::B8G8R8A8_UNORM;
+    auto swapChain = queue->createSwapChain(desc);
+    const float scale[2] = {2, 2};
+    const VIOutputPass::Fit fit = VIOutputPass::fitToSwapChain(*swapChain, ntsc320(), scale, 1, false);
+    EXPECT_FLOAT_EQ(fit.viewport.x, 240.0f);
+    EXPECT_FLOAT_EQ(fit.viewport.width, 1440.0f);
+}
+
+} // namespace

@@ -1,0 +1,321 @@
+// The present thread on lavapipe with validation on, presenting to an SDL window of its own under
+// the X display: sixty presents of a rendered framebuffer through each filter, the swap chain sized
+// from the window on the first present, and captures every twentieth frame whose pixels are the
+// image's 5-bit colours doubled, centred and raised to the video interface's gamma, computed by hand,
+// or without gamma ImageMagick's point scaling (Nearest) and, within a small error, triangle scaling
+// (Linear) of the same image.
+#include "tests/ferrin/vulkan/test_objects.h"
+#include "tests/ferrin/vulkan/vulkan_harness.h"
+
+#include "ferrin/render_command_queue.h"
+#include "lumara/app/application_window.h"
+#include "lumara/frame/present_queue.h"
+#include "lumara/frame/render_target.h"
+#include "lumara/frame/render_worker.h"
+#include "lumara/frame/shared_frame_resources.h"
+#include "lumara/shaders/shader_library.h"
+#include "platform/process.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace ferrin_test {
+namespace {
+
+using Lumara::PresentQueue;
+using Lumara::RenderTargetKey;
+using Lumara::UserConfiguration;
+
+constexpr uint32_t shownAddress = 0x100000;
+// The framebuffer's 320 x 240 at scale 1/8: a 40 x 30 image, doubled and centred in 100 x 60.
+constexpr uint32_t imageWidth = 40, imageHeight = 30, captureWidth = 100, captureHeight = 60, left = 10;
+
+std::uint8_t widen5(std::uint32_t c) {
+    return static_cast<std::uint8_t>((c << 3) | (c >> 2));
+}
+
+std::uint8_t pattern(std::uint32_t x, std::uint32_t y, int c) {
+    return widen5((x * 3 + y * 5 + std::uint32_t(c) * 11) & 31);
+}
+
+std::uint8_t flat(std::uint32_t, std::uint32_t, int c) {
+    static constexpr std::uint32_t colour[3] = {21, 9, 30};
+    return widen5(colour[c]);
+}
+
+std::uint8_t withGamma(std::uint8_t value) {
+    return static_cast<std::uint8_t>(std::lround(255.0 * std::pow(value / 255.0, double(0.45454544f))));
+}
+
+Lumara::VI registers(bool gamma) {
+    Lumara::VI vi;
+    vi.status = 2 | (gamma ? 8u : 0u); // 16-bit
+    vi.origin = shownAddress + 640;
+    vi.width = 320;
+    vi.hStart = 0x006C02EC;
+    vi.vStart = 0x002501FF;
+    vi.xScale = 0x200;
+    vi.yScale = 0x400;
+    return vi;
+}
+
+class PresentQueueVulkanTest : public VulkanTest {
+protected:
+    ferrin::VulkanWindowing windowing() const override { return ferrin::VulkanWindowing::Xlib; }
+
+    void SetUp() override {
+        if (SDL_Init(SDL_INIT_VIDEO) != 0 || std::string(SDL_GetCurrentVideoDriver()) != "x11") {
+            GTEST_SKIP() << "needs an X display (tools/test.sh runs the tests under Xvfb): " << SDL_GetError();
+        }
+        VulkanTest::SetUp();
+        if (HasFatalFailure()) return;
+        window_ = std::make_unique<Lumara::ApplicationWindow>();
+        ASSERT_TRUE(window_->create("present", nullptr));
+        SDL_SetWindowSize(window_->sdlWindow(), 64, 48);
+        library_ = std::make_unique<Lumara::ShaderLibrary>(false, false);
+        library_->setupCommonShaders(*interface_, *device_);
+        worker_ = std::make_unique<Lumara::RenderWorker>(device_.get(), "Present Graphics",
+                                                         ferrin::RenderCommandListType::DIRECT);
+        ferrin::RenderSwapChainDesc desc;
+        desc.renderWindow = window_->window();
+        desc.format = ferrin::RenderFormat::B8G8R8A8_UNORM;
+        desc.textureCount = 3;
+        swapChain_ = worker_->commandQueue->createSwapChain(desc);
+        ASSERT_NE(swapChain_, nullptr);
+        shared_ = std::make_unique<Lumara::SharedFrameResources>();
+        shared_->framebufferManager.get(shownAddress, 2, 320, 240);
+        target_ = shared_->renderTargetManager.get(RenderTargetKey(shownAddress, 320, 2, RenderTargetKey::Color));
+        target_->resolutionScale = {0.125f, 0.125f, 0.0f, 0.0f};
+        worker_->commandList->begin();
+        target_->resize(worker_.get(), imageWidth, imageHeight);
+        worker_->commandList->end();
+    }
+
+    void TearDown() override {
+        queue_.reset();
+        shared_.reset();
+        swapChain_.reset();
+        worker_.reset();
+        library_.reset();
+        window_.reset();
+        staging_.reset();
+        VulkanTest::TearDown();
+        SDL_Quit();
+    }
+
+    // Fills the framebuffer's target with the colours (only the presents' thread draws from it).
+    void fillTarget(std::uint8_t (*colour)(std::uint32_t, std::uint32_t, int)) {
+        std::vector<std::uint8_t> texels(imageWidth * imageHeight * 4, 255);
+        for (std::uint32_t y = 0; y < imageHeight; ++y) {
+            for (std::uint32_t x = 0; x < imageWidth; ++x) {
+                for (int c = 0; c < 3; ++c) texels[(y * imageWidth + x) * 4 + c] = colour(x, y, c);
+            }
+        }
+        queue_->barrier();
+        staging_ = filledBuffer(*device_, texels.data(), texels.size(), ferrin::RenderBufferFlag::NONE);
+        ferrin::RenderCommandList& list = *worker_->commandList;
+        list.begin();
+        const ferrin::RenderTextureBarrier toCopy{target_->getTexture(), ferrin::RenderTextureLayout::COPY_DEST};
+        list.barriers(ferrin::RenderBarrierStage::COPY, nullptr, 0, &toCopy, 1);
+        ferrin::RenderTextureCopyLocation destination;
+        destination.texture = target_->getTexture();
+        destination.type = ferrin::RenderTextureCopyType::SUBRESOURCE;
+        ferrin::RenderTextureCopyLocation source;
+        source.buffer = staging_.get();
+        source.type = ferrin::RenderTextureCopyType::PLACED_FOOTPRINT;
+        source.placedFootprint = {ferrin::RenderFormat::R8G8B8A8_UNORM, imageWidth, imageHeight, 1, imageWidth, 0};
+        list.copyTextureRegion(destination, source, 0, 0, 0, nullptr);
+        list.end();
+        worker_->execute();
+        worker_->wait();
+    }
+
+    void start() {
+        queue_->setCaptureCallback([this](const PresentQueue::Capture& capture) {
+            std::vector<std::uint8_t> pixels(capture.width * capture.height * 4);
+            for (std::uint32_t y = 0; y < capture.height; ++y) {
+                std::copy_n(capture.pixels + y * capture.rowPitch, capture.width * 4, pixels.data() + y * capture.width * 4);
+            }
+            std::lock_guard lock(capturesMutex_);
+            captures_.push_back({capture.presentCount, capture.width, capture.height, capture.rowPitch,
+                                 capture.presentedToWindow, std::move(pixels)});
+        });
+        queue_->captureInterval = 20;
+        queue_->captureWidth = captureWidth;
+        queue_->captureHeight = captureHeight;
+        PresentQueue::Context context;
+        context.window = window_.get();
+        context.device = device_.get();
+        context.swapChain = swapChain_.get();
+        context.worker = worker_.get();
+        context.sharedResources = shared_.get();
+        context.shaderLibrary = library_.get();
+        context.graphicsAPI = 1;
+        queue_->setup(context);
+    }
+
+    // Sixty presents through the filter, each shown before the next is published.
+    void presentSixty(UserConfiguration::Filtering filtering, bool gamma = true) {
+        {
+            std::lock_guard lock(shared_->settingsMutex);
+            shared_->userConfiguration.filtering = filtering;
+        }
+        for (int i = 0; i < 60; ++i) {
+            Lumara::Present& present = queue_->writeSlot();
+            present.vi = registers(gamma);
+            present.id = ++presentId_;
+            queue_->advanceWriteCursor();
+            queue_->waitForPresentId(presentId_);
+        }
+        queue_->barrier();
+    }
+
+    struct Taken {
+        std::uint64_t presentCount;
+        std::uint32_t width, height, rowPitch;
+        bool presentedToWindow;
+        std::vector<std::uint8_t> pixels; // B8G8R8A8, rows packed
+    };
+
+    // Every capture since the last call, each compared with the colours doubled into the middle.
+    std::vector<std::uint64_t> checkCaptures(std::uint8_t (*colour)(std::uint32_t, std::uint32_t, int)) {
+        std::lock_guard lock(capturesMutex_);
+        std::vector<std::uint64_t> counts;
+        for (const Taken& taken : captures_) {
+            counts.push_back(taken.presentCount);
+            EXPECT_EQ(taken.width, captureWidth);
+            EXPECT_EQ(taken.height, captureHeight);
+            EXPECT_EQ(taken.rowPitch, 512u);
+            EXPECT_TRUE(taken.presentedToWindow);
+            int wrong = 0;
+            for (std::uint32_t y = 0; y < captureHeight; ++y) {
+                for (std::uint32_t x = 0; x < captureWidth; ++x) {
+                    const std::uint8_t* bgra = &taken.pixels[(y * captureWidth + x) * 4];
+                    const bool inside = x >= left && x < left + 2 * imageWidth;
+                    for (int c = 0; c < 3; ++c) {
+                        const int expected = inside ? withGamma(colour((x - left) / 2, y / 2, c)) : 0;
+                        if (std::abs(bgra[2 - c] - expected) > 1 && wrong++ < 5) {
+                            ADD_FAILURE() << "capture " << taken.presentCount << " at " << x << "," << y
+                                          << " channel " << c << ": " << int(bgra[2 - c]) << " for " << expected;
+                        }
+                    }
+                    if (bgra[3] != 255 && wrong++ < 5) ADD_FAILURE() << "alpha at " << x << "," << y;
+                }
+            }
+        }
+        captures_.clear();
+        return counts;
+    }
+
+    // The captures' pixels as RGB, and what ImageMagick makes of the image: scaled by the filter,
+    // centred on black at the capture size.
+    std::vector<std::vector<std::uint8_t>> takeRGB() {
+        std::lock_guard lock(capturesMutex_);
+        std::vector<std::vector<std::uint8_t>> frames;
+        for (const Taken& taken : captures_) {
+            std::vector<std::uint8_t> rgb;
+            for (std::size_t i = 0; i < taken.pixels.size(); i += 4) {
+                rgb.insert(rgb.end(), {taken.pixels[i + 2], taken.pixels[i + 1], taken.pixels[i]});
+            }
+            frames.push_back(std::move(rgb));
+        }
+        captures_.clear();
+        return frames;
+    }
+
+    std::vector<std::uint8_t> imageMagickScaled(std::uint8_t (*colour)(std::uint32_t, std::uint32_t, int),
+                                                const std::string& filter) {
+        const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                             ("present-oracle-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        std::vector<char> source;
+        for (std::uint32_t y = 0; y < imageHeight; ++y) {
+            for (std::uint32_t x = 0; x < imageWidth; ++x) {
+                for (int c = 0; c < 3; ++c) source.push_back(static_cast<char>(colour(x, y, c)));
+            }
+        }
+        std::ofstream(folder / "source.rgb", std::ios::binary).write(source.data(), std::streamsize(source.size()));
+        zanth::platform::ChildProcess convert;
+        std::string error;
+        const std::string size = std::to_string(imageWidth) + "x" + std::to_string(imageHeight);
+        const std::string extent = std::to_string(captureWidth) + "x" + std::to_string(captureHeight);
+        EXPECT_TRUE(convert.start({"convert", "-size", size, "-depth", "8", "rgb:" + (folder / "source.rgb").string(),
+                                   "-filter", filter, "-resize", "200%", "-gravity", "center", "-background",
+                                   "black", "-extent", extent, "-depth", "8", "rgb:" + (folder / "scaled.rgb").string()},
+                                  {zanth::platform::ChildOutput::Kind::capture, {}}, error))
+            << "ImageMagick's convert cannot start (tools/setup.sh installs imagemagick): " << error;
+        EXPECT_EQ(convert.wait(), 0) << convert.output();
+        std::ifstream in(folder / "scaled.rgb", std::ios::binary);
+        std::vector<std::uint8_t> scaled{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::filesystem::remove_all(folder);
+        return scaled;
+    }
+
+    std::unique_ptr<Lumara::ApplicationWindow> window_;
+    std::unique_ptr<Lumara::ShaderLibrary> library_;
+    std::unique_ptr<Lumara::RenderWorker> worker_;
+    std::unique_ptr<ferrin::RenderSwapChain> swapChain_;
+    std::unique_ptr<Lumara::SharedFrameResources> shared_;
+    Lumara::RenderTarget* target_ = nullptr;
+    std::unique_ptr<ferrin::RenderBuffer> staging_;
+    std::unique_ptr<PresentQueue> queue_ = std::make_unique<PresentQueue>();
+    std::uint64_t presentId_ = 0;
+    std::mutex capturesMutex_;
+    std::vector<Taken> captures_;
+};
+
+TEST_F(PresentQueueVulkanTest, SixtyPresentsThroughEachFilterShowTheImage) {
+    start();
+    fillTarget(pattern);
+    presentSixty(UserConfiguration::Filtering::Nearest);
+    EXPECT_EQ(checkCaptures(pattern), (std::vector<std::uint64_t>{0, 20, 40}));
+    {
+        std::lock_guard lock(shared_->settingsMutex);
+        EXPECT_EQ(shared_->swapChainWidth, 64u) << "sized from the window on the first present";
+        EXPECT_EQ(shared_->swapChainHeight, 48u);
+    }
+
+    // Without gamma, nearest filtering is ImageMagick's point scaling, pixel for pixel.
+    presentSixty(UserConfiguration::Filtering::Nearest, false);
+    const std::vector<std::uint8_t> expected = imageMagickScaled(pattern, "point");
+    ASSERT_EQ(expected.size(), captureWidth * captureHeight * 3);
+    const std::vector<std::vector<std::uint8_t>> frames = takeRGB();
+    EXPECT_EQ(frames.size(), 3u);
+    for (const std::vector<std::uint8_t>& frame : frames) EXPECT_TRUE(frame == expected);
+
+    // Linear filtering is ImageMagick's triangle (bilinear) scaling but for rounding and the image's
+    // outermost half pixel, where the pass repeats the edge.
+    presentSixty(UserConfiguration::Filtering::Linear, false);
+    const std::vector<std::uint8_t> blended = imageMagickScaled(pattern, "triangle");
+    ASSERT_EQ(blended.size(), captureWidth * captureHeight * 3);
+    for (const std::vector<std::uint8_t>& frame : takeRGB()) {
+        double squares = 0;
+        for (std::size_t i = 0; i < frame.size(); ++i) squares += std::pow(double(frame[i]) - blended[i], 2.0);
+        EXPECT_LT(std::sqrt(squares / double(frame.size())), 2.0);
+    }
+
+    // A flat colour stays flat through the filters that blend.
+    fillTarget(flat);
+    presentSixty(UserConfiguration::Filtering::Linear);
+    EXPECT_EQ(checkCaptures(flat), (std::vector<std::uint64_t>{180, 200, 220}));
+    presentSixty(UserConfiguration::Filtering::AntiAliasedPixelScaling);
+    EXPECT_EQ(checkCaptures(flat), (std::vector<std::uint64_t>{240, 260, 280}));
+    EXPECT_EQ(queue_->framesPresented, 300u);
+    EXPECT_EQ(queue_->capturesTaken, 15u);
+    queue_.reset();
+    EXPECT_TRUE(newValidationErrors().empty());
+}
+
+} // namespace
+} // namespace ferrin_test

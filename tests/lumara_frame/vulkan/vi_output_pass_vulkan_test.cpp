@@ -1,0 +1,148 @@
+// The video-output pass on lavapipe with validation on: an image of 5-bit colours (widened as the
+// console's 16-bit pixels are) fitted into a wider target through each filter, with and without the
+// video interface's gamma, black around it, and nothing read past the image in its texture.
+#include "tests/lumara_shaders/vulkan/compute_pass_fixture.h"
+
+#include "lumara/frame/vi_output_pass.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace ferrin_test {
+namespace {
+
+using ferrin::RenderFormat;
+using ferrin::RenderTextureLayout;
+using Lumara::VI;
+using Lumara::VIOutputPass;
+
+// The image is 8 x 6: the 320 x 240 screen downsampled by 40, in the top-left of a 10 x 8 texture.
+constexpr std::uint32_t imageWidth = 8, imageHeight = 6, textureWidth = 10, textureHeight = 8;
+// 20 x 12: the image doubled is 16 x 12, two black columns on either side.
+constexpr std::uint32_t targetWidth = 20, targetHeight = 12, left = 2;
+
+std::uint8_t widen5(std::uint32_t c) {
+    return static_cast<std::uint8_t>((c << 3) | (c >> 2));
+}
+
+std::uint8_t gammaByte(std::uint8_t value, float gamma) {
+    return static_cast<std::uint8_t>(std::lround(255.0 * std::pow(value / 255.0, double(gamma))));
+}
+
+VI registers(bool gamma) {
+    VI vi;
+    vi.status = 2 | (gamma ? 8u : 0u);
+    vi.width = 320;
+    vi.hStart = 0x006C02EC;
+    vi.vStart = 0x002501FF;
+    vi.xScale = 0x200;
+    vi.yScale = 0x400;
+    return vi;
+}
+
+class VIOutputPassTest : public ComputePassTest {
+protected:
+    void SetUp() override {
+        ComputePassTest::SetUp();
+        pass_ = std::make_unique<VIOutputPass>();
+    }
+
+    void TearDown() override {
+        pass_.reset();
+        ComputePassTest::TearDown();
+    }
+
+    // The target's B8G8R8A8 bytes after the pass drew the texels (R8G8B8A8, textureWidth x
+    // textureHeight) into it.
+    std::vector<std::uint8_t> draw(const std::vector<std::uint8_t>& texels, std::uint32_t filtering, bool gamma) {
+        auto source = uploadedTexture(textureWidth, textureHeight, RenderFormat::R8G8B8A8_UNORM, texels.data(),
+                                      texels.size());
+        ColorTarget target = colorTarget(*device_, targetWidth, targetHeight, RenderFormat::B8G8R8A8_UNORM);
+        toLayout(target.texture.get(), RenderTextureLayout::COLOR_WRITE, ferrin::RenderBarrierStage::GRAPHICS);
+        list_->setFramebuffer(target.framebuffer.get());
+        list_->clearColor(0, {0.0f, 0.0f, 0.0f, 1.0f}, nullptr, 0);
+        VIOutputPass::Input input;
+        input.device = device_.get();
+        input.commandList = list_;
+        input.sourceTexture = source.get();
+        input.shaderLibrary = library_.get();
+        input.downsampleFactor = 40;
+        input.sourceWidth = textureWidth;
+        input.sourceHeight = textureHeight;
+        input.filtering = filtering;
+        input.vi = registers(gamma);
+        input.targetWidth = targetWidth;
+        input.targetHeight = targetHeight;
+        pass_->render(input);
+        const std::uint64_t size = targetWidth * targetHeight * 4;
+        auto readback = readBack(target.texture.get(), targetWidth, targetHeight, RenderFormat::B8G8R8A8_UNORM, size);
+        run();
+        return bufferBytes(*readback, size);
+    }
+
+    // White outside the image: a read past it would show.
+    static std::vector<std::uint8_t> texture(std::uint8_t (*colour)(std::uint32_t, std::uint32_t, int)) {
+        std::vector<std::uint8_t> texels(textureWidth * textureHeight * 4, 255);
+        for (std::uint32_t y = 0; y < imageHeight; ++y) {
+            for (std::uint32_t x = 0; x < imageWidth; ++x) {
+                for (int c = 0; c < 3; ++c) texels[(y * textureWidth + x) * 4 + c] = colour(x, y, c);
+            }
+        }
+        return texels;
+    }
+
+    std::unique_ptr<VIOutputPass> pass_;
+};
+
+// A 5-bit pattern that differs in every pixel and channel.
+std::uint8_t pattern(std::uint32_t x, std::uint32_t y, int c) {
+    return widen5((x * 3 + y * 5 + std::uint32_t(c) * 11) & 31);
+}
+
+std::uint8_t flat(std::uint32_t, std::uint32_t, int c) {
+    static constexpr std::uint32_t colour[3] = {21, 9, 30};
+    return widen5(colour[c]);
+}
+
+TEST_F(VIOutputPassTest, NearestDoublesEveryPixelAndAppliesTheGamma) {
+    for (bool gamma : {false, true}) {
+        const std::vector<std::uint8_t> pixels = draw(texture(pattern), VIOutputPass::Nearest, gamma);
+        const float exponent = registers(gamma).gamma();
+        for (std::uint32_t y = 0; y < targetHeight; ++y) {
+            for (std::uint32_t x = 0; x < targetWidth; ++x) {
+                const std::uint8_t* bgra = &pixels[(y * targetWidth + x) * 4];
+                const bool inside = x >= left && x < left + 2 * imageWidth;
+                for (int c = 0; c < 3; ++c) {
+                    const int expected = inside ? gammaByte(pattern((x - left) / 2, y / 2, c), exponent) : 0;
+                    EXPECT_NEAR(bgra[2 - c], expected, gamma ? 1 : 0)
+                        << "gamma " << gamma << " at " << x << "," << y << " channel " << c;
+                }
+                EXPECT_EQ(bgra[3], 255);
+            }
+        }
+    }
+    EXPECT_TRUE(newValidationErrors().empty());
+}
+
+TEST_F(VIOutputPassTest, EveryFilterKeepsAFlatColourFlat) {
+    for (std::uint32_t filtering : {VIOutputPass::Nearest, VIOutputPass::Linear, VIOutputPass::AntiAliasedPixelScaling}) {
+        const std::vector<std::uint8_t> pixels = draw(texture(flat), filtering, true);
+        for (std::uint32_t y = 0; y < targetHeight; ++y) {
+            for (std::uint32_t x = 0; x < targetWidth; ++x) {
+                const std::uint8_t* bgra = &pixels[(y * targetWidth + x) * 4];
+                const bool inside = x >= left && x < left + 2 * imageWidth;
+                for (int c = 0; c < 3; ++c) {
+                    const int expected = inside ? gammaByte(flat(0, 0, c), 0.45454544f) : 0;
+                    EXPECT_NEAR(bgra[2 - c], expected, 1)
+                        << "filter " << filtering << " at " << x << "," << y << " channel " << c;
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(newValidationErrors().empty());
+}
+
+} // namespace
+} // namespace ferrin_test
