@@ -59,6 +59,7 @@ void DisplayListProcessor::processDisplayLists(uint32_t address, DisplayList* li
     state->beginDisplayListTimer();
     state->displayListAddress = address;
     state->displayListCounter++;
+    state->checkFramebufferWrites();
     // Calls left open by a list stopped below must not make this one return into it.
     state->returnStack.clear();
     DisplayList* cursor = list;
@@ -103,6 +104,7 @@ void DisplayListProcessor::processRDPLists(uint32_t address, uint8_t* first, uin
     state->beginDisplayListTimer();
     state->displayListAddress = address;
     state->displayListCounter++;
+    state->checkFramebufferWrites();
     if (state->rdp->rawCommandTable == nullptr) {
         state->rdp->bindRawCommandTable();
     }

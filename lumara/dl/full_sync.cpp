@@ -4,12 +4,12 @@
 //
 // Every closed draw call but a fill asks the shader cache for its specialised shader, and every frame
 // waits for the ubershader's pipelines before the workload is handed over, so the first frame draws
-// with them.
+// with them. Every full sync arms the framebuffer-write check.
 //
 // Not here yet, as their owners do not exist: the texture cache's eviction, the inspector's game
-// editor, and the GPU half of rendering a frame into RDRAM (render targets and the framebuffer
-// renderer). A frame that must reach RDRAM replays its loads pair by pair with the batch marks it
-// would be drawn with and arms the framebuffer-write check; nothing is drawn.
+// editor, and the GPU half of rendering a frame into RDRAM (the framebuffer renderer). A frame that
+// must reach RDRAM replays its loads pair by pair with the batch marks it would be drawn with;
+// nothing is drawn.
 #include "lumara/app/emulator_configuration.h"
 #include "lumara/app/enhancement_configuration.h"
 #include "lumara/app/user_configuration.h"
@@ -125,7 +125,6 @@ void State::fullSync() {
             if (!copyWithGPU) pair.syncRequired = i > 0;
             replayLoadOperations(current, pair, loadCursor, tileCursor);
         }
-        framebufferWriteCheck = true;
     }
 
     current.gameRefreshRate = refreshRate == 0xFFFF ? viHistory.framerate() : refreshRate;
@@ -156,6 +155,12 @@ void State::fullSync() {
     workload().reset(frameCounter);
     frameCounter++;
     framebufferManager.resetTracking();
+    framebufferManager.resetUploadHistories();
+    // The frame's hashes are what the next frame's CPU writes are told by.
+    framebufferManager.hashTrackedRAM(rdram, rdramSize);
+    framebufferManager.clearRAMTracking();
+    framebufferWriteCheck = true;
+    framebufferManager.releaseStale();
     if (ext.dlProcessor != nullptr) disableExtendedGBI();
     resetExtendedState();
 }

@@ -3,15 +3,18 @@
 // rate is kept, and a present is published only when something changed. The full sync also presents
 // a finished frame at once here when Present Early is on.
 //
-// Not here yet, as their owners do not exist: the debugger's pause (it never pauses), and bringing a
-// shown framebuffer that the CPU wrote up to date on the GPU (the framebuffer manager keeps no RDRAM
-// hashes or uploads yet), so a CPU write shows only through the image copy.
+// A shown image that changed in RDRAM and is a tracked framebuffer is uploaded, and the present
+// carries the WriteChanges that draw the CPU's writes into its target.
+//
+// Not here yet, as its owner does not exist: the debugger's pause (it never pauses).
 #include "lumara/app/enhancement_configuration.h"
 #include "lumara/app/user_configuration.h"
 #include "lumara/dl/state.h"
 #include "lumara/frame/present_queue.h"
+#include "lumara/frame/render_worker.h"
 #include "lumara/frame/workload.h"
 #include "lumara/frame/workload_queue.h"
+#include "lumara/shaders/shader_library.h"
 
 #include <xxhash.h>
 
@@ -73,6 +76,10 @@ void State::updateScreen(const VI& vi, bool early) {
         }
     }
 
+    if (imageChanged) {
+        uploadShownFramebuffer(address, present);
+    }
+
     if (changed || early || imageChanged) {
         present.vi = vi;
         stampPresent(present, 0);
@@ -83,6 +90,20 @@ void State::updateScreen(const VI& vi, bool early) {
         }
     }
     screenUpdateTimer.end();
+}
+
+void State::uploadShownFramebuffer(uint32_t address, Present& present) {
+    Framebuffer* shown = framebufferManager.find(address);
+    RenderWorker* worker = ext.framebufferGraphicsWorker;
+    if (shown == nullptr || worker == nullptr || !worker->usable() || ext.shaderLibrary == nullptr) {
+        return;
+    }
+    thread_local std::vector<Framebuffer*> framebuffers;
+    thread_local std::vector<uint32_t> discarded; // never filled without discard
+    framebuffers.assign(1, shown);
+    RenderWorkerExecution execution(worker);
+    framebufferManager.uploadRAM(worker, framebuffers, framebufferManager.scratchTextures(), rdram, rdramSize,
+                                 false, present.framebufferOperations, discarded, *ext.shaderLibrary);
 }
 
 void State::stampPresent(Present& present, uint32_t repeat) {

@@ -65,6 +65,10 @@ public:
     void submitFramebufferPair(uint32_t endReason);
     void moveFramebufferOperations(FramebufferPair& pair);
     bool hasPendingFramebufferOperations() const;
+    // Once after each full sync, at the start of the next display list: snapshots the framebuffers'
+    // bytes for the frame's pairs and uploads those the CPU wrote since, to be patched into their
+    // targets or dropped when the next pair closes (framebuffer_writes.cpp).
+    void checkFramebufferWrites();
 
     // Calls deeper than this are not remembered, so a list that calls itself cannot grow the stack
     // without bound; their ENDDL then returns to an outer caller.
@@ -95,6 +99,9 @@ public:
     // presented at once).
     void updateScreen(const VI& vi, bool early);
     void stampPresent(Present& present, uint32_t repeat);
+    // The shown image at `address` changed in RDRAM: when it is a tracked framebuffer, its rows are
+    // uploaded and the present gets the WriteChanges that draw them into its target.
+    void uploadShownFramebuffer(uint32_t address, Present& present);
 
     // The display-list processor's extended opcode: the low byte of the argument, 0 to switch
     // extended commands off.
@@ -154,6 +161,7 @@ public:
     uint32_t displayListAddress = 0;
     uint64_t displayListCounter = 0;
     bool framebufferWriteCheck = true;
+    std::vector<Framebuffer*> changedFramebuffers; // kept between checks for its storage
     uint32_t lastWorkloadCursor = 0;
     uint64_t lastScreenHash = 0;
     uint32_t framesSinceVIChange = 0;

@@ -1,5 +1,7 @@
 #include "lumara/frame/framebuffer_manager.h"
 
+#include "lumara/shaders/shader_library.h"
+
 #include <xxhash.h>
 
 #include <algorithm>
@@ -46,6 +48,7 @@ Framebuffer& FramebufferManager::get(uint32_t address, uint8_t siz, uint32_t wid
     const bool same = !framebuffer.widthChanged && !framebuffer.sizChanged;
     framebuffer.maxHeight = same ? std::max(framebuffer.maxHeight, height) : height;
     framebuffer.height = height;
+    framebuffer.lastUsedGeneration = generation_;
     framebuffer.siz = siz;
     framebuffer.width = width;
     const uint64_t end = uint64_t{address} + uint64_t{framebuffer.imageRowBytes(width)} * height;
@@ -92,6 +95,13 @@ void FramebufferManager::resetTracking() {
     ++generation_;
 }
 
+void FramebufferManager::resetUploadHistories() {
+    std::lock_guard lock(mutex_);
+    for (auto& [address, framebuffer] : framebuffers_) {
+        framebuffer->ramCopy.resetUploadHistory();
+    }
+}
+
 void FramebufferManager::clearRAMTracking() {
     std::lock_guard lock(mutex_);
     for (auto& [address, framebuffer] : framebuffers_) {
@@ -136,6 +146,62 @@ void FramebufferManager::storeRAMSnapshots(RAMSnapshotStore& store, const uint8_
             store.store(index, address, rdram + address, size);
         }
     }
+}
+
+void FramebufferManager::uploadRAM(RenderWorker* worker, const std::vector<Framebuffer*>& framebuffers,
+                                   ScratchTexturePool& pool, const uint8_t* rdram, uint32_t rdramSize, bool discard,
+                                   std::vector<FramebufferOperation>& operations, std::vector<uint32_t>& discarded,
+                                   const ShaderLibrary& shaderLibrary) {
+    operations.clear();
+    for (Framebuffer* framebuffer : framebuffers) {
+        const uint64_t bytes = uint64_t{framebuffer->imageRowBytes(framebuffer->width)} * framebuffer->height;
+        const uint32_t available =
+            clampToRDRAM(framebuffer->address, static_cast<uint32_t>(std::min<uint64_t>(bytes, UINT32_MAX)),
+                         rdramSize, "framebuffer upload");
+        if (available == 0) {
+            continue;
+        }
+        framebuffer->lastUsedGeneration = generation_;
+        ScratchTexturePair& pair = pool.useTexturePair(worker, framebuffer->fmt == Framebuffer::depthFormat,
+                                                       framebuffer->width, framebuffer->height, shaderLibrary.usesHDR);
+        const uint32_t changed =
+            framebuffer->copyRAMToTexture(worker, pair, rdram + framebuffer->address, available, framebuffer->height,
+                                          framebuffer->fmt, false, shaderLibrary);
+        if (framebuffer->addCPUWrites(changed) && discard) {
+            discarded.push_back(framebuffer->address);
+            continue;
+        }
+        FramebufferOperation& operation = operations.emplace_back();
+        operation.kind = FramebufferOperation::WriteChanges;
+        operation.writeChanges = {framebuffer->address, pair.id};
+    }
+}
+
+size_t FramebufferManager::releaseStale(uint64_t budget) {
+    size_t released = scratchTextures_.releaseStale(budget, staleFrames);
+    std::lock_guard lock(mutex_);
+    uint64_t total = scratchTextures_.memoryBytes();
+    std::vector<Framebuffer*> stale;
+    for (auto& [address, framebuffer] : framebuffers_) {
+        const uint64_t bytes = framebuffer->ramCopy.memoryBytes();
+        total += bytes;
+        if (bytes != 0 && generation_ - framebuffer->lastUsedGeneration >= staleFrames) {
+            stale.push_back(framebuffer.get());
+        }
+    }
+    std::sort(stale.begin(), stale.end(), [](const Framebuffer* a, const Framebuffer* b) {
+        return a->lastUsedGeneration < b->lastUsedGeneration;
+    });
+    for (Framebuffer* framebuffer : stale) {
+        if (total <= budget) {
+            break;
+        }
+        total -= framebuffer->ramCopy.memoryBytes();
+        framebuffer->ramCopy.release();
+        framebuffer->swapBuffer = {};
+        ++released;
+    }
+    return released;
 }
 
 } // namespace Lumara

@@ -5,41 +5,60 @@
 #include <cstdio>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace Lumara {
 
 namespace {
 
-#if defined(__SSE2__)
-// Byte-reverses each 32-bit lane with SSE2 only: swap the bytes of each 16-bit half, then the halves.
-inline __m128i swapLanes(__m128i v) {
-    const __m128i bytesSwapped = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
-    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(bytesSwapped, 0xB1), 0xB1);
+#if defined(__x86_64__)
+// Eight words at a time with one byte shuffle each; the tail one word at a time.
+__attribute__((target("avx2"))) void swapWords32AVX2(uint32_t* dst, const uint32_t* src, size_t words) {
+    const __m256i reverse = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6,
+                                             5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+    size_t i = 0;
+    for (; i + 16 <= words; i += 16) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_shuffle_epi8(a, reverse));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + 8), _mm256_shuffle_epi8(b, reverse));
+    }
+    if (i + 8 <= words) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_shuffle_epi8(a, reverse));
+        i += 8;
+    }
+    swapWords32Scalar(dst + i, src + i, words - i);
 }
+
+// Asked during static initialisation, before the compiler's own set-up may have run.
+const bool hasAVX2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
 #endif
 
 } // namespace
 
-void swapWords32Scalar(uint32_t* dst, const uint32_t* src, size_t words) {
+// Kept one word at a time even where the compiler would vectorise: it is the reference the vector
+// form is checked and measured against.
+__attribute__((optimize("no-tree-vectorize"))) void swapWords32Scalar(uint32_t* dst, const uint32_t* src,
+                                                                     size_t words) {
     for (size_t i = 0; i < words; i++) {
         dst[i] = __builtin_bswap32(src[i]);
     }
 }
 
 void swapWords32(uint32_t* dst, const uint32_t* src, size_t words) {
-    size_t i = 0;
-#if defined(__SSE2__)
-    for (; i + 8 <= words; i += 8) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), swapLanes(a));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), swapLanes(b));
+#if defined(__x86_64__)
+    if (hasAVX2) {
+        swapWords32AVX2(dst, src, words);
+        return;
     }
 #endif
-    swapWords32Scalar(dst + i, src + i, words - i);
+    swapWords32Scalar(dst, src, words);
 }
 
 uint32_t clampToRDRAM(uint32_t address, uint32_t size, uint32_t rdramSize, const char* what) {

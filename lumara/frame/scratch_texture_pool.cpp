@@ -3,6 +3,8 @@
 #include "lumara/frame/render_target.h"
 #include "lumara/frame/render_worker.h"
 
+#include "ferrin/render_format.h"
+
 namespace Lumara {
 
 namespace {
@@ -28,6 +30,7 @@ ScratchTexturePair& ScratchTexturePool::useTexturePair(RenderWorker* worker, boo
     for (auto& [id, pair] : pairs_) {
         if (!pair.inUse && (pair.isDepth != 0) == isDepth && pair.width == w && pair.height == h) {
             pair.inUse = true;
+            pair.lastUsedFrame = frame_;
             return pair;
         }
     }
@@ -42,7 +45,8 @@ ScratchTexturePair& ScratchTexturePool::useTexturePair(RenderWorker* worker, boo
     const ferrin::RenderFormat valueFormat =
         isDepth ? ferrin::RenderFormat::R32_FLOAT : RenderTarget::colorBufferFormat(hdr);
     pair.valueTexture = createScratchTexture(device, valueFormat, w, h);
-    pair.changedTexture = createScratchTexture(device, ferrin::RenderFormat::R8_UINT, w, h);
+    // The passes write and read the flags as normalised floats, so the image's format is one too.
+    pair.changedTexture = createScratchTexture(device, ferrin::RenderFormat::R8_UNORM, w, h);
 
     pair.readSet = std::make_unique<FbChangesDrawDescriptorSet>(device);
     pair.writeSet = std::make_unique<FbChangesOutputDescriptorSet>(device);
@@ -63,7 +67,10 @@ ScratchTexturePair& ScratchTexturePool::useTexturePair(RenderWorker* worker, boo
         set->setTexture(pair.writeSet->gOutputChangeBoolean, pair.changedTexture.get(),
                         RenderTextureLayout::GENERAL, nullptr);
     }
+    pair.memoryBytes = uint64_t{w} * h * (ferrin::renderFormatSize(valueFormat) + 1);
+    memoryBytes_ += pair.memoryBytes;
     pair.inUse = true;
+    pair.lastUsedFrame = frame_;
     return pair;
 }
 
@@ -82,6 +89,28 @@ void ScratchTexturePool::resetUsage() {
     for (auto& [id, pair] : pairs_) {
         pair.inUse = false;
     }
+    ++frame_;
+}
+
+size_t ScratchTexturePool::releaseStale(uint64_t budget, uint64_t staleFrames) {
+    size_t released = 0;
+    while (memoryBytes_ > budget) {
+        auto oldest = pairs_.end();
+        for (auto it = pairs_.begin(); it != pairs_.end(); ++it) {
+            const ScratchTexturePair& pair = it->second;
+            if (!pair.inUse && frame_ - pair.lastUsedFrame >= staleFrames &&
+                (oldest == pairs_.end() || pair.lastUsedFrame < oldest->second.lastUsedFrame)) {
+                oldest = it;
+            }
+        }
+        if (oldest == pairs_.end()) {
+            break;
+        }
+        memoryBytes_ -= oldest->second.memoryBytes;
+        pairs_.erase(oldest);
+        ++released;
+    }
+    return released;
 }
 
 } // namespace Lumara

@@ -24,6 +24,8 @@ struct ScratchTexturePair {
     std::unique_ptr<FbChangesDrawDescriptorSet> readSet;    // both images in the shader-read layout
     std::unique_ptr<FbChangesOutputDescriptorSet> writeSet; // both images in the general layout
     bool inUse = false;
+    uint64_t lastUsedFrame = 0; // the pool's frame when it was last handed out
+    uint64_t memoryBytes = 0;   // of the two images
 };
 
 class ScratchTexturePool {
@@ -37,12 +39,22 @@ public:
     ScratchTexturePair* find(uint64_t id);
     // Frees the pair for reuse; an unknown id changes nothing.
     void release(uint64_t id);
-    // Frees every pair: at every full sync and for every workload.
+    // Frees every pair: at every full sync and for every workload. Each call counts one frame.
     void resetUsage();
     size_t size() const { return pairs_.size(); }
 
+    // The GPU memory of the pairs.
+    uint64_t memoryBytes() const { return memoryBytes_; }
+    // While the pairs take more than `budget` bytes, destroys the least recently used free pair that
+    // went unused for `staleFrames` frames; answers how many it destroyed. Pairs are otherwise kept
+    // for good, so a game that uploads many sizes would make memory grow without end. Call only when
+    // no recorded work still uses the pairs.
+    size_t releaseStale(uint64_t budget, uint64_t staleFrames);
+
 private:
     uint64_t nextId_ = 1;
+    uint64_t frame_ = 0;
+    uint64_t memoryBytes_ = 0;
     std::map<uint64_t, ScratchTexturePair> pairs_;
 };
 

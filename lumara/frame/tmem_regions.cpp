@@ -195,7 +195,13 @@ uint64_t FramebufferManager::acquireTileCopyId(uint32_t width, uint32_t height) 
         largest = std::max(largest, id);
     }
     const uint64_t id = largest + 1;
-    tileCopies_[id] = TileCopy{id, alignedWidth, alignedHeight, width, height, generation_};
+    TileCopy& copy = tileCopies_[id];
+    copy.id = id;
+    copy.alignedWidth = alignedWidth;
+    copy.alignedHeight = alignedHeight;
+    copy.width = width;
+    copy.height = height;
+    copy.generation = generation_;
     return id;
 }
 

@@ -54,6 +54,7 @@ void Workload::resetAll() {
     excludedTransforms.clear();
     if (framebufferPairs.empty()) framebufferPairs.emplace_back();
     framebufferPairs.front().reset();
+    ramSnapshots.reset();
 
     positions.clear();
     velocities.clear();

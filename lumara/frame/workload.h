@@ -14,6 +14,7 @@
 #include "lumara/frame/draw_call_tile.h"
 #include "lumara/frame/draw_data_records.h"
 #include "lumara/frame/framebuffer_pair.h"
+#include "lumara/frame/framebuffer_ram_copy.h"
 #include "lumara/frame/light_record.h"
 #include "lumara/frame/load_operation.h"
 #include "lumara/frame/matrix4.h"
@@ -212,6 +213,8 @@ public:
 
     // 6. Framebuffer pairs: only grows; pairCount are in use.
     std::vector<FramebufferPair> framebufferPairs;
+    // Framebuffer bytes as the pairs saw them: taken at the first display list of the frame.
+    RAMSnapshotStore ramSnapshots;
 
     // 7. Lists for the inspector and the grouping.
     std::vector<Warning> warnings;

@@ -142,14 +142,14 @@ TEST_F(FullSyncTest, PerFrameSettingsReachTheWorkloadAndAreRestored) {
     EXPECT_FALSE(state.markerRegionOpen);
     EXPECT_EQ(rdp().extendedFlags, 0u);
     EXPECT_EQ(state.rsp->markerType, 0u);
-    // The override asked for a frame in RDRAM: the write check is armed for the next list.
+    // Every full sync arms the write check for the next list, whether the frame reaches RDRAM or not.
     state.framebufferWriteCheck = false;
     state.setRenderToRAM(1);
     state.fullSync();
     EXPECT_TRUE(state.framebufferWriteCheck);
     state.framebufferWriteCheck = false;
     state.fullSync(); // the emulator configuration says no
-    EXPECT_FALSE(state.framebufferWriteCheck);
+    EXPECT_TRUE(state.framebufferWriteCheck);
 }
 
 TEST_F(FullSyncTest, FlagsWordBitsByProjectionAndMode) {

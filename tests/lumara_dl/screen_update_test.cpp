@@ -5,9 +5,12 @@
 #include "lumara/app/user_configuration.h"
 #include "lumara/dl/state.h"
 #include "lumara/frame/present_queue.h"
+#include "lumara/frame/render_worker.h"
 #include "lumara/frame/workload.h"
 #include "lumara/frame/workload_queue.h"
+#include "lumara/shaders/shader_library.h"
 #include "tests/host/temp_folder.h"
+#include "tests/support/recording_device.h"
 #include "tests/support/xxhsum_oracle.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +159,38 @@ TEST_F(ScreenUpdateTest, FullSyncPresentsEarlyWhenAPairDrewTheShownImage) {
     state.workload().addFramebufferPair(0x30000, 0, 2, 320, 0);
     state.fullSync();
     EXPECT_EQ(presents.publishedCount(), 1u);
+}
+
+TEST_F(ScreenUpdateTest, AShownFramebufferTheCPUWroteIsUploadedForThePresent) {
+    ferrin_recording::RecordingDevice device;
+    Lumara::RenderWorker worker{&device, "Framebuffers", ferrin::RenderCommandListType::DIRECT};
+    Lumara::ShaderLibrary library(false, false);
+    Lumara::StateServices services = state.ext;
+    services.framebufferGraphicsWorker = &worker;
+    services.shaderLibrary = &library;
+    state.setup(services);
+    Lumara::Framebuffer& framebuffer = state.framebufferManager.get(image, 2, 320, 240);
+    framebuffer.maxBytes = 320 * 2 * 240;
+
+    state.updateScreen(shown(2), false);
+    ASSERT_EQ(lastPresent().framebufferOperations.size(), 1u) << "the first image is new";
+    state.updateScreen(shown(2), false);
+    rdram[image + 100] ^= 0xFF;
+    state.updateScreen(shown(2), false);
+    const auto& operations = lastPresent().framebufferOperations;
+    ASSERT_EQ(operations.size(), 1u);
+    EXPECT_EQ(operations[0].kind, Lumara::FramebufferOperation::WriteChanges);
+    EXPECT_EQ(operations[0].writeChanges.address, image);
+    EXPECT_NE(state.framebufferManager.scratchTextures().find(operations[0].writeChanges.scratchTextureId),
+              nullptr);
+    EXPECT_NE(state.framebufferManager.find(image), nullptr) << "the screen update drops nothing";
+
+    // An image that no pair drew is not tracked: nothing to upload.
+    state.updateScreen(shown(2, image + 0x40000), false);
+    EXPECT_TRUE(lastPresent().framebufferOperations.empty());
+    // The GPU objects were made on this test's device: they go before it.
+    state.framebufferManager.destroyFramebuffers({image});
+    state.framebufferManager.scratchTextures() = Lumara::ScratchTexturePool();
 }
 
 } // namespace

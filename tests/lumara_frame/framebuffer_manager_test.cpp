@@ -4,6 +4,7 @@
 // snapshots.
 #include "lumara/frame/framebuffer_manager.h"
 #include "lumara/frame/render_worker.h"
+#include "lumara/shaders/shader_library.h"
 #include "tests/support/recording_device.h"
 
 #include <gtest/gtest.h>
@@ -255,6 +256,43 @@ TEST(FramebufferManager, ResetTrackingFreesScratchTextures) {
     manager.resetTracking();
     EXPECT_EQ(manager.currentGeneration(), generation + 1);
     EXPECT_EQ(pool.useTexturePair(&worker, false, 320, 240, false).id, 1u);
+}
+
+TEST(FramebufferManager, GPUCopiesOfFramebuffersUnusedLongestAreFreedOverBudget) {
+    ferrin_recording::RecordingDevice device;
+    Lumara::RenderWorker worker{&device, "Copies", ferrin::RenderCommandListType::DIRECT};
+    Lumara::ShaderLibrary library(false, false);
+    FramebufferManager manager;
+    std::vector<uint8_t> rdram(0x10000, 0x11);
+    Framebuffer& old = manager.get(0x1000, 2, 16, 16);
+    Framebuffer& recent = manager.get(0x2000, 2, 16, 16);
+    std::vector<Lumara::FramebufferOperation> operations;
+    std::vector<uint32_t> discarded;
+    worker.commandList->begin();
+    manager.uploadRAM(&worker, {&old, &recent}, manager.scratchTextures(), rdram.data(), 0x10000, false, operations,
+                      discarded, library);
+    ASSERT_EQ(operations.size(), 2u);
+    const uint64_t copyBytes = old.ramCopy.memoryBytes();
+    EXPECT_GE(copyBytes, 2u * 512); // the 512 bytes on the GPU and in staging
+
+    for (uint64_t frame = 0; frame < FramebufferManager::staleFrames; ++frame) {
+        if (frame == 10) manager.get(0x2000, 2, 16, 16); // registered again: no longer the oldest
+        manager.resetTracking();
+    }
+    // Within the budget nothing goes.
+    EXPECT_EQ(manager.releaseStale(), 0u);
+    EXPECT_EQ(manager.scratchTextures().size(), 2u);
+
+    // Over it, the stale scratch pairs go first, then the copies of the framebuffer unused longest;
+    // the one used within the stale frames keeps its copies.
+    EXPECT_EQ(manager.releaseStale(0), 3u);
+    EXPECT_EQ(manager.scratchTextures().size(), 0u);
+    EXPECT_EQ(manager.scratchTextures().memoryBytes(), 0u);
+    EXPECT_EQ(old.ramCopy.memoryBytes(), 0u);
+    EXPECT_EQ(old.ramCopy.uploadCount(), 0u);
+    EXPECT_EQ(recent.ramCopy.memoryBytes(), copyBytes);
+    EXPECT_EQ(manager.find(0x1000), &old) << "the record and its RAM tracking stay";
+    worker.commandList->end();
 }
 
 } // namespace

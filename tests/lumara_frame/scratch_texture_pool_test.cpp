@@ -52,7 +52,7 @@ TEST_F(ScratchTexturePoolTest, ReuseNeedsTheSameRoundedSizeAndKind) {
     const auto& changed = static_cast<const RecordingTexture&>(*pair.changedTexture);
     EXPECT_EQ(value.desc.width, 320u);
     EXPECT_EQ(value.desc.height, 256u);
-    EXPECT_EQ(changed.desc.format, ferrin::RenderFormat::R8_UINT);
+    EXPECT_EQ(changed.desc.format, ferrin::RenderFormat::R8_UNORM);
     EXPECT_NE(pair.readSet->get(), nullptr);
     EXPECT_NE(pair.writeSet->get(), nullptr);
     pool_.resetUsage();
@@ -72,6 +72,32 @@ TEST_F(ScratchTexturePoolTest, FindAnswersOnlyIssuedIds) {
     EXPECT_TRUE(pool_.find(1)->inUse);
     EXPECT_EQ(pool_.find(0), nullptr);
     EXPECT_EQ(pool_.find(2), nullptr);
+}
+
+TEST_F(ScratchTexturePoolTest, OnlyStaleFreePairsAreReleasedOldestFirstWhileOverBudget) {
+    // Colour pairs take 5 bytes a pixel (RGBA8 and the flags), as do depth pairs (R32 and the flags).
+    const uint64_t a = pool_.useTexturePair(&worker_, false, 64, 64, false).id;
+    const uint64_t b = pool_.useTexturePair(&worker_, false, 64, 64, false).id;
+    const uint64_t c = pool_.useTexturePair(&worker_, true, 32, 32, false).id;
+    EXPECT_EQ(pool_.memoryBytes(), 2u * 64 * 64 * 5 + 32 * 32 * 5);
+    for (int frame = 0; frame < 3; ++frame) {
+        pool_.resetUsage();
+        pool_.useTexturePair(&worker_, false, 64, 64, false); // a, again and again
+    }
+    pool_.resetUsage();
+    EXPECT_EQ(pool_.releaseStale(UINT64_MAX, 3), 0u);
+
+    // b and c went unused for four frames; b is the first of them and alone brings the pool in budget.
+    EXPECT_EQ(pool_.releaseStale(64 * 64 * 5 + 32 * 32 * 5, 3), 1u);
+    EXPECT_EQ(pool_.find(b), nullptr);
+    EXPECT_NE(pool_.find(c), nullptr);
+    EXPECT_EQ(pool_.releaseStale(0, 3), 1u) << "a was used a frame ago";
+    EXPECT_EQ(pool_.find(c), nullptr);
+    ASSERT_NE(pool_.find(a), nullptr);
+
+    pool_.useTexturePair(&worker_, false, 64, 64, false);
+    EXPECT_EQ(pool_.releaseStale(0, 0), 0u) << "a pair in use stays";
+    EXPECT_EQ(pool_.memoryBytes(), 64u * 64 * 5);
 }
 
 } // namespace
