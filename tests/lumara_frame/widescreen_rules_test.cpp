@@ -26,14 +26,16 @@ TEST(WidescreenRules, AnchorsFollowOriginAndWeight) {
         int32_t scissor;
         float viewport;
     };
+    // From widescreen_anchor_table.py (exact decimals, halves rounded up).
     const Case cases[] = {
-        {320, 0x200, 0.5f, 160, 160.0f},   // centre origin at half weight stays at the centre
-        {320, 0, 1.0f, 0, 0.0f},           // left edge at full weight
-        {320, 0, 0.5f, 80, 80.0f},         // half way between the left edge and the centre
-        {320, 0x400, 0.5f, 240, 240.0f},   // right edge at half weight
-        {320, 0x155, 0.25f, 147, 146.5f},  // 341 * 320 / 1024 truncates to 106; the scissor rounds half up
-        {321, NoOrigin, 1.0f, 160, 160.5f}, // no origin: the centre, whole pixels for the scissor
-        {320, 0x7FF, 0.0f, 160, 160.0f},   // weight 0 ignores the origin
+        {320, 0x200, 0.5f, 160, 160.0f},
+        {320, 0x0, 1.0f, 0, 0.0f},
+        {320, 0x0, 0.5f, 80, 80.0f},
+        {320, 0x400, 0.5f, 240, 240.0f},
+        {320, 0x155, 0.25f, 147, 146.5f},
+        {320, 0x155, 0.75f, 120, 119.5f},
+        {321, 0x800, 1.0f, 160, 160.5f},
+        {320, 0x7FF, 0.0f, 160, 160.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " origin " << c.origin << " weight " << c.weight);
