@@ -103,6 +103,8 @@ void Application::processDisplayLists(std::uint8_t* rdram, std::uint32_t address
         dlProcessor->processRDPLists(address, rdram + address, endAddress != 0 ? rdram + endAddress : nullptr);
     }
 
+    markPresentsProcessed();
+
     if (state->userConfigSaveRequested) {
         bool applied = false;
         {
@@ -120,8 +122,10 @@ void Application::updateScreen() {
     appWindow->installEventFilter();
     screenUpdateTimer.logAndRestart();
     state->updateScreen(readVI(), false);
-    // Stand-in until the present thread: nothing consumes the published presents, so each counts as
-    // processed once handed over, and the workload thread never waits on one.
+    markPresentsProcessed();
+}
+
+void Application::markPresentsProcessed() {
     presentQueue->setProcessedPresentId(state->presentCounter);
 }
 

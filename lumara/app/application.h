@@ -87,6 +87,11 @@ public:
     bool usesWindowMessageFilter() override;
     bool sdlEventFilter(SDL_Event* event) override;
 
+    // Stand-in until the present thread: nothing consumes the published presents, so every present
+    // handed over so far (by a screen update or a full sync's early present) counts as processed, and
+    // the workload thread never waits on one. Called after each graphics task and screen update.
+    void markPresentsProcessed();
+
     // The fourteen video registers as the core's pointers show them now, masked to their widths.
     VI readVI() const;
 
