@@ -6,6 +6,7 @@
 #include "host/launch_options.h"
 #include "host/stats.h"
 #include "lumara/app/application.h"
+#include "lumara/dl/state.h"
 #include "lumara/frame/present_queue.h"
 #include "lumara/frame/shared_frame_resources.h"
 #include "runtime/vi_registers.h"
@@ -15,12 +16,20 @@
 
 namespace {
 
-void print_scale(Lumara::SharedFrameResources& shared) {
-    std::lock_guard lock(shared.settingsMutex);
-    std::printf("[lumara] resolutionScale %.3f x %.3f swapchain %ux%u aspect mode %d target %.3f\n",
-                static_cast<double>(shared.resolutionScale[0]), static_cast<double>(shared.resolutionScale[1]),
-                shared.swapChainWidth, shared.swapChainHeight,
-                static_cast<int>(shared.userConfiguration.aspectRatio), shared.userConfiguration.aspectTarget);
+// The renderer's scale and swap chain, and the graphics tasks counted against the workloads the
+// renderer was handed: both run on this thread, so the two agree when every task ended in a full sync.
+void print_renderer_lines(Lumara::Application& application) {
+    Lumara::SharedFrameResources& shared = *application.sharedResources;
+    {
+        std::lock_guard lock(shared.settingsMutex);
+        std::printf("[lumara] resolutionScale %.3f x %.3f swapchain %ux%u aspect mode %d target %.3f\n",
+                    static_cast<double>(shared.resolutionScale[0]), static_cast<double>(shared.resolutionScale[1]),
+                    shared.swapChainWidth, shared.swapChainHeight,
+                    static_cast<int>(shared.userConfiguration.aspectRatio), shared.userConfiguration.aspectTarget);
+    }
+    std::printf("[zanth] renderer: gfx_tasks=%llu workloads=%llu\n",
+                static_cast<unsigned long long>(zanth::stats().gfx_tasks.load()),
+                static_cast<unsigned long long>(application.state->workloadCounter));
     std::fflush(stdout);
 }
 
@@ -54,7 +63,7 @@ void ZanthLumaraContext::update_screen() {
     const std::uint64_t calls = stats.vi.load();
     if (zanth::launch_options().verbose && calls % 60 == 0 && application_ != nullptr &&
         application_->sharedResources != nullptr) {
-        print_scale(*application_->sharedResources);
+        print_renderer_lines(*application_);
     }
     if (application_ != nullptr && application_->presentQueue != nullptr) {
         stats.presented_total.store(application_->presentQueue->publishedCount());
