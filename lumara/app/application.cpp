@@ -169,9 +169,9 @@ void Application::updateMultisampling() {
         sharedResources->targetsInvalid = true;
         sharedResources->settingsPending = true;
     }
-    state->multisamplingLevel = multisampling.sampleCount;
-    // The shader cache's rebuild and the render targets' deletion come with the cache and the frame
-    // rendering; the workload thread reads the new count from the settings.
+    // Not yet: the shader cache's rebuild, the render targets' deletion, and the workload queue's and the
+    // renderer state's own updates, which come with the cache, the frame rendering and the state's GPU
+    // side. The workload thread reads the new count from the settings.
 }
 
 bool Application::loadConfiguration() {
