@@ -16,8 +16,9 @@
 
 namespace {
 
-// The renderer's scale and swap chain, and the graphics tasks counted against the workloads the
-// renderer was handed: both run on this thread, so the two agree when every task ended in a full sync.
+// The renderer's scale and swap chain, and the graphics tasks and dummy frames counted against the
+// workloads the renderer was handed: all run on this thread, so they agree when every task ended in a
+// full sync.
 void print_renderer_lines(Lumara::Application& application) {
     Lumara::SharedFrameResources& shared = *application.sharedResources;
     {
@@ -27,8 +28,9 @@ void print_renderer_lines(Lumara::Application& application) {
                     shared.swapChainWidth, shared.swapChainHeight,
                     static_cast<int>(shared.userConfiguration.aspectRatio), shared.userConfiguration.aspectTarget);
     }
-    std::printf("[zanth] renderer: gfx_tasks=%llu workloads=%llu\n",
+    std::printf("[zanth] renderer: gfx_tasks=%llu dummy=%llu workloads=%llu\n",
                 static_cast<unsigned long long>(zanth::stats().gfx_tasks.load()),
+                static_cast<unsigned long long>(zanth::stats().dummy.load()),
                 static_cast<unsigned long long>(application.state->workloadCounter));
     std::fflush(stdout);
 }

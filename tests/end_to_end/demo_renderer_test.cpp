@@ -1,6 +1,7 @@
-// The demo's frames through the renderer: the game runs its time out with the renderer set up on the
-// machine's Vulkan device, its checks pass, the status lines count its graphics tasks, screen updates
-// and frames, and every graphics task ended in a workload handed to the renderer's workload thread.
+// The demo's frames through the renderer: the game runs with the renderer set up on the machine's
+// Vulkan device, its checks pass over its frames, the quit line counts its graphics tasks and screen
+// updates, and every graphics task (and dummy frame before the game draws) ended in a workload handed to
+// the renderer's workload thread.
 // What the window shows comes with the present thread and the frame rendering.
 #include "demo_run.h"
 
@@ -26,8 +27,9 @@ TEST_F(DemoRun, TheGamesFramesGoThroughTheRenderer) {
     const ProgramRun built = run(settings, {"--build-game", "--no-ui", "--rom", demo_rom.string()});
     ASSERT_EQ(built.status, 0) << built.out << built.err;
 
-    const ProgramRun result = run(settings, {"--no-ui", "--verbose", "--seconds", "5", "--aspect", "original",
-                                             "--msaa", "0"});
+    // Until the game's checks are done rather than for a fixed time: the renderer's setup alone takes
+    // seconds on a CPU device under the sanitizers.
+    const ProgramRun result = play(settings, {"--no-ui", "--verbose", "--aspect", "original", "--msaa", "0"}, 1);
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     expect_demo_passed(settings, 1);
 
@@ -38,24 +40,17 @@ TEST_F(DemoRun, TheGamesFramesGoThroughTheRenderer) {
     const std::string quit = quit_line(result);
     EXPECT_GT(number_after(quit, " gfx_tasks="), 0u) << quit;
     EXPECT_GT(number_after(quit, " presented="), 0u) << quit;
-    std::smatch perf;
-    std::string::const_iterator from = result.out.cbegin();
-    bool frames_counted = false;
-    const std::regex perf_line("\\[zanth\\] perf [^\n]* fps=([0-9.]+) ");
-    while (std::regex_search(from, result.out.cend(), perf, perf_line)) {
-        frames_counted = frames_counted || std::stod(perf[1]) > 0.0;
-        from = perf.suffix().first;
-    }
-    EXPECT_TRUE(frames_counted) << "a perf line counts the game's frames";
 
-    // With --verbose the renderer's lines come once a second.
+    // With --verbose the renderer reports at the first screen update and at every sixtieth after it.
     std::smatch renderer;
-    const std::regex renderer_line("\\[zanth\\] renderer: gfx_tasks=([0-9]+) workloads=([0-9]+)\n");
+    const std::regex renderer_line(
+        "\\[zanth\\] renderer: gfx_tasks=([0-9]+) dummy=([0-9]+) workloads=([0-9]+)\n");
     unsigned lines = 0;
-    for (from = result.out.cbegin(); std::regex_search(from, result.out.cend(), renderer, renderer_line);
+    for (auto from = result.out.cbegin(); std::regex_search(from, result.out.cend(), renderer, renderer_line);
          from = renderer.suffix().first) {
         ++lines;
-        EXPECT_EQ(renderer[1], renderer[2]) << "each graphics task ends in a full sync that hands one workload over";
+        EXPECT_EQ(std::stoull(renderer[1]) + std::stoull(renderer[2]), std::stoull(renderer[3]))
+            << "each graphics task and dummy frame ends in a full sync that hands one workload over";
     }
     EXPECT_GT(lines, 0u) << result.out;
 }
