@@ -3,11 +3,14 @@
 #include "app/game_window.h"
 #include "app/status_lines.h"
 #include "diag/ctl.h"
+#include "gfx/current_application.h"
+#include "gfx/graphics_options.h"
 #include "host/launch_options.h"
 #include "host/settings.h"
 #include "host/stats.h"
 #include "input/input_hooks.h"
 #include "input/polling.h"
+#include "lumara/app/application.h"
 #include "mods/mod_api.h"
 #include "platform/display.h"
 #include "runtime/audio_output.h"
@@ -43,13 +46,23 @@ LoopState& loop() {
     return state;
 }
 
-// The window's own full-screen switch, until the graphics options keep the full-screen value.
+// Alt+Enter: the renderer flips the fullscreen option and switches its window when it holds the game's
+// SDL window (in developer mode); otherwise the game window follows the option here.
 void toggle_fullscreen(SDL_Window* window) {
+    const Lumara::Application* application = gfx::current_application.load();
+    if (application == nullptr) return;
+    gfx::toggle_fullscreen();
+    if (window == nullptr || application->appWindow->sdlWindow() == window) return;
+    SDL_SetWindowFullscreen(window, gfxopts::fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+// The game window's width over its height, which the graphics hooks widen the view by.
+void store_window_aspect(SDL_Window* window) {
     if (window == nullptr) return;
-    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
-    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    std::printf("[zanth] fullscreen %s\n", full ? "off" : "on");
-    std::fflush(stdout);
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    if (width > 0 && height > 0) gfxopts::window_aspect.store(static_cast<float>(width) / static_cast<float>(height));
 }
 
 void handle_events(LoopState& state) {
@@ -87,6 +100,7 @@ void check_window(LoopState& state, double t) {
     if (t - state.last_window_check < window_check_interval_s) return;
     state.last_window_check = t;
     const GameWindow& window = game_window();
+    store_window_aspect(window.window);
     const bool visible = window.native == nullptr || platform::window_visible(window.window);
     const std::uint8_t before = stats().window_visible.exchange(visible ? 1 : 0);
     if ((before != 0) == visible) return;

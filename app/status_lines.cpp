@@ -42,7 +42,7 @@ double average_ms(std::uint64_t us, std::uint64_t events) {
 std::string status_line(const char* name, double t, const Stats& stats, int entry) {
     return format("[zanth] %s t=%.1fs presented=%llu gfx_tasks=%llu audio_tasks=%llu dummy=%llu pio=%llu "
                   "erz=%llu(err %llu) raw_dma=%llu (%llu KiB) input=%llu/%llu entry=%d\n",
-                  name, t, load(stats.presented), load(stats.gfx_tasks), load(stats.audio_tasks),
+                  name, t, load(stats.vi), load(stats.gfx_tasks), load(stats.audio_tasks),
                   load(stats.dummy), load(stats.pio), load(stats.erz), load(stats.erz_errors),
                   load(stats.raw_dma), load(stats.raw_dma_bytes) / 1024, load(stats.input_active),
                   load(stats.input_reads), entry);
@@ -76,7 +76,7 @@ std::string PerfLines::take(double t, Stats& stats) {
     const ull game_frames = load(stats.game_frames);
     const ull gfx_tasks = load(stats.gfx_tasks);
     const ull audio_tasks = load(stats.audio_tasks);
-    const ull presented = load(stats.presented);
+    const ull vi = load(stats.vi);
     const ull send_dl_us = load(stats.send_dl_us);
     const ull update_screen_us = load(stats.update_screen_us);
     text += format("[zanth] perf t=%.1fs skipped_presents=%llu fps=%.1f presented/s=%.1f window/s=%.1f "
@@ -86,10 +86,10 @@ std::string PerfLines::take(double t, Stats& stats) {
                    per_second(presented_total, presented_total_, dt),
                    per_second(window_presents, window_presents_, dt), presented_total,
                    load(stats.present_dumps), per_second(gfx_tasks, gfx_tasks_, dt),
-                   per_second(audio_tasks, audio_tasks_, dt), per_second(presented, presented_, dt),
+                   per_second(audio_tasks, audio_tasks_, dt), per_second(vi, vi_, dt),
                    average_ms(send_dl_us - send_dl_us_, gfx_tasks - gfx_tasks_),
                    static_cast<double>(zanth::take(stats.send_dl_max_us)) / 1000.0,
-                   average_ms(update_screen_us - update_screen_us_, presented - presented_),
+                   average_ms(update_screen_us - update_screen_us_, vi - vi_),
                    static_cast<double>(zanth::take(stats.update_screen_max_us)) / 1000.0);
 
     time_ = t;
@@ -99,7 +99,7 @@ std::string PerfLines::take(double t, Stats& stats) {
     game_frames_ = game_frames;
     gfx_tasks_ = gfx_tasks;
     audio_tasks_ = audio_tasks;
-    presented_ = presented;
+    vi_ = vi;
     send_dl_us_ = send_dl_us;
     update_screen_us_ = update_screen_us;
     audio_frames_ = audio_frames;

@@ -33,7 +33,7 @@ private:
     std::uint64_t game_frames_ = 0;
     std::uint64_t gfx_tasks_ = 0;
     std::uint64_t audio_tasks_ = 0;
-    std::uint64_t presented_ = 0;
+    std::uint64_t vi_ = 0;
     std::uint64_t send_dl_us_ = 0;
     std::uint64_t update_screen_us_ = 0;
     std::uint64_t audio_frames_ = 0;

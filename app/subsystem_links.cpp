@@ -1,5 +1,9 @@
 #include "app/subsystem_links.h"
 
+#include "diag/dl_canary.h"
+#include "diag/dl_tracer.h"
+#include "diag/latency.h"
+#include "gfx/context_services.h"
 #include "gfx/hfr_options.h"
 #include "gfx/widescreen_cull.h"
 #include "host/subsystem_options.h"
@@ -12,6 +16,7 @@
 #include "runtime/gameplay_hooks.h"
 #include "runtime/runtime_start.h"
 #include "ui/menu_services.h"
+#include "ui/render_hooks.h"
 
 namespace zanth::startup {
 
@@ -43,6 +48,15 @@ void link_subsystems() {
     name_entry::set_listener(&note_name_entry);
     input::set_view_predicate(&widescreen::view_active);
     input::set_menus_open_predicate(&ui::is_open);
+
+    gfx::ContextServices renderer;
+    renderer.install_render_hooks = &ui::install_render_hooks;
+    renderer.trace_task = &dltrace::trace_task;
+    renderer.canary_enabled = &dlcanary::enabled;
+    renderer.canary_snapshot = &dlcanary::snapshot;
+    renderer.canary_check = &dlcanary::check;
+    renderer.set_latency_application = &latency::set_application;
+    gfx::set_context_services(renderer);
 }
 
 } // namespace zanth::startup

@@ -8,4 +8,6 @@ bool handle_command(const std::string&, std::istream&) {
 
 void on_input_poll(std::uint16_t&) {}
 
+void set_application(Lumara::Application*) {}
+
 } // namespace zanth::latency

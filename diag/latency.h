@@ -7,6 +7,10 @@
 #include <istream>
 #include <string>
 
+namespace Lumara {
+class Application;
+} // namespace Lumara
+
 namespace zanth::latency {
 
 // True when `word` is this measurement's (and then it was answered).
@@ -14,5 +18,9 @@ bool handle_command(const std::string& word, std::istream& args);
 
 // Every read of the first port while the console runs, after the console's own presses.
 void on_input_poll(std::uint16_t& buttons);
+
+// The renderer whose presents the measurement watches, given once it is set up. Stand-in: kept
+// nowhere, as nothing is measured.
+void set_application(Lumara::Application* application);
 
 } // namespace zanth::latency

@@ -1,65 +1,142 @@
-// Stand-in until the renderer lands: the context accepts every operation, counts graphics tasks, dummy
-// frames and game frames into the run statistics, and draws nothing. It says so when it is created. The
-// console's shots and waits are served as the real context will serve them. It has no present capture, so
-// the console's "edges" measurement never runs and its request stays pending; nor does it trace graphics
-// tasks, so "dl" and "dump" stay pending too.
 #include "gfx/lumara_context.h"
 
-#include "gfx/console_link.h"
+#include "gfx/context_services.h"
+#include "gfx/current_application.h"
+#include "gfx/graphics_options.h"
+#include "gfx/lumara_api.h"
+#include "gfx/lumara_config.h"
+#include "gfx/lumara_core.h"
+#include "host/launch_options.h"
+#include "host/settings.h"
 #include "host/stats.h"
-#include "runtime/vi_registers.h"
+#include "lumara/app/application.h"
+#include "lumara/dl/rdp.h"
+#include "lumara/dl/state.h"
+#include "lumara/frame/shared_frame_resources.h"
 
 #include <cstdio>
+#include <mutex>
 
 namespace {
-constexpr std::uint32_t display_refresh_rate = 60;
+
+const char* refresh_name(Lumara::UserConfiguration::RefreshRate rate) {
+    switch (rate) {
+    case Lumara::UserConfiguration::RefreshRate::Original: return "original";
+    case Lumara::UserConfiguration::RefreshRate::Display: return "display";
+    default: return "manual";
+    }
+}
+
 } // namespace
 
+ZanthLumaraContext::ZanthLumaraContext(std::uint8_t* rdram) : rdram_(rdram) {}
+
+ZanthLumaraContext::~ZanthLumaraContext() {
+    // Alt+Enter must not reach an application that is going away.
+    Lumara::Application* expected = application_.get();
+    zanth::gfx::current_application.compare_exchange_strong(expected, nullptr);
+}
+
 void ZanthLumaraContext::create(std::unique_ptr<drovik::renderer::RendererContext>& out, std::uint8_t* rdram,
-                                drovik::WindowHandle, bool) {
-    std::printf("[lumara] stand-in renderer: graphics tasks are counted, nothing is drawn\n");
-    std::fflush(stdout);
-    out.reset(new ZanthLumaraContext(rdram));
+                                drovik::WindowHandle window, bool developer_mode) {
+    std::unique_ptr<ZanthLumaraContext> context(new ZanthLumaraContext(rdram));
+
+    Lumara::ApplicationConfiguration configuration;
+    configuration.appId = "lumara";
+    configuration.useDefaultUserPath = true;
+    configuration.useConfigurationFile = false;
+    context->application_ = std::make_unique<Lumara::Application>(
+        zanth::gfx::make_application_core(rdram, window.window), configuration);
+    Lumara::Application& application = *context->application_;
+
+    application.userConfig.developerMode = developer_mode;
+    application.userConfig.graphicsAPI = zanth::gfx::graphics_api_of_option(zanth::launch_options().api);
+    application.userConfig.displayBuffering = Lumara::UserConfiguration::DisplayBuffering::Triple;
+    application.enhancementConfig.presentationMode = Lumara::EnhancementConfiguration::PresentationMode::PresentEarly;
+    zanth::gfx::build_lumara_config(application.userConfig);
+    if (const auto install = zanth::gfx::context_services().install_render_hooks) install();
+
+    const std::uint32_t raw = application.setup(window.thread_id);
+    context->setup_result = zanth::gfx::map_setup_result(static_cast<std::int32_t>(raw));
+    context->chosen_api = zanth::gfx::map_graphics_api(application.chosenGraphicsAPI());
+    const bool verbose = zanth::launch_options().verbose;
+    if (raw != 0 || verbose) {
+        std::printf("[zanth] Lumara setup result=%d chosen API=%s\n", static_cast<int>(raw),
+                    zanth::gfx::api_name(application.chosenGraphicsAPI()));
+        std::fflush(stdout);
+    }
+    if (context->setup_result != 0) {
+        context->application_.reset();
+        out = std::move(context);
+        return;
+    }
+
+    zanth::gfx::rdram.store(application.core.RDRAM);
+    // The capture size, capture callback and capture interval are set here once the present thread
+    // that captures lands; the stand-in present queue captures nothing.
+    if (const auto set_application = zanth::gfx::context_services().set_latency_application) {
+        set_application(&application);
+    }
+    const std::uint32_t samples = application.userConfig.msaaSampleCount();
+    if (verbose || (samples < 2 && zanth::gfxopts::msaa > 1)) {
+        std::printf("[zanth] gfx effective: msaa=%u refresh=%s\n", samples,
+                    refresh_name(application.userConfig.refreshRate));
+        std::fflush(stdout);
+    }
+    zanth::gfx::current_application.exchange(&application);
+    zanth::gfx::last_applied_options = zanth::gfx::AppliedOptions::current();
+    application.setFullScreen(zanth::gfxopts::fullscreen);
+    out = std::move(context);
 }
 
 bool ZanthLumaraContext::valid() {
-    return true;
+    return application_ != nullptr;
 }
 
 bool ZanthLumaraContext::update_config(const drovik::renderer::GraphicsConfig& applied,
                                        const drovik::renderer::GraphicsConfig& fresh) {
-    return !(applied == fresh);
+    const bool reapply = zanth::settings::take_refresh_request();
+    zanth::gfx::AppliedOptions& last = zanth::gfx::last_applied_options;
+    const zanth::gfx::AppliedOptions now = zanth::gfx::AppliedOptions::current();
+    const zanth::gfx::ConfigUpdate update = zanth::gfx::plan_config_update(applied, fresh, reapply, last, now);
+    if (!update.apply || application_ == nullptr) return false;
+    if (update.set_fullscreen) application_->setFullScreen(now.fullscreen);
+    zanth::gfx::build_lumara_config(application_->userConfig);
+    application_->updateUserConfig(update.size_changed);
+    if (update.msaa_changed) application_->updateMultisampling();
+    last = now;
+    return true;
 }
 
-void ZanthLumaraContext::enable_present_early() {}
-
-void ZanthLumaraContext::send_dl(const OSTask*) {
-    zanth::stats().gfx_tasks.fetch_add(1, std::memory_order_relaxed);
+void ZanthLumaraContext::enable_present_early() {
+    if (application_ == nullptr) return;
+    application_->enhancementConfig.presentationMode = Lumara::EnhancementConfiguration::PresentationMode::PresentEarly;
+    application_->updateEnhancementConfig();
 }
 
-void ZanthLumaraContext::send_dummy_workload(std::uint32_t) {
+void ZanthLumaraContext::send_dummy_workload(std::uint32_t frame_buffer) {
     zanth::stats().dummy.fetch_add(1, std::memory_order_relaxed);
+    if (application_ == nullptr) return;
+    Lumara::State& state = *application_->state;
+    state.beginDisplayListTimer();
+    state.rdp->setColorImage(0, 2, 320, frame_buffer);
+    state.rdp->setOtherMode(0x00382C30, 0);
+    state.rdp->setFillColor(0);
+    // 320 x 240 pixels in 10.2 fixed point.
+    state.rdp->fillRect(0, 0, 1280, 960);
+    state.fullSync();
+    state.endDisplayListTimer();
+    application_->markPresentsProcessed();
 }
 
-void ZanthLumaraContext::update_screen() {
-    const std::uint32_t origin = drovik::renderer::current_vi_registers()->origin;
-    const bool new_frame = origin != last_origin_;
-    if (new_frame) {
-        last_origin_ = origin;
-        zanth::stats().game_frames.fetch_add(1, std::memory_order_relaxed);
-    }
-    const zanth::gfx::ConsoleLink* console = zanth::gfx::console_link();
-    const std::uint64_t frames = zanth::stats().game_frames.load(std::memory_order_relaxed);
-    if (console == nullptr || frames == 0) return;
-    const std::string shot = console->take_shot_request(new_frame);
-    if (!shot.empty()) dump_vi_frame(frames - 1, shot);
-    if (new_frame) console->complete_wait(frames - 1);
+void ZanthLumaraContext::shutdown() {
+    if (application_ != nullptr) application_->end();
 }
-
-void ZanthLumaraContext::shutdown() {}
 
 std::uint32_t ZanthLumaraContext::get_display_framerate() {
-    return display_refresh_rate;
+    if (application_ == nullptr || application_->sharedResources == nullptr) return 0;
+    std::lock_guard lock(application_->sharedResources->settingsMutex);
+    return application_->sharedResources->displayRefreshRate;
 }
 
 float ZanthLumaraContext::get_resolution_scale() {

@@ -1,4 +1,6 @@
-// The host's renderer context: what the runtime's Gfx Thread drives. The runtime's start record names
+// The host's renderer context: what the runtime's Gfx Thread drives. It owns the renderer application,
+// turns the graphics options into its configuration, and wraps each graphics task in the host's
+// display-list edits, tracer, canary and interpolation hooks. The runtime's start record names
 // ZanthLumaraContext::create as its renderer factory.
 #pragma once
 
@@ -8,9 +10,14 @@
 #include <memory>
 #include <string>
 
+namespace Lumara {
+class Application;
+} // namespace Lumara
+
 class ZanthLumaraContext final : public drovik::renderer::RendererContext {
 public:
-    // The factory: stores a new context in `out`. Called once, on the Gfx Thread.
+    // The factory: stores a new context in `out`, valid when the renderer was set up (else the setup
+    // result and chosen API say why). Called once, on the Gfx Thread.
     static void create(std::unique_ptr<drovik::renderer::RendererContext>& out, std::uint8_t* rdram,
                        drovik::WindowHandle window, bool developer_mode);
 
@@ -29,8 +36,14 @@ public:
     // with its size and mean level (size 0x0 and mean 0 when the frame cannot be read as an image).
     void dump_vi_frame(std::uint64_t frame, const std::string& path);
 
+    // The owned renderer; null when setup failed.
+    Lumara::Application* application() const { return application_.get(); }
+
+    ~ZanthLumaraContext() override;
+
 private:
-    explicit ZanthLumaraContext(std::uint8_t* rdram) : rdram_(rdram) {}
+    explicit ZanthLumaraContext(std::uint8_t* rdram);
     std::uint8_t* rdram_;
     std::uint32_t last_origin_ = 0;
+    std::unique_ptr<Lumara::Application> application_;
 };

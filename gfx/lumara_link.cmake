@@ -1,2 +1,3 @@
-# The renderer context fills the renderer's user configuration from the graphics options.
-target_link_libraries(zanth_gfx PUBLIC zanth_lumara_app)
+# The renderer context owns the renderer application and fills its user configuration from the graphics
+# options.
+target_link_libraries(zanth_gfx PUBLIC zanth_lumara_application)

@@ -11,10 +11,10 @@ struct Stats {
     using Counter = std::atomic<uint64_t>;
 
     // Renderer context.
-    Counter presented{0};
     Counter dummy{0};
     Counter gfx_tasks{0};
-    Counter game_frames{0};
+    Counter game_frames{0}; // video-interface origin changes
+    Counter vi{0};          // screen updates: "presented=" and "vi/s" in the status lines
     Counter send_dl_us{0};
     Counter send_dl_max_us{0};
     Counter update_screen_us{0};
@@ -23,6 +23,7 @@ struct Stats {
     Counter presented_total{0};
     Counter window_presents{0};
     Counter present_dumps{0};
+    Counter dropped_captures{0};
 
     // RSP tasks and input.
     Counter audio_tasks{0};

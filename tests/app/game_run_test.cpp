@@ -44,9 +44,11 @@ protected:
     TempFolder settings;
 };
 
+// The runs whose game must start get time limits that leave room for the renderer's setup, which takes
+// a second or more on a CPU device.
 TEST_F(GameRun, TheGameDrawsAndTheRunEndsWithStatusZeroAtItsTimeLimit) {
     const std::filesystem::path wav = settings.path() / "run.wav";
-    const ProgramRun result = run({"--game-lib", ZANTH_TEST_GAME_LIBRARY, "--seconds", "3", "--verbose",
+    const ProgramRun result = run({"--game-lib", ZANTH_TEST_GAME_LIBRARY, "--seconds", "6", "--verbose",
                                    "--wav", wav.string(), "--version", "fixt-us-1.1"});
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_NE(result.out.find("[zanth] version: Orlavel fixture (USA, 1.1) (fixt-us-1.1), code class us11, "
@@ -79,13 +81,13 @@ TEST_F(GameRun, TheGameDrawsAndTheRunEndsWithStatusZeroAtItsTimeLimit) {
     EXPECT_NE(result.out.find("[zanth] status t="), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("[zanth] perf t="), std::string::npos);
     const double t = std::stod(line.substr(line.find("t=") + 2));
-    EXPECT_GE(t, 3.0);
+    EXPECT_GE(t, 6.0);
     EXPECT_LT(t, 30.0) << "the run ends at its time limit, not long after";
 }
 
 // Without "--version" the first-run step chooses the edition whose stored copy passes its check.
 TEST_F(GameRun, TheEnvironmentNamesTheLibraryWhenTheCommandLineDoesNot) {
-    const ProgramRun result = run({"--seconds", "2"}, {{"ZANTH_GAME_LIB", ZANTH_TEST_GAME_LIBRARY}});
+    const ProgramRun result = run({"--seconds", "5"}, {{"ZANTH_GAME_LIB", ZANTH_TEST_GAME_LIBRARY}});
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_NE(quit_line(result).find(" gfx_tasks=3 "), std::string::npos) << result.out;
     // Without --verbose only the quit line reports.
@@ -94,7 +96,7 @@ TEST_F(GameRun, TheEnvironmentNamesTheLibraryWhenTheCommandLineDoesNot) {
 
 TEST_F(GameRun, ARunWithoutAnyGraphicsTaskEndsWithStatusOne) {
     const ProgramRun result =
-        run({"--game-lib", ZANTH_TEST_GAME_LIBRARY, "--seconds", "2"}, {{"ZANTH_TEST_GAME", "idle"}});
+        run({"--game-lib", ZANTH_TEST_GAME_LIBRARY, "--seconds", "5"}, {{"ZANTH_TEST_GAME", "idle"}});
     EXPECT_EQ(result.status, 1) << result.out << result.err;
     const std::string line = quit_line(result);
     EXPECT_NE(line.find(" gfx_tasks=0 "), std::string::npos) << result.out;
@@ -136,7 +138,7 @@ TEST_F(GameRun, TheRomGivenOnTheCommandLineIsKeptAndTheGameRuns) {
     std::filesystem::remove(stored);
     const std::string rom = (std::filesystem::path(ZANTH_FIXTURE_ROMS) / "fixture-us11.z64").string();
     const ProgramRun result =
-        run({"--game-lib", ZANTH_TEST_GAME_LIBRARY, "--seconds", "2", "--rom", rom, "--no-ui"});
+        run({"--game-lib", ZANTH_TEST_GAME_LIBRARY, "--seconds", "5", "--rom", rom, "--no-ui"});
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_TRUE(std::filesystem::exists(stored));
     EXPECT_NE(quit_line(result).find(" gfx_tasks=3 "), std::string::npos) << result.out;

@@ -63,7 +63,7 @@ TEST(MainLoop, AltReturnSwitchesFullScreenOnceAndNoPadsAdmitsOnlyVirtualControll
 
 TEST(StatusLines, TheStatusLineNamesEveryCounterInItsPlace) {
     zanth::Stats stats;
-    stats.presented = 10;
+    stats.vi = 10;
     stats.gfx_tasks = 11;
     stats.audio_tasks = 12;
     stats.dummy = 13;
@@ -85,7 +85,7 @@ TEST(StatusLines, PerfLinesMeasureSinceThePreviousLineAndTakeTheMaxima) {
     stats.gfx_tasks = 60;
     stats.send_dl_us = 120'000;
     stats.send_dl_max_us = 4'500;
-    stats.presented = 30;
+    stats.vi = 30;
     stats.game_frames = 30;
     stats.audio_frames = 48'000;
     stats.audio_peak = 900;

@@ -1,0 +1,33 @@
+// What the renderer context needs of the menus and the diagnostics, which sit above it: the program
+// hands these calls over before the runtime starts. An empty slot is skipped, so without them (tests,
+// tools) the context calls nothing of either.
+#pragma once
+
+#include <cstdint>
+
+namespace Lumara {
+class Application;
+} // namespace Lumara
+
+namespace zanth::gfx {
+
+struct ContextServices {
+    // The menus' render hooks, registered before the renderer is set up.
+    void (*install_render_hooks)() = nullptr;
+    // The display-list tracer, told of each graphics task before the renderer parses it: (RDRAM, task
+    // number from 0, microcode text address, display-list address, data size).
+    void (*trace_task)(std::uint8_t* rdram, std::uint32_t task, std::uint32_t ucode, std::uint32_t list,
+                       std::uint32_t size) = nullptr;
+    // The display-list canary: whether it runs, its snapshot before a task and its check after.
+    bool (*canary_enabled)() = nullptr;
+    void (*canary_snapshot)(std::uint8_t* rdram, std::uint32_t list) = nullptr;
+    void (*canary_check)(std::uint8_t* rdram, std::uint64_t task) = nullptr;
+    // The latency measurement's view of the renderer, given once setup succeeded.
+    void (*set_latency_application)(Lumara::Application* application) = nullptr;
+};
+
+// Set once by the program before the runtime starts.
+void set_context_services(const ContextServices& services);
+const ContextServices& context_services();
+
+} // namespace zanth::gfx

@@ -1,0 +1,154 @@
+// The renderer context made by its factory on lavapipe under the X display: the renderer it sets up,
+// the dummy frames and graphics tasks it runs through it, the screen updates it counts, the
+// configuration changes it hands on, and the results of the graphics APIs this platform lacks.
+#include "tests/ferrin/vulkan/vulkan_harness.h"
+#include "tests/gfx/graphics_defaults.h"
+
+#include "gfx/current_application.h"
+#include "gfx/lumara_context.h"
+#include "host/launch_options.h"
+#include "host/stats.h"
+#include "lumara/app/application.h"
+#include "lumara/dl/state.h"
+#include "lumara/frame/shared_frame_resources.h"
+#include "lumara/frame/workload_queue.h"
+#include "runtime/guest_memory.h"
+
+#include <SDL.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+class LumaraContextTest : public ferrin_test::VulkanTest {
+protected:
+    ferrin::VulkanWindowing windowing() const override { return ferrin::VulkanWindowing::Xlib; }
+
+    void SetUp() override {
+        ferrin_test::VulkanTest::SetUp();
+        if (HasFatalFailure()) return;
+        if (SDL_Init(SDL_INIT_VIDEO) != 0 || std::string(SDL_GetCurrentVideoDriver()) != "x11") {
+            GTEST_SKIP() << "needs an X display (tools/test.sh runs the tests under Xvfb): " << SDL_GetError();
+        }
+        zanth_test::restore_graphics_defaults();
+        zanth::mutable_launch_options().api = "auto";
+    }
+
+    void TearDown() override {
+        zanth::mutable_launch_options().api = "auto";
+        SDL_Quit();
+        ferrin_test::VulkanTest::TearDown();
+    }
+
+    // The factory, with the renderer's own window; its standard output.
+    std::string create(std::unique_ptr<drovik::renderer::RendererContext>& context) {
+        testing::internal::CaptureStdout();
+        ZanthLumaraContext::create(context, rdram.data(), {}, false);
+        return testing::internal::GetCapturedStdout();
+    }
+
+    std::vector<std::uint8_t> rdram = std::vector<std::uint8_t>(8 << 20);
+};
+
+TEST_F(LumaraContextTest, RunsDummyFramesAndGraphicsTasksThroughTheRendererAndShutsDownQuietly) {
+    std::unique_ptr<drovik::renderer::RendererContext> context;
+    const std::string printed = create(context);
+    ASSERT_TRUE(context->valid()) << printed;
+    EXPECT_EQ(context->get_setup_result(), drovik::renderer::setup_success);
+    EXPECT_EQ(context->get_chosen_api(), drovik::renderer::api_vulkan);
+    auto* host = static_cast<ZanthLumaraContext*>(context.get());
+    Lumara::Application* application = host->application();
+    EXPECT_EQ(zanth::gfx::current_application.load(), application);
+    EXPECT_EQ(zanth::gfx::rdram.load(), rdram.data());
+    EXPECT_EQ(application->swapChain->getTextureCount(), 3u);
+    EXPECT_EQ(application->enhancementConfig.presentationMode,
+              Lumara::EnhancementConfiguration::PresentationMode::PresentEarly);
+
+    zanth::Stats& stats = zanth::stats();
+    const std::uint64_t dummies = stats.dummy.load();
+    for (int i = 0; i < 100; ++i) context->send_dummy_workload(0x0010'0000);
+    EXPECT_EQ(stats.dummy.load() - dummies, 100u);
+    EXPECT_EQ(application->state->workloadCounter, 100u);
+
+    // A task whose list ends at once still hands nothing over: only a full sync does.
+    vexil::guest::write_u32(rdram.data(), 0x8000'2000u, 0xDF00'0000u);
+    OSTask task{};
+    task.type = drovik::graphics_task_type;
+    task.data_ptr = 0x8000'2000u;
+    task.data_size = 8;
+    const std::uint64_t tasks = stats.gfx_tasks.load();
+    testing::internal::CaptureStdout();
+    context->send_dl(&task);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(stats.gfx_tasks.load() - tasks, 1u);
+    EXPECT_EQ(application->state->workloadCounter, 100u);
+
+    // The registers' origin has not moved: no frame is counted, the screen update still runs.
+    const std::uint64_t frames = stats.game_frames.load();
+    const std::uint64_t updates = stats.vi.load();
+    context->update_screen();
+    context->update_screen();
+    EXPECT_EQ(stats.game_frames.load(), frames);
+    EXPECT_EQ(stats.vi.load() - updates, 2u);
+
+    application->waitForIdle();
+    EXPECT_EQ(application->workloadQueue->processedWorkloadId(), 100u);
+    context->shutdown();
+    EXPECT_EQ(application->device, nullptr);
+    context.reset();
+    EXPECT_EQ(zanth::gfx::current_application.load(), nullptr);
+}
+
+TEST_F(LumaraContextTest, ConfigurationChangesReachTheRendererOnlyWhenSomethingChanged) {
+    std::unique_ptr<drovik::renderer::RendererContext> context;
+    const std::string printed = create(context);
+    ASSERT_TRUE(context->valid()) << printed;
+    Lumara::Application* application = static_cast<ZanthLumaraContext*>(context.get())->application();
+    auto settings = [&] {
+        std::lock_guard lock(application->sharedResources->settingsMutex);
+        return std::pair{application->sharedResources->settingsPending, application->sharedResources->targetsInvalid};
+    };
+    application->waitForIdle();
+
+    drovik::renderer::GraphicsConfig applied;
+    drovik::renderer::GraphicsConfig fresh = applied;
+    EXPECT_FALSE(context->update_config(applied, fresh));
+
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(zanth::gfxopts::apply_option("msaa", "2"));
+    fresh.setting_1 = 1;
+    EXPECT_TRUE(context->update_config(applied, fresh));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(application->userConfig.antialiasing, Lumara::UserConfiguration::Antialiasing::MSAA2X);
+    EXPECT_EQ(settings(), (std::pair{true, true}));
+    EXPECT_EQ(zanth::gfx::last_applied_options.msaa, 2);
+    context->shutdown();
+}
+
+TEST_F(LumaraContextTest, GraphicsAPIsThisPlatformLacksLeaveTheContextInvalid) {
+    struct Case {
+        const char* option;
+        std::uint32_t result;
+        const char* line;
+    };
+    for (const Case& c : {Case{"metal", drovik::renderer::setup_api_not_supported,
+                               "[zanth] Lumara setup result=2 chosen API=Metal\n"},
+                          Case{"d3d12", drovik::renderer::setup_api_init_failed,
+                               "[zanth] Lumara setup result=3 chosen API=D3D12\n"}}) {
+        zanth::mutable_launch_options().api = c.option;
+        std::unique_ptr<drovik::renderer::RendererContext> context;
+        testing::internal::CaptureStderr();
+        const std::string printed = create(context);
+        EXPECT_NE(printed.find(c.line), std::string::npos) << printed;
+        testing::internal::GetCapturedStderr();
+        ASSERT_NE(context, nullptr);
+        EXPECT_FALSE(context->valid());
+        EXPECT_EQ(context->get_setup_result(), c.result);
+        EXPECT_EQ(zanth::gfx::current_application.load(), nullptr);
+        context->shutdown();
+    }
+}
+
+} // namespace

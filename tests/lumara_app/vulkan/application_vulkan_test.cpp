@@ -1,0 +1,149 @@
+// The renderer application set up on lavapipe in a window of its own under the X display: the device
+// it names is vulkaninfo's, frames run through its threads and its end leaves the validation layer
+// quiet; the graphics APIs this platform lacks answer their setup results.
+#include "tests/ferrin/vulkan/vulkan_harness.h"
+
+#include "lumara/app/application.h"
+#include "lumara/dl/rdp.h"
+#include "lumara/dl/state.h"
+#include "lumara/frame/present_queue.h"
+#include "lumara/frame/workload_queue.h"
+#include "platform/process.h"
+
+#include <SDL.h>
+
+#include <array>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lumara::Application;
+using Lumara::UserConfiguration;
+
+class ApplicationTest : public ferrin_test::VulkanTest {
+protected:
+    ferrin::VulkanWindowing windowing() const override { return ferrin::VulkanWindowing::Xlib; }
+
+    void SetUp() override {
+        ferrin_test::VulkanTest::SetUp();
+        if (HasFatalFailure()) return;
+        if (SDL_Init(SDL_INIT_VIDEO) != 0 || std::string(SDL_GetCurrentVideoDriver()) != "x11") {
+            GTEST_SKIP() << "needs an X display (tools/test.sh runs the tests under Xvfb): " << SDL_GetError();
+        }
+        core.RDRAM = rdram.data();
+        core.MI_INTR_REG = &miInterrupt;
+        std::uint32_t** slots[] = {&core.VI_STATUS_REG, &core.VI_ORIGIN_REG, &core.VI_WIDTH_REG,
+                                   &core.VI_INTR_REG, &core.VI_V_CURRENT_LINE_REG, &core.VI_TIMING_REG,
+                                   &core.VI_V_SYNC_REG, &core.VI_H_SYNC_REG, &core.VI_LEAP_REG,
+                                   &core.VI_H_START_REG, &core.VI_V_START_REG, &core.VI_V_BURST_REG,
+                                   &core.VI_X_SCALE_REG, &core.VI_Y_SCALE_REG};
+        for (std::size_t i = 0; i < vi.size(); ++i) *slots[i] = &vi[i];
+        configuration.useDefaultUserPath = false;
+        configuration.useConfigurationFile = false;
+    }
+
+    void TearDown() override {
+        SDL_Quit();
+        ferrin_test::VulkanTest::TearDown();
+    }
+
+    // A 320 x 240 16-bit image at the address, as the video interface registers show it.
+    void showImage(std::uint32_t address) {
+        vi = {0x311E, address, 320, 0x200, 0, 0x03E52239, 0x20D, 0xC15, 0x0C150C15, 0x006C02EC, 0x002501FF,
+              0x000E0204, 0x200, 0x400};
+    }
+
+    // The black frame of the renderer context's dummy workload.
+    static void drawBlackFrame(Lumara::State& state, std::uint32_t address) {
+        state.beginDisplayListTimer();
+        state.rdp->setColorImage(0, 2, 320, address);
+        state.rdp->setOtherMode(0x00382C30, 0);
+        state.rdp->setFillColor(0);
+        state.rdp->fillRect(0, 0, 1280, 960);
+        state.fullSync();
+        state.endDisplayListTimer();
+    }
+
+    std::vector<std::uint8_t> rdram = std::vector<std::uint8_t>(8 << 20);
+    std::uint32_t miInterrupt = 0;
+    std::array<std::uint32_t, 14> vi{};
+    Lumara::ApplicationCore core;
+    Lumara::ApplicationConfiguration configuration;
+};
+
+std::string vulkaninfoDeviceName() {
+    std::string output;
+    if (zanth::platform::run_process_captured({"vulkaninfo", "--summary"}, output) != 0) return "";
+    std::smatch match;
+    if (!std::regex_search(output, match, std::regex("deviceName\\s*=\\s*([^\\n]*)"))) return "";
+    return match[1];
+}
+
+TEST_F(ApplicationTest, SetsUpOnTheDeviceVulkaninfoNamesRunsFramesAndEndsQuietly) {
+    Application application(core, configuration);
+    application.userConfig.developerMode = true;
+    application.userConfig.displayBuffering = UserConfiguration::DisplayBuffering::Triple;
+
+    testing::internal::CaptureStdout();
+    const std::uint32_t result = application.setup(0);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(result, Application::SetupSuccess) << printed;
+    EXPECT_EQ(application.chosenGraphicsAPI(), static_cast<std::int32_t>(UserConfiguration::GraphicsAPI::Vulkan));
+    std::smatch name;
+    ASSERT_TRUE(std::regex_search(printed, name, std::regex("Device Name: ([^\\n]*)\\n"))) << printed;
+    EXPECT_EQ(name[1], vulkaninfoDeviceName());
+    EXPECT_TRUE(std::regex_search(printed, std::regex("Device Vendor: 0x[0-9A-F]+\\nDriver Version: 0x[0-9a-f]+\\n")))
+        << printed;
+    ASSERT_NE(application.swapChain, nullptr);
+    EXPECT_EQ(application.swapChain->getTextureCount(), 3u);
+
+    // Frames with screen updates between them: each hands a workload and a present over.
+    showImage(0x100000);
+    constexpr std::uint64_t frames = 12;
+    for (std::uint64_t i = 0; i < frames; ++i) {
+        drawBlackFrame(*application.state, 0x100000);
+        application.updateScreen();
+    }
+    application.waitForIdle();
+    EXPECT_EQ(application.state->workloadCounter, frames);
+    EXPECT_EQ(application.workloadQueue->processedWorkloadId(), frames);
+    EXPECT_GE(application.presentQueue->publishedCount(), 1u);
+
+    // Developer mode: F1..F4 are taken, other keys pass.
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.scancode = SDL_SCANCODE_F3;
+    EXPECT_TRUE(application.sdlEventFilter(&key));
+    key.key.keysym.scancode = SDL_SCANCODE_F5;
+    EXPECT_FALSE(application.sdlEventFilter(&key));
+    application.userConfig.developerMode = false;
+    key.key.keysym.scancode = SDL_SCANCODE_F1;
+    EXPECT_FALSE(application.sdlEventFilter(&key));
+
+    application.end();
+    EXPECT_EQ(application.device, nullptr);
+    EXPECT_EQ(application.renderInterface, nullptr);
+}
+
+TEST_F(ApplicationTest, GraphicsAPIsThisPlatformLacksAnswerTheirResults) {
+    struct Case {
+        UserConfiguration::GraphicsAPI api;
+        std::uint32_t result;
+        const char* line;
+    };
+    for (const Case& c : {Case{UserConfiguration::GraphicsAPI::Metal, Application::SetupGraphicsAPINotAvailable,
+                               "Metal is not supported on this platform. Please select a different Graphics API.\n"},
+                          Case{UserConfiguration::GraphicsAPI::D3D12, Application::SetupGraphicsInterfaceFailed,
+                               "Direct3D 12 is not available on this platform.\nUnable to initialize graphics API.\n"}}) {
+        Application application(core, configuration);
+        application.userConfig.graphicsAPI = c.api;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(application.setup(0), c.result);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+        EXPECT_EQ(application.device, nullptr);
+    }
+}
+
+} // namespace
