@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace Lumara {
 
@@ -216,8 +217,10 @@ void Application::createComponents() {
     // The raster shader cache (its two compile pools sized by workerCounts) comes with the ubershader;
     // until then draw calls have no specialised shaders to wait for.
     replacementPoolBudget = Lumara::replacementPoolBudget(device->getDescription().dedicatedVideoMemory);
-    // The texture cache is its stand-in: no streaming threads and no replacement pool to bound yet.
-    textureCache = std::make_unique<TextureCache>();
+    // No replacement pool to bound yet: the budget waits for replacement packs.
+    textureCache = std::make_unique<TextureCache>(textureDirectWorker.get(), textureCopyWorker.get(),
+                                                  workerCounts(std::thread::hardware_concurrency()).textureStreaming,
+                                                  shaderLibrary.get());
 
     workloadQueue = std::make_unique<WorkloadQueue>();
     presentQueue = std::make_unique<PresentQueue>();
