@@ -63,6 +63,9 @@ struct GPUTile {
     uint32_t textureIndex;
     float textureDimensions[3];
     uint32_t flags;
+
+    // The tile reads the raw TMEM bytes in the TMEM array's slot textureIndex, decoded as it samples.
+    static constexpr uint32_t rawTMEMFlag = 1u << 3;
 };
 
 static_assert(sizeof(GPUTile) == 52);

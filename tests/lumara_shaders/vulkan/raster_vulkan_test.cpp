@@ -1,10 +1,11 @@
 // The raster pass on lavapipe with validation on: the ubershader's eight pipelines and three noise
 // pipelines, and single-triangle scenes whose colours are worked out from the console's combiner
 // formula (a - b) * c + d and blender formula (P * A + M * B) / (A + B) at pixel centres, with
-// alpha compare and a mirrored tile mask among them. Every scene is drawn three ways that must give
-// the same image: the ubershader reading the words from its buffer, our specialised module, and the
-// unspecialised module with the five words handed to the driver as specialisation constants (the
-// driver's own specialisation as an outside oracle).
+// alpha compare and a mirrored tile mask among them, and tiles read from raw TMEM bytes (RGBA16, IA8
+// and a 4-bit palette tile, odd rows word-swapped) checked against texels worked out by hand. Every
+// scene is drawn three ways that must give the same image: the ubershader reading the words from its
+// buffer, our specialised module, and the unspecialised module with the five words handed to the
+// driver as specialisation constants (the driver's own specialisation as an outside oracle).
 #include "compute_pass_fixture.h"
 
 #include "ferrin/render_descriptor_set.h"
@@ -26,6 +27,8 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace ferrin_test {
 namespace {
@@ -53,6 +56,49 @@ const std::uint8_t texels[2][2][4] = {{{255, 0, 0, 255}, {0, 255, 0, 128}}, {{0,
 Color texel(std::uint32_t x, std::uint32_t y) {
     const std::uint8_t* t = texels[y / 2][x / 2];
     return {t[0] / 255.0f, t[1] / 255.0f, t[2] / 255.0f, t[3] / 255.0f};
+}
+
+// Raw TMEM: three 2 x 2 tiles of one 8-byte line per row. An odd row's bytes sit with its two 32-bit
+// words swapped, so the words it must not read hold a decoy (0xEE).
+constexpr std::uint32_t tmemSize = 4096;
+constexpr std::uint32_t rgba16Address = 0, ia8Address = 16, ci4Address = 32;
+constexpr std::uint32_t tlutRGBA16 = 0x8000; // the other mode's palette bits: RGBA16 entries
+constexpr std::uint32_t palette = 1;
+
+std::vector<std::uint8_t> tmemBytes() {
+    std::vector<std::uint8_t> tmem(tmemSize, 0xEE);
+    // RGBA16 5-5-5-1 words, high byte first: green, red / grey (16 of 31, alpha 0), blue.
+    const std::uint8_t rgba16[2][4] = {{0x07, 0xC1, 0xF8, 0x01}, {0x84, 0x20, 0x00, 0x3F}};
+    std::memcpy(&tmem[rgba16Address], rgba16[0], 4);
+    std::memcpy(&tmem[rgba16Address + 12], rgba16[1], 4);
+    // IA8: intensity in the high nibble, alpha in the low.
+    const std::uint8_t ia8[2][2] = {{0xF8, 0x3C}, {0x90, 0x0F}};
+    std::memcpy(&tmem[ia8Address], ia8[0], 2);
+    std::memcpy(&tmem[ia8Address + 12], ia8[1], 2);
+    // CI4: two indices per byte, the first in the high nibble; palette 1's entries are 8 bytes apart
+    // from 2048 + 128, each an RGBA16 word.
+    tmem[ci4Address] = 0x25;
+    tmem[ci4Address + 12] = 0xAF;
+    const std::pair<std::uint32_t, std::uint16_t> entries[] = {
+        {2, 0x07C1}, {5, 0xF801}, {10, 0x8420}, {15, 0x003F}};
+    for (const auto& [index, word] : entries) {
+        tmem[2048 + (palette << 7) + (index << 3)] = std::uint8_t(word >> 8);
+        tmem[2048 + (palette << 7) + (index << 3) + 1] = std::uint8_t(word);
+    }
+    return tmem;
+}
+
+// The tiles' texels by hand: 5-bit channels widen as (c << 3) | (c >> 2), 4-bit ones as (n << 4) | n.
+const std::uint8_t rgba16Texels[2][2][4] = {{{0, 255, 0, 255}, {255, 0, 0, 255}},
+                                            {{132, 132, 132, 0}, {0, 0, 255, 255}}};
+const std::uint8_t ia8Texels[2][2][4] = {{{255, 255, 255, 136}, {51, 51, 51, 204}},
+                                         {{153, 153, 153, 0}, {0, 0, 0, 255}}};
+
+std::function<Color(std::uint32_t, std::uint32_t)> texelsOf(const std::uint8_t (&table)[2][2][4]) {
+    return [&table](std::uint32_t x, std::uint32_t y) {
+        const std::uint8_t* t = table[y / 2][x / 2];
+        return Color{t[0] / 255.0f, t[1] / 255.0f, t[2] / 255.0f, t[3] / 255.0f};
+    };
 }
 
 float clamp01(float v) {
@@ -84,7 +130,7 @@ struct Scene {
     const char* name;
     ShaderDescription description;
     std::function<Color(std::uint32_t x, std::uint32_t y)> expected;
-    std::uint32_t renderIndex = 0; // 0 samples tile 0, 1 the mirrored tile 1
+    std::uint32_t renderIndex = 0; // 0 samples tile 0, 1 the mirrored tile 1, 2 to 4 the raw TMEM tiles
 };
 
 std::vector<Scene> scenes() {
@@ -166,6 +212,12 @@ std::vector<Scene> scenes() {
                         return texel(2 * columns[x], y);
                     },
                     1});
+
+    ShaderDescription raw = mirrored;
+    list.push_back({"raw TMEM: RGBA16", raw, texelsOf(rgba16Texels), 2});
+    list.push_back({"raw TMEM: IA8", raw, texelsOf(ia8Texels), 3});
+    raw.omH |= tlutRGBA16;
+    list.push_back({"raw TMEM: 4-bit palette indices, RGBA16 entries", raw, texelsOf(rgba16Texels), 4});
     return list;
 }
 
@@ -186,6 +238,11 @@ protected:
         background_ = uploadedTexture(size, size, RenderFormat::R32_FLOAT, depth, sizeof(depth));
         textures_->get()->setTexture(textures_->gTextures, texture_.get(), RenderTextureLayout::SHADER_READ,
                                      nullptr);
+        const std::vector<std::uint8_t> tmem = tmemBytes();
+        tmemTexture_ = device_->createTexture(
+            textureDesc(ferrin::RenderTextureDimension::TEXTURE_1D, tmemSize, 1, RenderFormat::R8_UINT));
+        upload(tmemTexture_.get(), tmemSize, 1, RenderFormat::R8_UINT, tmem.data(), tmemSize);
+        tmem_->get()->setTexture(tmem_->gTMEM, tmemTexture_.get(), RenderTextureLayout::SHADER_READ, nullptr);
         pair_->get()->setTexture(pair_->gBackgroundDepth, background_.get(), RenderTextureLayout::SHADER_READ,
                                  nullptr);
 
@@ -203,7 +260,7 @@ protected:
         rdp.blendColor[3] = alphaThreshold;
         rdpBuffer_ = structured(&rdp, sizeof(rdp), common_->instanceRDPParams);
 
-        Lumara::RDPTile tiles[2]{};
+        Lumara::RDPTile tiles[5]{};
         tiles[0].shiftScaleS = 1.0f;
         tiles[0].shiftScaleT = 1.0f;
         tiles[0].lrs = 4.0f; // 10.2: the tile is two texels wide and high
@@ -213,6 +270,17 @@ protected:
         tiles[1].shiftScaleS = 2.0f;
         tiles[1].maskWidth = 2;
         tiles[1].cms = 1;
+        // Tiles 2 to 4 are the raw TMEM tiles, one 8-byte line per row.
+        const std::uint32_t rawFormats[3][3] = {
+            {0, 2, rgba16Address}, {3, 1, ia8Address}, {2, 0, ci4Address}}; // fmt, siz, address
+        for (int i = 0; i < 3; ++i) {
+            tiles[2 + i] = tiles[0];
+            tiles[2 + i].fmt = rawFormats[i][0];
+            tiles[2 + i].siz = rawFormats[i][1];
+            tiles[2 + i].address = rawFormats[i][2];
+            tiles[2 + i].stride = 8;
+            tiles[2 + i].palette = palette;
+        }
         tilesBuffer_ = structured(tiles, sizeof(tiles), common_->RDPTiles, sizeof(Lumara::RDPTile));
         Lumara::GPUTile gpuTile{};
         gpuTile.tcScale[0] = gpuTile.tcScale[1] = 1.0f;
@@ -220,10 +288,16 @@ protected:
         gpuTile.texelMask[0] = gpuTile.texelMask[1] = 0xFFFFFFFFu;
         gpuTile.textureDimensions[0] = gpuTile.textureDimensions[1] = 2.0f;
         gpuTile.textureDimensions[2] = 1.0f;
-        const Lumara::GPUTile gpuTiles[2] = {gpuTile, gpuTile};
+        Lumara::GPUTile rawTile = gpuTile;
+        rawTile.flags = Lumara::GPUTile::rawTMEMFlag; // slot 0 of gTMEM; slot 0 of gTextures is a decoy
+        const Lumara::GPUTile gpuTiles[5] = {gpuTile, gpuTile, rawTile, rawTile, rawTile};
         gpuTilesBuffer_ = structured(gpuTiles, sizeof(gpuTiles), common_->GPUTiles, sizeof(Lumara::GPUTile));
-        // Draw 0 samples tile 0, draw 1 tile 1; both are draw call 0.
-        const std::uint32_t indices[2][5] = {{0, 0, 0, 1, 0}, {0, 0, 1, 1, 0}};
+        // Draw i samples tile i; all are draw call 0.
+        std::uint32_t indices[5][5] = {};
+        for (std::uint32_t i = 0; i < 5; ++i) {
+            indices[i][2] = i;
+            indices[i][3] = 1;
+        }
         indicesBuffer_ = structured(indices, sizeof(indices), common_->instanceRenderIndices, 20);
 
         // One triangle over the whole target: the texture coordinate runs over two texels across it.
@@ -258,6 +332,7 @@ protected:
             buffer->reset();
         }
         texture_.reset();
+        tmemTexture_.reset();
         background_.reset();
         pair_.reset();
         tmem_.reset();
@@ -354,6 +429,7 @@ protected:
     std::unique_ptr<Lumara::TextureArrayDescriptorSet> tmem_;
     std::unique_ptr<Lumara::FramebufferPairDescriptorSet> pair_;
     std::unique_ptr<ferrin::RenderTexture> texture_;
+    std::unique_ptr<ferrin::RenderTexture> tmemTexture_;
     std::unique_ptr<ferrin::RenderTexture> background_;
     std::unique_ptr<ferrin::RenderBuffer> frameBuffer_, fbBuffer_, rdpBuffer_, tilesBuffer_, gpuTilesBuffer_,
         indicesBuffer_, positions_, uvs_, colors_;

@@ -86,7 +86,7 @@ layout(std430, set = 0, binding = 6) readonly buffer DynamicRenderParamsBuffer {
 layout(set = 0, binding = 24) uniform sampler gNearestClampClampSampler;
 
 layout(set = 1, binding = 0) uniform texture2D gTextures[];
-layout(set = 2, binding = 0) uniform texture1D gTMEM[];
+layout(set = 2, binding = 0) uniform utexture1D gTMEM[];
 
 layout(set = 3, binding = 0) uniform FbParams {
     vec2 resolution;
@@ -126,6 +126,10 @@ layout(constant_id = 4) const uint rpFlagsValue = 0u;
 
 void loadRenderParams() {}
 #endif
+
+// A GPU tile flag: the tile reads its texels from the raw TMEM bytes in gTMEM at its texture index,
+// not from a decoded texture in gTextures.
+const uint gpuTileRawTMEM = 1u << 3;
 
 // The renderer's own flag bits (RenderFlags).
 const uint flagRect = 1u << 0;

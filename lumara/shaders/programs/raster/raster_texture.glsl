@@ -1,6 +1,13 @@
 // Texture sampling as the rasteriser does it: the tile's shift and origin, clamp, mirror and mask per
 // axis, then point sampling, the console's three-point filter or a bilinear filter over texels of
-// the decoded tile in gTextures.
+// the decoded tile in gTextures, or of the tile decoded here from its raw TMEM bytes in gTMEM.
+
+// A raw TMEM tile's bytes: `source` is its slot of gTMEM.
+uint tmemByte(uint source, uint index) {
+    return texelFetch(gTMEM[source], int(index & 4095u), 0).r & 0xFFu;
+}
+
+#include "../tmem_texel.glsl"
 
 // One axis of a texel coordinate relative to the tile origin: clamped to the tile's extent when the
 // clamp bit (2) is set or there is no mask, then wrapped by the mask, mirrored every other period
@@ -25,6 +32,12 @@ int wrapTexelAxis(int coordinate, uint mode, uint maskSize, float extent) {
 vec4 tileTexel(RDPTile tile, GPUTile gpuTile, ivec2 st) {
     const ivec2 wrapped = ivec2(wrapTexelAxis(st.x, tile.cms, tile.maskWidth, (tile.lrs - tile.uls) / 4.0),
                                 wrapTexelAxis(st.y, tile.cmt, tile.maskHeight, (tile.lrt - tile.ult) / 4.0));
+    if ((gpuTile.flags & gpuTileRawTMEM) != 0u) {
+        // The palette bits of the other mode pick the palette entries' kind.
+        const TMEMTile raw = TMEMTile(tile.fmt, tile.siz, tile.address, tile.stride, rpOtherModeH & 0xC000u,
+                                      tile.palette);
+        return tmemTexel(gpuTile.textureIndex, raw, uint(max(wrapped.x, 0)), uint(max(wrapped.y, 0)));
+    }
     const vec2 dimensions = vec2(gpuTile.textureDimensions[0], gpuTile.textureDimensions[1]);
     const vec2 scaled = (vec2(wrapped) + 0.5) * vec2(gpuTile.tcScale[0], gpuTile.tcScale[1]);
     const ivec2 texel = clamp(ivec2(scaled), ivec2(0), max(ivec2(dimensions) - 1, ivec2(0)));
