@@ -1,7 +1,9 @@
 // A whole demo frame: the game's frame list walked by the display-list processor through every
 // handler to the full sync's hand-off, against the same walk with every command but the list calls,
-// returns and segment moves (which decide where the walk goes) dispatched to an empty handler, in the
-// same run. The ratio is the figure to watch; both walks run the same number of commands.
+// returns, segment moves and the marked no-op that switches the extended commands on and off (which
+// decide where the walk goes and which commands the extended ones consume) dispatched to an empty
+// handler, in the same run; the few extended commands run whole in both. The ratio is the figure to
+// watch; both walks run the same number of commands.
 #include "lumara/app/emulator_configuration.h"
 #include "lumara/app/enhancement_configuration.h"
 #include "lumara/app/user_configuration.h"
@@ -67,9 +69,9 @@ void BM_DemoFrameVersusWalk(benchmark::State& bench) {
     Lumara::GBI& table = *processor.currentGBI;
     const auto fullHandlers = table.handlers;
     auto walkHandlers = fullHandlers;
-    constexpr uint8_t callList = 0xDE, endList = 0xDF, moveWord = 0xDB;
+    constexpr uint8_t callList = 0xDE, endList = 0xDF, moveWord = 0xDB, noOp = 0xE0;
     for (uint32_t op = 0; op < walkHandlers.size(); op++) {
-        if (walkHandlers[op] != nullptr && op != callList && op != endList && op != moveWord) {
+        if (walkHandlers[op] != nullptr && op != callList && op != endList && op != moveWord && op != noOp) {
             walkHandlers[op] = emptyHandler;
         }
     }

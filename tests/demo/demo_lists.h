@@ -69,6 +69,7 @@ inline void put(std::uint8_t* rdram, std::uint32_t at, const DemoScene& s) {
     put(rdram, at + offsetof(DemoScene, fog_projection), s.fog_projection);
     for (std::uint32_t h = 0; h < 2; ++h)
         put(rdram, static_cast<std::uint32_t>(at + offsetof(DemoScene, halves) + sizeof(Vp) * h), s.halves[h]);
+    vexil::guest::write_u32(rdram, kseg0 | (at + offsetof(DemoScene, ext_support)), s.ext_support);
 }
 
 inline void put(std::uint8_t* rdram, std::uint32_t at, const DemoF3dexPart& part) {

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+
 #include <string>
 #include <vector>
 
@@ -111,7 +113,8 @@ TEST_F(DemoFrameWalk, SwitchesToTheOlderEncodingAndBackAndDrawsWhatTheListsSay) 
     // Fill rectangles, each a call of its own (the clear, the letterbox's two bands and inset fill, the
     // bar; the depth clear went to the depth image's pair); the shaded triangles and, after the texture
     // load, the sub-list's textured triangle under the orthographic projection; the texture rectangle;
-    // the split-screen part's two triangles; the older part's quad under its perspective projection.
+    // the split-screen part's two triangles; the extended part's aligned fill rectangle; the older
+    // part's quad under its perspective projection.
     // Geometry modes: F3DEX2's clipping bit (set at reset) with shade and smooth shading, culling
     // cleared; then F3DEX's shade and smooth shading.
     constexpr uint32_t rect = Lumara::Projection::Rectangle, ortho = Lumara::Projection::Orthographic,
@@ -129,6 +132,7 @@ TEST_F(DemoFrameWalk, SwitchesToTheOlderEncodingAndBackAndDrawsWhatTheListsSay) 
         {rect, 2, texelPrimL, texelPrimH, 0xA00004},
         {ortho, 1, texelPrimL, texelPrimH, 0xA00004},
         {ortho, 1, texelPrimL, texelPrimH, 0xA00004},
+        {rect, 2, texelPrimL, texelPrimH, 0xA00004},
         {perspective, 2, texelPrimL, texelPrimH, 0x204},
     };
     const Lumara::FramebufferPair& pair = handedOverPair();
@@ -141,7 +145,7 @@ TEST_F(DemoFrameWalk, SwitchesToTheOlderEncodingAndBackAndDrawsWhatTheListsSay) 
             callKinds.push_back(pair.projections[p].type);
         }
     }
-    EXPECT_EQ(kinds, (std::vector<uint32_t>{rect, ortho, rect, ortho, perspective}));
+    EXPECT_EQ(kinds, (std::vector<uint32_t>{rect, ortho, rect, ortho, rect, perspective}));
     ASSERT_EQ(calls.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(callKinds[i], expected[i].projection) << "call " << i;
@@ -166,11 +170,14 @@ TEST_F(DemoFrameWalk, SwitchesToTheOlderEncodingAndBackAndDrawsWhatTheListsSay) 
     EXPECT_FLOAT_EQ(calls[6]->primColor[0], 1.0f);
     EXPECT_TRUE(calls[6]->textureEnabled);
     EXPECT_FALSE(calls[8]->textureEnabled) << "the sub-list turned the texture off again";
-    EXPECT_FALSE(calls[10]->textureEnabled);
+    // The extended part's fill rectangle, green in fill mode, from (288, 16) to (303, 31) inclusive.
+    EXPECT_EQ(calls[10]->fillColor, 0x27112711u);
+    EXPECT_EQ(calls[10]->rect, Lumara::FixedRect(1152, 64, 1212 | 3, 124 | 3));
+    EXPECT_FALSE(calls[11]->textureEnabled);
     // The shaded triangles, the textured one and the quad each have their world transform.
     EXPECT_EQ(calls[5]->minWorldTransformIndex, 1);
     EXPECT_EQ(calls[6]->minWorldTransformIndex, 2);
-    EXPECT_EQ(calls[10]->minWorldTransformIndex, 3);
+    EXPECT_EQ(calls[11]->minWorldTransformIndex, 3);
 
     // The six shaded vertices; the textured triangle's, pushed (80, -70) away; the quad's, 32 ahead of
     // the eye: x' = 0.75 x / 32, y' = y / 32, z' = (64 - 48) / 32 = 0.5.
@@ -202,11 +209,33 @@ TEST_F(DemoFrameWalk, TheGamesOwnFrameStaysInTheNewerEncoding) {
     runTask(at);
     EXPECT_EQ(builds, std::vector<std::string>{"F3DEX2.fifo 2.08"});
     const Lumara::FramebufferPair& pair = handedOverPair();
-    ASSERT_EQ(pair.projectionCount, 4u);
+    ASSERT_EQ(pair.projectionCount, 5u);
     EXPECT_EQ(pair.projections[2].type, Lumara::Projection::Rectangle) << "the texture rectangle";
-    EXPECT_EQ(pair.projections[3].type, Lumara::Projection::Orthographic) << "the split-screen part comes last";
-    EXPECT_EQ(pair.drawCallCount, 10u);
+    EXPECT_EQ(pair.projections[3].type, Lumara::Projection::Orthographic) << "the split-screen part";
+    EXPECT_EQ(pair.projections[4].type, Lumara::Projection::Rectangle) << "the extended part comes last";
+    EXPECT_EQ(pair.drawCallCount, 11u);
     EXPECT_EQ(handedOver().screenPositions.size(), 9u);
+}
+
+// The support check writes 1 into the scene's word the game copies into its results; the list switches
+// the extended opcode off again, and the full sync puts the frame's wrap period back.
+TEST_F(DemoFrameWalk, TheExtendedPartAnswersItsSupportCheckAndSwitchesItselfOff) {
+    demo_lists::FrameLayout at;
+    at.f3dex_part = 0;
+    demo_lists::put_frame(rdram.data(), at);
+    const uint32_t word = demo_lists::kseg0 | (at.scene + offsetof(DemoScene, ext_support));
+    ASSERT_EQ(vexil::guest::read_u32(rdram.data(), word), 0u);
+    // The wrap period as the full sync found it.
+    float wrapAtSync = 0;
+    processor.commandHook = [](uint64_t out, Lumara::State* s, uint32_t, uint32_t w0, uint32_t) {
+        if (w0 >> 24 == G_RDPFULLSYNC) *reinterpret_cast<float*>(out) = s->texcoordWrap.s;
+    };
+    processor.commandHookUser = reinterpret_cast<uint64_t>(&wrapAtSync);
+    runTask(at);
+    EXPECT_EQ(vexil::guest::read_u32(rdram.data(), word), 1u);
+    EXPECT_EQ(processor.extendedOpcode, 0u);
+    EXPECT_EQ(wrapAtSync, float(DEMO_EXT_WRAP));
+    EXPECT_EQ(state.texcoordWrap.s, Lumara::State::defaultWrapPeriod) << "the full sync reset it";
 }
 
 TEST_F(DemoFrameWalk, TwoFramesWithScreenUpdatesHandOffTwoWorkloadsAndOnePresentPerChangedOrigin) {
@@ -250,9 +279,9 @@ TEST_F(DemoFrameWalk, TwoFramesWithScreenUpdatesHandOffTwoWorkloadsAndOnePresent
         EXPECT_EQ(second.screenPositions[v].x, first.screenPositions[v].x) << "vertex " << v;
         EXPECT_EQ(second.screenPositions[v].y, first.screenPositions[v].y) << "vertex " << v;
     }
-    // The ten draw calls of the colour image and the depth clear.
-    EXPECT_EQ(second.shaderDescriptions.size(), 11u);
-    EXPECT_EQ(second.materials.size(), 11u);
+    // The eleven draw calls of the colour image and the depth clear.
+    EXPECT_EQ(second.shaderDescriptions.size(), 12u);
+    EXPECT_EQ(second.materials.size(), 12u);
 }
 
 TEST_F(DemoFrameWalk, TwoDimensionalPartDrawsItsBackgroundsAndLoadsItsObjectTexture) {

@@ -1,7 +1,8 @@
 /* One graphics task per frame, its lists built by gfx_list.c: the clear, a bar whose
  * width follows the frame count, shaded triangles turning about the screen's centre
- * and a textured triangle and rectangle; every fourth second a two-player frame. After
- * the task the words the host may have edited go to the results. The frame then waits
+ * and a textured triangle and rectangle, and the host's extended commands; every fourth
+ * second a two-player frame. After the task the words the host may have edited and the
+ * extended commands' support word go to the results. The frame then waits
  * for a retrace and is shown. */
 #include "game.h"
 #include "gfx_list.h"
@@ -108,9 +109,11 @@ void gfx_frame(u32 frame) {
     task.output_buff_size = output_fifo + sizeof output_fifo / sizeof output_fifo[0];
     task.data_ptr = (u64*)dl;
     task.data_size = commands * sizeof(Gfx);
+    scene.ext_support = 0;
     rsp_run(&task, 1);
     r->gfx_tasks++;
     copy_edited_words(r, dl, args.two_player);
+    r->ext_support = scene.ext_support;
     demo_check(DEMO_CHECK_GFX, 1, 0);
 
     osRecvMesg(&vi_queue, NULL, OS_MESG_BLOCK);

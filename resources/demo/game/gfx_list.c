@@ -3,9 +3,11 @@
  * a perspective projection,
  * three shaded triangles turning about the screen's centre with culling off, then a
  * 16 x 16 texture loaded as one block and drawn by a sub-list's textured triangle (its
- * offset pushed on the modelview stack and popped) and by a texture rectangle, and a
- * branch to the tail that ends the frame. Calls nothing of the console's: the host's
- * tests build these lists too. */
+ * offset pushed on the modelview stack and popped) and by a texture rectangle, the
+ * host's extended commands (a support check, then with them enabled an aligned fill
+ * rectangle between pushes and pops of the scissor and the combiner, a texture-coordinate
+ * wrap, and off again), and a branch to the tail that ends the frame. Calls nothing of
+ * the console's: the host's tests build these lists too. */
 #include "gfx_list.h"
 
 #include "layout.h"
@@ -77,6 +79,35 @@ static Gfx* texture(Gfx* p, u32 on) {
 static Gfx* set_tile(Gfx* p, u32 tile, u32 line, u32 mask) {
     return cmd(p, G_SETTILE << 24 | G_IM_FMT_RGBA << 21 | G_IM_SIZ_16b << 19 | line << 9,
                tile << 24 | G_TX_NOMIRROR << 18 | mask << 14 | G_TX_WRAP << 8 | mask << 4);
+}
+
+static Gfx* marked_no_op(Gfx* p, u32 sub_command, u32 value) {
+    return cmd(p, G_SPNOOP << 24 | EXT_MAGIC, sub_command << 28 | value);
+}
+
+static Gfx* extended(Gfx* p, u32 index, u32 w1) {
+    return cmd(p, DEMO_EXT_OPCODE << 24 | index, w1);
+}
+
+/* The extended commands leave the scissor, the combiner and the cycle type as they found them. */
+static Gfx* extended_part(Gfx* p) {
+    u32 green = GPACK_RGBA5551(0x20, 0xE0, 0x40, 1);
+    p = marked_no_op(p, EXT_SUPPORT_CHECK, SCENE(ext_support));
+    p = marked_no_op(p, EXT_ENABLE, DEMO_EXT_OPCODE);
+    p = extended(p, EXT_PUSH_SCISSOR, 0);
+    p = extended(p, EXT_PUSH_COMBINE, 0);
+    p = cmd(p, G_RDPPIPESYNC << 24, 0);
+    p = othermode_h(p, G_MDSFT_CYCLETYPE, 2, G_CYC_FILL);
+    p = fill_color(p, green);
+    p = extended(p, EXT_FILLRECT_ALIGNED, 0);
+    p = cmd(p, DEMO_EXT_RECT_ULX * 4u << 16 | DEMO_EXT_RECT_ULY * 4u,
+            DEMO_EXT_RECT_LRX * 4u << 16 | DEMO_EXT_RECT_LRY * 4u);
+    p = cmd(p, G_RDPPIPESYNC << 24, 0);
+    p = othermode_h(p, G_MDSFT_CYCLETYPE, 2, G_CYC_1CYCLE);
+    p = extended(p, EXT_POP_COMBINE, 0);
+    p = extended(p, EXT_POP_SCISSOR, 0);
+    p = extended(p, EXT_TEXCOORD_WRAP, DEMO_EXT_WRAP * 4u << 16 | DEMO_EXT_WRAP * 4u);
+    return marked_no_op(p, EXT_DISABLE, 0);
 }
 
 static void sub_list(Gfx* p) {
@@ -220,6 +251,7 @@ u32 demo_frame_list(Gfx* list, const DemoFrameArgs* a) {
         p = cmd(p, G_TRI1 << 24 | triangle(0, 1, 2), 0);
     }
     p = viewport(p, SCENE(viewport));
+    p = extended_part(p);
     if (a->extra_list != 0) p = display_list(p, a->extra_list, 0);
     p = display_list(p, SCENE(tail), 1);
     return (u32)(p - list);

@@ -173,6 +173,21 @@ typedef struct Mtx {
 
 #define GPACK_RGBA5551(r, g, b, a) ((((r) >> 3) << 11) | (((g) >> 3) << 6) | (((b) >> 3) << 1) | (a))
 
+/* The host's extended commands: a no-op marked with EXT_MAGIC carries a sub-command in
+ * w1's top four bits (EXT_SUPPORT_CHECK writes 1 at the segment address in the low 28,
+ * EXT_ENABLE makes the opcode in them the extended one, EXT_DISABLE switches it off); a
+ * command of the extended opcode runs the extended command its w0's low 24 bits index. */
+#define EXT_MAGIC 0x4C554Du
+#define EXT_SUPPORT_CHECK 0u
+#define EXT_ENABLE 1u
+#define EXT_DISABLE 2u
+#define EXT_FILLRECT_ALIGNED 3u /* the next command holds the corners in quarter pixels */
+#define EXT_PUSH_SCISSOR 23u
+#define EXT_POP_SCISSOR 24u
+#define EXT_PUSH_COMBINE 27u
+#define EXT_POP_COMBINE 28u
+#define EXT_TEXCOORD_WRAP 50u /* w1: the s and t wrap periods in quarter texels */
+
 /* Coordinates in 10.2 fixed point for rectangles and the scissor. */
 #define G_XY(x, y) ((((u32)(x)&0x3FFu) << 14) | (((u32)(y)&0x3FFu) << 2))
 

@@ -23,7 +23,7 @@
 
 /* The segment that names the scene block in the frame's lists. */
 #define DEMO_SCENE_SEGMENT 1u
-#define DEMO_FRAME_LIST_MAX 64u
+#define DEMO_FRAME_LIST_MAX 80u
 #define DEMO_SUB_LIST_MAX 8u
 #define DEMO_TAIL_LIST_MAX 2u
 #define DEMO_TEXTURE_SIZE 16u
@@ -44,12 +44,22 @@
 #define DEMO_AT_HALF_RIGHT 55u
 /* The game's fog value: fog from the far end of the fog scale. */
 #define DEMO_FOG_VALUE 0x7D008400u
+/* The opcode the frame makes its extended one, unused by the F3DEX2 encoding. */
+#define DEMO_EXT_OPCODE 0x64u
+/* The extended part's fill rectangle, corners inclusive, and its texture-coordinate wrap
+ * period in texels. */
+#define DEMO_EXT_RECT_ULX 288u
+#define DEMO_EXT_RECT_ULY 16u
+#define DEMO_EXT_RECT_LRX 303u
+#define DEMO_EXT_RECT_LRY 31u
+#define DEMO_EXT_WRAP 256u
 
 /* What the frame's lists read besides the two matrices of the frame, in one block that
  * segment DEMO_SCENE_SEGMENT names: the viewport, the shaded and the textured vertices,
  * a 16 x 16 RGBA16 texture, the textured triangle's offset, the sub-list the frame calls
  * (the textured triangle, its matrix pushed and popped) and the tail it branches to
- * (the full sync). The same every frame. */
+ * (the full sync). The same every frame but for `ext_support`, the word the extended
+ * commands' support check writes 1 into: the game clears it before each task. */
 typedef struct DemoScene {
     Mtx offset;
     Vp viewport;
@@ -60,6 +70,7 @@ typedef struct DemoScene {
     Gfx tail[DEMO_TAIL_LIST_MAX];
     Mtx fog_projection; /* a perspective projection (near 1, far 100) the fog follows */
     Vp halves[2];       /* the left and right half viewports of a two-player frame */
+    u32 ext_support;
 } __attribute__((aligned(16))) DemoScene;
 
 /* One frame's inputs, as console physical addresses. */

@@ -14,7 +14,7 @@
 
 #define DEMO_RESULTS_ADDR 0x80500000u
 #define DEMO_RESULTS_MAGIC 0x5A444D4Fu /* "ZDMO" */
-#define DEMO_RESULTS_VERSION 9u
+#define DEMO_RESULTS_VERSION 10u
 
 #define DEMO_RESULTS_STORE_MS 500u
 #define DEMO_RESULTS_EARLY_MS 5000u
@@ -86,6 +86,8 @@ typedef struct DemoResults {
     unsigned int mod_hook_calls;  /* kept for mods that hook the game's routines; the game leaves them 0 */
     unsigned int mod_event_calls;
     unsigned int mod_value;
+    unsigned int ext_support; /* the word the last frame's extended-command support check wrote (1: the
+                               * host runs them; 0: nothing ran the list's support check) */
 } DemoResults;
 
 #endif
