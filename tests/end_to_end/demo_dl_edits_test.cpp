@@ -65,6 +65,7 @@ TEST_F(DemoRun, WithTheEditsOnTheResultsHoldTheHostsWords) {
         EXPECT_EQ(r.edit_inset_scissor[1], 0x50'03C0u);
     }
     EXPECT_EQ(r.edit_fog, 0u);
+    EXPECT_EQ(r.ext_support, 1u) << "the renderer ran the marked no-op's support check";
 }
 
 } // namespace
