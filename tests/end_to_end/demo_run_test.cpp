@@ -13,6 +13,7 @@
 #include <bit>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -55,13 +56,31 @@ void expect_demo_tone(const fs::path& wav, unsigned audio_tasks) {
     }
 }
 
+// The window time of the first verbose status line that counts a pad read: the game had read its
+// pads first by then. Infinity when no line does.
+double first_pad_read_seconds(const std::string& out) {
+    const std::string status = "[zanth] status t=";
+    for (std::size_t at = out.find(status); at != std::string::npos; at = out.find(status, at + 1)) {
+        const std::size_t end = out.find('\n', at);
+        const std::string line = out.substr(at, end - at);
+        const std::size_t input = line.find(" input=");
+        const std::size_t slash = line.find('/', input);
+        if (input == std::string::npos || slash == std::string::npos) continue;
+        if (std::stoull(line.substr(slash + 1)) > 0) return std::stod(line.substr(status.size()));
+    }
+    return std::numeric_limits<double>::infinity();
+}
+
 TEST_F(DemoRun, AFreshFolderTakesInTheRomBuildsTheLibraryRunsTheGameAndTheNextStartReusesIt) {
     const fs::path settings = temp_.path() / "settings";
     const fs::path wav = temp_.path() / "run.wav";
-    // Played until the game has seen the press begin and end.
-    const ProgramRun first =
-        play(settings, {"--rom", demo_rom.string(), "--press", "1.5:A:10", "--wav", wav.string()}, 1,
-             [](const DemoResults& r) { return checks_done(r) && r.press_first_ms != 0 && r.buttons == 0; });
+    // Played until the game has seen the press begin and end, or, when its boot took so long that its
+    // first pad read came after the press, for 20 s of its frames.
+    const ProgramRun first = play(
+        settings, {"--rom", demo_rom.string(), "--press", "1.5:A:10", "--wav", wav.string(), "--verbose"}, 1,
+        [](const DemoResults& r) {
+            return checks_done(r) && r.buttons == 0 && (r.press_first_ms != 0 || r.frames >= 1200);
+        });
     ASSERT_EQ(first.status, 0) << first.out << first.err;
     EXPECT_NE(first.out.find("[ui] page building: "), std::string::npos) << "the window shows the build";
     EXPECT_NE(first.out.find(build_line + " (one time"), std::string::npos) << first.out;
@@ -87,19 +106,28 @@ TEST_F(DemoRun, AFreshFolderTakesInTheRomBuildsTheLibraryRunsTheGameAndTheNextSt
     // is slow on a busy machine, or under a sanitizer, still reads it), and the game starts no earlier than
     // half a second after the window. When the game reads the pads depends on the machine, but no read sees
     // the press after it ended: at most 11 s of the game's own time (it starts later still by the time its
-    // boot takes), and for at most the press's 10 s.
+    // boot takes), and for at most the press's 10 s. The status lines tell by when, in the window's time,
+    // the game had read its pads first; the game reads them every frame from then on, so one that began
+    // a second before the press ended must have seen it. A busy machine can delay the boot past that.
     const DemoResults results = results_of(settings);
-    EXPECT_EQ(results.press_buttons, button_a);
-    ASSERT_NE(results.press_first_ms, 0u) << "the game never saw the press";
-    const int first_seen = static_cast<int>(results.press_first_ms - results.start_ms);
-    const int last_seen = static_cast<int>(results.press_last_ms - results.start_ms);
-    // A read's time is taken after it returns, a little after the pads were sampled.
-    constexpr int read_slack_ms = 100;
-    EXPECT_GE(first_seen, 0);
-    EXPECT_LE(first_seen, last_seen);
-    EXPECT_LE(last_seen, 11000 + read_slack_ms);
-    EXPECT_LE(last_seen - first_seen, 10000 + read_slack_ms);
     expect_demo_tone(wav, results.audio_tasks);
+    const double first_read = first_pad_read_seconds(first.out);
+    if (results.press_first_ms == 0 && first_read > 10.5) {
+        EXPECT_EQ(results.press_buttons, 0u);
+        std::printf("the game read its pads first by t=%.1f s, after the press: its timing goes unchecked\n",
+                    first_read);
+    } else {
+        EXPECT_EQ(results.press_buttons, button_a);
+        ASSERT_NE(results.press_first_ms, 0u) << "the game never saw the press; first read by t=" << first_read;
+        const int first_seen = static_cast<int>(results.press_first_ms - results.start_ms);
+        const int last_seen = static_cast<int>(results.press_last_ms - results.start_ms);
+        // A read's time is taken after it returns, a little after the pads were sampled.
+        constexpr int read_slack_ms = 100;
+        EXPECT_GE(first_seen, 0);
+        EXPECT_LE(first_seen, last_seen);
+        EXPECT_LE(last_seen, 11000 + read_slack_ms);
+        EXPECT_LE(last_seen - first_seen, 10000 + read_slack_ms);
+    }
 
     // No ROM, no build; the pak note counts the second boot. With the intro skipped the host presses
     // B on the memory notice itself, and the game sees it.
