@@ -65,6 +65,7 @@ std::uint32_t hash_guest_words(const std::uint8_t* rdram, std::uint32_t address,
 
 void trace_task(std::uint8_t* rdram, std::uint32_t task, std::uint32_t ucode, std::uint32_t list,
                 std::uint32_t) {
+    if (rdram == nullptr) return;
     Settings& settings = dltrace::settings();
     const bool summary = summary_wanted(settings, task);
     const bool statistics = settings.console_runs && ctl::dl_stats_active();
