@@ -122,6 +122,38 @@ TEST_F(DumpRender, TexelAlphaBelow0x20LeavesThePixel) {
     }
 }
 
+TEST_F(DumpRender, TexturesFollowPerspective) {
+    // A 16 x 1 IA16 texture whose texel i has intensity 16 i, across a triangle whose far corner is
+    // three times as deep: halfway along the edge on screen is a quarter of the way along the texture.
+    for (std::uint16_t i = 0; i < 16; ++i) rdram_.half(0x30000 + i * 2u, static_cast<std::uint16_t>(i * 16 << 8 | 0xFF));
+    rdram_.vertex(0x7000, 0, 0, 1);
+    rdram_.vertex(0x7010, 3, 0, 3, 16 << 5);
+    rdram_.vertex(0x7020, 0, -3, 3);
+    ListWriter(rdram_, 0x1000)
+        .cimg(2, 320, 0x200000)
+        .timg(3, 2, 16, 0x30000)
+        .settile(7, 3, 2, 0, 0)
+        .loadblock(7, 16, 0)
+        .settile(0, 3, 2, 4, 0)
+        .tilesize(0, 16, 1)
+        .texture(0, true)
+        .vtx(3, 0, 0x7000)
+        .tri1(0, 1, 2)
+        .end();
+    TaskTrace walked;
+    walked.rdram = rdram_.base();
+    walked.address = 0x1000;
+    walked.dumped = true;
+    walked.projection.m[2][3] = 1.0f; // w = z
+    walked.projection.m[3][3] = 0.0f;
+    walked.viewport_scale[0] = walked.viewport_scale[1] = 100.0f;
+    zanth::dltrace::walk_display_list(walked);
+    ASSERT_EQ(walked.counts.triangles_drawn, 1u);
+    // Screen corners (160, 120), (260, 120), (160, 220); the pixel at x 210 is halfway along the top edge.
+    const std::uint32_t red = at(walked, 210, 120) & 0xFF;
+    EXPECT_NEAR(static_cast<double>(red), 64.0, 1.0) << "texel 4, where an affine mapping would give texel 8";
+}
+
 TEST_F(DumpRender, CopyModeTextureRectangleDrawsWholePixels) {
     // A 32 x 32 RGBA16 texture whose texel (x, y) has red x and green y.
     for (std::uint32_t y = 0; y < 32; ++y) {
