@@ -111,12 +111,4 @@ std::string edges_folder() {
     return g_console.edges_folder();
 }
 
-std::atomic<int>& dump_count() {
-    return g_console.dump_count();
-}
-
-std::string dump_folder() {
-    return g_console.dump_folder();
-}
-
 } // namespace zanth::ctl

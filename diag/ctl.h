@@ -45,10 +45,8 @@ bool lookup_symbol(std::string_view name, std::uint32_t& address);
 // Seconds since the process started.
 double seconds_since_start();
 
-// The "edges" measurement's frames to go and its folder; the "dump" tasks to go and their folder.
+// The "edges" measurement's frames to go and its folder.
 std::atomic<int>& edges_countdown();
 std::string edges_folder();
-std::atomic<int>& dump_count();
-std::string dump_folder();
 
 } // namespace zanth::ctl

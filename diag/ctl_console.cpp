@@ -34,9 +34,4 @@ std::string Console::edges_folder() const {
     return edges_folder_;
 }
 
-std::string Console::dump_folder() const {
-    std::lock_guard lock(lock_);
-    return dump_folder_;
-}
-
 } // namespace zanth::ctl

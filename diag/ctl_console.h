@@ -56,9 +56,6 @@ public:
     // The "edges" measurement's frames to go (the capture callback counts it down) and its folder.
     std::atomic<int>& edges_countdown() { return edges_countdown_; }
     std::string edges_folder() const;
-    // The "dump" tasks to go (the tracer counts it down) and their folder.
-    std::atomic<int>& dump_count() { return dump_count_; }
-    std::string dump_folder() const;
 
 private:
     using Handler = void (Console::*)(std::string_view word, Arguments& args);
@@ -114,12 +111,10 @@ private:
     std::int64_t wait_target_ = -1;
     DlCollection dl_;
     std::string edges_folder_;
-    std::string dump_folder_;
 
     std::atomic<bool> quit_{false};
     std::atomic<bool> crash_requested_{false};
     std::atomic<int> edges_countdown_{0};
-    std::atomic<int> dump_count_{0};
 
     AudioMarks audio_marks_; // only the dispatcher's thread touches it
 };

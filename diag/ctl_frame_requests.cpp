@@ -2,7 +2,7 @@
 // the display-list tracer, "edges" by the present capture.
 #include "diag/ctl_console.h"
 #include "diag/ctl_reply.h"
-#include "diag/dl_tracer.h"
+#include "diag/dl_trace_settings.h"
 #include "platform/utf8.h"
 
 #include <algorithm>
@@ -16,8 +16,6 @@ namespace {
 constexpr int shot_still_updates = 59;
 constexpr int default_edges_frames = 30;
 constexpr int min_edges_frames = 2;
-// The tracer's trace start that means: trace the tasks being dumped.
-constexpr std::int32_t trace_dumped_tasks = -2;
 
 // An optional count before a folder: a first word that is a whole decimal number is the count and the
 // rest the folder; otherwise the folder starts with that word.
@@ -128,13 +126,10 @@ void Console::word_dump(std::string_view, Arguments& args) {
         error = bad_text.code();
     }
     if (error) return reply("err dump cannot create " + folder + ": " + error.message());
-    if (dump_count_.load() > 0) return reply("err dump busy: the previous dump is still running");
-    {
-        std::lock_guard lock(lock_);
-        dump_folder_ = folder;
+    const int count = static_cast<int>(std::clamp<std::int64_t>(request.count.value_or(1), 1, INT32_MAX));
+    if (!dltrace::settings().request_console_dump(count, platform::path_from_utf8(folder))) {
+        return reply("err dump busy: the previous dump is still running");
     }
-    dltrace::set_trace_start(trace_dumped_tasks);
-    dump_count_.store(static_cast<int>(std::clamp<std::int64_t>(request.count.value_or(1), 1, INT32_MAX)));
     reply("ok dump " + (request.count ? std::string(request.count_text) : std::string("1")));
 }
 

@@ -2,6 +2,7 @@
 // controller reads, waits and shots on the screen updates, display-list statistics from the tracer.
 #include "console_fixture.h"
 #include "diag/ctl_reader.h"
+#include "diag/dl_trace_settings.h"
 
 #include <gmock/gmock.h>
 
@@ -137,12 +138,16 @@ TEST_F(ConsoleRequests, DumpCreatesItsFolderAndRefusesWhileTheLastOneRuns) {
     std::filesystem::remove_all(folder.parent_path());
     EXPECT_THAT(run("dump 0 " + folder.string()), ElementsAre("ok dump 0"));
     EXPECT_TRUE(std::filesystem::is_directory(folder));
-    EXPECT_EQ(console_.dump_count().load(), 1);
-    EXPECT_EQ(console_.dump_folder(), folder.string());
+    zanth::dltrace::Settings& tracer = zanth::dltrace::settings();
+    EXPECT_EQ(tracer.console_dump_count.load(), 1);
+    EXPECT_EQ(tracer.console_folder(), folder);
+    EXPECT_EQ(tracer.trace_start.load(), zanth::dltrace::trace_dumped_tasks);
     EXPECT_THAT(run("dump 4 " + folder.string()),
                 ElementsAre("err dump busy: the previous dump is still running"));
-    console_.dump_count().store(0);
+    tracer.console_dump_count.store(0);
     EXPECT_THAT(run("dump " + folder.string()), ElementsAre("ok dump 1"));
+    tracer.console_dump_count.store(0);
+    tracer.trace_start.store(zanth::dltrace::trace_none);
 
     const std::string blocked = testing::TempDir() + "ctl-dump-file";
     std::fclose(std::fopen(blocked.c_str(), "w"));
