@@ -3,6 +3,7 @@
 #include "app/game_window.h"
 #include "app/status_lines.h"
 #include "diag/ctl.h"
+#include "gfx/capture_queue.h"
 #include "gfx/current_application.h"
 #include "gfx/graphics_options.h"
 #include "host/launch_options.h"
@@ -192,6 +193,8 @@ double elapsed_seconds() {
 }
 
 void end_run(const char* name, double t) {
+    // The frames still queued for dumping are written, and counted in the status line, first.
+    capture::shutdown();
     print_status(name, t);
     // Changes of the last moments reach the save file and the WAV file gets its header before
     // the process ends without running any exit handler.

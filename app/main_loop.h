@@ -58,8 +58,8 @@ double elapsed_seconds();
 
 void main_loop_tick(void* graphics_data);
 
-// Ends the process at once: the "quit" status line, pending saves, the WAV file, both streams,
-// then the status of `end_status`.
+// Ends the process at once: the queued frame dumps, the "quit" status line, pending saves, the WAV
+// file, both streams, then the status of `end_status`.
 [[noreturn]] void end_run(const char* name, double t);
 
 } // namespace zanth

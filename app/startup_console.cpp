@@ -24,6 +24,8 @@ void start_console_when_asked() {
     link.reply_shot = &ctl::reply_shot;
     link.complete_wait = &ctl::complete_wait;
     link.reply = &ctl::reply_string;
+    link.edges_countdown = &ctl::edges_countdown;
+    link.edges_folder = &ctl::edges_folder;
     gfx::set_console_link(link);
     ctl::start();
 }

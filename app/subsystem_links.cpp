@@ -56,6 +56,7 @@ void link_subsystems() {
     renderer.canary_snapshot = &dlcanary::snapshot;
     renderer.canary_check = &dlcanary::check;
     renderer.set_latency_application = &latency::set_application;
+    renderer.latency_capture = &latency::on_present_capture;
     gfx::set_context_services(renderer);
 }
 

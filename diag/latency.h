@@ -23,4 +23,9 @@ void on_input_poll(std::uint16_t& buttons);
 // nowhere, as nothing is measured.
 void set_application(Lumara::Application* application);
 
+// A presented frame read back (B, G, R, A rows of `pitch` bytes), offered before it is dumped; true when
+// the measurement used it. Stand-in: always false.
+bool on_present_capture(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t height,
+                        std::uint32_t pitch, std::uint64_t frame);
+
 } // namespace zanth::latency

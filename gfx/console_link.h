@@ -3,6 +3,7 @@
 // calls nothing of the console.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -19,6 +20,10 @@ struct ConsoleLink {
     void (*complete_wait)(std::uint64_t frame) = nullptr;
     // Writes one reply line of the console ("ok ..." or "err ...").
     void (*reply)(const std::string& text) = nullptr;
+    // The "edges" measurement's frames to go, counted down by the present capture, and the folder its
+    // images go to (empty for none).
+    std::atomic<int>& (*edges_countdown)() = nullptr;
+    std::string (*edges_folder)() = nullptr;
 };
 
 // Set once by the program before the runtime starts; every call must be given.

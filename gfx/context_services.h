@@ -24,6 +24,10 @@ struct ContextServices {
     void (*canary_check)(std::uint8_t* rdram, std::uint64_t task) = nullptr;
     // The latency measurement's view of the renderer, given once setup succeeded.
     void (*set_latency_application)(Lumara::Application* application) = nullptr;
+    // Offers a presented frame to the latency measurement first: (B, G, R, A pixels, width, height, row
+    // pitch in bytes, present number); true when the measurement used it and nothing else may.
+    bool (*latency_capture)(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t height,
+                            std::uint32_t pitch, std::uint64_t frame) = nullptr;
 };
 
 // Set once by the program before the runtime starts.

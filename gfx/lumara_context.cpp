@@ -12,8 +12,10 @@
 #include "lumara/app/application.h"
 #include "lumara/dl/rdp.h"
 #include "lumara/dl/state.h"
+#include "lumara/frame/present_queue.h"
 #include "lumara/frame/shared_frame_resources.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -72,8 +74,14 @@ void ZanthLumaraContext::create(std::unique_ptr<drovik::renderer::RendererContex
     }
 
     zanth::gfx::rdram.store(application.core.RDRAM);
-    // The capture size, capture callback and capture interval are set here once the present thread
-    // that captures lands; the stand-in present queue captures nothing.
+    const zanth::LaunchOptions& options = zanth::launch_options();
+    application.presentQueue->captureWidth.exchange(static_cast<std::uint32_t>(std::max(0, options.present_width)));
+    application.presentQueue->captureHeight.exchange(
+        static_cast<std::uint32_t>(std::max(0, options.present_height)));
+    context->setup_present_capture();
+    if (!options.dump_dir.empty() && options.present_dump_every > 0) {
+        application.presentQueue->captureInterval.exchange(options.present_dump_every);
+    }
     if (const auto set_application = zanth::gfx::context_services().set_latency_application) {
         set_application(&application);
     }
@@ -126,7 +134,6 @@ void ZanthLumaraContext::send_dummy_workload(std::uint32_t frame_buffer) {
     state.rdp->fillRect(0, 0, 1280, 960);
     state.fullSync();
     state.endDisplayListTimer();
-    application_->markPresentsProcessed();
 }
 
 void ZanthLumaraContext::shutdown() {

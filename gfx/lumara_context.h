@@ -14,6 +14,10 @@ namespace Lumara {
 class Application;
 } // namespace Lumara
 
+namespace zanth::capture {
+class PresentCapture;
+} // namespace zanth::capture
+
 class ZanthLumaraContext final : public drovik::renderer::RendererContext {
 public:
     // The factory: stores a new context in `out`, valid when the renderer was set up (else the setup
@@ -34,7 +38,12 @@ public:
 
     // Writes the frame the video interface shows to `path` as a PNG and answers the console's shot
     // with its size and mean level (size 0x0 and mean 0 when the frame cannot be read as an image).
+    // With an empty path the frame goes to the --dump-dir folder under a name of its own, with a log line.
     void dump_vi_frame(std::uint64_t frame, const std::string& path);
+
+    // Hands the host's capture callback to the renderer's present queue: present dumps, the "edges"
+    // measurement and the latency measurement's frames.
+    void setup_present_capture();
 
     // The owned renderer; null when setup failed.
     Lumara::Application* application() const { return application_.get(); }
@@ -45,5 +54,7 @@ private:
     explicit ZanthLumaraContext(std::uint8_t* rdram);
     std::uint8_t* rdram_;
     std::uint32_t last_origin_ = 0;
+    // The capture callback's state; the present queue's callback holds it as well.
+    std::shared_ptr<zanth::capture::PresentCapture> capture_;
     std::unique_ptr<Lumara::Application> application_;
 };

@@ -1,7 +1,10 @@
-// One video-interface update: the frame count the status lines and the console read, the console's
-// shots and waits, whether presenting is on, and the renderer's screen update.
+// One video-interface update: the frame count the status lines and the console read, the frames dumped
+// for the options, the console's shots, waits and "edges" captures, whether presenting is on, and the
+// renderer's screen update.
 #include "gfx/console_link.h"
 #include "gfx/lumara_context.h"
+#include "gfx/present_capture.h"
+#include "gfx/vi_frame.h"
 #include "host/frame_time.h"
 #include "host/launch_options.h"
 #include "host/stats.h"
@@ -44,7 +47,12 @@ void ZanthLumaraContext::update_screen() {
     const bool new_frame = origin != last_origin_;
     if (new_frame) {
         last_origin_ = origin;
-        stats.game_frames.fetch_add(1);
+        const std::uint64_t frame = stats.game_frames.fetch_add(1);
+        const zanth::LaunchOptions& options = zanth::launch_options();
+        if (!options.dump_dir.empty() &&
+            zanth::capture::vi_dump_due(frame, options.lumara_dump_every, options.lumara_dump_frames)) {
+            dump_vi_frame(frame, {});
+        }
     }
 
     const zanth::gfx::ConsoleLink* console = zanth::gfx::console_link();
@@ -53,6 +61,7 @@ void ZanthLumaraContext::update_screen() {
         const std::string shot = console->take_shot_request(new_frame);
         if (!shot.empty()) dump_vi_frame(frames - 1, shot);
         if (new_frame) console->complete_wait(frames - 1);
+        if (capture_ != nullptr) capture_->force_while_edges_pending();
     }
 
     const bool present_enabled = stats.window_visible.load() != 0 || zanth::launch_options().always_present;

@@ -1,5 +1,7 @@
 #include "gfx/vi_frame.h"
 
+#include <charconv>
+#include <cstdio>
 #include <cstring>
 
 namespace zanth::capture {
@@ -63,6 +65,28 @@ void convert_native(const std::uint8_t* rdram, std::uint32_t address, std::uint3
             out[i] = rgba(value >> 24, (value >> 16) & 0xFF, (value >> 8) & 0xFF);
         }
     }
+}
+
+bool vi_dump_due(std::uint64_t frame, std::int32_t every, std::string_view frames) {
+    if (every >= 1 && frame % static_cast<std::uint64_t>(every) == 0) return true;
+    while (!frames.empty()) {
+        const std::size_t comma = frames.find(',');
+        const std::string_view item = frames.substr(0, comma);
+        std::uint64_t number = 0;
+        const auto [end, error] = std::from_chars(item.data(), item.data() + item.size(), number);
+        if (error == std::errc() && end == item.data() + item.size() && number == frame) return true;
+        if (comma == std::string_view::npos) break;
+        frames.remove_prefix(comma + 1);
+    }
+    return false;
+}
+
+std::string vi_frame_file_name(std::uint64_t frame, std::uint32_t width, std::uint32_t height,
+                               std::uint32_t origin) {
+    char text[96];
+    std::snprintf(text, sizeof text, "lumara_frame%06llu_%ux%u_%06X.png", static_cast<unsigned long long>(frame),
+                  width, height, origin & 0xFFFFFF);
+    return text;
 }
 
 double mean_level(const std::vector<std::uint32_t>& pixels) {

@@ -5,6 +5,8 @@
 #include "runtime/vi_registers.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace zanth::capture {
@@ -28,6 +30,14 @@ ViFrameLayout vi_frame_layout(const drovik::ViRegisters& registers);
 // bit 24 down. Addresses wrap within the 8 MiB, so any origin reads guest memory only.
 void convert_native(const std::uint8_t* rdram, std::uint32_t address, std::uint32_t width,
                     std::uint32_t height, std::uint32_t bytes_per_pixel, std::vector<std::uint32_t>& out);
+
+// Whether the options dump the frame counted as `frame` (from 0): every `every`-th frame when `every` is at
+// least 1, and each frame of the comma-separated decimal list `frames` (other items name no frame).
+bool vi_dump_due(std::uint64_t frame, std::int32_t every, std::string_view frames);
+
+// The file name of a frame dumped for the options: frame, size and the VI origin's 24 bits.
+std::string vi_frame_file_name(std::uint64_t frame, std::uint32_t width, std::uint32_t height,
+                               std::uint32_t origin);
 
 // The average of R, G and B over all pixels, 0 to 255; 0 for no pixels.
 double mean_level(const std::vector<std::uint32_t>& pixels);

@@ -4,6 +4,7 @@
 #include "gfx/lumara_context.h"
 #include "gfx/png_writer.h"
 #include "gfx/vi_frame.h"
+#include "host/launch_options.h"
 #include "host/stats.h"
 #include "tests/firstrun/run_tool.h"
 
@@ -52,6 +53,11 @@ void link_fake_console() {
     };
     link.complete_wait = [](std::uint64_t frame) { told.waits.push_back(frame); };
     link.reply = [](const std::string& text) { told.replies.push_back(text); };
+    link.edges_countdown = []() -> std::atomic<int>& {
+        static std::atomic<int> none{0};
+        return none;
+    };
+    link.edges_folder = [] { return std::string(); };
     zanth::gfx::set_console_link(link);
 }
 
@@ -212,6 +218,73 @@ TEST_F(ViFrameDump, ScreenUpdatesServeShotsAndWaitsOnceAFrameWasCounted) {
     context().update_screen();
     EXPECT_EQ(told.shot_requests, (std::vector<bool>{true, false}));
     EXPECT_EQ(told.waits, std::vector<std::uint64_t>{0}) << "no new frame, no wait completed";
+}
+
+TEST(ViFrameDumpOptions, PickFramesByIntervalAndList) {
+    struct Case {
+        std::uint64_t frame;
+        std::int32_t every;
+        const char* frames;
+        bool due;
+    };
+    const Case cases[] = {
+        {0, 0, "", false},     {0, 60, "", true},      {59, 60, "", false},      {120, 60, "", true},
+        {7, 0, "3,7,9", true}, {8, 0, "3,7,9", false}, {9, 0, "3,7,9", true},    {3, -1, "3", true},
+        {5, 0, "x,5", true},   {5, 0, "5x", false},    {5, 0, ",,5,", true},     {5, 0, " 5", false},
+        {5, 0, "-5", false},   {1, 1, "", true},       {7, 0, "70,700", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(zanth::capture::vi_dump_due(c.frame, c.every, c.frames), c.due)
+            << c.frame << " every " << c.every << " list \"" << c.frames << '"';
+    }
+    EXPECT_EQ(zanth::capture::vi_frame_file_name(12, 320, 237, 0x80112233), "lumara_frame000012_320x237_112233.png");
+}
+
+TEST_F(ViFrameDump, TheOptionsDumpCountedFramesIntoTheDumpFolder) {
+    zanth::LaunchOptions& options = zanth::mutable_launch_options();
+    const zanth::LaunchOptions saved = options;
+    options.dump_dir = folder_;
+    options.lumara_dump_every = 0;
+    options.lumara_dump_frames = "1,3";
+    drovik::ViRegisters& vi = show(2, 64, one_line, 0x00100000);
+    zanth::stats().game_frames = 0;
+    zanth::stats().gfx_tasks = 17;
+    testing::internal::CaptureStdout();
+    for (std::uint32_t origin : {0x00100000u, 0x00100000u, 0x00200000u, 0x00100000u, 0x00200000u}) {
+        vi.origin = origin;
+        context().update_screen();
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    options = saved;
+    // Frames 0 to 3 were counted; only 1 and 3 are dumped, each under its origin.
+    const fs::path first = folder_ / "lumara_frame000001_64x1_200000.png";
+    const fs::path second = folder_ / "lumara_frame000003_64x1_200000.png";
+    EXPECT_NE(out.find("[lumara] frame 1 (gfx task 17): VI origin 0x200000 64x1 16-bit, mean level 0.0 -> " +
+                       first.string() + "\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("[lumara] frame 3 (gfx task 17): VI origin 0x200000 64x1 16-bit"), std::string::npos) << out;
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 2);
+    EXPECT_EQ(fixtures::run_tool({"pngcheck", "-q", first.string()}).status, 0);
+    EXPECT_EQ(fixtures::run_tool({"pngcheck", "-q", second.string()}).status, 0);
+    EXPECT_TRUE(told.shot_path.empty()) << "a dump for the options answers no shot";
+}
+
+TEST_F(ViFrameDump, ADumpForTheOptionsThatCannotBeWrittenSaysSo) {
+    zanth::LaunchOptions& options = zanth::mutable_launch_options();
+    const zanth::LaunchOptions saved = options;
+    options.dump_dir = folder_ / "missing";
+    show(3, 64, one_line, 0x00300000);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    context().dump_vi_frame(5, "");
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    options = saved;
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "[lumara] frame 5: cannot write " +
+                       (folder_ / "missing" / "lumara_frame000005_64x1_300000.png").string() + "\n");
+    EXPECT_TRUE(told.replies.empty());
 }
 
 TEST(PngWriter, RefusesAnEmptyImageAndTooFewPixels) {
