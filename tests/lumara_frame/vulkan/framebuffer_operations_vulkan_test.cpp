@@ -1,7 +1,8 @@
 // The framebuffer operations on lavapipe with validation on: CPU writes drawn into the target of the
 // type the framebuffer was drawn as; a tile copy of a target made for it, filled from the RAM the
-// pair saw and scaled with the resolution; a 32-bit tile copy read as 16-bit texels; and operations
-// whose source is gone, which record nothing. Expected pixels come from the struct-packed images.
+// pair saw and scaled with the resolution; a 32-bit tile copy read as 16-bit texels and a 16-bit one
+// read as 8-bit intensity-alpha texels; and operations whose source is gone, which record nothing.
+// Expected pixels come from the struct-packed images.
 #include "framebuffer_gpu_fixture.h"
 
 #include "lumara/frame/render_target_manager.h"
@@ -53,14 +54,16 @@ protected:
         return block;
     }
 
-    // The tile copy of pixels [2, 6) x [1, 3) of the 32-bit image, as the pair of index 0 saw it.
-    std::uint64_t copyTile(const std::vector<std::uint8_t>& image) {
-        Framebuffer& framebuffer = manager_.get(address, 3, width, height);
+    // The tile copy of pixels [2, 6) x [1, 3) of the image of that pixel size, as the pair of index 0
+    // saw it; written back without dither.
+    std::uint64_t copyTile(const std::vector<std::uint8_t>& image, std::uint8_t siz = 3) {
+        Framebuffer& framebuffer = manager_.get(address, siz, width, height);
         framebuffer.maxBytes = static_cast<std::uint32_t>(image.size());
         snapshots_.store(0, address, image.data(), static_cast<std::uint32_t>(image.size()));
         Lumara::FramebufferTile tile;
         tile.address = address;
-        tile.siz = 3;
+        tile.siz = siz;
+        tile.ditherPattern = noDither;
         tile.left = 2;
         tile.top = 1;
         tile.right = 6;
@@ -167,6 +170,26 @@ TEST_F(FramebufferOperationsTest, A32BitTileCopyReadAs16BitTexelsSplitsEachPixel
             }
         }
     }
+    EXPECT_TRUE(newValidationErrors().empty());
+}
+
+TEST_F(FramebufferOperationsTest, A16BitTileCopyReadAs8BitTexelsMatchesTheIndependentDecoding) {
+    const std::uint64_t source = copyTile(fixture("color16.rdram"), 2);
+    const std::uint64_t destination = manager_.acquireTileCopyId(8, 2);
+    FramebufferOperation::ReinterpretTileOperands operands;
+    operands.sourceTileCopyId = source;
+    operands.sourceSiz = 2;
+    operands.destinationTileCopyId = destination;
+    operands.destinationSiz = 1;
+    operands.destinationFmt = 3; // intensity-alpha
+    std::vector<FramebufferOperation> operations(1);
+    Lumara::FramebufferManager::makeReinterpretTileOperation(operations[0], operands);
+    manager_.performOperations(context_, operations);
+    const Lumara::TileCopy* copy = manager_.findTileCopy(destination);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->width, 8u);
+    EXPECT_EQ(copy->height, 2u);
+    EXPECT_EQ(texels(copy->texture.get(), 32, 32, 8, 2), fixture("color16_tile_ia8.rgba8"));
     EXPECT_TRUE(newValidationErrors().empty());
 }
 
