@@ -134,7 +134,6 @@ void ZanthLumaraContext::send_dummy_workload(std::uint32_t frame_buffer) {
     state.rdp->fillRect(0, 0, 1280, 960);
     state.fullSync();
     state.endDisplayListTimer();
-    application_->markPresentsProcessed();
 }
 
 void ZanthLumaraContext::shutdown() {

@@ -6,6 +6,7 @@
 #include "lumara/frame/present_queue.h"
 #include "lumara/frame/render_hooks.h"
 #include "lumara/frame/render_worker.h"
+#include "lumara/frame/shader_cache.h"
 #include "lumara/frame/shared_frame_resources.h"
 #include "lumara/frame/workload_queue.h"
 #include "lumara/shaders/shader_library.h"
@@ -57,11 +58,15 @@ void Application::releaseComponents() {
     // Each component goes before what it uses: the state feeds both queues, the queues' threads use the
     // workers, uploaders and shared resources, and everything uses the device and its interface.
     state.reset();
+    // Each queue's thread may be waiting on the other's: both stop before either goes.
+    if (workloadQueue != nullptr) workloadQueue->stop();
+    if (presentQueue != nullptr) presentQueue->stop();
     workloadQueue.reset();
     presentQueue.reset();
     if (RenderHookDeinit deinit = getRenderHookDeinit(); deinit != nullptr && device != nullptr) deinit();
     for (std::unique_ptr<BufferUploader>& uploader : uploaders) uploader.reset();
     sharedResources.reset();
+    shaderCache.reset();
     textureCache.reset();
     framebufferGraphicsWorker.reset();
     textureDirectWorker.reset();
@@ -103,8 +108,6 @@ void Application::processDisplayLists(std::uint8_t* rdram, std::uint32_t address
         dlProcessor->processRDPLists(address, rdram + address, endAddress != 0 ? rdram + endAddress : nullptr);
     }
 
-    markPresentsProcessed();
-
     if (state->userConfigSaveRequested) {
         bool applied = false;
         {
@@ -122,11 +125,6 @@ void Application::updateScreen() {
     appWindow->installEventFilter();
     screenUpdateTimer.logAndRestart();
     state->updateScreen(readVI(), false);
-    markPresentsProcessed();
-}
-
-void Application::markPresentsProcessed() {
-    presentQueue->setProcessedPresentId(state->presentCounter);
 }
 
 void Application::updateUserConfig(bool sizeDependentChange) {
@@ -156,7 +154,8 @@ void Application::waitForIdle() {
     presentQueue->waitForPresentId(state->presentCounter);
     workloadQueue->barrier();
     presentQueue->barrier();
-    // The shader cache's pending requests and compile threads come with the cache.
+    shaderCache->discardPendingAndWait();
+    shaderCache->clearCompiled();
 }
 
 void Application::updateMultisampling() {
@@ -164,14 +163,20 @@ void Application::updateMultisampling() {
     waitForIdle();
     multisampling = Multisampling(userConfig.msaaSampleCount(), true);
     shaderLibrary->setupMultisamplingShaders(*renderInterface, *device, multisampling);
+    shaderCache->setup(device.get(), renderInterface->getCapabilities().shaderFormat, *shaderLibrary, multisampling);
     {
         std::lock_guard lock(sharedResources->settingsMutex);
         sharedResources->targetsInvalid = true;
         sharedResources->settingsPending = true;
     }
-    // Not yet: the shader cache's rebuild, the render targets' deletion, and the workload queue's and the
-    // renderer state's own updates, which come with the cache, the frame rendering and the state's GPU
-    // side. The workload thread reads the new count from the settings.
+    {
+        std::lock_guard lock(sharedResources->presentMutex);
+        sharedResources->renderTargetManager.destroyTargets();
+        sharedResources->renderTargetManager.setMultisampling(multisampling);
+    }
+    // The workload thread reads the new sample count from the settings; the renderer state keeps no
+    // sample count of its own.
+    shaderCache->waitForUberPipelines();
 }
 
 bool Application::loadConfiguration() {

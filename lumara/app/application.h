@@ -29,6 +29,7 @@ class BufferUploader;
 class DisplayListProcessor;
 class PresentQueue;
 class RenderWorker;
+class ShaderCache;
 class ShaderLibrary;
 class State;
 class TextureCache;
@@ -72,7 +73,8 @@ public:
     // Rebuilds everything that depends on the sample count after the antialiasing changed.
     void updateMultisampling();
     void setFullScreen(bool fullscreen);
-    // Returns once the renderer's threads finished every workload and present handed to them.
+    // Returns once the renderer's threads finished every workload and present handed to them and the
+    // shader cache dropped its pending and compiled specialised shaders.
     void waitForIdle();
 
     // The renderer's user folder's configuration file; both do nothing unless the configuration asks
@@ -86,11 +88,6 @@ public:
 
     bool usesWindowMessageFilter() override;
     bool sdlEventFilter(SDL_Event* event) override;
-
-    // Stand-in until the present thread: nothing consumes the published presents, so every present
-    // handed over so far (by a screen update or a full sync's early present) counts as processed, and
-    // the workload thread never waits on one. Called after each graphics task and screen update.
-    void markPresentsProcessed();
 
     // The fourteen video registers as the core's pointers show them now, masked to their widths.
     VI readVI() const;
@@ -120,6 +117,7 @@ public:
     std::unique_ptr<RenderWorker> textureCopyWorker;
     std::unique_ptr<RenderWorker> workloadGraphicsWorker;
     std::unique_ptr<RenderWorker> presentGraphicsWorker;
+    std::unique_ptr<ShaderCache> shaderCache;
     std::unique_ptr<TextureCache> textureCache;
     std::unique_ptr<ShaderLibrary> shaderLibrary;
     std::unique_ptr<WorkloadQueue> workloadQueue;

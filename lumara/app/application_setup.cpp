@@ -14,6 +14,7 @@
 #include "lumara/frame/present_queue.h"
 #include "lumara/frame/render_hooks.h"
 #include "lumara/frame/render_worker.h"
+#include "lumara/frame/shader_cache.h"
 #include "lumara/frame/shared_frame_resources.h"
 #include "lumara/frame/workload_queue.h"
 #include "lumara/shaders/shader_library.h"
@@ -23,7 +24,6 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
-#include <thread>
 
 namespace Lumara {
 
@@ -214,13 +214,15 @@ void Application::createComponents() {
     shaderLibrary->setupCommonShaders(*renderInterface, *device);
     shaderLibrary->setupMultisamplingShaders(*renderInterface, *device, multisampling);
 
-    // The raster shader cache (its two compile pools sized by workerCounts) comes with the ubershader;
-    // until then draw calls have no specialised shaders to wait for.
+    // The ubershader takes at most its own number of pipeline workers of the second count.
+    const WorkerCounts counts = workerCounts(hardwareThreads);
+    shaderCache = std::make_unique<ShaderCache>(counts.shaderCacheFirst, counts.shaderCacheSecond);
+    shaderCache->setup(device.get(), renderInterface->getCapabilities().shaderFormat, *shaderLibrary, multisampling);
+
     replacementPoolBudget = Lumara::replacementPoolBudget(device->getDescription().dedicatedVideoMemory);
     // No replacement pool to bound yet: the budget waits for replacement packs.
     textureCache = std::make_unique<TextureCache>(textureDirectWorker.get(), textureCopyWorker.get(),
-                                                  workerCounts(std::thread::hardware_concurrency()).textureStreaming,
-                                                  shaderLibrary.get());
+                                                  counts.textureStreaming, shaderLibrary.get());
 
     workloadQueue = std::make_unique<WorkloadQueue>();
     presentQueue = std::make_unique<PresentQueue>();
@@ -254,8 +256,8 @@ void Application::createComponents() {
         std::lock_guard lock(sharedResources->settingsMutex);
         sharedResources->displayRefreshRate = appWindow->getRefreshRate();
     }
-    // The render-target manager that takes the multisampling description and the HDR switch belongs to
-    // the frame rendering, which reads both from this application's records when it lands.
+    sharedResources->renderTargetManager.setMultisampling(multisampling);
+    sharedResources->renderTargetManager.setUsesHDR(usesHDR);
 }
 
 void Application::startThreads() {
@@ -272,8 +274,16 @@ void Application::startThreads() {
     workloadContext.graphicsAPI = static_cast<std::uint32_t>(chosenAPI);
     workloadQueue->setup(workloadContext);
 
-    // The present queue is its stand-in: there is no "Lumara Present" thread to start yet, and published
-    // presents count as processed at once (updateScreen).
+    PresentQueue::Context presentContext;
+    presentContext.window = appWindow.get();
+    presentContext.device = device.get();
+    presentContext.swapChain = swapChain.get();
+    presentContext.worker = presentGraphicsWorker.get();
+    presentContext.workloadQueue = workloadQueue.get();
+    presentContext.sharedResources = sharedResources.get();
+    presentContext.shaderLibrary = shaderLibrary.get();
+    presentContext.graphicsAPI = static_cast<std::uint32_t>(chosenAPI);
+    presentQueue->setup(presentContext);
 
     StateServices services;
     services.application = this;
@@ -289,6 +299,7 @@ void Application::startThreads() {
     services.workloadQueue = workloadQueue.get();
     services.presentQueue = presentQueue.get();
     services.sharedResources = sharedResources.get();
+    services.shaderCache = shaderCache.get();
     services.textureCache = textureCache.get();
     services.emulatorConfig = &emulatorConfig;
     services.enhancementConfig = &enhancementConfig;

@@ -6,10 +6,9 @@
 // waits for the ubershader's pipelines before the workload is handed over, so the first frame draws
 // with them. Every full sync arms the framebuffer-write check.
 //
-// Not here yet, as their owners do not exist: the texture cache's eviction, the inspector's game
-// editor, and the GPU half of rendering a frame into RDRAM (the framebuffer renderer). A frame that
-// must reach RDRAM replays its loads pair by pair with the batch marks it would be drawn with;
-// nothing is drawn.
+// Not here yet, as their owners do not exist: the inspector's game editor and the GPU half of
+// rendering a frame into RDRAM (the framebuffer renderer). A frame that must reach RDRAM replays
+// its loads pair by pair with the batch marks it would be drawn with; nothing is drawn.
 #include "lumara/app/emulator_configuration.h"
 #include "lumara/app/enhancement_configuration.h"
 #include "lumara/app/user_configuration.h"
@@ -23,6 +22,7 @@
 #include "lumara/frame/workload.h"
 #include "lumara/frame/workload_queue.h"
 #include "lumara/shaders/shader_library.h"
+#include "lumara/textures/texture_cache.h"
 
 #include <cstring>
 
@@ -117,6 +117,7 @@ void State::fullSync() {
             worker->execute();
             worker->wait();
         }
+        if (ext.textureCache != nullptr) ext.textureCache->waitForGPUUploads();
     } else {
         const bool copyWithGPU = ext.emulatorConfig != nullptr && ext.emulatorConfig->copyWithGPU;
         for (uint32_t i = 0; i < current.pairCount; i++) {
@@ -125,6 +126,11 @@ void State::fullSync() {
             if (!copyWithGPU) pair.syncRequired = i > 0;
             replayLoadOperations(current, pair, loadCursor, tileCursor);
         }
+    }
+
+    // Textures left unused for a while go; their hashes are requested again when they come back.
+    if (ext.textureCache != nullptr && ext.textureCache->evict(frameCounter, evictedHashes)) {
+        textureManager.removeHashes(evictedHashes);
     }
 
     current.gameRefreshRate = refreshRate == 0xFFFF ? viHistory.framerate() : refreshRate;

@@ -1,16 +1,29 @@
 // The end of a frame's replay of the texture-memory loads, pair by pair: each load is carried out
-// again on TMEM so that what every tile samples is in TMEM when its draw call's tiles are settled.
+// again on TMEM so that what every tile samples is in TMEM when its draw call's tiles are settled,
+// and each tile that samples TMEM is named by its hash and requested from the texture cache.
 //
-// The texture manager, which hashes what a tile samples and queues its upload, and the reinterpreted
-// tile copies of the framebuffer manager do not exist yet: a tile keeps its replacement hash or its
-// tile copy, and the others stay without a texture until they come.
+// The reinterpreted tile copies of the framebuffer manager do not exist yet: a tile that samples a
+// tile copy keeps it.
 #include "lumara/dl/state.h"
+#include "lumara/dl/tile_textures.h"
 #include "lumara/frame/workload.h"
+#include "lumara/textures/texture_cache.h"
 
 namespace Lumara {
 
+TextureSource State::textureSource() const {
+    TextureSource source;
+    source.tmem = rdp->tmem.data();
+    source.rdram = rdram;
+    source.rdramSize = rdramSize;
+    source.loadsByTMEMAddress = rdp->loadsByTMEMAddress.data();
+    source.dumpFolder = &textureDumpFolder;
+    return source;
+}
+
 void State::replayLoadOperations(Workload& current, FramebufferPair& pair, uint32_t& loadCursor,
                                  uint32_t& tileCursor) {
+    const TextureSource source = textureSource();
     for (uint32_t p = 0; p < pair.projectionCount; p++) {
         const Projection& projection = pair.projections[p];
         for (uint32_t c = 0; c < projection.drawCallCount; c++) {
@@ -36,7 +49,12 @@ void State::replayLoadOperations(Workload& current, FramebufferPair& pair, uint3
             }
             const uint64_t tileEnd = std::min<uint64_t>(uint64_t{call.tileIndex} + call.tileCount,
                                                         current.drawCallTiles.size());
-            if (tileCursor < tileEnd) tileCursor = static_cast<uint32_t>(tileEnd);
+            for (; tileCursor < tileEnd; tileCursor++) {
+                DrawCallTile& callTile = current.drawCallTiles[tileCursor];
+                if (!callTile.valid || callTile.fromTileCopy || ext.textureCache == nullptr) continue;
+                callTile.texture =
+                    requestTileTexture(textureManager, source, *ext.textureCache, current.submissionFrame, callTile);
+            }
         }
     }
 }

@@ -1,6 +1,6 @@
 #include "lumara/dl/rdp.h"
 
-#include "lumara/dl/color_packing.h"
+#include "lumara/frame/color_packing.h"
 #include "lumara/dl/display_list_processor.h"
 #include "lumara/dl/draw_attribute_names.h"
 #include "lumara/dl/state.h"

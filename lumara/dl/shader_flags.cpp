@@ -2,7 +2,7 @@
 
 #include "lumara/app/enhancement_configuration.h"
 #include "lumara/app/user_configuration.h"
-#include "lumara/dl/color_packing.h"
+#include "lumara/frame/color_packing.h"
 #include "lumara/dl/combiner_inputs.h"
 #include "lumara/frame/projection.h"
 #include "lumara/shaders/shader_description.h"

@@ -16,9 +16,11 @@
 #include "lumara/frame/vi.h"
 #include "lumara/frame/vi_history.h"
 #include "lumara/presets/preset_libraries.h"
+#include "lumara/textures/texture_manager.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -92,6 +94,8 @@ public:
     // cursors run across the pairs of a frame.
     void replayLoadOperations(Workload& current, FramebufferPair& pair, uint32_t& loadCursor,
                               uint32_t& tileCursor);
+    // What the texture manager reads: TMEM, guest memory, the recorded loads and the dump folder.
+    TextureSource textureSource() const;
     // Gives the workload the next id and ties it to the present filled last.
     void stampWorkload(Workload& current, uint8_t repeat);
     // One reading of the video registers: a present is published when the registers, the shown
@@ -136,6 +140,9 @@ public:
     std::unique_ptr<RSP> rsp;
     std::unique_ptr<RDP> rdp;
     FramebufferManager framebufferManager;
+    TextureManager textureManager;
+    std::filesystem::path textureDumpFolder; // empty while textures are not dumped
+    std::vector<uint64_t> evictedHashes;     // kept between full syncs for its storage
     uint64_t frameCounter = 0;
     DrawCall drawCall;
     DrawAttributes changedAttributes;

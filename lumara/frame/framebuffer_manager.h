@@ -254,6 +254,8 @@ public:
                           const std::vector<FramebufferOperation>& operations);
 
 private:
+    // Removes or trims the regions over words [start, end), which does not wrap.
+    void discardTMEMRange(uint32_t start, uint32_t end);
     void prepareTileCopy(const FramebufferOperationContext& context, const FramebufferOperation& operation);
     void prepareReinterpretTile(const FramebufferOperationContext& context,
                                 const FramebufferOperation& operation);

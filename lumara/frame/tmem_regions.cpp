@@ -9,6 +9,7 @@ namespace Lumara {
 namespace {
 
 constexpr uint32_t upperHalf = 256; // TMEM words
+constexpr uint32_t tmemWordCount = 512;
 
 bool overlapsWords(const TMEMRegion& region, uint32_t start, uint32_t end) {
     return region.tmemStart < end && start < region.tmemEnd;
@@ -26,15 +27,16 @@ uint32_t Framebuffer::dominantDither() const {
 }
 
 void FramebufferManager::discardTMEMRegions(uint32_t tmemWord, uint32_t words, uint32_t wrapMask) {
+    // A load never overwrites more than all of TMEM: at most two pieces, the second from word 0.
+    const uint32_t wrap = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{wrapMask} + 1, tmemWordCount));
     const uint32_t start = tmemWord & wrapMask;
-    const uint64_t end = uint64_t{start} + words;
-    const uint64_t wrap = uint64_t{wrapMask} + 1;
-    if (end > wrap) {
-        discardTMEMRegions(start, static_cast<uint32_t>(wrap - start), wrapMask);
-        discardTMEMRegions(0, static_cast<uint32_t>(std::min<uint64_t>(end - wrap, wrap)), wrapMask);
-        return;
-    }
-    const uint32_t rangeEnd = static_cast<uint32_t>(end);
+    const uint32_t length = std::min(words, wrap);
+    const uint32_t firstEnd = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{start} + length, wrap));
+    discardTMEMRange(start, firstEnd);
+    if (uint64_t{start} + length > wrap) discardTMEMRange(0, start + length - wrap);
+}
+
+void FramebufferManager::discardTMEMRange(uint32_t start, uint32_t rangeEnd) {
     for (auto it = tmemRegions_.begin(); it != tmemRegions_.end();) {
         TMEMRegion& region = *it;
         if (!overlapsWords(region, start, rangeEnd)) {

@@ -34,7 +34,7 @@ namespace Lumara {
 class RenderWorker;
 class ShaderLibrary;
 
-class TextureCache {
+class TextureCache final : public TextureUploadQueue {
 public:
     // The application's "Texture Direct" and "Texture Copy" workers (not owned) and its shader
     // library with the texture decoder. streamWorkerCount is for the replacement stream workers,
@@ -55,11 +55,9 @@ public:
                                                          const uint8_t* bytes, size_t size,
                                                          std::unique_ptr<ferrin::RenderBuffer>& uploadBuffer);
 
-    // Queues a texture for a hash the cache does not hold: the bytes (none when null or 0 long) are
-    // copied. decodeTMEM makes an RGBA32 image of the tile; otherwise the texture keeps the raw bytes.
     void queueGPUUploadTMEM(uint64_t hash, uint64_t creationFrame, const uint8_t* bytes, size_t byteCount,
                             uint32_t width, uint32_t height, uint32_t tlut, const TileDescriptor& loadTile,
-                            bool decodeTMEM);
+                            bool decodeTMEM) override;
     // Returns once every request queued so far is in the texture map.
     void waitForGPUUploads();
 

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -119,6 +122,40 @@ TEST_F(DemoRun, ANativeModReplacesARoutineAndARomPatchChangesAWord) {
     EXPECT_EQ(results.mod_probe, 1234u) << "the configured value, through the mod's import";
     EXPECT_EQ(results.rom_word, 0x12345678u);
     expect_demo_passed(settings, 1);
+}
+
+// An offline library that declares an interface version the program does not know stops the load: the
+// player is told which mod failed and why, and the game does not start.
+TEST_F(DemoRun, AnOfflineLibraryOfAnotherInterfaceVersionKeepsTheGameFromStarting) {
+    const fs::path settings = temp_.path() / "settings";
+    const fs::path mods = settings / "mods";
+    const fs::path probe_files = ZANTH_DEMO_PROBE_FILES;
+    mod_test::zip_package(mods / "demo_probe.offline.nrm",
+                          {{"mod.json", mod_test::manifest("demo_probe")},
+                           {"mod_syms.bin", zip_test::read_bytes(probe_files / "mod_syms.bin")},
+                           {"mod_binary.bin", zip_test::read_bytes(probe_files / "mod_binary.bin")}});
+    fs::copy_file(ZANTH_DEMO_PROBE_V2, mods / "demo_probe.offline.so");
+    zip_test::write_bytes(settings / "mods.json", zip_test::as_bytes(R"({"enabled_mods": ["demo_probe"]})"));
+
+    std::vector<std::string> words = {"--no-ui", "--rom", demo_rom.string()};
+    std::map<std::string, std::string> environment;
+    prepare(settings, words, environment);
+    const std::string message = "Error loading mods:\n\nMod demo_probe: Failed to load mod code (Mod DLL has an "
+                                "unsupported API version:demo_probe.offline.so:2)\n";
+    zanth_test::ProgramProcess process(ZANTH_PROGRAM, words, environment, {"ZANTH_GAME_LIB"});
+    // The program waits for another start request after telling the player; the test ends it once told.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+    while (process.running() && process.errors().find(message) == std::string::npos &&
+           std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    process.ask_to_quit();
+    const ProgramRun result = checked(process.wait());
+    EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+    EXPECT_NE(result.out.find("Loading mod demo_probe\n"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("Initializing vexil heap"), std::string::npos) << result.out;
+    EXPECT_FALSE(demo_test::read_results_note(settings / "saves" / "zanth1_pak1.mpk").has_value())
+        << "the game never ran";
 }
 
 } // namespace

@@ -115,6 +115,8 @@ public:
 
     // What the child wrote to its standard output so far.
     std::string output() const { return read_whole(out_path()); }
+    // What the child wrote to its standard error so far.
+    std::string errors() const { return read_whole(err_path()); }
 
     // Whether the program still runs (false once it has ended or when it could not start).
     bool running() {

@@ -1,5 +1,5 @@
 // Packed colours and depths against hand-computed values, the unit-scale test and the attribute names.
-#include "lumara/dl/color_packing.h"
+#include "lumara/frame/color_packing.h"
 #include "lumara/dl/draw_attribute_names.h"
 
 #include <gtest/gtest.h>

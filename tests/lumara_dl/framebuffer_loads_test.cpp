@@ -96,6 +96,18 @@ TEST_F(FramebufferLoads, LoadsFromAFramebufferAskForOneTileCopy) {
     EXPECT_EQ(callTile.tileCopyHeight, 8);
     EXPECT_EQ(workload().rdpTiles[state.drawCall.tileIndex].samplerIndex, 0u);
 
+    // Once the framebuffer is drawn again, the same rectangle needs a copy of its own.
+    const uint64_t firstCopy = operation.createTileCopy.tileCopyId;
+    openPair();
+    drawTenRowsAndClose();
+    state.pendingFramebufferOperations.clear();
+    rdp().setTextureImage(0, 2, 320, 0x1000);
+    rdp().setTile(7, 0, 2, 8, 0, 0, 0, 0, 0, 0, 0, 0);
+    load();
+    ASSERT_EQ(state.pendingFramebufferOperations.size(), 1u);
+    EXPECT_EQ(state.pendingFramebufferOperations[0].kind, FramebufferOperation::CreateTileCopy);
+    EXPECT_NE(state.pendingFramebufferOperations[0].createTileCopy.tileCopyId, firstCopy);
+
     // Without GPU copies nothing is recorded, and a draw over such words needs the earlier pairs
     // drawn and written back instead.
     emulator.copyWithGPU = false;

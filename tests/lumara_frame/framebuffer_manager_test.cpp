@@ -110,6 +110,15 @@ TEST(FramebufferManager, LaterLoadsTrimTMEMRegions) {
     EXPECT_EQ(spans(manager), (Spans{{4, 16}, {44, 52}, {300, 308}}));
     manager.resetTMEMRegionMarks();
     for (const TMEMRegion& region : manager.tmemRegions()) EXPECT_FALSE(region.mark);
+    // A load counted past the size of TMEM overwrites all of it once, wrapping from its start.
+    manager.discardTMEMRegions(310, 0xFFFFFFFFu, 511);
+    EXPECT_TRUE(manager.tmemRegions().empty());
+    manager.recordTMEMLoad(0x100000, 10, 8, 511, false, false, nullptr);
+    manager.recordTMEMLoad(0x100000, 100, 8, 511, false, false, nullptr);
+    manager.discardTMEMRegions(300, 222, 511); // [300, 512) and [0, 10)
+    EXPECT_EQ(spans(manager), (Spans{{10, 18}, {100, 108}}));
+    manager.discardTMEMRegions(300, 223, 511);
+    EXPECT_EQ(spans(manager), (Spans{{11, 18}, {100, 108}}));
 }
 
 TEST(FramebufferManager, SampledTilesFindTheirRegion) {

@@ -268,4 +268,42 @@ TEST_F(NativeLibraries, MemoryModsAndLinksOutOfTheFolderBringNoCode) {
     std::filesystem::remove(outside);
 }
 
+// A mod's library finds the libraries it needs beside itself: copies of the same names in the folder
+// the program runs in are never loaded, neither a listed library nor a library it depends on.
+TEST_F(NativeLibraries, NothingIsLoadedFromTheCurrentFolder) {
+    const std::filesystem::path current = folder_.string() + "_current";
+    std::filesystem::create_directories(current);
+    std::filesystem::copy_file(ZANTH_DEPENDENCY_DECOY, current / "libmod_dependency.so");
+    std::filesystem::copy_file(ZANTH_CODE_HANDLE_V1, current / "stray.so");
+    std::filesystem::copy_file(ZANTH_DEPENDENT_LIBRARY, folder_ / "needy.so");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(current);
+    const auto decoys_mapped = [&] {
+        std::ifstream maps("/proc/self/maps");
+        std::string line;
+        while (std::getline(maps, line))
+            if (line.find(current.string()) != std::string::npos) return true;
+        return false;
+    };
+
+    std::string detail;
+    vexil::mods::ModHandle stray = mod({{"stray", {"named_function"}}});
+    EXPECT_EQ(vexil::mods::load_native_libraries(stray, detail), 7u);
+    EXPECT_EQ(detail, "stray.so");
+    // Without its dependency beside it the library does not load, though a copy sits in the current folder.
+    vexil::mods::ModHandle alone = mod({{"needy", {"dependency_probe"}}});
+    EXPECT_EQ(vexil::mods::load_native_libraries(alone, detail), 7u);
+    EXPECT_EQ(detail, "needy.so");
+    EXPECT_FALSE(decoys_mapped());
+
+    std::filesystem::copy_file(ZANTH_DEPENDENCY_REAL, folder_ / "libmod_dependency.so");
+    vexil::mods::ModHandle needy = mod({{"needy", {"dependency_probe"}}});
+    ASSERT_EQ(vexil::mods::load_native_libraries(needy, detail), 0u) << detail;
+    EXPECT_EQ(call(needy.native_exports.at("dependency_probe")), 1u) << "the dependency beside the library";
+    EXPECT_FALSE(decoys_mapped());
+
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(current);
+}
+
 } // namespace

@@ -22,6 +22,10 @@ void main() {
     const uint w0 = texelFetch(srcModifyPos, int(2u * i)).r;
     const uint w1 = texelFetch(srcModifyPos, int(2u * i + 1u)).r;
     const uint vertex = w0 >> 1;
+    // A record past the positions the frame holds changes nothing.
+    if (vertex >= uint(screenPos.length())) {
+        return;
+    }
     if ((w0 & 1u) != 0u) {
         screenPos[vertex].z = float(w1) / 65536.0;
     } else {

@@ -3,10 +3,12 @@
 // fog in the alpha, lighting from its light records (the last one is the ambient light) and texture
 // coordinates generated from its look-at record. The per-vertex arrays are the display-list side's:
 // positions and velocities three R32_SFLOAT texels per vertex, texture coordinates and their
-// velocities two, colours (or, when lit, normal and alpha) one R8G8B8A8_UNORM texel in srcCol and the
-// same bytes as R8G8B8A8_SNORM in srcNorm, indices R16_UINT, light counts R8_UINT. A fog index or a
-// look-at index of 0 means none; otherwise fog record index + 1, and look-at record x 4 + 1, plus 2 for
-// linear generation.
+// velocities two, colours (or, when lit, normal and alpha) four R8_UINT texels in srcCol and the
+// same bytes as R8_SINT in srcNorm, indices R16_UINT, light counts R8_UINT. A fog index or a look-at
+// index of 0 means none; otherwise fog record index + 1, and look-at record x 4 + 1, plus 2 for
+// linear generation. Screen positions are the console's pixels (y down) with the clip w. Record
+// indices past the end of their buffers come from bad display lists: such a vertex reads record 0
+// instead, a light range past the end lights nothing, and fog or look-at past the end is off.
 #version 450
 #extension GL_EXT_samplerless_texture_functions : require
 
@@ -40,8 +42,8 @@ layout(set = 0, binding = 1) uniform textureBuffer srcPos;
 layout(set = 0, binding = 2) uniform textureBuffer srcVel;
 layout(set = 0, binding = 3) uniform textureBuffer srcTc;
 layout(set = 0, binding = 4) uniform textureBuffer srcTcVel;
-layout(set = 0, binding = 5) uniform textureBuffer srcCol;
-layout(set = 0, binding = 6) uniform textureBuffer srcNorm;
+layout(set = 0, binding = 5) uniform utextureBuffer srcCol;
+layout(set = 0, binding = 6) uniform itextureBuffer srcNorm;
 layout(set = 0, binding = 7) uniform utextureBuffer srcViewProjIndices;
 layout(set = 0, binding = 8) uniform utextureBuffer srcWorldIndices;
 layout(set = 0, binding = 9) uniform utextureBuffer srcFogIndices;
@@ -103,6 +105,23 @@ uint fetchIndex(utextureBuffer values, uint vertex) {
     return texelFetch(values, int(vertex)).r;
 }
 
+vec4 fetchColor(uint vertex) {
+    const int base = int(4u * vertex);
+    return vec4(texelFetch(srcCol, base).r, texelFetch(srcCol, base + 1).r, texelFetch(srcCol, base + 2).r,
+                texelFetch(srcCol, base + 3).r) / 255.0;
+}
+
+vec3 fetchNormal(uint vertex) {
+    const int base = int(4u * vertex);
+    return max(vec3(texelFetch(srcNorm, base).r, texelFetch(srcNorm, base + 1).r, texelFetch(srcNorm, base + 2).r) /
+                   127.0,
+               vec3(-1.0));
+}
+
+uint within(uint index, uint length) {
+    return index < length ? index : 0u;
+}
+
 vec3 light(uint first, uint count, vec3 normal, vec3 position) {
     const RSPLight ambient = rspLightVector[first + count - 1u];
     vec3 color = vec3Of(ambient.col);
@@ -136,20 +155,29 @@ void main() {
     vec2 texCoord = tc * cb.curFrameWeight + (tc - fetch2(srcTcVel, v)) * cb.prevFrameWeight;
 
     const uint vp = fetchIndex(srcViewProjIndices, v);
-    const mat4 world = worldTransforms[fetchIndex(srcWorldIndices, v)];
+    const mat4 world = worldTransforms[within(fetchIndex(srcWorldIndices, v), uint(worldTransforms.length()))];
     const vec4 worldPos = world * vec4(objectPos, 1.0);
-    const vec4 clip = viewProjTransforms[vp] * worldPos;
+    const vec4 clip = viewProjTransforms[within(vp, uint(viewProjTransforms.length()))] * worldPos;
     const vec3 ndc = clip.w != 0.0 ? clip.xyz / clip.w : vec3(0.0);
-    const RSPViewport viewport = rspViewportVector[vp];
-    dstPos[v] = vec4(ndc * vec3Of(viewport.scale) + vec3Of(viewport.translate), clip.w);
+    const RSPViewport viewport = rspViewportVector[within(vp, uint(rspViewportVector.length()))];
+    vec3 screen = ndc * vec3Of(viewport.scale) + vec3Of(viewport.translate);
+    screen.y = -ndc.y * viewport.scale[1] + viewport.translate[1];
+    dstPos[v] = vec4(screen, clip.w);
 
-    vec4 color = texelFetch(srcCol, int(v));
-    const uint lightCount = fetchIndex(srcLightCounts, v);
-    const uint lookAt = fetchIndex(srcLookAtIndices, v);
+    vec4 color = fetchColor(v);
+    const uint firstLight = fetchIndex(srcLightIndices, v);
+    uint lightCount = fetchIndex(srcLightCounts, v);
+    if (firstLight + lightCount > uint(rspLightVector.length())) {
+        lightCount = 0u;
+    }
+    uint lookAt = fetchIndex(srcLookAtIndices, v);
+    if (lookAt != 0u && (lookAt - 1u) / 4u >= uint(rspLookAtVector.length())) {
+        lookAt = 0u;
+    }
     if (lightCount > 0u || lookAt != 0u) {
-        const vec3 normal = normalize(mat3(world) * texelFetch(srcNorm, int(v)).xyz + vec3(0.0, 0.0, 1e-6));
+        const vec3 normal = normalize(mat3(world) * fetchNormal(v) + vec3(0.0, 0.0, 1e-6));
         if (lightCount > 0u) {
-            color.rgb = light(fetchIndex(srcLightIndices, v), lightCount, normal, worldPos.xyz);
+            color.rgb = light(firstLight, lightCount, normal, worldPos.xyz);
         }
         if (lookAt != 0u) {
             const RSPLookAt record = rspLookAtVector[(lookAt - 1u) / 4u];
@@ -161,7 +189,7 @@ void main() {
         }
     }
     const uint fogIndex = fetchIndex(srcFogIndices, v);
-    if (fogIndex != 0u) {
+    if (fogIndex != 0u && fogIndex <= uint(rspFogVector.length())) {
         const RSPFog fog = rspFogVector[fogIndex - 1u];
         color.a = clamp((ndc.z * fog.mul + fog.offset) / 255.0, 0.0, 1.0);
     }

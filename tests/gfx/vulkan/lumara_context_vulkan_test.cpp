@@ -10,6 +10,7 @@
 #include "host/stats.h"
 #include "lumara/app/application.h"
 #include "lumara/dl/state.h"
+#include "lumara/frame/present_queue.h"
 #include "lumara/frame/shared_frame_resources.h"
 #include "lumara/frame/workload_queue.h"
 #include "runtime/guest_memory.h"
@@ -95,6 +96,8 @@ TEST_F(LumaraContextTest, RunsDummyFramesAndGraphicsTasksThroughTheRendererAndSh
 
     application->waitForIdle();
     EXPECT_EQ(application->workloadQueue->processedWorkloadId(), 100u);
+    // Every present the frames handed over went through the present thread.
+    EXPECT_EQ(application->presentQueue->presentedId(), application->state->presentCounter);
     context->shutdown();
     EXPECT_EQ(application->device, nullptr);
     context.reset();

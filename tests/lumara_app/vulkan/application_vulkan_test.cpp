@@ -4,9 +4,12 @@
 #include "tests/ferrin/vulkan/vulkan_harness.h"
 
 #include "lumara/app/application.h"
+#include "lumara/app/resource_budgets.h"
 #include "lumara/dl/rdp.h"
 #include "lumara/dl/state.h"
 #include "lumara/frame/present_queue.h"
+#include "lumara/frame/shader_cache.h"
+#include "lumara/frame/shared_frame_resources.h"
 #include "lumara/frame/workload_queue.h"
 #include "platform/process.h"
 
@@ -99,7 +102,16 @@ TEST_F(ApplicationTest, SetsUpOnTheDeviceVulkaninfoNamesRunsFramesAndEndsQuietly
     ASSERT_NE(application.swapChain, nullptr);
     EXPECT_EQ(application.swapChain->getTextureCount(), 3u);
 
-    // Frames with screen updates between them: each hands a workload and a present over.
+    // The shader cache is set up with the application's multisampling, its ubershader built.
+    ASSERT_NE(application.shaderCache, nullptr);
+    EXPECT_NE(application.shaderCache->getUberShader(), nullptr);
+    EXPECT_EQ(application.shaderCache->threadCount(), Lumara::workerCounts(application.hardwareThreads).shaderCacheFirst);
+    EXPECT_EQ(application.sharedResources->renderTargetManager.multisampling().sampleCount,
+              application.multisampling.sampleCount);
+    EXPECT_EQ(application.sharedResources->renderTargetManager.usesHDR(), application.usesHDR);
+
+    // Frames with screen updates between them: each hands a workload and a present over, and the
+    // present thread shows them.
     showImage(0x100000);
     constexpr std::uint64_t frames = 12;
     for (std::uint64_t i = 0; i < frames; ++i) {
@@ -110,6 +122,8 @@ TEST_F(ApplicationTest, SetsUpOnTheDeviceVulkaninfoNamesRunsFramesAndEndsQuietly
     EXPECT_EQ(application.state->workloadCounter, frames);
     EXPECT_EQ(application.workloadQueue->processedWorkloadId(), frames);
     EXPECT_GE(application.presentQueue->publishedCount(), 1u);
+    EXPECT_EQ(application.presentQueue->presentedId(), application.state->presentCounter);
+    EXPECT_GE(application.presentQueue->framesPresented.load(), 1u);
 
     // Developer mode: F1..F4 are taken, other keys pass.
     SDL_Event key{};

@@ -1,4 +1,4 @@
-#include "lumara/dl/color_packing.h"
+#include "lumara/frame/color_packing.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,48 @@
+// What the framebuffer renderer reads of the texture cache, which sits above the frame pipeline and
+// implements this: a copy of its texture slots for one frame, and the use of one texture by hash.
+#pragma once
+
+#include "ferrin/render_texture.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace Lumara {
+
+// One slot of the texture map as a frame sees it; all null where the slot is free.
+struct TextureSlotSnapshot {
+    uint32_t version = 0;
+    bool occupied = false;
+    ferrin::RenderTexture* texture = nullptr;     // the decoded image, or null for a raw TMEM texture
+    ferrin::RenderTexture* tmem = nullptr;        // the raw TMEM bytes
+    ferrin::RenderTexture* replacement = nullptr; // an installed replacement's image
+};
+
+struct TextureMapSnapshot {
+    std::vector<TextureSlotSnapshot> slots;
+    std::vector<uint32_t> freeSlots; // reusable slots, used as a stack
+    uint32_t mapVersion = 0;
+    bool replacementsEnabled = true;
+};
+
+// How a draw samples one texture.
+struct TextureUse {
+    uint32_t index = 0; // slot; 0 with scale (1, 1) when the texture is unknown
+    std::array<float, 2> scale = {1.0f, 1.0f};
+    std::array<float, 3> dimensions = {0.0f, 0.0f, 0.0f};
+    bool hasReplacement = false;
+    bool hasMipmaps = false;
+    bool halfShift = false;
+};
+
+class RendererTextureSource {
+public:
+    virtual ~RendererTextureSource() = default;
+    // Fills `out` under the source's map lock.
+    virtual void snapshot(TextureMapSnapshot& out) = 0;
+    // The texture's slot and sampling, marking it used at the frame; false for an unknown hash.
+    virtual bool useTexture(uint64_t hash, uint64_t submissionFrame, TextureUse& use) = 0;
+};
+
+} // namespace Lumara

@@ -1,0 +1,392 @@
+// The framebuffer renderer on the recording device: the instructions pair recording writes (budget,
+// vertex depth-test sections, fills and bands, the widescreen aspect factor), what replay records of
+// them (clears with and without rectangles, one barrier and one framebuffer change per depth-mode
+// switch), and the texture-array set's growth, slot rewrites and tile-copy slots.
+#include "lumara/frame/framebuffer_renderer.h"
+#include "lumara/frame/framebuffer_manager.h"
+#include "lumara/frame/render_target.h"
+#include "lumara/frame/widescreen_flags.h"
+#include "lumara/frame/workload.h"
+#include "tests/support/recording_device.h"
+#include "tests/support/recording_objects.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+using ferrin_recording::RecordedCommand;
+using ferrin_recording::RecordingCommandList;
+using ferrin_recording::RecordingDescriptorSet;
+using ferrin_recording::RecordingDevice;
+using Lumara::DrawCall;
+using Lumara::FixedRect;
+using Lumara::FramebufferRenderer;
+using Lumara::InstructionKind;
+using Lumara::Projection;
+
+constexpr uint32_t fillCycle = 3u << 20;
+constexpr uint32_t depthCompare = 0x10;
+constexpr uint32_t depthUpdate = 0x20;
+constexpr uint32_t decalDepth = 0xC00;
+const FixedRect fullPair(0, 0, 1280, 960); // 320 x 240 pixels
+
+// The flags are process-wide: every test leaves them off.
+struct WidescreenFlags {
+    WidescreenFlags(uint8_t wide, uint8_t split) {
+        zanth::widescreen::task_wide_flag = wide;
+        zanth::widescreen::task_split_flag = split;
+    }
+    ~WidescreenFlags() {
+        zanth::widescreen::task_wide_flag = 0;
+        zanth::widescreen::task_split_flag = 0;
+    }
+};
+
+class TextureSource final : public Lumara::RendererTextureSource {
+public:
+    void snapshot(Lumara::TextureMapSnapshot& out) override { out = map; }
+    bool useTexture(uint64_t hash, uint64_t, Lumara::TextureUse& use) override {
+        use = Lumara::TextureUse();
+        for (uint32_t i = 0; i < hashes.size(); ++i) {
+            if (hashes[i] == hash) {
+                use.index = i;
+                use.dimensions = {8.0f, 8.0f, 1.0f};
+                return true;
+            }
+        }
+        return false;
+    }
+
+    Lumara::TextureMapSnapshot map;
+    std::vector<uint64_t> hashes; // by slot
+};
+
+class FramebufferRendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        color_.resize(&worker_, 320, 240);
+        depth_.resize(&worker_, 320, 240);
+        target_ = &cache_.getFramebuffer({}, &color_, &depth_);
+        renderer_ = std::make_unique<FramebufferRenderer>(&worker_, &library_);
+        renderer_->resetDrawing(&worker_, false, 1.0f, Lumara::Multisampling());
+        workload_.addFramebufferPair(0x100000, 0, 2, 320, 0x200000);
+        pair().rectArea = fullPair;
+        // Viewport 0 covers the whole image.
+        workload_.viewports.push_back({{160.0f, 120.0f, 1.0f}, {160.0f, 120.0f, 0.0f}});
+        workload_.viewportClipRatios.insert(workload_.viewportClipRatios.end(), {1, 1, -1, -1});
+        workload_.viewportOrigins.push_back(2048);
+    }
+
+    Lumara::FramebufferPair& pair() { return workload_.framebufferPairs[workload_.currentFramebufferPairIndex()]; }
+
+    void projection(uint32_t type) { pair().addProjection(0, type); }
+
+    DrawCall& draw(uint32_t triangles, uint32_t otherModeL = 0, uint32_t otherModeH = 0) {
+        DrawCall call;
+        call.index = workload_.drawCallCount++;
+        call.triangleCount = triangles;
+        call.scissor = fullPair;
+        call.rect = fullPair;
+        call.rectHorizontalOrigin = call.rectVerticalOrigin = 2048;
+        call.scissorHorizontalOrigin = call.scissorVerticalOrigin = 2048;
+        call.otherModeL = call.shaderDescription.omL = otherModeL;
+        call.otherModeH = call.shaderDescription.omH = otherModeH;
+        pair().addDrawCall(call);
+        Projection& last = pair().projections[pair().projectionCount - 1];
+        return last.drawCalls[last.drawCallCount - 1];
+    }
+
+    FramebufferRenderer::PairParams params() {
+        FramebufferRenderer::PairParams p;
+        p.worker = &worker_;
+        p.targetFramebuffer = target_;
+        p.workload = &workload_;
+        p.pairIndex = workload_.currentFramebufferPairIndex();
+        p.fbWidth = 320;
+        p.fbHeight = 240;
+        p.targetWidth = 320;
+        p.targetHeight = 240;
+        return p;
+    }
+
+    // Uploads the frame's arrays, then replays every pair record; answers the commands the replay
+    // recorded.
+    std::vector<RecordedCommand> replay() {
+        TextureSource source;
+        renderer_->snapshotTextureCache(source);
+        renderer_->uploadFrameParams(&worker_, workload_);
+        worker_.commandList->begin();
+        renderer_->recordUploadCommands(&worker_, {}, {});
+        const size_t uploadCommands = static_cast<RecordingCommandList&>(*worker_.commandList).commands().size();
+        for (uint32_t i = 0; i < renderer_->pairRecordCount(); ++i) renderer_->recordPairBarriers(&worker_, i);
+        worker_.commandList->end();
+        renderer_->waitForUploaders();
+        const auto& all = static_cast<RecordingCommandList&>(*worker_.commandList).commands();
+        return std::vector<RecordedCommand>(all.begin() + std::ptrdiff_t(uploadCommands), all.end());
+    }
+
+    static size_t count(const std::vector<RecordedCommand>& commands, const std::string& name) {
+        return size_t(std::count_if(commands.begin(), commands.end(),
+                                    [&](const RecordedCommand& c) { return c.name == name; }));
+    }
+
+    RecordingDevice device_;
+    Lumara::RenderWorker worker_{&device_, "Renderer", ferrin::RenderCommandListType::DIRECT};
+    Lumara::ShaderLibrary library_{false, false};
+    Lumara::RenderTarget color_{0x100000, Lumara::RenderTarget::Color, {}, false};
+    Lumara::RenderTarget depth_{0x200000, Lumara::RenderTarget::Depth, {}, false};
+    Lumara::TargetFramebufferCache cache_{&device_};
+    Lumara::TargetFramebuffer* target_ = nullptr;
+    Lumara::Workload workload_;
+    std::unique_ptr<FramebufferRenderer> renderer_;
+};
+
+TEST_F(FramebufferRendererTest, TheBudgetStopsBetweenDrawCallsAcrossProjections) {
+    for (int p = 0; p < 2; ++p) {
+        projection(Projection::Rectangle);
+        for (int d = 0; d < 4; ++d) draw(2);
+    }
+    FramebufferRenderer::PairParams p = params();
+    p.drawCallBudget = 5;
+    renderer_->recordFramebufferPair(p);
+    EXPECT_EQ(renderer_->instructions().size(), 5u);
+    EXPECT_EQ(renderer_->renderIndices().size(), 5u);
+    EXPECT_EQ(renderer_->renderIndices().back().instanceIndex, 4u); // the first call of the second projection
+    ASSERT_EQ(renderer_->pairRecord(0).groups.size(), 1u);
+    EXPECT_EQ(renderer_->pairRecord(0).instructionLists[0].size(), 5u);
+}
+
+TEST_F(FramebufferRendererTest, AVertexTestSectionCompactsTheIndicesOfTheDrawsAfterIt) {
+    projection(Projection::Perspective);
+    DrawCall& test = draw(1);
+    test.vertexTestMode = 1;
+    test.vertexTestIndex = 7;
+    test.faceIndexStart = 30;
+    draw(2).faceIndexStart = 33;
+    draw(3).faceIndexStart = 39;
+    draw(1).vertexTestMode = 2;
+    draw(1).faceIndexStart = 48;
+    renderer_->recordFramebufferPair(params());
+
+    const auto& instructions = renderer_->instructions();
+    ASSERT_EQ(instructions.size(), 5u);
+    EXPECT_EQ(instructions[0].type, InstructionKind::VertexTestZ);
+    EXPECT_EQ(instructions[0].vertexTest.vertexIndex, 7u);
+    EXPECT_EQ(instructions[0].vertexTest.srcIndexStart, 33u);
+    EXPECT_EQ(instructions[0].vertexTest.dstIndexStart, 0u);
+    EXPECT_EQ(instructions[0].vertexTest.indexCount, 15u);
+    EXPECT_EQ(instructions[1].type, InstructionKind::DrawIndexed);
+    EXPECT_EQ(instructions[1].first, 0u);
+    EXPECT_EQ(instructions[2].first, 6u);
+    EXPECT_EQ(instructions[1].flags & Lumara::InstructionInSection, Lumara::InstructionInSection);
+    EXPECT_EQ(instructions[3].type, InstructionKind::None);
+    // After the section closes, draws use their own face indices again.
+    EXPECT_EQ(instructions[4].first, 48u);
+    EXPECT_EQ(instructions[4].flags & Lumara::InstructionInSection, 0u);
+}
+
+TEST_F(FramebufferRendererTest, AFullTargetClearHasNoRectangleAndAPartialOneHasItsOwn) {
+    projection(Projection::Rectangle);
+    draw(2, 0, fillCycle).fillColor = 0xF801; // red, 5-5-5-1
+    DrawCall& partial = draw(2, 0, fillCycle);
+    partial.rect = FixedRect(0, 0, 640, 480);
+    renderer_->recordFramebufferPair(params());
+    const auto& instructions = renderer_->instructions();
+    ASSERT_EQ(instructions.size(), 2u);
+    EXPECT_EQ(instructions[0].type, InstructionKind::Clear);
+    EXPECT_FLOAT_EQ(instructions[0].fillValue[0], 1.0f);
+    EXPECT_FLOAT_EQ(instructions[0].fillValue[1], 0.0f);
+    EXPECT_FLOAT_EQ(instructions[0].fillValue[3], 1.0f);
+    EXPECT_FALSE(instructions[0].hasSecondClearRect);
+
+    const auto commands = replay();
+    std::vector<const RecordedCommand*> clears;
+    for (const RecordedCommand& c : commands) {
+        if (c.name == "clearColor") clears.push_back(&c);
+    }
+    ASSERT_EQ(clears.size(), 2u);
+    // The values end with the rectangle count.
+    EXPECT_EQ(clears[0]->values.back(), 0u);
+    EXPECT_EQ(clears[1]->values.back(), 1u);
+}
+
+TEST_F(FramebufferRendererTest, BandsClearTheFullRectangleBlackThenTheCompressedOne) {
+    // Two views side by side, split handling on without widescreen, a 16:9 output of a 4:3 image
+    // on a target 427 pixels wide.
+    color_.resize(&worker_, 427, 240);
+    depth_.resize(&worker_, 427, 240);
+    cache_.clear();
+    target_ = &cache_.getFramebuffer({}, &color_, &depth_);
+    workload_.viewports = {{{80.0f, 120.0f, 1.0f}, {80.0f, 120.0f, 0.0f}}, {{80.0f, 120.0f, 1.0f}, {240.0f, 120.0f, 0.0f}}};
+    workload_.viewportClipRatios = {1, 1, -1, -1, 1, 1, -1, -1};
+    workload_.viewportOrigins = {2048, 2048};
+    pair().addProjection(0, Projection::Perspective);
+    draw(1);
+    pair().addProjection(1, Projection::Perspective);
+    draw(1);
+    projection(Projection::Rectangle);
+    draw(2, 0, fillCycle).fillColor = 0x07C1; // green
+    FramebufferRenderer::PairParams p = params();
+    p.sourceAspectRatio = 4.0f / 3.0f;
+    p.targetAspectRatio = 16.0f / 9.0f;
+    p.resolutionScale[0] = 4.0f / 3.0f; // the extension widens x
+    p.targetWidth = 427;
+
+    const uint64_t bandsBefore = zanth::widescreen::renderer_counters.bands.load();
+    renderer_->recordFramebufferPair(p);
+    EXPECT_FALSE(renderer_->instructions().back().hasSecondClearRect) << "the split flag is off";
+    EXPECT_EQ(zanth::widescreen::renderer_counters.bands.load(), bandsBefore);
+
+    WidescreenFlags flags(0, 1);
+    renderer_->resetDrawing(&worker_, false, 1.0f, Lumara::Multisampling());
+    renderer_->recordFramebufferPair(p);
+    const FramebufferRenderer::Instruction& clear = renderer_->instructions().back();
+    ASSERT_EQ(clear.type, InstructionKind::Clear);
+    ASSERT_TRUE(clear.hasSecondClearRect);
+    EXPECT_EQ(zanth::widescreen::renderer_counters.bands.load(), bandsBefore + 1);
+    // The full rectangle stretches over the 427-pixel target; the second keeps the 4:3 image, centred.
+    EXPECT_EQ(clear.clearRect.left, 0);
+    EXPECT_EQ(clear.clearRect.right, 427);
+    EXPECT_EQ(clear.secondClearRect.left, 53);
+    EXPECT_EQ(clear.secondClearRect.right, 374);
+
+    const auto commands = replay();
+    std::vector<const RecordedCommand*> clears;
+    for (const RecordedCommand& c : commands) {
+        if (c.name == "clearColor") clears.push_back(&c);
+    }
+    ASSERT_EQ(clears.size(), 2u);
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    for (int i = 0; i < 4; ++i) {
+        float value;
+        const uint32_t bits = uint32_t(clears[0]->values[1 + i]);
+        std::memcpy(&value, &bits, 4);
+        EXPECT_EQ(value, black[i]);
+    }
+    EXPECT_EQ(clears[0]->values.back(), 0u) << "the black clear covers the whole target";
+    EXPECT_EQ(clears[1]->values.back(), 1u);
+}
+
+TEST_F(FramebufferRendererTest, TheAspectFactorCompressesAnchoredRectanglesOnlyWhenThePairHasTheSourceAspect) {
+    struct Case {
+        int32_t pairWidth; // console pixels
+        float expectedScaleX;
+    };
+    // 64 pixels at scale (4/3, 1) on a 320 × 4/3 viewport: 85.33 target pixels, rounded to 85, or, with
+    // K = 4/3 on a 320-wide pair, times 0.75: 64. A 256-wide pair is 0.2 off 4:3 and keeps K = 1.
+    const float viewportWidth = 320.0f * 4.0f / 3.0f;
+    const Case cases[] = {{320, 64.0f / viewportWidth}, {256, 85.0f / viewportWidth}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pairWidth);
+        workload_.resetAll();
+        workload_.addFramebufferPair(0x100000, 0, 2, 320, 0x200000);
+        pair().rectArea = FixedRect(0, 0, c.pairWidth * 4, 960);
+        projection(Projection::Rectangle);
+        DrawCall& hud = draw(2);
+        hud.rect = FixedRect(0, 0, 256, 256);
+        hud.rectHorizontalOrigin = hud.rectVerticalOrigin = 0; // anchored left
+        renderer_->resetDrawing(&worker_, false, 1.0f, Lumara::Multisampling());
+        FramebufferRenderer::PairParams p = params();
+        p.sourceAspectRatio = 4.0f / 3.0f;
+        p.targetAspectRatio = 16.0f / 9.0f;
+        p.resolutionScale[0] = 4.0f / 3.0f;
+        renderer_->recordFramebufferPair(p);
+        ASSERT_EQ(renderer_->instructions().size(), 1u);
+        EXPECT_EQ(renderer_->instructions()[0].type, InstructionKind::DrawRect);
+        EXPECT_FLOAT_EQ(renderer_->instructions()[0].screenScale[0], c.expectedScaleX);
+    }
+}
+
+TEST_F(FramebufferRendererTest, ADepthReadAfterAWriteCostsOneBarrierAndOneFramebufferChange) {
+    projection(Projection::Perspective);
+    draw(1, depthCompare | depthUpdate);
+    draw(1, depthCompare | decalDepth);
+    draw(1, depthCompare | decalDepth); // stays in read mode
+    renderer_->recordFramebufferPair(params());
+    const auto commands = replay();
+    // The pair's own barrier and framebuffer, then one of each for the switch.
+    EXPECT_EQ(count(commands, "barriers"), 2u);
+    EXPECT_EQ(count(commands, "setFramebuffer"), 2u);
+    EXPECT_EQ(count(commands, "drawIndexedInstanced"), 3u);
+    // Set 3 is bound once with the layout and once again for the read mode.
+    size_t set3 = 0;
+    for (const RecordedCommand& c : commands) {
+        if (c.name == "setGraphicsDescriptorSet" && c.values.back() == 3) ++set3;
+    }
+    EXPECT_EQ(set3, 2u);
+    // The scissor and the vertex buffers are set once for the three draws.
+    EXPECT_EQ(count(commands, "setScissors"), 1u);
+    EXPECT_EQ(count(commands, "setVertexBuffers"), 1u);
+}
+
+TEST_F(FramebufferRendererTest, TheTextureArrayGrowsByHalfAndRewritesOnlyChangedSlots) {
+    TextureSource source;
+    std::vector<std::unique_ptr<ferrin::RenderTexture>> textures;
+    ferrin::RenderTextureDesc desc;
+    desc.dimension = ferrin::RenderTextureDimension::TEXTURE_2D;
+    desc.width = desc.height = 8;
+    desc.format = ferrin::RenderFormat::R8G8B8A8_UNORM;
+    for (int i = 0; i < 4; ++i) textures.push_back(device_.createTexture(desc));
+    source.map.slots.resize(1000);
+    source.map.slots[1] = {1, true, textures[0].get(), nullptr, nullptr};
+    source.map.slots[2] = {1, true, textures[1].get(), nullptr, nullptr};
+    source.map.mapVersion = 1;
+    renderer_->snapshotTextureCache(source);
+    renderer_->uploadFrameParams(&worker_, workload_);
+    ASSERT_NE(renderer_->textureArraySet(), nullptr);
+    EXPECT_EQ(renderer_->textureArraySet()->capacity, 1501u);
+    const auto& set = static_cast<const RecordingDescriptorSet&>(*renderer_->textureArraySet()->get());
+    EXPECT_EQ(set.descriptors.at(1).texture, textures[0].get());
+    EXPECT_EQ(set.descriptors.at(2).texture, textures[1].get());
+
+    // Slot 1 keeps its version (its descriptor is not rewritten, whatever the snapshot points at);
+    // slot 2 changed.
+    source.map.slots[1].texture = textures[2].get();
+    source.map.slots[2] = {2, true, textures[3].get(), nullptr, nullptr};
+    source.map.mapVersion = 2;
+    source.map.slots.resize(1500);
+    renderer_->resetDrawing(&worker_, false, 1.0f, Lumara::Multisampling());
+    renderer_->snapshotTextureCache(source);
+    renderer_->uploadFrameParams(&worker_, workload_);
+    const auto* kept = renderer_->textureArraySet();
+    EXPECT_EQ(kept->capacity, 1501u);
+    const auto& same = static_cast<const RecordingDescriptorSet&>(*kept->get());
+    EXPECT_EQ(same.descriptors.at(1).texture, textures[0].get());
+    EXPECT_EQ(same.descriptors.at(2).texture, textures[3].get());
+
+    // 1,501 slots need 1,502 descriptors with the reserved one: a new set.
+    source.map.slots.resize(1501);
+    renderer_->snapshotTextureCache(source);
+    renderer_->uploadFrameParams(&worker_, workload_);
+    EXPECT_EQ(renderer_->textureArraySet()->capacity, 2253u);
+    renderer_->waitForUploaders();
+}
+
+TEST_F(FramebufferRendererTest, CacheTexturesResolveToTheirSlotsAndUnknownHashesToSlotZero) {
+    TextureSource source;
+    source.map.slots.resize(3);
+    source.map.slots[1] = {1, true, nullptr, nullptr, nullptr}; // raw TMEM only
+    source.hashes = {0, 0xAB, 0xCD};
+    renderer_->snapshotTextureCache(source);
+    Lumara::DrawCallTile records[3];
+    for (auto& r : records) r.valid = 1;
+    records[0].texture = 0xAB;
+    records[1].texture = 0xEE; // unknown
+    records[2].valid = 0;
+    Lumara::GPUTile tiles[3] = {};
+    tiles[2].textureIndex = 99;
+    tiles[0].flags = 0x100 | 0x1F; // higher bits are kept, the low ones are replaced
+    renderer_->resolveTileTextures(records, 3, tiles, nullptr, source, 5);
+    EXPECT_EQ(tiles[0].textureIndex, 1u);
+    EXPECT_EQ(tiles[0].flags, 0x100u | Lumara::GPUTile::rawTMEMFlag);
+    EXPECT_EQ(tiles[0].texelMask[0], 0xFFFFFFFFu);
+    EXPECT_EQ(tiles[1].textureIndex, 0u);
+    EXPECT_FLOAT_EQ(tiles[1].tcScale[0], 1.0f);
+    EXPECT_EQ(tiles[2].textureIndex, 99u) << "an inactive record leaves its tile alone";
+}
+
+} // namespace
