@@ -21,7 +21,7 @@ struct ConsoleLink {
     // Writes one reply line of the console ("ok ..." or "err ...").
     void (*reply)(const std::string& text) = nullptr;
     // The "edges" measurement's frames to go, counted down by the present capture, and the folder its
-    // images go to (empty for none).
+    // images go to (empty for none). Both may be left out together: no measurement is then made.
     std::atomic<int>& (*edges_countdown)() = nullptr;
     std::string (*edges_folder)() = nullptr;
 };

@@ -26,6 +26,13 @@ std::string file_name(const char* prefix, const char* kind, std::uint64_t frame,
     return text;
 }
 
+// The pending "edges" count; null while the console is off.
+std::atomic<int>* edges_countdown() {
+    const gfx::ConsoleLink* console = gfx::console_link();
+    if (console == nullptr || console->edges_countdown == nullptr || console->edges_folder == nullptr) return nullptr;
+    return &console->edges_countdown();
+}
+
 } // namespace
 
 std::string present_file_name(std::uint64_t frame, std::uint32_t width, std::uint32_t height) {
@@ -70,9 +77,8 @@ void PresentCapture::on_capture(const Lumara::PresentQueue::Capture& capture) {
     if (const auto latency = gfx::context_services().latency_capture) {
         if (latency(capture.pixels, capture.width, capture.height, capture.rowPitch, capture.presentCount)) return;
     }
-    const gfx::ConsoleLink* console = gfx::console_link();
-    if (console != nullptr && console->edges_countdown().load() > 0) {
-        measure_edges(capture, console->edges_countdown());
+    if (std::atomic<int>* countdown = edges_countdown(); countdown != nullptr && countdown->load() > 0) {
+        measure_edges(capture, *countdown);
     }
     const bool due = !options_.dump_dir.empty() && options_.dump_every >= 1 &&
                      capture.presentCount % static_cast<std::uint64_t>(options_.dump_every) == 0;
@@ -124,8 +130,8 @@ void PresentCapture::measure_edges(const Lumara::PresentQueue::Capture& capture,
 }
 
 void PresentCapture::force_while_edges_pending() {
-    const gfx::ConsoleLink* console = gfx::console_link();
-    if (console == nullptr || console->edges_countdown().load() <= 0) return;
+    const std::atomic<int>* countdown = edges_countdown();
+    if (countdown == nullptr || countdown->load() <= 0) return;
     std::lock_guard lock(forcing_mutex_);
     if (forced_) return;
     forced_ = true;

@@ -292,6 +292,21 @@ TEST_F(PresentCaptureTest, EdgesKeepAtMostSixImagesAndStartAfreshOnANewSize) {
     EXPECT_NE(replies.back().find("frames=1 size=48x48"), std::string::npos);
 }
 
+TEST_F(PresentCaptureTest, AConsoleWithoutTheMeasurementOnlyDumps) {
+    zanth::gfx::ConsoleLink link;
+    link.reply = [](const std::string& text) { replies.push_back(text); };
+    zanth::gfx::set_console_link(link);
+    edges_left = 2;
+    zanth::capture::PresentCapture& capture = make(dumping(1));
+    capture.force_while_edges_pending();
+    EXPECT_EQ(queue_.captureInterval.load(), 0);
+    const Frame frame(48, 48);
+    capture.on_capture(frame.capture(0));
+    capture.on_capture(frame.capture(1));
+    EXPECT_TRUE(replies.empty());
+    EXPECT_EQ(jobs_.size(), 2u);
+}
+
 TEST_F(PresentCaptureTest, AnEdgesRequestCapturesEveryPresentUntilItsReply) {
     zanth::capture::PresentCapture& capture = make(dumping(30));
     queue_.captureInterval = 30;

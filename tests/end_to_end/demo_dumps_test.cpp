@@ -1,0 +1,81 @@
+// The demo's frames dumped as PNG files the way a script asks for them: every thirtieth frame the game
+// showed, read from its memory, and every thirtieth present with the console's own image beside it.
+// Each file's name gives its size; pngcheck and ImageMagick read every file back at that size, and no
+// half-written file is left. The presents' own pixels, and so their files, come once the frames are
+// rendered into the render targets the present thread reads; every one written is checked here.
+#include "demo_run.h"
+#include "tests/firstrun/run_tool.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using demo_test::demo_rom;
+using demo_test::DemoRun;
+using zanth_test::ProgramRun;
+
+TEST_F(DemoRun, FramesAndPresentsAreDumpedAsPngFiles) {
+    const fs::path settings = temp_.path() / "settings";
+    const fs::path dumps = temp_.path() / "dumps";
+    const ProgramRun built = run(settings, {"--build-game", "--no-ui", "--rom", demo_rom.string()});
+    ASSERT_EQ(built.status, 0) << built.out << built.err;
+
+    const ProgramRun result =
+        play(settings,
+             {"--no-ui", "--msaa", "0", "--aspect", "original", "--dump-dir", dumps.string(), "--present-dump-every",
+              "30", "--present-pair", "--lumara-dump-every", "30"},
+             1);
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    expect_demo_passed(settings, 1);
+    EXPECT_EQ(result.err.find("cannot write"), std::string::npos) << result.err;
+
+    // The demo shows 320 x 237 16-bit frames (vertical start 0x025 to 0x1FF, Y scale 1.0).
+    std::set<std::string> logged;
+    const std::regex frame_line("\\[lumara\\] frame ([0-9]+) \\(gfx task [0-9]+\\): VI origin 0x([0-9A-F]{6}) "
+                                "320x237 16-bit, mean level [0-9]+\\.[0-9] -> ([^\n]+)\n");
+    std::smatch line;
+    for (auto from = result.out.cbegin(); std::regex_search(from, result.out.cend(), line, frame_line);
+         from = line.suffix().first) {
+        const unsigned long long frame = std::stoull(line[1]);
+        EXPECT_EQ(frame % 30, 0u) << line[0];
+        char name[64];
+        std::snprintf(name, sizeof name, "lumara_frame%06llu_320x237_%s.png", frame, line[2].str().c_str());
+        EXPECT_EQ(fs::path(line[3].str()), dumps / name);
+        logged.insert(name);
+    }
+    ASSERT_FALSE(logged.empty()) << "frame 0 at least is dumped\n" << result.out;
+
+    const std::regex present_line("\\[lumara\\] present ([0-9]+): ([0-9]+)x([0-9]+)( \\(not shown: window "
+                                  "occluded\\))? -> ([^\n]+)\n");
+    for (auto from = result.out.cbegin(); std::regex_search(from, result.out.cend(), line, present_line);
+         from = line.suffix().first) {
+        EXPECT_EQ(std::stoull(line[1]) % 30, 0u) << line[0];
+        logged.insert(fs::path(line[5].str()).filename().string());
+    }
+
+    // Every file in the folder is a whole PNG of the size its name gives, and every dump logged is there.
+    const std::regex sized_name("(lumara_frame|present_)[0-9]{6}_(native_)?([0-9]+)x([0-9]+)(_[0-9A-F]{6})?\\.png");
+    std::set<std::string> found;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dumps)) {
+        const std::string name = entry.path().filename().string();
+        found.insert(name);
+        std::smatch size;
+        ASSERT_TRUE(std::regex_match(name, size, sized_name)) << name;
+        EXPECT_EQ(fixtures::run_tool({"pngcheck", "-q", entry.path().string()}).status, 0) << name;
+        const fixtures::ToolRun identify = fixtures::run_tool({"identify", "-format", "%w %h", entry.path().string()});
+        EXPECT_EQ(identify.out, size[3].str() + " " + size[4].str()) << name;
+    }
+    for (const std::string& name : logged) EXPECT_EQ(found.count(name), 1u) << name;
+    for (const std::string& name : found) {
+        if (name.find("_native_") == std::string::npos) {
+            EXPECT_EQ(logged.count(name), 1u) << name << " not logged";
+        }
+    }
+}
+
+} // namespace
