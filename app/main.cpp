@@ -7,6 +7,7 @@
 #include "app/startup_first_run.h"
 #include "app/startup_runtime.h"
 #include "app/subsystem_links.h"
+#include "gfx/dd_hooks.h"
 #include "gfx/widescreen_cull.h"
 #include "input/cheats.h"
 #include "runtime/stored_roms.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     if (StepResult end = read_graphics_settings(startup)) return *end;
     zanth::cheats::load_config(startup.values.settings_folder);
     zanth::widescreen::install_hooks();
+    zanth::drawdist::install_hooks();
     std::vector<vexil::GameEntry> entries;
     if (StepResult end = prepare_editions(startup, entries)) return *end;
     set_menu_paths(startup);

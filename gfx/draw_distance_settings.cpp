@@ -1,5 +1,7 @@
 #include "gfx/draw_distance_settings.h"
 
+#include "gfx/atomic_max.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -21,16 +23,11 @@ std::atomic<float> ratio{1.0f};
 std::atomic<float> base_far{0.0f};
 std::atomic<int> show_all{-1};
 std::atomic<bool> bigger_buffers{true};
+std::atomic<float> margin{1.0f};
 std::atomic<std::uint64_t> settings_generation{0};
 int settle = 0; // guarded by the governor lock
 
 std::atomic<bool (*)()> timing_source{nullptr};
-
-void raise_to(std::atomic<std::uint64_t>& maximum, std::uint64_t value) {
-    std::uint64_t seen = maximum.load();
-    while (value > seen && !maximum.compare_exchange_weak(seen, value)) {
-    }
-}
 
 } // namespace
 
@@ -143,6 +140,20 @@ int settle_count() {
     return settle;
 }
 
+bool take_settle() {
+    if (settle <= 0) return false;
+    --settle;
+    return true;
+}
+
+float load_margin() {
+    return margin.load();
+}
+
+void set_load_margin(float value) {
+    margin.store(value);
+}
+
 float applied_ratio() {
     return ratio.load();
 }
@@ -219,7 +230,7 @@ TimedHook::~TimedHook() {
     HookTiming& timing = hook_timing();
     timing.hook_total_ns.fetch_add(ns);
     timing.hook_calls.fetch_add(1);
-    raise_to(timing.hook_max_ns, ns);
+    raise_max(timing.hook_max_ns, ns);
 }
 
 } // namespace zanth::drawdist

@@ -54,6 +54,13 @@ bool extended();
 bool full();
 std::uint64_t generation();
 int settle_count();
+// The caller holds the governor lock. While the settle count is above 0, counts it down and answers
+// true: the governor drops this measurement.
+bool take_settle();
+
+// Multiplies every budget capacity before loads are computed (1 at start; 0.5 halves them).
+float load_margin();
+void set_load_margin(float margin);
 
 // Far plane used over the game's own, at least 1; and that base, as the far-plane rule saw them.
 float applied_ratio();

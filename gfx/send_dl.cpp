@@ -35,7 +35,7 @@ void ZanthLumaraContext::send_dl(const OSTask* task) {
     if (services.trace_task != nullptr) {
         services.trace_task(rdram, static_cast<std::uint32_t>(n), task->ucode, list, task->data_size);
     }
-    zanth::drawdist::budget_task(rdram, rdram + (list & physical_mask), task->data_size);
+    zanth::drawdist::budget_task(rdram, list, task->data_size);
 
     Lumara::State& state = *application_->state;
     state.rsp->reset();

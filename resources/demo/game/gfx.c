@@ -9,9 +9,17 @@
 #include "layout.h"
 
 #define RETRACE_MSG ((OSMesg)0x5649)
+/* A frame's display-list buffer: the frame's list, then room for the heavy frame's objects. */
+#define DL_BUF_COMMANDS 3072u
+/* Once every 8 seconds one frame draws this many objects, each under a matrix of its own. */
+#define HEAVY_OBJECTS 700u
+#define HEAVY_PERIOD 480u
 
 extern u32 gDlBufSize;
 extern Gfx* gDlBufs[2];
+extern Mtx* gMtxPools[2];
+extern Mtx gMtxScratch;
+extern s32 gMtxResetCount;
 
 /* Video mode: 320 x 240, 16-bit colour, non-interlaced NTSC. */
 static const u32 vi_mode_ntsc_lan1[20] = {
@@ -35,13 +43,20 @@ static u8 gfx_ucode_data[DEMO_F3DEX2_DATA_SIZE] __attribute__((aligned(16)));
 
 static OSMesgQueue vi_queue;
 static OSMesg vi_buf[2];
-static Gfx dl_storage[2][DEMO_FRAME_LIST_MAX] __attribute__((aligned(16)));
+static Gfx dl_storage[2][DL_BUF_COMMANDS] __attribute__((aligned(16)));
+static u32 frame_matrices;
 static DemoScene scene;
 static u64 dram_stack[128];
 static u64 output_fifo[256];
 static OSTask task __attribute__((aligned(16)));
 
 void gfx_init(void) {
+    DemoResults* r = demo_results();
+    heap_init();
+    for (u32 i = 0; i < 2; i++) {
+        u32 bytes = gMtxPools[i] != NULL ? ((const u32*)gMtxPools[i])[-1] : 0;
+        r->mtx_pools[i] = (bytes / sizeof(Mtx)) << 20 | (osVirtualToPhysical(gMtxPools[i]) >> 3 & 0xFFFFFu);
+    }
     gDlBufSize = sizeof dl_storage[0];
     gDlBufs[0] = dl_storage[0];
     gDlBufs[1] = dl_storage[1];
@@ -73,29 +88,61 @@ static void copy_edited_words(DemoResults* r, const Gfx* dl, u32 two_player) {
     r->two_player = two_player;
 }
 
+/* One matrix of the frame's pool, counted; the scratch matrix once the pool ran out. */
+static Mtx* frame_matrix(void) {
+    Mtx* m = Gfx_AllocMtx();
+    frame_matrices++;
+    if (m == &gMtxScratch) demo_results()->mtx_scratch_returns++;
+    return m;
+}
+
+/* The heavy frame's objects after the frame's list: each pushes a matrix of its own and
+ * pops it again. */
+static u32 heavy_objects(Gfx* list, const s32 rot[16]) {
+    Gfx* p = list;
+    for (u32 i = 0; i < HEAVY_OBJECTS; i++) {
+        Mtx* m = frame_matrix();
+        demo_matrix(m, rot);
+        p->w0 = G_MTX << 24 | ((sizeof(Mtx) - 1) / 8) << 19 | ((G_MTX_MODELVIEW | G_MTX_MUL | G_MTX_PUSH) ^ G_MTX_PUSH);
+        p->w1 = osVirtualToPhysical(m);
+        p++;
+        p->w0 = G_POPMTX << 24 | 0x380002u;
+        p->w1 = sizeof(Mtx);
+        p++;
+    }
+    p->w0 = G_ENDDL << 24;
+    p->w1 = 0;
+    p++;
+    return (u32)(p - list);
+}
+
 void gfx_frame(u32 frame) {
     DemoResults* r = demo_results();
     void* fb = (void*)(frame & 1 ? DEMO_FB1_ADDR : DEMO_FB0_ADDR);
     Gfx* dl = gDlBufs[frame & 1];
     DemoFrameArgs args;
 
-    Mtx* proj = Gfx_AllocMtx();
-    Mtx* view = Gfx_AllocMtx();
+    gMtxResetCount++; /* the frame's matrices start afresh */
+    frame_matrices = 0;
+    Mtx* proj = frame_matrix();
+    Mtx* view = frame_matrix();
     s32 rot[16];
     demo_projection(proj);
     Cop2_RotLoad(rot, (s32)(frame * 3));
     demo_matrix(view, rot);
+    u32 heavy = frame % HEAVY_PERIOD == 60u ? heavy_objects(dl + DEMO_FRAME_LIST_MAX, rot) : 0;
 
     args.scene = osVirtualToPhysical(&scene);
     args.color_image = osVirtualToPhysical(fb);
     args.projection = osVirtualToPhysical(proj);
     args.view = osVirtualToPhysical(view);
     args.bar = 16 + (frame % 256);
-    args.extra_list = 0;
+    args.extra_list = heavy != 0 ? osVirtualToPhysical(dl + DEMO_FRAME_LIST_MAX) : 0;
     args.depth_image = osVirtualToPhysical((void*)DEMO_ZB_ADDR);
     args.two_player = (frame / 60u) % 4u == 3u;
     u32 commands = demo_frame_list(dl, &args);
-    r->gfx_commands = commands;
+    /* The heavy frame's call of its objects is not part of the frame list the tests know. */
+    if (heavy == 0) r->gfx_commands = commands;
 
     memset(&task, 0, sizeof task);
     task.type = M_GFXTASK;
@@ -108,7 +155,9 @@ void gfx_frame(u32 frame) {
     task.output_buff = output_fifo;
     task.output_buff_size = output_fifo + sizeof output_fifo / sizeof output_fifo[0];
     task.data_ptr = (u64*)dl;
-    task.data_size = commands * sizeof(Gfx);
+    /* A heavy frame's task spans its objects too, which follow the list in the buffer. */
+    task.data_size = (heavy != 0 ? DEMO_FRAME_LIST_MAX + heavy : commands) * sizeof(Gfx);
+    if (frame_matrices > r->mtx_heaviest) r->mtx_heaviest = frame_matrices;
     scene.ext_support = 0;
     rsp_run(&task, 1);
     r->gfx_tasks++;

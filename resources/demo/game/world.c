@@ -27,9 +27,13 @@ typedef struct Item {
     u32 pad[3];
 } Item; /* 32 bytes */
 
+/* The queue's counts lie where the host's draw-distance budget reads them. */
 typedef struct MeshQueue {
-    u32 count;
     u32 meshes[MESH_QUEUE];
+    u8 pad0[6284 - 4 * MESH_QUEUE];
+    u32 count; /* 6284 */
+    u8 pad1[7320 - 6288];
+    u32 blend_count; /* 7320: the queue's translucent meshes */
 } MeshQueue;
 
 typedef struct StickControl {
@@ -59,7 +63,7 @@ FIXED(gSControl) StickControl gSControl = {0, 0, 0, 0};
 FIXED(gQuorin) Quorin* gQuorin = NULL;
 FIXED(gPhysicsFrameTime) s32 gPhysicsFrameTime = 0x10000 / 60;
 FIXED(gFarPlane) f32 gFarPlane = 3000.0f;
-FIXED(gMeshQueue) MeshQueue gMeshQueue = {0, {0}};
+FIXED(gMeshQueue) MeshQueue gMeshQueue;
 FIXED(gWorldItems) Item gWorldItems[ITEMS];
 FIXED(gTrgNodes) const u8* gTrgNodes = NULL;
 FIXED(gTrgNodeCount) s32 gTrgNodeCount = 0;
@@ -115,14 +119,16 @@ static u32 float_bits(f32 value) {
     return bits.u;
 }
 
-FIXED(Mesh_QueueEmit) void Mesh_QueueEmit(u32 mesh) {
-    if (gMeshQueue.count < MESH_QUEUE) gMeshQueue.meshes[gMeshQueue.count++] = mesh;
+FIXED(Mesh_QueueEmit) void Mesh_QueueEmit(MeshQueue* queue, u32 blend, u32 mesh) {
+    if (queue->count < MESH_QUEUE) queue->meshes[queue->count++] = mesh;
+    if (blend) queue->blend_count++;
 }
 
 FIXED(World_DrawItems) void World_DrawItems(u32 frame) {
     gMeshQueue.count = 0;
+    gMeshQueue.blend_count = 0;
     for (u32 i = 0; i < ITEMS; i++) {
-        if (gWorldItems[i].visible) Mesh_QueueEmit(gWorldItems[i].mesh + (frame & 1));
+        if (gWorldItems[i].visible) Mesh_QueueEmit(&gMeshQueue, i & 1, gWorldItems[i].mesh + (frame & 1));
     }
 }
 

@@ -74,9 +74,13 @@ void Music_LoadSong(void* loader, u32 song);
 void View_SetFrustum(void* view, f32 left, f32 right, f32 bottom, f32 top, f32 near, f32 far);
 void View_ComputeCullPlanes(void* view);
 void World_DrawItems(u32 frame);
-void Mesh_QueueEmit(u32 mesh);
-void* Heap_Alloc(u32 size);
+struct MeshQueue;
+void Mesh_QueueEmit(struct MeshQueue* queue, u32 blend, u32 mesh);
+struct MainHeap;
+void* Heap_Alloc(struct MainHeap* heap, u32 size, u32 align);
 void* Gfx_AllocMtx(void);
+/* Lays out the main heap's one free block and takes the two frames' matrix pools from it. */
+void heap_init(void);
 void Gfx_FrameEnd(void);
 void World_SetVisibilityInBox(s32 x0, s32 z0, s32 x1, s32 z1);
 void* World_FindItem(u32 id);

@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <fstream>
 #include <stdexcept>
@@ -142,6 +143,107 @@ void call_cull_planes(GuestMemory& memory, vexil_host_function_t routine) {
     vexil_context ctx{};
     ctx.r4 = static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(view_address)));
     routine(memory.rdram(), &ctx);
+}
+
+namespace {
+
+constexpr std::uint32_t game_pool_matrices = 500;
+
+std::uint64_t register_value(std::uint32_t address) {
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(address)));
+}
+
+void fake_heap_alloc(std::uint8_t* rdram, vexil_context* ctx) {
+    if (vexil::host_function_table().zanth_mem_alloc(rdram, ctx) == 1) return;
+    using vexil::guest::read_u32;
+    using vexil::guest::write_u32;
+    const std::uint32_t heap = static_cast<std::uint32_t>(ctx->r4);
+    const std::uint32_t size = static_cast<std::uint32_t>(ctx->r5);
+    const std::uint32_t alignment = std::max<std::uint32_t>(static_cast<std::uint32_t>(ctx->r6), 1);
+    const std::uint32_t need = size + 28 + alignment;
+    const std::int32_t bound = static_cast<std::int32_t>(read_u32(rdram, heap + 16));
+    ctx->r2 = 0;
+    if (bound != -1 && static_cast<std::int64_t>(need) >= bound) return;
+    std::uint32_t link = heap; // the word that points at `block`
+    for (std::uint32_t block = read_u32(rdram, heap); block != 0; block = read_u32(rdram, block + 4)) {
+        const std::uint32_t free = read_u32(rdram, block + 20);
+        if (free >= need) {
+            const std::uint32_t left = free - need;
+            // A block too small to keep its own record leaves the list.
+            if (left < 24) {
+                write_u32(rdram, link, read_u32(rdram, block + 4));
+            } else {
+                write_u32(rdram, block + 20, left);
+            }
+            const std::uint32_t region = block + left + 28;
+            ctx->r2 = register_value((region + alignment - 1) / alignment * alignment);
+            return;
+        }
+        link = block + 4;
+    }
+}
+
+void fake_alloc_mtx(std::uint8_t* rdram, vexil_context* ctx) {
+    if (vexil::host_function_table().zanth_gfx_alloc_mtx(rdram, ctx) == 1) return;
+    using vexil::guest::read_u32;
+    const std::uint32_t n = read_u32(rdram, mtx_count_address);
+    if (n >= game_pool_matrices) {
+        ctx->r2 = register_value(mtx_scratch_address);
+        return;
+    }
+    vexil::guest::write_u32(rdram, mtx_count_address, n + 1);
+    const std::uint32_t frame = read_u32(rdram, frame_index_address);
+    ctx->r2 = register_value(read_u32(rdram, mtx_pools_address + 4 * (frame & 1)) + n * 64);
+}
+
+} // namespace
+
+void use_fake_heap(zanth::GameSymbols& table) {
+    table.Heap_Alloc = heap_alloc_address;
+    table.Gfx_AllocMtx = alloc_mtx_address;
+    table.gMainHeap = main_heap_address;
+    table.gMtxPools = mtx_pools_address;
+    table.gMtxCount = mtx_count_address;
+    table.gFrameIndex = frame_index_address;
+    table.gMtxScratch = mtx_scratch_address;
+    register_function(heap_alloc_address, &fake_heap_alloc);
+    register_function(alloc_mtx_address, &fake_alloc_mtx);
+}
+
+void make_heap(GuestMemory& memory, std::uint32_t heap, std::int32_t failed,
+               const std::vector<std::pair<std::uint32_t, std::uint32_t>>& blocks) {
+    memory.set_word(heap, blocks.empty() ? 0 : blocks.front().first);
+    memory.set_word(heap + 16, static_cast<std::uint32_t>(failed));
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        memory.set_word(blocks[i].first + 4, i + 1 < blocks.size() ? blocks[i + 1].first : 0);
+        memory.set_word(blocks[i].first + 20, blocks[i].second);
+    }
+}
+
+std::uint32_t call_heap_alloc(GuestMemory& memory, std::uint32_t heap, std::uint32_t size,
+                              std::uint32_t alignment, std::uint32_t r16) {
+    vexil_context ctx{};
+    ctx.r4 = register_value(heap);
+    ctx.r5 = size;
+    ctx.r6 = alignment;
+    ctx.r16 = register_value(r16);
+    vexil::get_function(static_cast<std::int32_t>(heap_alloc_address))(memory.rdram(), &ctx);
+    return static_cast<std::uint32_t>(ctx.r2);
+}
+
+void set_up_pools(GuestMemory& memory) {
+    memory.set_word(mtx_pools_address, 0);
+    memory.set_word(mtx_pools_address + 4, 0);
+    memory.set_word(mtx_pools_address,
+                    call_heap_alloc(memory, main_heap_address, 32000, 8, mtx_pools_address));
+    memory.set_word(mtx_pools_address + 4,
+                    call_heap_alloc(memory, main_heap_address, 32000, 8, mtx_pools_address));
+}
+
+std::uint32_t call_alloc_mtx(GuestMemory& memory) {
+    vexil_context ctx{};
+    vexil::get_function(static_cast<std::int32_t>(alloc_mtx_address))(memory.rdram(), &ctx);
+    return static_cast<std::uint32_t>(ctx.r2);
 }
 
 } // namespace hook_kit

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 namespace hook_kit {
@@ -80,5 +81,31 @@ void register_fake_routines();
 void call_set_frustum(GuestMemory& memory, vexil_host_function_t routine, float left, float right,
                       float bottom, float top, float near, float far);
 void call_cull_planes(GuestMemory& memory, vexil_host_function_t routine);
+
+// The fake game's main heap and matrix pools, laid out as the game keeps them: the heap record's word 0
+// is its first free block and its signed word 16 bounds a request; a free block keeps the next one at
+// +4 and its size at +20. Its Heap_Alloc (a0 heap, a1 size, a2 alignment) takes size + 28 + alignment
+// bytes first-fit from a block's end; its Gfx_AllocMtx hands out 500 matrices of the frame's pool and
+// then the scratch matrix. Both call their host table hook first, as the game's routines do.
+constexpr std::uint32_t heap_alloc_address = 0x8010'0200;
+constexpr std::uint32_t alloc_mtx_address = 0x8010'0300;
+constexpr std::uint32_t main_heap_address = 0x8022'0000;
+constexpr std::uint32_t mtx_pools_address = 0x8022'0100;
+constexpr std::uint32_t mtx_count_address = 0x8022'0108;
+constexpr std::uint32_t frame_index_address = 0x8022'010C;
+constexpr std::uint32_t mtx_scratch_address = 0x8022'0140;
+
+// Enters the heap's routines and data into the kit's table and registers the routines.
+void use_fake_heap(zanth::GameSymbols& table);
+// Writes the heap record at `heap` with its free blocks (address, size), linked in this order.
+void make_heap(GuestMemory& memory, std::uint32_t heap, std::int32_t failed,
+               const std::vector<std::pair<std::uint32_t, std::uint32_t>>& blocks);
+// Calls the fake Heap_Alloc as the game does, with `r16` as the caller left it; the result.
+std::uint32_t call_heap_alloc(GuestMemory& memory, std::uint32_t heap, std::uint32_t size,
+                              std::uint32_t alignment, std::uint32_t r16 = 0);
+// The game's pool set-up: both 32,000-byte pools from the main heap, stored in gMtxPools.
+void set_up_pools(GuestMemory& memory);
+// Calls the fake Gfx_AllocMtx; the matrix's address.
+std::uint32_t call_alloc_mtx(GuestMemory& memory);
 
 } // namespace hook_kit

@@ -14,7 +14,10 @@
 
 #define DEMO_RESULTS_ADDR 0x80500000u
 #define DEMO_RESULTS_MAGIC 0x5A444D4Fu /* "ZDMO" */
-#define DEMO_RESULTS_VERSION 10u
+#define DEMO_RESULTS_VERSION 11u
+/* A pool word of the results: its size in bytes and its guest address. */
+#define DEMO_POOL_BYTES(word) (((word) >> 20) * 64u)
+#define DEMO_POOL_ADDRESS(word) (0x80000000u | ((word)&0xFFFFFu) << 3)
 
 #define DEMO_RESULTS_STORE_MS 500u
 #define DEMO_RESULTS_EARLY_MS 5000u
@@ -70,7 +73,7 @@ typedef struct DemoResults {
     unsigned int cheat_balance;     /* the game's own cheat flags as it read them in the last frame */
     unsigned int cheat_slow_motion;
     unsigned int cheat_restart;
-    unsigned int gfx_commands; /* commands of the last frame's top-level display list */
+    unsigned int gfx_commands; /* commands of the last ordinary (not heavy) frame's top-level display list */
     /* The last frame's list as the host left it after the task's done message (the commands
      * at the DEMO_AT_ places of gfx_list.h), so that tests see the host's edits: */
     unsigned int edit_scissor;          /* w1 of the full-screen scissor */
@@ -88,6 +91,12 @@ typedef struct DemoResults {
     unsigned int mod_value;
     unsigned int ext_support; /* the word the last frame's extended-command support check wrote (1: the
                                * host runs them; 0: nothing ran the list's support check) */
+    unsigned int mtx_scratch_returns; /* matrices the game got as its scratch matrix: its frame's pool was used up */
+    unsigned int mtx_heaviest;        /* matrices taken in the heaviest frame */
+    /* The two frames' matrix pools as the main heap gave them (the note has room for one word
+     * each): the pool's size in matrices (its bytes / 64) in bits 31..20, its physical address / 8
+     * in bits 19..0. */
+    unsigned int mtx_pools[2];
 } DemoResults;
 
 #endif

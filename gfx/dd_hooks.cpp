@@ -1,0 +1,14 @@
+#include "gfx/dd_hooks.h"
+
+#include "gfx/dd_observer_hooks.h"
+#include "gfx/matrix_pools.h"
+#include "runtime/draw_distance_hooks.h"
+
+namespace zanth::drawdist {
+
+void install_hooks() {
+    draw_distance_hooks::install(&zanth_mesh_queue_emit, &zanth_mem_alloc, &zanth_gfx_alloc_mtx,
+                                 &zanth_gfx_frame_end);
+}
+
+} // namespace zanth::drawdist
