@@ -19,6 +19,7 @@
 #include "mods/config_save_queue.h"
 #include "mods/config_save_settle.h"
 #include "mods/content_types.h"
+#include "mods/hook_regeneration_plan.h"
 #include "mods/mod_errors.h"
 #include "mods/mod_handle.h"
 #include "mods/mod_issues.h"
@@ -72,9 +73,6 @@ struct DependencyFailure {
     ModLoadError error = ModLoadError::Good;
     std::string detail;
 };
-
-// Base functions whose native code the base game's own patches replaced, with where the patch lies.
-using PatchedBaseFunctions = std::unordered_map<vexil_host_function_t, overlays::PatchFunctionPlace>;
 
 // What a position or a lookup reads when there is none.
 inline constexpr std::uint64_t no_position = ~std::uint64_t{0};
