@@ -219,6 +219,14 @@ TEST_F(ModCodeLoading, BrokenSymbolFilesAndSectionsOutOfBoundsAreRefused) {
 }
 
 // A mod of one section with two functions: mod_func_0 and the exported "named_function".
+// The bytes of offline_context's section, its first function calling an address where no function
+// lies: that code cannot be translated.
+std::vector<std::uint8_t> untranslatable_binary() {
+    std::vector<std::uint8_t> binary(0x20);
+    put_word(binary, 0, 0x0C10'0000u); // jal 0x80400000
+    return binary;
+}
+
 N64Vexil::Context offline_context() {
     N64Vexil::Context context;
     mod_test::add_section(context, 0, 0x8000'0000u, 0x20);
@@ -297,11 +305,11 @@ TEST_F(ModCodeLoading, CodeHandlesThatCannotBeBuilt) {
         {"missing.offline.nrm", CodeModLoadError::FailedToLoadOfflineLibrary,
          (folder_ / "missing.offline.so").string()},
         {"decoy.offline.nrm", CodeModLoadError::FailedToLoadOfflineLibrary, (folder_ / "decoy.offline.so").string()},
-        {"plain.nrm", CodeModLoadError::FailedToTranslate, "live translation is not in this build"},
+        {"plain.nrm", CodeModLoadError::FailedToTranslate, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file_name);
-        const std::size_t mod = open(c.file_name, c.file_name, context, std::vector<std::uint8_t>(0x20));
+        const std::size_t mod = open(c.file_name, c.file_name, context, untranslatable_binary());
         place(mod);
         std::string detail;
         EXPECT_EQ(manager_.create_mod_code_handle(manager_.opened_mod(mod), 0, detail), c.result);
@@ -401,8 +409,9 @@ public:
     // An enabled mod, not yet loaded.
     std::size_t enabled(const std::string& id, const std::string& file_name, const N64Vexil::Context& context,
                         std::vector<vexil::mods::Dependency> dependencies = {},
-                        std::map<std::string, std::vector<std::uint8_t>> extra_files = {}) {
-        const std::size_t index = open(id, file_name, context, std::vector<std::uint8_t>(0x20),
+                        std::map<std::string, std::vector<std::uint8_t>> extra_files = {},
+                        std::vector<std::uint8_t> binary = std::vector<std::uint8_t>(0x20)) {
+        const std::size_t index = open(id, file_name, context, std::move(binary),
                                        std::move(dependencies), false, std::move(extra_files));
         manager_.enable_mod(id, true, false);
         return index;
@@ -520,20 +529,28 @@ TEST_F(LoadAtGameStart, EarlierPhasesHideLaterOnes) {
          "one|7|\n"},
         {"code that needs translating, and an API version",
          [](LoadAtGameStart& t) {
-             t.enabled("live", "live.nrm", offline_context());
+             t.enabled("live", "live.nrm", offline_context(), {}, {}, untranslatable_binary());
              t.library_beside("future", ZANTH_CODE_HANDLE_V2);
              t.enabled("future", "future.offline.nrm", offline_context());
          },
-         "live|5|Failed to vexilile mod:live translation is not in this build\n"
+         "live|5|Failed to vexilile mod\n"
          "future|5|Mod DLL has an unsupported API version:future.offline.so:2\n"},
-        {"hooks on base functions",
+        {"a hook where no base function starts",
+         [](LoadAtGameStart& t) {
+             N64Vexil::Context hooker = offline_context();
+             hooker.hooks = {{0, mod_test::base_rom_b, mod_test::base_ram_b + 4, 0}};
+             t.library_beside("hooker", ZANTH_CODE_HANDLE_V1);
+             t.enabled("hooker", "hooker.offline.nrm", hooker);
+         },
+         "|5|Function to be hooked does not exist:section: 0x2000 func: 0x80040004\n"},
+        {"a hooked base function whose code lies outside the ROM",
          [](LoadAtGameStart& t) {
              N64Vexil::Context hooker = offline_context();
              hooker.hooks = {{0, mod_test::base_rom_b, mod_test::base_ram_b, 0}};
              t.library_beside("hooker", ZANTH_CODE_HANDLE_V1);
              t.enabled("hooker", "hooker.offline.nrm", hooker);
          },
-         "|5|Failed to vexilile mod:live translation is not in this build\n"},
+         "|5|Code mod loading internal error\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
