@@ -15,10 +15,14 @@
 #include "tests/mods/base_sections.h"
 #include "tests/mods/bps_writer.h"
 #include "tests/mods/mod_code_kit.h"
+#include "tests/translator/mips_encode.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <climits>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -566,6 +570,134 @@ TEST_F(LoadAtGameStart, EarlierPhasesHideLaterOnes) {
         EXPECT_EQ(vexil::get_rom().size(), original_rom_.size());
         EXPECT_EQ(vexil::mods::hook_slot_count(), 0u);
     }
+}
+
+// Mods translated at load time, and base functions translated again from the ROM with their hooks.
+class LiveMods : public LoadAtGameStart {
+public:
+    static constexpr int v0 = 2, a0 = 4, a1 = 5, t0 = 8, t1 = 9, ra = 31;
+    static constexpr std::uint32_t log_address = 0x8020'0000u;
+
+    void SetUp() override {
+        LoadAtGameStart::SetUp();
+        // Base function 1 (section A at ROM 0x1000) as the game's MIPS code: v0 = a0 + 5.
+        std::vector<std::uint8_t> rom(0x1100);
+        put_word(rom, 0x1000, mips::jr(ra));
+        put_word(rom, 0x1004, mips::addiu(v0, a0, 5));
+        original_rom_ = rom;
+        vexil::set_rom_contents(std::move(rom));
+    }
+
+    // A live mod of one section at 0x80000000 holding `functions`, each a list of instructions laid
+    // 0x20 bytes apart.
+    std::size_t live_mod(const std::string& id, const std::vector<std::vector<std::uint32_t>>& functions,
+                         const std::function<void(N64Vexil::Context&)>& extra = {}) {
+        N64Vexil::Context context;
+        const std::uint32_t size = static_cast<std::uint32_t>(0x20 * functions.size());
+        mod_test::add_section(context, 0, 0x8000'0000u, size);
+        std::vector<std::uint8_t> binary(size);
+        for (std::size_t f = 0; f < functions.size(); ++f) {
+            mod_test::add_function(context, 0, static_cast<std::uint32_t>(0x8000'0000u + 0x20 * f), 8);
+            for (std::size_t i = 0; i < functions[f].size(); ++i) put_word(binary, 0x20 * f + 4 * i, functions[f][i]);
+        }
+        if (extra) extra(context);
+        return enabled(id, id + ".nrm", context, {}, {}, std::move(binary));
+    }
+
+    // A hook that shifts the log word left by four bits and adds `mark`.
+    static std::vector<std::uint32_t> logging_hook(std::int16_t mark) {
+        return {mips::lui(t1, 0x8020), mips::lw(t0, 0, t1), mips::sll(t0, t0, 4), mips::addiu(t0, t0, mark),
+                mips::jr(ra),          mips::sw(t0, 0, t1)};
+    }
+
+    std::uint64_t call_with(vexil_host_function_t function, std::int32_t first, std::int32_t second = 0) {
+        vexil_context ctx{};
+        ctx.r4 = static_cast<std::uint64_t>(std::int64_t{first});
+        ctx.r5 = static_cast<std::uint64_t>(std::int64_t{second});
+        ctx.r29 = 0x8030'0000u;
+        function(rdram_, &ctx);
+        return ctx.r2;
+    }
+
+    std::vector<vexil::ModLoadFailure> load_quietly() {
+        testing::internal::CaptureStdout();
+        std::uint32_t used = 0;
+        std::vector<vexil::ModLoadFailure> failures = load(used);
+        testing::internal::GetCapturedStdout();
+        return failures;
+    }
+
+    static std::array<std::uint8_t, 16> entry_bytes(vexil_host_function_t function) {
+        std::array<std::uint8_t, 16> bytes{};
+        std::memcpy(bytes.data(), reinterpret_cast<const void*>(function), bytes.size());
+        return bytes;
+    }
+};
+
+TEST_F(LiveMods, ATranslatedExportComputesWhatTheSameArithmeticDoesNatively) {
+    // v0 = a0 * 3 + a1 - (a0 >> 2), in 32-bit arithmetic.
+    live_mod("arith", {{mips::sll(t0, a0, 1), mips::addu(t0, t0, a0), mips::addu(v0, t0, a1),
+                        mips::r_type(0, a0, t1, 2, 0x03), mips::jr(ra), mips::r_type(v0, t1, v0, 0, 0x23)}});
+    ASSERT_TRUE(load_quietly().empty());
+    const vexil_host_function_t function = vexil::get_function(static_cast<std::int32_t>(load_address));
+    ASSERT_NE(function, nullptr);
+    const std::int32_t inputs[][2] = {{0, 0}, {1, 2}, {-7, 100}, {0x7FFF'FFFF, 1}, {INT32_MIN, -1}, {12345, -99}};
+    for (const auto& [a, b] : inputs) {
+        SCOPED_TRACE(std::to_string(a) + ", " + std::to_string(b));
+        const auto wrapped = static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * 3u + static_cast<std::uint32_t>(b) -
+                                                       static_cast<std::uint32_t>(a >> 2));
+        EXPECT_EQ(call_with(function, a, b), static_cast<std::uint64_t>(std::int64_t{wrapped}));
+    }
+}
+
+TEST_F(LiveMods, AHookedBaseFunctionRunsItsEntryAndReturnHooksAroundTheGameCode) {
+    const auto before = entry_bytes(&mod_test::base_function<1>);
+    live_mod("hooks", {logging_hook(1), logging_hook(2)}, [](N64Vexil::Context& context) {
+        context.hooks = {{1, mod_test::base_rom_a, mod_test::base_ram_a, 1},
+                         {0, mod_test::base_rom_a, mod_test::base_ram_a, 0}};
+    });
+    const std::vector<vexil::ModLoadFailure> failures = load_quietly();
+    ASSERT_TRUE(failures.empty()) << failures_text(failures);
+
+    vexil::guest::write_u32(rdram_, log_address, 0);
+    EXPECT_EQ(call_with(&mod_test::base_function<1>, 10), 15u) << "the game's code, translated again";
+    EXPECT_EQ(vexil::guest::read_u32(rdram_, log_address), 0x12u) << "entry hook, then return hook";
+    EXPECT_EQ(call_with(&mod_test::base_function<2>, 10), 2u) << "a function nobody hooks stays native";
+
+    manager_.unload_mods();
+    EXPECT_EQ(entry_bytes(&mod_test::base_function<1>), before);
+    EXPECT_EQ(call(&mod_test::base_function<1>), 1u);
+}
+
+TEST_F(LiveMods, ATranslatedReplacementOfAHookedFunctionRunsTheHooksItself) {
+    live_mod("replacer", {{mips::jr(ra), mips::addiu(v0, a0, 100)}}, [](N64Vexil::Context& context) {
+        context.replacements = {{0, mod_test::base_rom_a, mod_test::base_ram_a, 0}};
+    });
+    live_mod("hooks", {logging_hook(1), logging_hook(2)}, [](N64Vexil::Context& context) {
+        context.hooks = {{0, mod_test::base_rom_a, mod_test::base_ram_a, 0},
+                         {1, mod_test::base_rom_a, mod_test::base_ram_a, 1}};
+    });
+    const std::vector<vexil::ModLoadFailure> failures = load_quietly();
+    ASSERT_TRUE(failures.empty()) << failures_text(failures);
+    EXPECT_EQ(manager_.processed_hook_slots(), (std::vector<bool>{true, true}));
+
+    vexil::guest::write_u32(rdram_, log_address, 0);
+    EXPECT_EQ(call_with(&mod_test::base_function<1>, 10), 110u);
+    EXPECT_EQ(vexil::guest::read_u32(rdram_, log_address), 0x12u);
+}
+
+TEST_F(LiveMods, AFailedRegenerationLeavesEveryEntryAsItWas) {
+    const auto first = entry_bytes(&mod_test::base_function<1>);
+    const auto fourth = entry_bytes(&mod_test::base_function<4>);
+    // Function 1 regenerates; section B's function lies past the end of the ROM.
+    live_mod("hooks", {logging_hook(1)}, [](N64Vexil::Context& context) {
+        context.hooks = {{0, mod_test::base_rom_a, mod_test::base_ram_a, 0},
+                         {0, mod_test::base_rom_b, mod_test::base_ram_b, 0}};
+    });
+    EXPECT_EQ(failures_text(load_quietly()), "|5|Code mod loading internal error\n");
+    EXPECT_EQ(entry_bytes(&mod_test::base_function<1>), first);
+    EXPECT_EQ(entry_bytes(&mod_test::base_function<4>), fourth);
+    EXPECT_EQ(call(&mod_test::base_function<1>), 1u);
 }
 
 } // namespace
