@@ -700,4 +700,28 @@ TEST_F(LiveMods, AFailedRegenerationLeavesEveryEntryAsItWas) {
     EXPECT_EQ(call(&mod_test::base_function<1>), 1u);
 }
 
+TEST_F(LiveMods, AHookedFunctionThatTheBasePatchesReplacedIsRegeneratedFromThePatchCode) {
+    // Base function 2 is the patch section's function; its patch code (v0 = a0 + 7) lies at the patch
+    // section's place in the patch data, and the ROM's bytes there are nothing like it.
+    std::vector<std::uint8_t> data(0x9020);
+    put_word(data, 0x9000, mips::jr(ra));
+    put_word(data, 0x9004, mips::addiu(v0, a0, 7));
+    static const vexil_section_record patch_section = {
+        0x9000, 0x8F00'0000u, 0x20, 0, mod_test::patch_functions, 1, nullptr, 0, 0};
+    vexil::overlays::register_patch_data(data.data(), data.size(), &patch_section, 1);
+    const auto before = entry_bytes(&mod_test::base_function<2>);
+    live_mod("hooks", {logging_hook(1), logging_hook(2)}, [](N64Vexil::Context& context) {
+        context.hooks = {{0, mod_test::base_rom_a, mod_test::base_ram_a + 0x40, 0},
+                         {1, mod_test::base_rom_a, mod_test::base_ram_a + 0x40, 1}};
+    });
+    const std::vector<vexil::ModLoadFailure> failures = load_quietly();
+    ASSERT_TRUE(failures.empty()) << failures_text(failures);
+
+    vexil::guest::write_u32(rdram_, log_address, 0);
+    EXPECT_EQ(call_with(&mod_test::base_function<2>, 10), 17u) << "the patch code, translated again";
+    EXPECT_EQ(vexil::guest::read_u32(rdram_, log_address), 0x12u);
+    manager_.unload_mods();
+    EXPECT_EQ(entry_bytes(&mod_test::base_function<2>), before);
+}
+
 } // namespace
