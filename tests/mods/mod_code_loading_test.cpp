@@ -724,4 +724,34 @@ TEST_F(LiveMods, AHookedFunctionThatTheBasePatchesReplacedIsRegeneratedFromThePa
     EXPECT_EQ(entry_bytes(&mod_test::base_function<2>), before);
 }
 
+TEST_F(LiveMods, AnEventTriggeredByOneTranslatedModReachesTheCallbackOfTheNext) {
+    constexpr int sp = 29;
+    // frame_seen: triggers the mod's event "seen" through a relocated jal.
+    live_mod("source", {{mips::addiu(sp, sp, -8), mips::sw(ra, 0, sp), mips::jal(0), mips::nop, mips::lw(ra, 0, sp),
+                         mips::jr(ra), mips::addiu(sp, sp, 8)}},
+             [](N64Vexil::Context& context) {
+                 context.add_event("seen");
+                 context.sections[0].relocs.push_back(
+                     {0x8000'0008u, 0, 0, N64Vexil::section_event, N64Vexil::reloc_mips_26, true});
+             });
+    const std::size_t listener = live_mod("listener", {logging_hook(3)}, [](N64Vexil::Context& context) {
+        const std::size_t source = mod_test::add_dependency(context, "source");
+        std::size_t event = 0;
+        context.add_dependency_event("seen", source, event);
+        context.add_callback(event, 0);
+    });
+    vexil::mods::ModManifest& manifest = manager_.opened_mod(listener).manifest;
+    manifest.dependency_index.emplace("source", 0);
+    manifest.dependencies.push_back({"source", vexil::Version{1, 0, 0, {}}, false});
+    const std::vector<vexil::ModLoadFailure> failures = load_quietly();
+    ASSERT_TRUE(failures.empty()) << failures_text(failures);
+
+    vexil::guest::write_u32(rdram_, log_address, 0);
+    const vexil_host_function_t frame_seen = vexil::get_function(static_cast<std::int32_t>(load_address));
+    ASSERT_NE(frame_seen, nullptr);
+    call_with(frame_seen, 0);
+    call_with(frame_seen, 0);
+    EXPECT_EQ(vexil::guest::read_u32(rdram_, log_address), 0x33u) << "the listener ran once per trigger";
+}
+
 } // namespace
