@@ -9,7 +9,9 @@
 namespace zanth {
 
 // One record per runnable row of `table`, in table order: digest, header name, title,
-// game id and boot entry of the edition, no mods, the given boot and on-init callbacks.
+// game id, mod game id and boot entry of the edition, the given boot and on-init callbacks, and
+// the routine that unpacks the ROM's code into the edition's code blob (for a ROM of no row of
+// `table` it gives nothing). `table` must outlive the records.
 std::vector<vexil::GameEntry> runnable_game_entries(vexil::GameCallback boot_entry,
                                                     vexil::GameCallback on_init,
                                                     EditionTable table = editions());

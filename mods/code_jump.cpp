@@ -2,8 +2,11 @@
 
 #include "platform/code_patch.h"
 
-
 namespace vexil::mods {
+
+bool has_room_for_jump(vexil_host_function_t entry) {
+    return reinterpret_cast<std::uintptr_t>(entry) % 16 == 0;
+}
 
 bool write_jump(void* function_address, FunctionRef target) {
     std::array<std::uint8_t, jump_size> jump{0x48, 0xB8};

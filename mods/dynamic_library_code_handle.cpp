@@ -2,6 +2,7 @@
 
 #include "mods/mod_errors.h"
 #include "mods/native_library.h"
+#include "mods/reference_symbol_text.h"
 #include "runtime/function_lookup.h"
 
 #include <cstdio>
@@ -88,10 +89,7 @@ std::uint32_t DynamicLibraryCodeHandle::link_reference_symbols(const N64Vexil::C
             const vexil_host_function_t function =
                 overlays::get_function_in_section(reloc.target_section, reloc.target_section_offset);
             if (!function) {
-                char text[64];
-                std::snprintf(text, sizeof text, "section: %x func offset: 0x%x", unsigned{reloc.target_section},
-                              reloc.target_section_offset);
-                error_text = text;
+                error_text = missing_reference_text(reloc.target_section, reloc.target_section_offset);
                 return static_cast<std::uint32_t>(CodeModLoadError::InvalidReferenceSymbol);
             }
             reference_symbol_funcs_[next++] = function;

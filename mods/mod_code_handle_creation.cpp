@@ -1,16 +1,15 @@
 // The second step of a code mod's load: the code handle that gives the mod's functions host code (the
-// offline library beside an ".offline.nrm" package; live translation is not in this build), the
+// offline library beside an ".offline.nrm" package, else the mod's MIPS code translated now), the
 // native libraries its manifest lists, and its functions entered in the runtime's function map.
 #include "mods/mod_manager.h"
 
 #include "mods/dynamic_library_code_handle.h"
-#include "mods/mod_events.h"
+#include "mods/live_code_handle.h"
 #include "mods/native_library.h"
+#include "mods/runtime_code_callbacks.h"
 #include "platform/library.h"
 #include "runtime/function_lookup.h"
 #include "runtime/overlays.h"
-#include "runtime/status_register.h"
-#include "runtime/traps.h"
 
 #include <cstdio>
 #include <unordered_map>
@@ -20,19 +19,6 @@ namespace vexil::mods {
 namespace {
 
 constexpr std::string_view offline_suffix = ".offline.nrm";
-
-CodeHandleCallbacks runtime_callbacks(std::uint32_t base_event_index) {
-    CodeHandleCallbacks callbacks;
-    callbacks.base_event_index = base_event_index;
-    callbacks.trigger_event = &vexil_trigger_event;
-    callbacks.get_function = &vexil::get_function;
-    callbacks.cop0_status_write = &vexil::cop0_status_write;
-    callbacks.cop0_status_read = &vexil::cop0_status_read;
-    callbacks.switch_error = &vexil::switch_error;
-    callbacks.do_break = &vexil::do_break;
-    callbacks.reference_section_addresses = overlays::section_addresses();
-    return callbacks;
-}
 
 // The package's library: its name up to ".nrm", with the platform's library extension.
 std::filesystem::path offline_library_path(const std::filesystem::path& mod_path) {
@@ -46,8 +32,8 @@ std::filesystem::path offline_library_path(const std::filesystem::path& mod_path
 CodeModLoadError ModManager::create_mod_code_handle(ModHandle& mod, std::uint32_t base_event_index,
                                                     std::string& detail) {
     const N64Vexil::Context& context = *mod.translator_context;
-    std::unordered_map<std::size_t, std::size_t> entry_hooks;
-    std::unordered_map<std::size_t, std::size_t> return_hooks;
+    LiveVexilerCodeHandle::HookTable entry_hooks;
+    LiveVexilerCodeHandle::HookTable return_hooks;
     for (const N64Vexil::FunctionReplacement& replacement : context.replacements) {
         for (const bool at_return : {false, true}) {
             const auto slot = hook_slot_indices_.find({replacement.base_section_vrom, replacement.base_vram, at_return});
@@ -56,7 +42,7 @@ CodeModLoadError ModManager::create_mod_code_handle(ModHandle& mod, std::uint32_
             if (slot->second < processed_hook_slots_.size()) processed_hook_slots_[slot->second] = true;
         }
     }
-    const CodeHandleCallbacks callbacks = runtime_callbacks(base_event_index);
+    const CodeHandleCallbacks callbacks = runtime_code_callbacks(base_event_index);
 
     // A package that is a folder may be named with a trailing separator.
     std::filesystem::path package = mod.manifest.mod_path;
@@ -87,10 +73,13 @@ CodeModLoadError ModManager::create_mod_code_handle(ModHandle& mod, std::uint32_
             return static_cast<CodeModLoadError>(result);
         }
     } else {
-        // Stand-in: MIPS code is translated at load time only in builds with the live translator.
-        mod.code_handle.reset();
-        detail = "live translation is not in this build";
-        return CodeModLoadError::FailedToTranslate;
+        mod.code_handle = std::make_unique<LiveVexilerCodeHandle>(context, callbacks, std::move(entry_hooks),
+                                                                  std::move(return_hooks),
+                                                                  std::vector<std::uint64_t>{}, false);
+        if (!mod.code_handle->good()) {
+            mod.code_handle.reset();
+            return CodeModLoadError::FailedToTranslate;
+        }
     }
 
     if (const std::uint32_t result = load_native_libraries(mod, detail); result != 0) {

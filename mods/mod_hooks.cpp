@@ -63,6 +63,8 @@ void run_hook(std::uint8_t* rdram, vexil_context* ctx, std::uint64_t slot) {
         drovik::error_handling::message_box("Encountered an error with loaded mods: hook slot out of bounds");
         drovik::error_handling::exit_with_status("libvexil/src/mod_hooks", __LINE__, "run_hook", 1);
     }
+    // Regenerated functions call their slots on every entry and return: an empty slot costs no copy.
+    if (hook_slot_table[slot].hooks.empty()) return;
     saved_contexts.push_back(*ctx);
     run_from(hook_slot_table[slot].hooks, rdram, ctx, saved_contexts.back());
     saved_contexts.pop_back();

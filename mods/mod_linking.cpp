@@ -23,13 +23,6 @@ std::string base_function_text(std::uint32_t section_rom, std::uint32_t guest_ad
     return text;
 }
 
-// Where a jump can be written without reaching into the next function: clang aligns every function
-// of the game library to 16 bytes, so an aligned entry has at least 16 bytes to the next one. Any
-// other entry may be shorter than the jump.
-bool has_room_for_jump(vexil_host_function_t entry) {
-    return reinterpret_cast<std::uintptr_t>(entry) % 16 == 0;
-}
-
 } // namespace
 
 CodeModLoadError ModManager::link_mod(ModHandle& mod, std::size_t mod_index, const PatchedBaseFunctions& patched,

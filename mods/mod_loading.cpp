@@ -1,6 +1,7 @@
 // Loading the enabled mods of a game at its start, phase by phase: selection and version checks, at
-// most one ROM patch, dependencies, code placement, code handles, linking and hook slots. Every
-// phase runs over all of its mods; the first phase with a failure undoes the load and reports them.
+// most one ROM patch, dependencies, code placement, code handles, linking, hook slots and the hooked
+// base functions translated again. Every phase runs over all of its mods; the first phase with a
+// failure undoes the load and reports them.
 #include "mods/mod_manager.h"
 
 #include "mods/bps_patch.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace vexil::mods {
 
@@ -169,17 +171,17 @@ std::vector<ModLoadFailure> ModManager::load_mods(const GameEntry& entry, const 
     }
     if (failed()) return errors;
 
-    bool unprocessed_hooks = false;
+    std::vector<UnprocessedHook> unprocessed;
     for (const auto& [point, slot] : hook_slot_indices_) {
         set_hook_slot_return(slot, point.at_return);
-        if (!processed_hook_slots_[slot]) unprocessed_hooks = true;
+        if (!processed_hook_slots_[slot]) unprocessed.push_back({point.section_rom, point.guest_address, point.at_return, slot});
     }
-    if (unprocessed_hooks) {
-        // Stand-in: hooked base functions are translated again with their hook calls only in builds
-        // with the live translator.
-        errors.push_back(code_failure({}, CodeModLoadError::FailedToTranslate, "live translation is not in this build"));
-        failed();
-        return errors;
+    if (!unprocessed.empty()) {
+        std::sort(unprocessed.begin(), unprocessed.end(), [](const UnprocessedHook& a, const UnprocessedHook& b) {
+            return std::pair(a.section_rom, a.guest_address) < std::pair(b.section_rom, b.guest_address);
+        });
+        errors = regenerate_hooked_functions(std::move(unprocessed), section_rom_map, patched, view);
+        if (failed()) return errors;
     }
 
     sort_event_callbacks(*this);

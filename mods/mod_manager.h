@@ -19,6 +19,8 @@
 #include "mods/config_save_queue.h"
 #include "mods/config_save_settle.h"
 #include "mods/content_types.h"
+#include "mods/hook_regeneration.h"
+#include "mods/hook_regeneration_plan.h"
 #include "mods/mod_errors.h"
 #include "mods/mod_handle.h"
 #include "mods/mod_issues.h"
@@ -35,6 +37,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -72,9 +75,6 @@ struct DependencyFailure {
     ModLoadError error = ModLoadError::Good;
     std::string detail;
 };
-
-// Base functions whose native code the base game's own patches replaced, with where the patch lies.
-using PatchedBaseFunctions = std::unordered_map<vexil_host_function_t, overlays::PatchFunctionPlace>;
 
 // What a position or a lookup reads when there is none.
 inline constexpr std::uint64_t no_position = ~std::uint64_t{0};
@@ -175,11 +175,19 @@ public:
     // the jump).
     CodeModLoadError link_mod(ModHandle& mod, std::size_t mod_index, const PatchedBaseFunctions& patched,
                               std::string& detail);
+    // The last step of a load: every hooked base function whose slots no replacement runs is translated
+    // again with calls of its slots (from `rom_view`, or from the base patches' code for a function they
+    // replaced) and its native entry jumps to the new code. Empty on success; else one failure with an
+    // empty mod id.
+    std::vector<ModLoadFailure> regenerate_hooked_functions(std::vector<UnprocessedHook> hooks,
+                                                            const overlays::SectionRomMap& section_rom_map,
+                                                            const PatchedBaseFunctions& patched,
+                                                            std::span<const std::uint8_t> rom_view);
     // Makes the runtime's event and hook-slot tables as large as the placed mods need, all slots
     // unprocessed.
     void size_event_and_hook_tables();
-    // Undoes a load: the replaced base functions get their bytes back and every table the load filled
-    // is emptied; the mods' code handles stay until the next load replaces them.
+    // Undoes a load: the replaced and the regenerated base functions get their bytes back and every
+    // table the load filled is emptied; the code handles stay until the next load replaces them.
     void unload_mods();
     const std::unordered_map<HookPoint, std::size_t, HookPointHash>& hook_slot_indices() const {
         return hook_slot_indices_;
@@ -313,6 +321,11 @@ private:
     std::vector<bool> processed_hook_slots_;
     std::unordered_map<vexil_host_function_t, ReplacedFunction> replaced_functions_;
     std::vector<N64Vexil::BoundCallStub> bound_call_stubs_;
+    // Base functions translated again with their hooks, and the entries that jump into that code; the
+    // entries are restored before the code goes.
+    std::unique_ptr<ModCodeHandle> regenerated_code_handle_;
+    std::unique_ptr<ModCodeHandle> regenerated_patch_code_handle_;
+    std::vector<RegeneratedEntry> regenerated_entries_;
     const config::ConfigSchema empty_config_schema_;
     const std::vector<std::uint8_t> empty_thumbnail_;
     std::size_t code_content_type_ = 0;

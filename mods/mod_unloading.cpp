@@ -18,6 +18,7 @@ void ModManager::unload_mods() {
         restore_code_bytes(reinterpret_cast<void*>(entry), replaced.saved_bytes);
     }
     replaced_functions_.clear();
+    restore_regenerated_entries(regenerated_entries_);
     {
         std::lock_guard lock(mod_state_mutex_);
         loaded_mods_.clear();

@@ -2,10 +2,12 @@
 #include "gamedata/editions.h"
 
 #include "rom_fixtures.h"
+#include "test_rom.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
+#include <xxhash.h>
 
 namespace {
 
@@ -105,8 +107,8 @@ TEST(GameEntries, OneRecordPerRunnableEdition) {
     EXPECT_EQ(e.display_name, "Orlavel test (USA, 1.0)");
     EXPECT_TRUE(e.mod_game_id.empty());
     EXPECT_EQ(e.save_type, vexil::SaveType::None);
-    EXPECT_EQ(e.decompression_routine, nullptr);
-    EXPECT_FALSE(e.has_compressed_code);
+    EXPECT_NE(e.decompression_routine, nullptr);
+    EXPECT_TRUE(e.has_compressed_code);
     EXPECT_EQ(e.entrypoint_address, int64_t(0xFFFFFFFF80001234ull)); // sign-extended
     EXPECT_EQ(e.entrypoint, +boot);
     EXPECT_EQ(e.thread_create_callback, nullptr);
@@ -153,3 +155,25 @@ TEST(BuiltInTable, ThreeRowsWithTheLayoutOfTheirCodeClass) {
 }
 
 } // namespace
+
+// Mods that hook the game's functions read its code unpacked, where the game's sections place it: the
+// entries' routine turns the ROM of a known edition into that edition's code blob, and any other ROM
+// into nothing.
+TEST(GameEntries, TheirRoutineUnpacksTheCodeOfAKnownEditionsRom) {
+    zanth::VersionInfo edition = firstrun_test::test_edition(3 * 65536 - 100);
+    const firstrun_test::TestRom rom = firstrun_test::make_test_rom(edition, 3);
+    edition.rom_xxh3 = XXH3_64bits(rom.image.data(), rom.image.size());
+    const zanth::VersionInfo table[] = {edition};
+    fixtures::use_test_recipes();
+    const auto entries = zanth::runnable_game_entries(nullptr, nullptr, table);
+    ASSERT_EQ(entries.size(), 1u);
+    ASSERT_TRUE(entries[0].has_compressed_code);
+
+    std::vector<uint8_t> view = {1, 2, 3};
+    entries[0].decompression_routine(view, rom.image);
+    EXPECT_TRUE(view == rom.expected_blob);
+    std::vector<uint8_t> other = rom.image;
+    other.back() ^= 1;
+    entries[0].decompression_routine(view, other);
+    EXPECT_TRUE(view.empty());
+}

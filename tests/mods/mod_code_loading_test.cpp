@@ -15,10 +15,14 @@
 #include "tests/mods/base_sections.h"
 #include "tests/mods/bps_writer.h"
 #include "tests/mods/mod_code_kit.h"
+#include "tests/translator/mips_encode.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <climits>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -219,6 +223,14 @@ TEST_F(ModCodeLoading, BrokenSymbolFilesAndSectionsOutOfBoundsAreRefused) {
 }
 
 // A mod of one section with two functions: mod_func_0 and the exported "named_function".
+// The bytes of offline_context's section, its first function calling an address where no function
+// lies: that code cannot be translated.
+std::vector<std::uint8_t> untranslatable_binary() {
+    std::vector<std::uint8_t> binary(0x20);
+    put_word(binary, 0, 0x0C10'0000u); // jal 0x80400000
+    return binary;
+}
+
 N64Vexil::Context offline_context() {
     N64Vexil::Context context;
     mod_test::add_section(context, 0, 0x8000'0000u, 0x20);
@@ -297,11 +309,11 @@ TEST_F(ModCodeLoading, CodeHandlesThatCannotBeBuilt) {
         {"missing.offline.nrm", CodeModLoadError::FailedToLoadOfflineLibrary,
          (folder_ / "missing.offline.so").string()},
         {"decoy.offline.nrm", CodeModLoadError::FailedToLoadOfflineLibrary, (folder_ / "decoy.offline.so").string()},
-        {"plain.nrm", CodeModLoadError::FailedToTranslate, "live translation is not in this build"},
+        {"plain.nrm", CodeModLoadError::FailedToTranslate, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file_name);
-        const std::size_t mod = open(c.file_name, c.file_name, context, std::vector<std::uint8_t>(0x20));
+        const std::size_t mod = open(c.file_name, c.file_name, context, untranslatable_binary());
         place(mod);
         std::string detail;
         EXPECT_EQ(manager_.create_mod_code_handle(manager_.opened_mod(mod), 0, detail), c.result);
@@ -401,8 +413,9 @@ public:
     // An enabled mod, not yet loaded.
     std::size_t enabled(const std::string& id, const std::string& file_name, const N64Vexil::Context& context,
                         std::vector<vexil::mods::Dependency> dependencies = {},
-                        std::map<std::string, std::vector<std::uint8_t>> extra_files = {}) {
-        const std::size_t index = open(id, file_name, context, std::vector<std::uint8_t>(0x20),
+                        std::map<std::string, std::vector<std::uint8_t>> extra_files = {},
+                        std::vector<std::uint8_t> binary = std::vector<std::uint8_t>(0x20)) {
+        const std::size_t index = open(id, file_name, context, std::move(binary),
                                        std::move(dependencies), false, std::move(extra_files));
         manager_.enable_mod(id, true, false);
         return index;
@@ -520,20 +533,28 @@ TEST_F(LoadAtGameStart, EarlierPhasesHideLaterOnes) {
          "one|7|\n"},
         {"code that needs translating, and an API version",
          [](LoadAtGameStart& t) {
-             t.enabled("live", "live.nrm", offline_context());
+             t.enabled("live", "live.nrm", offline_context(), {}, {}, untranslatable_binary());
              t.library_beside("future", ZANTH_CODE_HANDLE_V2);
              t.enabled("future", "future.offline.nrm", offline_context());
          },
-         "live|5|Failed to vexilile mod:live translation is not in this build\n"
+         "live|5|Failed to vexilile mod\n"
          "future|5|Mod DLL has an unsupported API version:future.offline.so:2\n"},
-        {"hooks on base functions",
+        {"a hook where no base function starts",
+         [](LoadAtGameStart& t) {
+             N64Vexil::Context hooker = offline_context();
+             hooker.hooks = {{0, mod_test::base_rom_b, mod_test::base_ram_b + 4, 0}};
+             t.library_beside("hooker", ZANTH_CODE_HANDLE_V1);
+             t.enabled("hooker", "hooker.offline.nrm", hooker);
+         },
+         "|5|Function to be hooked does not exist:section: 0x2000 func: 0x80040004\n"},
+        {"a hooked base function whose code lies outside the ROM",
          [](LoadAtGameStart& t) {
              N64Vexil::Context hooker = offline_context();
              hooker.hooks = {{0, mod_test::base_rom_b, mod_test::base_ram_b, 0}};
              t.library_beside("hooker", ZANTH_CODE_HANDLE_V1);
              t.enabled("hooker", "hooker.offline.nrm", hooker);
          },
-         "|5|Failed to vexilile mod:live translation is not in this build\n"},
+         "|5|Code mod loading internal error\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -549,6 +570,188 @@ TEST_F(LoadAtGameStart, EarlierPhasesHideLaterOnes) {
         EXPECT_EQ(vexil::get_rom().size(), original_rom_.size());
         EXPECT_EQ(vexil::mods::hook_slot_count(), 0u);
     }
+}
+
+// Mods translated at load time, and base functions translated again from the ROM with their hooks.
+class LiveMods : public LoadAtGameStart {
+public:
+    static constexpr int v0 = 2, a0 = 4, a1 = 5, t0 = 8, t1 = 9, ra = 31;
+    static constexpr std::uint32_t log_address = 0x8020'0000u;
+
+    void SetUp() override {
+        LoadAtGameStart::SetUp();
+        // Base function 1 (section A at ROM 0x1000) as the game's MIPS code: v0 = a0 + 5.
+        std::vector<std::uint8_t> rom(0x1100);
+        put_word(rom, 0x1000, mips::jr(ra));
+        put_word(rom, 0x1004, mips::addiu(v0, a0, 5));
+        original_rom_ = rom;
+        vexil::set_rom_contents(std::move(rom));
+    }
+
+    // A live mod of one section at 0x80000000 holding `functions`, each a list of instructions laid
+    // 0x20 bytes apart.
+    std::size_t live_mod(const std::string& id, const std::vector<std::vector<std::uint32_t>>& functions,
+                         const std::function<void(N64Vexil::Context&)>& extra = {}) {
+        N64Vexil::Context context;
+        const std::uint32_t size = static_cast<std::uint32_t>(0x20 * functions.size());
+        mod_test::add_section(context, 0, 0x8000'0000u, size);
+        std::vector<std::uint8_t> binary(size);
+        for (std::size_t f = 0; f < functions.size(); ++f) {
+            mod_test::add_function(context, 0, static_cast<std::uint32_t>(0x8000'0000u + 0x20 * f), 8);
+            for (std::size_t i = 0; i < functions[f].size(); ++i) put_word(binary, 0x20 * f + 4 * i, functions[f][i]);
+        }
+        if (extra) extra(context);
+        return enabled(id, id + ".nrm", context, {}, {}, std::move(binary));
+    }
+
+    // A hook that shifts the log word left by four bits and adds `mark`.
+    static std::vector<std::uint32_t> logging_hook(std::int16_t mark) {
+        return {mips::lui(t1, 0x8020), mips::lw(t0, 0, t1), mips::sll(t0, t0, 4), mips::addiu(t0, t0, mark),
+                mips::jr(ra),          mips::sw(t0, 0, t1)};
+    }
+
+    std::uint64_t call_with(vexil_host_function_t function, std::int32_t first, std::int32_t second = 0) {
+        vexil_context ctx{};
+        ctx.r4 = static_cast<std::uint64_t>(std::int64_t{first});
+        ctx.r5 = static_cast<std::uint64_t>(std::int64_t{second});
+        ctx.r29 = 0x8030'0000u;
+        function(rdram_, &ctx);
+        return ctx.r2;
+    }
+
+    std::vector<vexil::ModLoadFailure> load_quietly() {
+        testing::internal::CaptureStdout();
+        std::uint32_t used = 0;
+        std::vector<vexil::ModLoadFailure> failures = load(used);
+        testing::internal::GetCapturedStdout();
+        return failures;
+    }
+
+    static std::array<std::uint8_t, 16> entry_bytes(vexil_host_function_t function) {
+        std::array<std::uint8_t, 16> bytes{};
+        std::memcpy(bytes.data(), reinterpret_cast<const void*>(function), bytes.size());
+        return bytes;
+    }
+};
+
+TEST_F(LiveMods, ATranslatedExportComputesWhatTheSameArithmeticDoesNatively) {
+    // v0 = a0 * 3 + a1 - (a0 >> 2), in 32-bit arithmetic.
+    live_mod("arith", {{mips::sll(t0, a0, 1), mips::addu(t0, t0, a0), mips::addu(v0, t0, a1),
+                        mips::r_type(0, a0, t1, 2, 0x03), mips::jr(ra), mips::r_type(v0, t1, v0, 0, 0x23)}});
+    ASSERT_TRUE(load_quietly().empty());
+    const vexil_host_function_t function = vexil::get_function(static_cast<std::int32_t>(load_address));
+    ASSERT_NE(function, nullptr);
+    const std::int32_t inputs[][2] = {{0, 0}, {1, 2}, {-7, 100}, {0x7FFF'FFFF, 1}, {INT32_MIN, -1}, {12345, -99}};
+    for (const auto& [a, b] : inputs) {
+        SCOPED_TRACE(std::to_string(a) + ", " + std::to_string(b));
+        const auto wrapped = static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * 3u + static_cast<std::uint32_t>(b) -
+                                                       static_cast<std::uint32_t>(a >> 2));
+        EXPECT_EQ(call_with(function, a, b), static_cast<std::uint64_t>(std::int64_t{wrapped}));
+    }
+}
+
+TEST_F(LiveMods, AHookedBaseFunctionRunsItsEntryAndReturnHooksAroundTheGameCode) {
+    const auto before = entry_bytes(&mod_test::base_function<1>);
+    live_mod("hooks", {logging_hook(1), logging_hook(2)}, [](N64Vexil::Context& context) {
+        context.hooks = {{1, mod_test::base_rom_a, mod_test::base_ram_a, 1},
+                         {0, mod_test::base_rom_a, mod_test::base_ram_a, 0}};
+    });
+    const std::vector<vexil::ModLoadFailure> failures = load_quietly();
+    ASSERT_TRUE(failures.empty()) << failures_text(failures);
+
+    vexil::guest::write_u32(rdram_, log_address, 0);
+    EXPECT_EQ(call_with(&mod_test::base_function<1>, 10), 15u) << "the game's code, translated again";
+    EXPECT_EQ(vexil::guest::read_u32(rdram_, log_address), 0x12u) << "entry hook, then return hook";
+    EXPECT_EQ(call_with(&mod_test::base_function<2>, 10), 2u) << "a function nobody hooks stays native";
+
+    manager_.unload_mods();
+    EXPECT_EQ(entry_bytes(&mod_test::base_function<1>), before);
+    EXPECT_EQ(call(&mod_test::base_function<1>), 1u);
+}
+
+TEST_F(LiveMods, ATranslatedReplacementOfAHookedFunctionRunsTheHooksItself) {
+    live_mod("replacer", {{mips::jr(ra), mips::addiu(v0, a0, 100)}}, [](N64Vexil::Context& context) {
+        context.replacements = {{0, mod_test::base_rom_a, mod_test::base_ram_a, 0}};
+    });
+    live_mod("hooks", {logging_hook(1), logging_hook(2)}, [](N64Vexil::Context& context) {
+        context.hooks = {{0, mod_test::base_rom_a, mod_test::base_ram_a, 0},
+                         {1, mod_test::base_rom_a, mod_test::base_ram_a, 1}};
+    });
+    const std::vector<vexil::ModLoadFailure> failures = load_quietly();
+    ASSERT_TRUE(failures.empty()) << failures_text(failures);
+    EXPECT_EQ(manager_.processed_hook_slots(), (std::vector<bool>{true, true}));
+
+    vexil::guest::write_u32(rdram_, log_address, 0);
+    EXPECT_EQ(call_with(&mod_test::base_function<1>, 10), 110u);
+    EXPECT_EQ(vexil::guest::read_u32(rdram_, log_address), 0x12u);
+}
+
+TEST_F(LiveMods, AFailedRegenerationLeavesEveryEntryAsItWas) {
+    const auto first = entry_bytes(&mod_test::base_function<1>);
+    const auto fourth = entry_bytes(&mod_test::base_function<4>);
+    // Function 1 regenerates; section B's function lies past the end of the ROM.
+    live_mod("hooks", {logging_hook(1)}, [](N64Vexil::Context& context) {
+        context.hooks = {{0, mod_test::base_rom_a, mod_test::base_ram_a, 0},
+                         {0, mod_test::base_rom_b, mod_test::base_ram_b, 0}};
+    });
+    EXPECT_EQ(failures_text(load_quietly()), "|5|Code mod loading internal error\n");
+    EXPECT_EQ(entry_bytes(&mod_test::base_function<1>), first);
+    EXPECT_EQ(entry_bytes(&mod_test::base_function<4>), fourth);
+    EXPECT_EQ(call(&mod_test::base_function<1>), 1u);
+}
+
+TEST_F(LiveMods, AHookedFunctionThatTheBasePatchesReplacedIsRegeneratedFromThePatchCode) {
+    // Base function 2 is the patch section's function; its patch code (v0 = a0 + 7) lies at the patch
+    // section's place in the patch data, and the ROM's bytes there are nothing like it.
+    std::vector<std::uint8_t> data(0x9020);
+    put_word(data, 0x9000, mips::jr(ra));
+    put_word(data, 0x9004, mips::addiu(v0, a0, 7));
+    static const vexil_section_record patch_section = {
+        0x9000, 0x8F00'0000u, 0x20, 0, mod_test::patch_functions, 1, nullptr, 0, 0};
+    vexil::overlays::register_patch_data(data.data(), data.size(), &patch_section, 1);
+    const auto before = entry_bytes(&mod_test::base_function<2>);
+    live_mod("hooks", {logging_hook(1), logging_hook(2)}, [](N64Vexil::Context& context) {
+        context.hooks = {{0, mod_test::base_rom_a, mod_test::base_ram_a + 0x40, 0},
+                         {1, mod_test::base_rom_a, mod_test::base_ram_a + 0x40, 1}};
+    });
+    const std::vector<vexil::ModLoadFailure> failures = load_quietly();
+    ASSERT_TRUE(failures.empty()) << failures_text(failures);
+
+    vexil::guest::write_u32(rdram_, log_address, 0);
+    EXPECT_EQ(call_with(&mod_test::base_function<2>, 10), 17u) << "the patch code, translated again";
+    EXPECT_EQ(vexil::guest::read_u32(rdram_, log_address), 0x12u);
+    manager_.unload_mods();
+    EXPECT_EQ(entry_bytes(&mod_test::base_function<2>), before);
+}
+
+TEST_F(LiveMods, AnEventTriggeredByOneTranslatedModReachesTheCallbackOfTheNext) {
+    constexpr int sp = 29;
+    // frame_seen: triggers the mod's event "seen" through a relocated jal.
+    live_mod("source", {{mips::addiu(sp, sp, -8), mips::sw(ra, 0, sp), mips::jal(0), mips::nop, mips::lw(ra, 0, sp),
+                         mips::jr(ra), mips::addiu(sp, sp, 8)}},
+             [](N64Vexil::Context& context) {
+                 context.add_event("seen");
+                 context.sections[0].relocs.push_back(
+                     {0x8000'0008u, 0, 0, N64Vexil::section_event, N64Vexil::reloc_mips_26, true});
+             });
+    const std::size_t listener = live_mod("listener", {logging_hook(3)}, [](N64Vexil::Context& context) {
+        const std::size_t source = mod_test::add_dependency(context, "source");
+        std::size_t event = 0;
+        context.add_dependency_event("seen", source, event);
+        context.add_callback(event, 0);
+    });
+    vexil::mods::ModManifest& manifest = manager_.opened_mod(listener).manifest;
+    manifest.dependency_index.emplace("source", 0);
+    manifest.dependencies.push_back({"source", vexil::Version{1, 0, 0, {}}, false});
+    const std::vector<vexil::ModLoadFailure> failures = load_quietly();
+    ASSERT_TRUE(failures.empty()) << failures_text(failures);
+
+    vexil::guest::write_u32(rdram_, log_address, 0);
+    const vexil_host_function_t frame_seen = vexil::get_function(static_cast<std::int32_t>(load_address));
+    ASSERT_NE(frame_seen, nullptr);
+    call_with(frame_seen, 0);
+    call_with(frame_seen, 0);
+    EXPECT_EQ(vexil::guest::read_u32(rdram_, log_address), 0x33u) << "the listener ran once per trigger";
 }
 
 } // namespace

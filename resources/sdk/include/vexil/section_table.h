@@ -23,11 +23,22 @@ typedef struct vexil_section_record {
     uint32_t padding;
     const vexil_function_record* functions;
     uint64_t function_count;
-    const void* relocations;
+    const void* relocations; /* vexil_relocation_record, ascending by offset */
     uint64_t relocation_count;
     uint64_t index; /* the section's slot in the runtime's section-address array */
 } vexil_section_record;
 
+/* A word of a relocatable section that names an address in a section: the mod system copies these when
+ * it translates a hooked base function again. */
+typedef struct vexil_relocation_record {
+    uint32_t offset;                /* of the word, from the section's start */
+    uint32_t target_section_offset; /* the named address, from the target section's start */
+    uint16_t target_section;
+    uint8_t type; /* MIPS relocation type: 2 word, 4 jump target, 5 high half, 6 low half */
+    uint8_t padding;
+} vexil_relocation_record;
+
+VEXIL_STATIC_ASSERT(sizeof(vexil_relocation_record) == 12, "a relocation record is 12 bytes");
 VEXIL_STATIC_ASSERT(sizeof(vexil_function_record) == 16, "a function record is 16 bytes");
 VEXIL_STATIC_ASSERT(offsetof(vexil_function_record, offset) == 8, "function record offset");
 VEXIL_STATIC_ASSERT(offsetof(vexil_section_record, functions) == 16, "section record functions");
