@@ -171,6 +171,26 @@ void FramebufferRenderer::resolveTileTextures(const DrawCallTile* loadRecords, u
     }
 }
 
+void FramebufferRenderer::fillBufferViews(Workload& workload) {
+    const uint64_t vertexCount = workload.vertexCount();
+    const uint32_t strides[3] = {16, 8, 16};
+    for (uint32_t i = 0; i < 3; ++i) {
+        const Workload::OutputBuffer& output = workload.outputBuffers[i];
+        rspVertexViews_[i] = {{output.buffer.get(), 0}, static_cast<uint32_t>(vertexCount * strides[i])};
+    }
+    const uint64_t rawVertexCount = workload.rectPositions.size() / 4;
+    for (uint32_t i = 0; i < 3; ++i) {
+        const BufferPair& pair = workload.bufferPairs[27 + i];
+        rawVertexViews_[i] = {{pair.destinationBuffer.get(), 0}, static_cast<uint32_t>(rawVertexCount * strides[i])};
+    }
+    indexView_ = {{workload.bufferPairs[11].destinationBuffer.get(), 0},
+                  static_cast<uint32_t>(workload.faceIndices.size() * 4), ferrin::RenderFormat::R32_UINT};
+    const Workload::OutputBuffer& compacted = workload.outputBuffers[Workload::FaceIndices];
+    vertexTestIndexBuffer_ = compacted.buffer.get();
+    vertexTestIndexView_ = {{vertexTestIndexBuffer_, 0}, static_cast<uint32_t>(compacted.capacity),
+                            ferrin::RenderFormat::R32_UINT};
+}
+
 void FramebufferRenderer::uploadFrameParams(RenderWorker* worker, Workload& workload) {
     std::vector<BufferUploader::Upload> batch(2);
     batch[0].data = renderIndices_.data();
@@ -186,6 +206,9 @@ void FramebufferRenderer::uploadFrameParams(RenderWorker* worker, Workload& work
     batch[1].bufferFlags = ferrin::RenderBufferFlag::CONSTANT;
     batch[1].buffers = &frameParamsBuffers_;
     bufferUploader_->submit(worker, batch);
+    // The workload's buffers are final only once its draw data was submitted, which may come after
+    // the pairs were recorded.
+    fillBufferViews(workload);
     updateTextureDescriptors(worker, workload);
     updateVertexTestDescriptors(worker, workload);
 }

@@ -120,7 +120,8 @@ public:
     void resolveTileTextures(const DrawCallTile* loadRecords, uint32_t count, GPUTile* gpuTiles,
                              const FramebufferManager* framebufferManager, RendererTextureSource& source,
                              uint64_t submissionFrame);
-    // Hands the instructions' RenderIndices and the FrameParams to the uploader, then binds the
+    // Hands the instructions' RenderIndices and the FrameParams to the uploader, takes the vertex
+    // and index buffers of the workload (whose draw data must be submitted by now), then binds the
     // common, texture-array and vertex-test sets to this frame's buffers and textures.
     void uploadFrameParams(RenderWorker* worker, Workload& workload);
     // Records the dummies' first layouts, the copies of the given uploaders and of this renderer's
