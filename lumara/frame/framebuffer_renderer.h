@@ -110,7 +110,8 @@ public:
     // creates whichever 4 × 4 dummy target is missing with the given multisampling.
     void resetDrawing(RenderWorker* worker, bool viewUbershaders, float ditherNoiseStrength,
                       const Multisampling& multisampling);
-    // The first phase for one pair (pair_recording.cpp).
+    // The first phase for one pair (pair_recording.cpp): its instructions, pipelines, scissors and
+    // screen transforms.
     void recordFramebufferPair(const PairParams& params);
     // Copies the texture slots the frame samples, under the source's lock.
     void snapshotTextureCache(RendererTextureSource& source);
@@ -202,10 +203,5 @@ private:
     std::vector<BufferUploader*> recordedUploaders_;
     uint32_t pairRecordCount_ = 0;
 };
-
-// Which halves of a split screen the pair's 3D views take: LeftHalf and RightHalf bits, 0 when the pair
-// has no projection or when `requireWide` is set and the host's widescreen flag is off.
-uint32_t splitScreenHalves(const FramebufferPair& pair, const Workload& workload, const FixedRect& pairRect,
-                           bool requireWide);
 
 } // namespace Lumara

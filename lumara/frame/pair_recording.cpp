@@ -1,9 +1,10 @@
 // The first phase of the framebuffer renderer: a pair's projections and draw calls become
 // instructions, with each draw's pipeline, target-pixel scissor and screen transform, under the
 // widescreen rules that decide what stretches to a wider target and what keeps the game's aspect.
-#include "lumara/frame/framebuffer_renderer.h"
+#include "lumara/frame/pair_recording.h"
 
 #include "lumara/frame/color_packing.h"
+#include "lumara/frame/framebuffer_renderer.h"
 #include "lumara/frame/render_target.h"
 #include "lumara/frame/shader_cache.h"
 #include "lumara/frame/widescreen_debug.h"

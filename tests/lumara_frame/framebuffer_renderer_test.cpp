@@ -3,6 +3,7 @@
 // them (clears with and without rectangles, one barrier and one framebuffer change per depth-mode
 // switch), and the texture-array set's growth, slot rewrites and tile-copy slots.
 #include "lumara/frame/framebuffer_renderer.h"
+#include "lumara/frame/pair_recording.h"
 #include "lumara/frame/framebuffer_manager.h"
 #include "lumara/frame/render_target.h"
 #include "lumara/frame/widescreen_flags.h"
@@ -11,6 +12,9 @@
 #include "tests/support/recording_objects.h"
 
 #include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
 
 #include <algorithm>
 #include <cmath>
@@ -387,6 +391,70 @@ TEST_F(FramebufferRendererTest, CacheTexturesResolveToTheirSlotsAndUnknownHashes
     EXPECT_EQ(tiles[1].textureIndex, 0u);
     EXPECT_FLOAT_EQ(tiles[1].tcScale[0], 1.0f);
     EXPECT_EQ(tiles[2].textureIndex, 99u) << "an inactive record leaves its tile alone";
+}
+
+// Two views side by side, each a half of the pair, and a fill over the left half.
+class SplitScreenTest : public FramebufferRendererTest {
+protected:
+    void SetUp() override {
+        FramebufferRendererTest::SetUp();
+        workload_.viewports = {{{80.0f, 120.0f, 1.0f}, {80.0f, 120.0f, 0.0f}},
+                               {{80.0f, 120.0f, 1.0f}, {240.0f, 120.0f, 0.0f}}};
+        workload_.viewportClipRatios = {1, 1, -1, -1, 1, 1, -1, -1};
+        workload_.viewportOrigins = {2048, 2048};
+        pair().addProjection(0, Projection::Perspective);
+        draw(1);
+        pair().addProjection(1, Projection::Perspective);
+        draw(1);
+        projection(Projection::Rectangle);
+        draw(2, 0, fillCycle).rect = FixedRect(0, 0, 640, 960);
+    }
+};
+
+TEST_F(SplitScreenTest, HalvesAreFoundAndDrawnWideOnlyWithTheWidescreenFlag) {
+    EXPECT_EQ(Lumara::splitScreenHalves(pair(), workload_, fullPair, false), Lumara::LeftHalf | Lumara::RightHalf);
+    EXPECT_EQ(Lumara::splitScreenHalves(pair(), workload_, fullPair, true), 0u) << "the flag is off";
+
+    FramebufferRenderer::PairParams p = params();
+    p.resolutionScale[0] = 4.0f / 3.0f;
+    auto& counters = zanth::widescreen::renderer_counters;
+    const uint64_t views = counters.views.load(), fills = counters.fills.load();
+    renderer_->recordFramebufferPair(p);
+    EXPECT_EQ(counters.views.load(), views);
+    EXPECT_EQ(counters.fills.load(), fills);
+    // Not wide: the views keep the image's aspect.
+    EXPECT_FLOAT_EQ(renderer_->instructions()[0].screenScale[0], 0.75f);
+
+    WidescreenFlags flags(1, 1);
+    EXPECT_EQ(Lumara::splitScreenHalves(pair(), workload_, fullPair, true), Lumara::LeftHalf | Lumara::RightHalf);
+    renderer_->resetDrawing(&worker_, false, 1.0f, Lumara::Multisampling());
+    renderer_->recordFramebufferPair(p);
+    EXPECT_EQ(counters.views.load(), views + 2);
+    EXPECT_EQ(counters.fills.load(), fills + 1);
+    EXPECT_FLOAT_EQ(renderer_->instructions()[0].screenScale[0], 1.0f);
+    EXPECT_FLOAT_EQ(renderer_->instructions()[1].screenScale[0], 1.0f);
+    // The stretched fill covers the left half of the 427-pixel target.
+    EXPECT_EQ(renderer_->instructions()[2].clearRect.left, 0);
+    EXPECT_EQ(renderer_->instructions()[2].clearRect.right, 214);
+}
+
+TEST_F(SplitScreenTest, TheDebugVariablePrintsOneLinePerViewInTheGivenFormat) {
+    // Each test runs in a process of its own, so this is the variable's first read.
+    ASSERT_EQ(setenv("LUMARA_DEBUG_WIDESCREEN", "1", 1), 0);
+    testing::internal::CaptureStdout();
+    renderer_->recordFramebufferPair(params());
+    const std::string output = testing::internal::GetCapturedStdout();
+    const std::regex line(
+        R"(\[lumara-wide\] pair scissor 0,0-1280,960 ratio 1\.333 src 1\.000 adjust 0 \| proj ([01]) type 1 calls 1 )"
+        R"(scissor 0,0-1280,960 viewport (0|640),0-(640|1280),960 origin 2048 covers 0 horiz 0 wide 0)");
+    std::istringstream lines(output);
+    std::string text;
+    int count = 0;
+    while (std::getline(lines, text)) {
+        EXPECT_TRUE(std::regex_match(text, line)) << text;
+        ++count;
+    }
+    EXPECT_EQ(count, 2) << output;
 }
 
 } // namespace
