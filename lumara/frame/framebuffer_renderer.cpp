@@ -7,6 +7,7 @@
 #include "lumara/frame/workload.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
 
 namespace Lumara {
@@ -30,7 +31,7 @@ void bindStructured(ferrin::RenderDescriptorSet* set, uint32_t index, const Buff
 } // namespace
 
 FramebufferRenderer::FramebufferRenderer(RenderWorker* worker, const ShaderLibrary* shaderLibrary)
-    : shaderLibrary_(shaderLibrary) {
+    : shaderLibrary_(shaderLibrary), slotLimit_(worker->device->getCapabilities().maxBoundlessTextures) {
     bufferUploader_ = std::make_unique<BufferUploader>(worker->device);
     commonSet_ = std::make_unique<RasterCommonDescriptorSet>(worker->device, *shaderLibrary,
                                                              worker->device->getCapabilities().raytracing);
@@ -103,6 +104,18 @@ void FramebufferRenderer::snapshotTextureCache(RendererTextureSource& source) {
     slotBarriers_.clear();
 }
 
+uint32_t FramebufferRenderer::checkedSlot(uint32_t slot) {
+    if (slotLimit_ == 0 || slot < slotLimit_) {
+        return slot;
+    }
+    if (!slotLimitLogged_) {
+        std::fprintf(stderr, "Lumara: texture slot %u is beyond the %u the device can bind; slot 0 is sampled\n", slot,
+                     slotLimit_);
+        slotLimitLogged_ = true;
+    }
+    return 0;
+}
+
 uint32_t FramebufferRenderer::allocateTextureSlot() {
     if (!snapshot_.freeSlots.empty()) {
         const uint32_t slot = snapshot_.freeSlots.back();
@@ -142,7 +155,7 @@ void FramebufferRenderer::resolveTileTextures(const DrawCallTile* loadRecords, u
             tile.ulScale[0] = tile.ulScale[1] = 1.0f;
             tile.texelShift[0] = tile.texelShift[1] = 0;
             tile.texelMask[0] = tile.texelMask[1] = 0xFFFFFFFFu;
-            tile.textureIndex = addTileCopyTexture(copy->texture.get());
+            tile.textureIndex = checkedSlot(addTileCopyTexture(copy->texture.get()));
             tile.textureDimensions[0] = float(copy->textureWidth);
             tile.textureDimensions[1] = float(copy->textureHeight);
             tile.textureDimensions[2] = 1.0f;
@@ -157,13 +170,14 @@ void FramebufferRenderer::resolveTileTextures(const DrawCallTile* loadRecords, u
         tile.ulScale[1] = use.scale[1];
         tile.texelShift[0] = tile.texelShift[1] = 0;
         tile.texelMask[0] = tile.texelMask[1] = 0xFFFFFFFFu;
-        tile.textureIndex = use.index;
+        tile.textureIndex = checkedSlot(use.index);
         std::copy(use.dimensions.begin(), use.dimensions.end(), tile.textureDimensions);
         uint32_t flags = tile.flags & ~0x3Fu;
         flags |= use.hasReplacement ? 1u << 1 : 0u;
         // A slot without a decoded image holds the raw TMEM bytes, which the shaders decode as they sample.
-        const bool raw = use.index < snapshot_.slots.size() && snapshot_.slots[use.index].occupied &&
-                         snapshot_.slots[use.index].texture == nullptr;
+        const uint32_t slot = tile.textureIndex;
+        const bool raw = slot < snapshot_.slots.size() && snapshot_.slots[slot].occupied &&
+                         snapshot_.slots[slot].texture == nullptr;
         flags |= !use.hasReplacement && raw ? GPUTile::rawTMEMFlag : 0u;
         flags |= use.hasMipmaps ? 1u << 4 : 0u;
         flags |= use.halfShift ? 1u << 5 : 0u;
@@ -429,6 +443,11 @@ void FramebufferRenderer::recordInstructions(RenderWorker* worker, const PairRec
         case InstructionType::DrawIndexed:
         case InstructionType::DrawRaw:
         case InstructionType::DrawRect: {
+            // The raster pipelines draw into a colour attachment, which a pair without a colour
+            // target lacks.
+            if (!hasColor) {
+                break;
+            }
             const bool indexed = instruction.type == InstructionType::DrawIndexed;
             const int indexChoice = (instruction.flags & InstructionInSection) != 0 ? 1 : 0;
             if (instruction.type != lastKind || (indexed && indexChoice != lastIndexChoice)) {

@@ -154,6 +154,8 @@ private:
         uint32_t slot = 0;
     };
 
+    // A slot the device cannot bind samples the neutral slot 0 instead; the first is logged.
+    uint32_t checkedSlot(uint32_t slot);
     uint32_t allocateTextureSlot();
     uint32_t addTileCopyTexture(ferrin::RenderTexture* texture);
     void createDummies(RenderWorker* worker, const Multisampling& multisampling);
@@ -199,6 +201,8 @@ private:
     std::unique_ptr<PairBufferDescriptorSet> vertexTestSet_;
     FrameParams frameParams_;
     const ShaderLibrary* shaderLibrary_; // not owned
+    uint32_t slotLimit_;                 // texture slots the device binds; 0: no limit known
+    bool slotLimitLogged_ = false;
     std::vector<std::unique_ptr<PairRecord>> pairRecords_;
     std::vector<BufferUploader*> recordedUploaders_;
     uint32_t pairRecordCount_ = 0;

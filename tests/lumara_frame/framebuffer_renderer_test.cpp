@@ -4,6 +4,7 @@
 // switch), and the texture-array set's growth, slot rewrites and tile-copy slots.
 #include "lumara/frame/framebuffer_renderer.h"
 #include "lumara/frame/pair_recording.h"
+#include "lumara/frame/color_packing.h"
 #include "lumara/frame/framebuffer_manager.h"
 #include "lumara/frame/render_target.h"
 #include "lumara/frame/widescreen_flags.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -55,18 +57,17 @@ public:
     void snapshot(Lumara::TextureMapSnapshot& out) override { out = map; }
     bool useTexture(uint64_t hash, uint64_t, Lumara::TextureUse& use) override {
         use = Lumara::TextureUse();
-        for (uint32_t i = 0; i < hashes.size(); ++i) {
-            if (hashes[i] == hash) {
-                use.index = i;
-                use.dimensions = {8.0f, 8.0f, 1.0f};
-                return true;
-            }
+        const auto found = slots.find(hash);
+        if (found == slots.end()) {
+            return false;
         }
-        return false;
+        use.index = found->second;
+        use.dimensions = {8.0f, 8.0f, 1.0f};
+        return true;
     }
 
     Lumara::TextureMapSnapshot map;
-    std::vector<uint64_t> hashes; // by slot
+    std::map<uint64_t, uint32_t> slots; // by hash
 };
 
 class FramebufferRendererTest : public ::testing::Test {
@@ -216,6 +217,21 @@ TEST_F(FramebufferRendererTest, AFullTargetClearHasNoRectangleAndAPartialOneHasI
     // The values end with the rectangle count.
     EXPECT_EQ(clears[0]->values.back(), 0u);
     EXPECT_EQ(clears[1]->values.back(), 1u);
+}
+
+TEST_F(FramebufferRendererTest, WithoutAColourTargetFillsClearDepthAndDrawsAreSkipped) {
+    target_ = &cache_.getFramebuffer({{}, {}, 1}, nullptr, &depth_);
+    projection(Projection::Rectangle);
+    draw(2, 0, fillCycle).fillColor = 0xFFFC; // the largest 16-bit depth
+    draw(2);
+    renderer_->recordFramebufferPair(params());
+    ASSERT_EQ(renderer_->instructions().size(), 2u);
+    EXPECT_FLOAT_EQ(renderer_->instructions()[0].fillValue[0], Lumara::depth16ToFloat(0xFFFC));
+    const auto commands = replay();
+    ASSERT_EQ(count(commands, "clearDepth"), 1u);
+    EXPECT_EQ(count(commands, "clearColor"), 0u);
+    EXPECT_EQ(count(commands, "drawInstanced"), 0u);
+    EXPECT_EQ(count(commands, "setGraphicsPipelineLayout"), 0u);
 }
 
 TEST_F(FramebufferRendererTest, BandsClearTheFullRectangleBlackThenTheCompressedOne) {
@@ -370,27 +386,30 @@ TEST_F(FramebufferRendererTest, TheTextureArrayGrowsByHalfAndRewritesOnlyChanged
     renderer_->waitForUploaders();
 }
 
-TEST_F(FramebufferRendererTest, CacheTexturesResolveToTheirSlotsAndUnknownHashesToSlotZero) {
+TEST_F(FramebufferRendererTest, CacheTexturesResolveToTheirSlotsAndUnknownOrUnbindableOnesToSlotZero) {
     TextureSource source;
     source.map.slots.resize(3);
     source.map.slots[1] = {1, true, nullptr, nullptr, nullptr}; // raw TMEM only
-    source.hashes = {0, 0xAB, 0xCD};
+    // The recording device binds 1,000,000 texture slots.
+    source.slots = {{0xAB, 1}, {0xCD, 2}, {0xFA, 1000000}};
     renderer_->snapshotTextureCache(source);
-    Lumara::DrawCallTile records[3];
+    Lumara::DrawCallTile records[4];
     for (auto& r : records) r.valid = 1;
     records[0].texture = 0xAB;
     records[1].texture = 0xEE; // unknown
     records[2].valid = 0;
-    Lumara::GPUTile tiles[3] = {};
+    records[3].texture = 0xFA;
+    Lumara::GPUTile tiles[4] = {};
     tiles[2].textureIndex = 99;
     tiles[0].flags = 0x100 | 0x1F; // higher bits are kept, the low ones are replaced
-    renderer_->resolveTileTextures(records, 3, tiles, nullptr, source, 5);
+    renderer_->resolveTileTextures(records, 4, tiles, nullptr, source, 5);
     EXPECT_EQ(tiles[0].textureIndex, 1u);
     EXPECT_EQ(tiles[0].flags, 0x100u | Lumara::GPUTile::rawTMEMFlag);
     EXPECT_EQ(tiles[0].texelMask[0], 0xFFFFFFFFu);
     EXPECT_EQ(tiles[1].textureIndex, 0u);
     EXPECT_FLOAT_EQ(tiles[1].tcScale[0], 1.0f);
     EXPECT_EQ(tiles[2].textureIndex, 99u) << "an inactive record leaves its tile alone";
+    EXPECT_EQ(tiles[3].textureIndex, 0u) << "a slot the device cannot bind samples the neutral slot";
 }
 
 // Two views side by side, each a half of the pair, and a fill over the left half.
