@@ -192,6 +192,36 @@ TEST_F(FramebufferRendererTest, AVertexTestSectionCompactsTheIndicesOfTheDrawsAf
     // After the section closes, draws use their own face indices again.
     EXPECT_EQ(instructions[4].first, 48u);
     EXPECT_EQ(instructions[4].flags & Lumara::InstructionInSection, 0u);
+
+    // Replay: one dispatch between two buffer barriers, the graphics state bound again after it, and
+    // the compacted indices bound for the section's draws only.
+    const auto commands = replay();
+    EXPECT_EQ(count(commands, "dispatch"), 1u);
+    EXPECT_EQ(count(commands, "setGraphicsPipelineLayout"), 2u);
+    EXPECT_EQ(count(commands, "setIndexBuffer"), 2u);
+    EXPECT_EQ(count(commands, "drawIndexedInstanced"), 3u);
+}
+
+TEST_F(FramebufferRendererTest, PostBlendNoiseAddsTwoPassesOrOneNegativePass) {
+    constexpr uint32_t noiseDither = 2u << 6;
+    for (const bool negative : {false, true}) {
+        SCOPED_TRACE(negative);
+        workload_.resetAll();
+        workload_.addFramebufferPair(0x100000, 0, 2, 320, 0x200000);
+        pair().rectArea = fullPair;
+        projection(Projection::Rectangle);
+        draw(2, 0, noiseDither);
+        draw(2, depthCompare, noiseDither); // depth-tested draws get no noise
+        renderer_->resetDrawing(&worker_, false, 1.0f, Lumara::Multisampling());
+        FramebufferRenderer::PairParams p = params();
+        p.postBlendNoise = true;
+        p.postBlendNoiseNegative = negative;
+        renderer_->recordFramebufferPair(p);
+        EXPECT_EQ(renderer_->instructions()[0].flags & Lumara::InstructionNoise, Lumara::InstructionNoise);
+        EXPECT_EQ(renderer_->instructions()[1].flags & Lumara::InstructionNoise, 0u);
+        const auto commands = replay();
+        EXPECT_EQ(count(commands, "drawInstanced"), negative ? 3u : 4u);
+    }
 }
 
 TEST_F(FramebufferRendererTest, AFullTargetClearHasNoRectangleAndAPartialOneHasItsOwn) {
