@@ -7,6 +7,8 @@
 #include "lumara/frame/color_packing.h"
 #include "lumara/frame/framebuffer_manager.h"
 #include "lumara/frame/render_target.h"
+#include "lumara/frame/render_target_manager.h"
+#include "lumara/frame/scratch_texture_pool.h"
 #include "lumara/frame/widescreen_flags.h"
 #include "lumara/frame/workload.h"
 #include "tests/support/recording_device.h"
@@ -440,6 +442,76 @@ TEST_F(FramebufferRendererTest, CacheTexturesResolveToTheirSlotsAndUnknownOrUnbi
     EXPECT_FLOAT_EQ(tiles[1].tcScale[0], 1.0f);
     EXPECT_EQ(tiles[2].textureIndex, 99u) << "an inactive record leaves its tile alone";
     EXPECT_EQ(tiles[3].textureIndex, 0u) << "a slot the device cannot bind samples the neutral slot";
+}
+
+TEST_F(FramebufferRendererTest, TileCopiesTakeSlotsTheTextureCacheDoesNotUseThisFrame) {
+    // A tile copy made by the framebuffer manager's operation, of pixels [2, 6) x [1, 3).
+    Lumara::FramebufferManager manager;
+    Lumara::RenderTargetManager targets;
+    Lumara::ScratchTexturePool pool;
+    manager.get(0x100, 3, 8, 4);
+    Lumara::FramebufferTile tile;
+    tile.address = 0x100;
+    tile.siz = 3;
+    tile.left = 2;
+    tile.top = 1;
+    tile.right = 6;
+    tile.bottom = 3;
+    tile.lineWidth = 4;
+    std::vector<Lumara::FramebufferOperation> operations(2);
+    const uint64_t first = manager.acquireTileCopyId(4, 2);
+    Lumara::FramebufferManager::makeTileCopyOperation(operations[0], first, tile);
+    const uint64_t second = manager.acquireTileCopyId(4, 2);
+    Lumara::FramebufferManager::makeTileCopyOperation(operations[1], second, tile);
+    Lumara::FramebufferOperationContext context;
+    context.worker = &worker_;
+    context.shaderLibrary = &library_;
+    context.targetManager = &targets;
+    context.scratchPool = &pool;
+    worker_.commandList->begin();
+    manager.performOperations(context, operations);
+    worker_.commandList->end();
+    ASSERT_NE(manager.findTileCopy(first), nullptr);
+    ASSERT_NE(manager.findTileCopy(first)->texture, nullptr);
+
+    // Slots 1 and 3 hold textures; slot 2 is free.
+    TextureSource source;
+    source.map.slots.resize(4);
+    source.map.slots[1] = {1, true, nullptr, nullptr, nullptr};
+    source.map.slots[3] = {1, true, nullptr, nullptr, nullptr};
+    source.map.freeSlots = {2};
+    source.slots = {{0xAB, 1}, {0xCD, 3}};
+    renderer_->snapshotTextureCache(source);
+    Lumara::DrawCallTile records[4];
+    for (auto& r : records) r.valid = 1;
+    records[0].texture = 0xAB;
+    records[1].texture = first;
+    records[1].fromTileCopy = 1;
+    records[1].tileCopyWidth = 4;
+    records[1].tileCopyHeight = 2;
+    records[2].texture = 0xCD;
+    records[3].texture = second;
+    records[3].fromTileCopy = 1;
+    Lumara::GPUTile tiles[4] = {};
+    renderer_->resolveTileTextures(records, 4, tiles, &manager, source, 1);
+    EXPECT_EQ(tiles[0].textureIndex, 1u);
+    EXPECT_EQ(tiles[1].textureIndex, 2u) << "the free slot";
+    EXPECT_EQ(tiles[2].textureIndex, 3u);
+    EXPECT_EQ(tiles[3].textureIndex, 4u) << "a new slot past the map's";
+    EXPECT_FLOAT_EQ(tiles[1].tcScale[0], 1.0f);
+
+    // Both copies are written into their slots and moved to the read layout once.
+    renderer_->uploadFrameParams(&worker_, workload_);
+    const auto& set = static_cast<const RecordingDescriptorSet&>(*renderer_->textureArraySet()->get());
+    EXPECT_EQ(set.descriptors.at(2).texture, manager.findTileCopy(first)->texture.get());
+    EXPECT_EQ(set.descriptors.at(4).texture, manager.findTileCopy(second)->texture.get());
+    worker_.commandList->begin();
+    renderer_->recordUploadCommands(&worker_, {}, {});
+    worker_.commandList->end();
+    const auto& commands = static_cast<RecordingCommandList&>(*worker_.commandList).commands();
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.back().textureBarriers.size(), 2u);
+    renderer_->waitForUploaders();
 }
 
 // Two views side by side, each a half of the pair, and a fill over the left half.
