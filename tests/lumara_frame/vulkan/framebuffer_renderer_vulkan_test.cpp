@@ -1,6 +1,6 @@
-// The framebuffer renderer on lavapipe with validation on: one pair recorded through the shader
-// cache's ubershader (a fill over the whole target and two primitive-coloured rectangles), its
-// arrays uploaded, replayed into the worker's list, and the target's pixels read back. Only pixels
+// The framebuffer renderer on lavapipe with validation on: three pairs of fills and primitive-coloured
+// rectangles in two targets recorded through the shader cache's ubershader, their arrays uploaded,
+// replayed into the worker's list, and the targets' pixels read back, for two frames. Only pixels
 // well inside each area are checked, so that the rasteriser's edge rule does not matter.
 #include "tests/lumara_shaders/vulkan/compute_pass_fixture.h"
 
@@ -60,6 +60,7 @@ protected:
         workload_.reset();
         targetCache_.reset();
         color_.reset();
+        otherColor_.reset();
         depth_.reset();
         shaderCache_.reset();
         worker_.reset();
@@ -85,7 +86,7 @@ protected:
             workload_->rectColors.insert(workload_->rectColors.end(), {0.0f, 0.0f, 0.0f, 0.0f});
         }
         addParams(call, color);
-        workload_->framebufferPairs[0].addDrawCall(call);
+        workload_->framebufferPairs[workload_->currentFramebufferPairIndex()].addDrawCall(call);
     }
 
     void fill(std::uint32_t fillColor) {
@@ -99,7 +100,7 @@ protected:
         call.shaderDescription.omH = fillCycle;
         call.fillColor = fillColor;
         addParams(call, {0, 0, 0, 0});
-        workload_->framebufferPairs[0].addDrawCall(call);
+        workload_->framebufferPairs[workload_->currentFramebufferPairIndex()].addDrawCall(call);
     }
 
     void addParams(const Lumara::DrawCall& call, const std::array<float, 4>& color) {
@@ -114,6 +115,7 @@ protected:
     std::unique_ptr<Lumara::RenderWorker> worker_;
     std::unique_ptr<Lumara::ShaderCache> shaderCache_;
     std::unique_ptr<Lumara::RenderTarget> color_;
+    std::unique_ptr<Lumara::RenderTarget> otherColor_;
     std::unique_ptr<Lumara::RenderTarget> depth_;
     std::unique_ptr<Lumara::TargetFramebufferCache> targetCache_;
     std::unique_ptr<Lumara::Workload> workload_;
@@ -121,19 +123,24 @@ protected:
     std::unique_ptr<Lumara::FramebufferRenderer> renderer_;
 };
 
-TEST_F(FramebufferRendererVulkanTest, APairOfAFillAndTwoRectanglesDrawsTheirColours) {
+// Three pairs, drawn twice (the second frame reuses the pair records): into target A a green fill
+// with a red and a blue rectangle, into target B a white fill with a black rectangle, then into A
+// again a yellow rectangle over part of the red one.
+TEST_F(FramebufferRendererVulkanTest, ThreePairsDrawTheirFillsAndRectanglesIntoTheirTargets) {
     shaderCache_ = std::make_unique<Lumara::ShaderCache>(1, 2);
     shaderCache_->setup(device_.get(), ferrin::RenderShaderFormat::SPIRV, *library_, Lumara::Multisampling());
     shaderCache_->waitForUberPipelines();
 
-    color_ = std::make_unique<Lumara::RenderTarget>(0x100, Lumara::RenderTarget::Color,
-                                                    Lumara::Multisampling().toRender(), false);
-    depth_ = std::make_unique<Lumara::RenderTarget>(0x200, Lumara::RenderTarget::Depth,
-                                                    Lumara::Multisampling().toRender(), false);
-    color_->resize(worker_.get(), width, height);
-    depth_->resize(worker_.get(), width, height);
+    const ferrin::RenderMultisampling single = Lumara::Multisampling().toRender();
+    color_ = std::make_unique<Lumara::RenderTarget>(0x100, Lumara::RenderTarget::Color, single, false);
+    otherColor_ = std::make_unique<Lumara::RenderTarget>(0x300, Lumara::RenderTarget::Color, single, false);
+    depth_ = std::make_unique<Lumara::RenderTarget>(0x200, Lumara::RenderTarget::Depth, single, false);
+    for (Lumara::RenderTarget* target : {color_.get(), otherColor_.get(), depth_.get()}) {
+        target->resize(worker_.get(), width, height);
+    }
     targetCache_ = std::make_unique<Lumara::TargetFramebufferCache>(device_.get());
-    Lumara::TargetFramebuffer& target = targetCache_->getFramebuffer({}, color_.get(), depth_.get());
+    Lumara::TargetFramebuffer* targetA = &targetCache_->getFramebuffer({}, color_.get(), depth_.get());
+    Lumara::TargetFramebuffer* targetB = &targetCache_->getFramebuffer({{}, {}, 1}, otherColor_.get(), depth_.get());
 
     workload_ = std::make_unique<Lumara::Workload>();
     workload_->rdpParams.clear();
@@ -141,67 +148,96 @@ TEST_F(FramebufferRendererVulkanTest, APairOfAFillAndTwoRectanglesDrawsTheirColo
     workload_->rectPositions.clear();
     workload_->rectTexcoords.clear();
     workload_->rectColors.clear();
-    workload_->addFramebufferPair(0x100, 0, 2, width, 0x200);
-    Lumara::FramebufferPair& pair = workload_->framebufferPairs[0];
-    pair.rectArea = Lumara::FixedRect(0, 0, width * 4, height * 4);
-    pair.addProjection(0, Lumara::Projection::Rectangle);
+    const auto openPair = [&](std::uint32_t address) {
+        workload_->addFramebufferPair(address, 0, 2, width, 0x200);
+        Lumara::FramebufferPair& pair = workload_->framebufferPairs[workload_->currentFramebufferPairIndex()];
+        pair.rectArea = Lumara::FixedRect(0, 0, width * 4, height * 4);
+        pair.addProjection(0, Lumara::Projection::Rectangle);
+    };
+    openPair(0x100);
     fill(0x07C1);                                                          // green, 5-5-5-1
     rectangle(Lumara::FixedRect(0, 0, 24, 32), {1.0f, 0.0f, 0.0f, 1.0f});  // x 0-6, every row: red
     rectangle(Lumara::FixedRect(40, 0, 64, 16), {0.0f, 0.0f, 1.0f, 1.0f}); // x 10-16, rows 0-4: blue
+    openPair(0x300);
+    fill(0xFFFF);                                                          // white
+    rectangle(Lumara::FixedRect(16, 8, 48, 24), {0.0f, 0.0f, 0.0f, 1.0f}); // x 4-12, rows 2-6: black
+    openPair(0x100);
+    rectangle(Lumara::FixedRect(0, 16, 24, 32), {1.0f, 1.0f, 0.0f, 1.0f}); // x 0-6, rows 4-8: yellow
     workload_->rdpTiles.assign(1, Lumara::RDPTile{});
     workload_->gpuTiles.assign(1, Lumara::GPUTile{});
+    ASSERT_EQ(workload_->pairCount, 3u);
+    Lumara::TargetFramebuffer* targets[3] = {targetA, targetB, targetA};
 
     NoTextures textures;
     renderer_ = std::make_unique<Lumara::FramebufferRenderer>(worker_.get(), library_.get());
-    renderer_->snapshotTextureCache(textures);
-    renderer_->resetDrawing(worker_.get(), false, 1.0f, Lumara::Multisampling());
-    Lumara::FramebufferRenderer::PairParams params;
-    params.worker = worker_.get();
-    params.targetFramebuffer = &target;
-    params.workload = workload_.get();
-    params.fbWidth = width;
-    params.fbHeight = height;
-    params.targetWidth = width;
-    params.targetHeight = height;
-    params.shaderCache = shaderCache_.get();
-    params.ubershadersOnly = true;
-    renderer_->recordFramebufferPair(params);
-    ASSERT_EQ(renderer_->instructions().size(), 3u);
-
     uploaders_.push_back(std::make_unique<Lumara::BufferUploader>(device_.get()));
     uploaders_.push_back(std::make_unique<Lumara::BufferUploader>(device_.get()));
-    workload_->updateDrawDataRanges();
-    workload_->uploadDrawData(worker_.get(), uploaders_[0].get());
-    Lumara::BufferUploader::Upload tiles;
-    tiles.data = workload_->gpuTiles.data();
-    tiles.end = workload_->gpuTiles.size();
-    tiles.stride = sizeof(Lumara::GPUTile);
-    tiles.bufferFlags = ferrin::RenderBufferFlag::STORAGE;
-    tiles.buffers = &workload_->bufferPairs[18];
-    uploaders_[1]->submit(worker_.get(), {tiles});
-    renderer_->uploadFrameParams(worker_.get(), *workload_);
-    renderer_->recordUploadCommands(worker_.get(), {uploaders_[0].get(), uploaders_[1].get()}, {});
-    renderer_->recordPairBarriers(worker_.get(), 0);
-    auto readback = readBack(color_->texture.get(), width, height, ferrin::RenderFormat::R8G8B8A8_UNORM,
-                             width * height * 4);
-    renderer_->waitForUploaders();
-    run();
-    renderer_->advanceFrame();
+    for (std::uint32_t frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        renderer_->snapshotTextureCache(textures);
+        renderer_->resetDrawing(worker_.get(), false, 1.0f, Lumara::Multisampling());
+        for (std::uint32_t i = 0; i < 3; ++i) {
+            Lumara::FramebufferRenderer::PairParams params;
+            params.worker = worker_.get();
+            params.targetFramebuffer = targets[i];
+            params.workload = workload_.get();
+            params.pairIndex = i;
+            params.fbWidth = width;
+            params.fbHeight = height;
+            params.targetWidth = width;
+            params.targetHeight = height;
+            params.shaderCache = shaderCache_.get();
+            params.ubershadersOnly = true;
+            renderer_->recordFramebufferPair(params);
+        }
+        ASSERT_EQ(renderer_->pairRecordCount(), 3u);
+        ASSERT_EQ(renderer_->instructions().size(), 6u);
 
-    const std::vector<std::uint8_t> pixels = bufferBytes(*readback, width * height * 4);
-    const auto pixel = [&](std::uint32_t x, std::uint32_t y) {
-        const std::uint8_t* p = &pixels[(y * width + x) * 4];
-        return std::array<int, 4>{p[0], p[1], p[2], p[3]};
-    };
-    const std::array<int, 4> red{255, 0, 0, 255}, blue{0, 0, 255, 255}, green{0, 255, 0, 255};
-    for (std::uint32_t y = 1; y < height - 1; ++y) {
-        for (std::uint32_t x = 1; x < 5; ++x) EXPECT_EQ(pixel(x, y), red) << x << "," << y;
-        EXPECT_EQ(pixel(8, y), green) << y;
+        workload_->updateDrawDataRanges();
+        workload_->uploadDrawData(worker_.get(), uploaders_[0].get());
+        Lumara::BufferUploader::Upload tiles;
+        tiles.data = workload_->gpuTiles.data();
+        tiles.end = workload_->gpuTiles.size();
+        tiles.stride = sizeof(Lumara::GPUTile);
+        tiles.bufferFlags = ferrin::RenderBufferFlag::STORAGE;
+        tiles.buffers = &workload_->bufferPairs[18];
+        uploaders_[1]->submit(worker_.get(), {tiles});
+        renderer_->uploadFrameParams(worker_.get(), *workload_);
+        renderer_->recordUploadCommands(worker_.get(), {uploaders_[0].get(), uploaders_[1].get()}, {});
+        for (std::uint32_t i = 0; i < 3; ++i) renderer_->recordPairBarriers(worker_.get(), i);
+        auto readbackA = readBack(color_->texture.get(), width, height, ferrin::RenderFormat::R8G8B8A8_UNORM,
+                                  width * height * 4);
+        auto readbackB = readBack(otherColor_->texture.get(), width, height, ferrin::RenderFormat::R8G8B8A8_UNORM,
+                                  width * height * 4);
+        renderer_->waitForUploaders();
+        run();
+        renderer_->advanceFrame();
+
+        const std::vector<std::uint8_t> a = bufferBytes(*readbackA, width * height * 4);
+        const std::vector<std::uint8_t> b = bufferBytes(*readbackB, width * height * 4);
+        const auto pixel = [&](const std::vector<std::uint8_t>& pixels, std::uint32_t x, std::uint32_t y) {
+            const std::uint8_t* p = &pixels[(y * width + x) * 4];
+            return std::array<int, 4>{p[0], p[1], p[2], p[3]};
+        };
+        const std::array<int, 4> red{255, 0, 0, 255}, blue{0, 0, 255, 255}, green{0, 255, 0, 255},
+            yellow{255, 255, 0, 255}, white{255, 255, 255, 255}, black{0, 0, 0, 255};
+        for (std::uint32_t x = 1; x < 5; ++x) {
+            EXPECT_EQ(pixel(a, x, 1), red) << x;
+            EXPECT_EQ(pixel(a, x, 2), red) << x;
+            EXPECT_EQ(pixel(a, x, 5), yellow) << x;
+            EXPECT_EQ(pixel(a, x, 6), yellow) << x;
+        }
+        EXPECT_EQ(pixel(a, 8, 4), green);
+        EXPECT_EQ(pixel(a, 13, 1), blue);
+        EXPECT_EQ(pixel(a, 13, 6), green);
+        for (std::uint32_t x = 5; x < 11; ++x) {
+            EXPECT_EQ(pixel(b, x, 3), black) << x;
+            EXPECT_EQ(pixel(b, x, 4), black) << x;
+        }
+        EXPECT_EQ(pixel(b, 1, 1), white);
+        EXPECT_EQ(pixel(b, 14, 6), white);
     }
-    EXPECT_EQ(pixel(13, 1), blue);
-    EXPECT_EQ(pixel(13, 2), blue);
-    EXPECT_EQ(pixel(13, 6), green);
-    EXPECT_EQ(renderer_->currentFrameParams().frameCount, 1u);
+    EXPECT_EQ(renderer_->currentFrameParams().frameCount, 2u);
     EXPECT_TRUE(newValidationErrors().empty());
 }
 
