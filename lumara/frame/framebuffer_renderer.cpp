@@ -8,17 +8,16 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <mutex>
 
 namespace Lumara {
 
 namespace {
 
-constexpr uint32_t rdpParamsStride = 128;
-constexpr uint32_t rdpTileStride = 64;
-constexpr uint32_t gpuTileStride = 52;
-constexpr uint32_t renderIndicesStride = 20;
-constexpr uint32_t renderParamsStride = 20;
+constexpr uint32_t rdpParamsStride = sizeof(RDPParams);
+constexpr uint32_t rdpTileStride = sizeof(RDPTile);
+constexpr uint32_t gpuTileStride = sizeof(GPUTile);
+constexpr uint32_t renderIndicesStride = sizeof(RenderIndices);
+constexpr uint32_t renderParamsStride = sizeof(ShaderDescription);
 
 void bindStructured(ferrin::RenderDescriptorSet* set, uint32_t index, const BufferPair& pair, uint32_t stride) {
     if (pair.destinationBuffer == nullptr) {
