@@ -50,6 +50,8 @@ FramebufferRenderer::~FramebufferRenderer() {
 
 void FramebufferRenderer::resetDrawing(RenderWorker* worker, bool viewUbershaders, float ditherNoiseStrength,
                                        const Multisampling& multisampling) {
+    // The uploader may still be copying the arrays this empties (a caller that did not wait).
+    bufferUploader_->wait();
     instructions_.clear();
     renderIndices_.clear();
     recordedUploaders_.clear();

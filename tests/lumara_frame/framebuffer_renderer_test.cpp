@@ -394,6 +394,7 @@ TEST_F(FramebufferRendererTest, TheTextureArrayGrowsByHalfAndRewritesOnlyChanged
     const auto& set = static_cast<const RecordingDescriptorSet&>(*renderer_->textureArraySet()->get());
     EXPECT_EQ(set.descriptors.at(1).texture, textures[0].get());
     EXPECT_EQ(set.descriptors.at(2).texture, textures[1].get());
+    renderer_->waitForUploaders();
 
     // Slot 1 keeps its version (its descriptor is not rewritten, whatever the snapshot points at);
     // slot 2 changed.
@@ -409,6 +410,7 @@ TEST_F(FramebufferRendererTest, TheTextureArrayGrowsByHalfAndRewritesOnlyChanged
     const auto& same = static_cast<const RecordingDescriptorSet&>(*kept->get());
     EXPECT_EQ(same.descriptors.at(1).texture, textures[0].get());
     EXPECT_EQ(same.descriptors.at(2).texture, textures[3].get());
+    renderer_->waitForUploaders();
 
     // 1,501 slots need 1,502 descriptors with the reserved one: a new set.
     source.map.slots.resize(1501);
