@@ -7,17 +7,17 @@
 #include "lumara/frame/workload.h"
 
 #include <algorithm>
-#include <mutex>
+#include <cstdio>
 
 namespace Lumara {
 
 namespace {
 
-constexpr uint32_t rdpParamsStride = 128;
-constexpr uint32_t rdpTileStride = 64;
-constexpr uint32_t gpuTileStride = 52;
-constexpr uint32_t renderIndicesStride = 20;
-constexpr uint32_t renderParamsStride = 20;
+constexpr uint32_t rdpParamsStride = sizeof(RDPParams);
+constexpr uint32_t rdpTileStride = sizeof(RDPTile);
+constexpr uint32_t gpuTileStride = sizeof(GPUTile);
+constexpr uint32_t renderIndicesStride = sizeof(RenderIndices);
+constexpr uint32_t renderParamsStride = sizeof(ShaderDescription);
 
 void bindStructured(ferrin::RenderDescriptorSet* set, uint32_t index, const BufferPair& pair, uint32_t stride) {
     if (pair.destinationBuffer == nullptr) {
@@ -30,7 +30,7 @@ void bindStructured(ferrin::RenderDescriptorSet* set, uint32_t index, const Buff
 } // namespace
 
 FramebufferRenderer::FramebufferRenderer(RenderWorker* worker, const ShaderLibrary* shaderLibrary)
-    : shaderLibrary_(shaderLibrary) {
+    : shaderLibrary_(shaderLibrary), slotLimit_(worker->device->getCapabilities().maxBoundlessTextures) {
     bufferUploader_ = std::make_unique<BufferUploader>(worker->device);
     commonSet_ = std::make_unique<RasterCommonDescriptorSet>(worker->device, *shaderLibrary,
                                                              worker->device->getCapabilities().raytracing);
@@ -50,6 +50,8 @@ FramebufferRenderer::~FramebufferRenderer() {
 
 void FramebufferRenderer::resetDrawing(RenderWorker* worker, bool viewUbershaders, float ditherNoiseStrength,
                                        const Multisampling& multisampling) {
+    // The uploader may still be copying the arrays this empties (a caller that did not wait).
+    bufferUploader_->wait();
     instructions_.clear();
     renderIndices_.clear();
     recordedUploaders_.clear();
@@ -103,6 +105,18 @@ void FramebufferRenderer::snapshotTextureCache(RendererTextureSource& source) {
     slotBarriers_.clear();
 }
 
+uint32_t FramebufferRenderer::checkedSlot(uint32_t slot) {
+    if (slotLimit_ == 0 || slot < slotLimit_) {
+        return slot;
+    }
+    if (!slotLimitLogged_) {
+        std::fprintf(stderr, "Lumara: texture slot %u is beyond the %u the device can bind; slot 0 is sampled\n", slot,
+                     slotLimit_);
+        slotLimitLogged_ = true;
+    }
+    return 0;
+}
+
 uint32_t FramebufferRenderer::allocateTextureSlot() {
     if (!snapshot_.freeSlots.empty()) {
         const uint32_t slot = snapshot_.freeSlots.back();
@@ -142,7 +156,7 @@ void FramebufferRenderer::resolveTileTextures(const DrawCallTile* loadRecords, u
             tile.ulScale[0] = tile.ulScale[1] = 1.0f;
             tile.texelShift[0] = tile.texelShift[1] = 0;
             tile.texelMask[0] = tile.texelMask[1] = 0xFFFFFFFFu;
-            tile.textureIndex = addTileCopyTexture(copy->texture.get());
+            tile.textureIndex = checkedSlot(addTileCopyTexture(copy->texture.get()));
             tile.textureDimensions[0] = float(copy->textureWidth);
             tile.textureDimensions[1] = float(copy->textureHeight);
             tile.textureDimensions[2] = 1.0f;
@@ -157,18 +171,39 @@ void FramebufferRenderer::resolveTileTextures(const DrawCallTile* loadRecords, u
         tile.ulScale[1] = use.scale[1];
         tile.texelShift[0] = tile.texelShift[1] = 0;
         tile.texelMask[0] = tile.texelMask[1] = 0xFFFFFFFFu;
-        tile.textureIndex = use.index;
+        tile.textureIndex = checkedSlot(use.index);
         std::copy(use.dimensions.begin(), use.dimensions.end(), tile.textureDimensions);
         uint32_t flags = tile.flags & ~0x3Fu;
         flags |= use.hasReplacement ? 1u << 1 : 0u;
         // A slot without a decoded image holds the raw TMEM bytes, which the shaders decode as they sample.
-        const bool raw = use.index < snapshot_.slots.size() && snapshot_.slots[use.index].occupied &&
-                         snapshot_.slots[use.index].texture == nullptr;
+        const uint32_t slot = tile.textureIndex;
+        const bool raw = slot < snapshot_.slots.size() && snapshot_.slots[slot].occupied &&
+                         snapshot_.slots[slot].texture == nullptr;
         flags |= !use.hasReplacement && raw ? GPUTile::rawTMEMFlag : 0u;
         flags |= use.hasMipmaps ? 1u << 4 : 0u;
         flags |= use.halfShift ? 1u << 5 : 0u;
         tile.flags = flags;
     }
+}
+
+void FramebufferRenderer::fillBufferViews(Workload& workload) {
+    const uint64_t vertexCount = workload.vertexCount();
+    const uint32_t strides[3] = {16, 8, 16};
+    for (uint32_t i = 0; i < 3; ++i) {
+        const Workload::OutputBuffer& output = workload.outputBuffers[i];
+        rspVertexViews_[i] = {{output.buffer.get(), 0}, static_cast<uint32_t>(vertexCount * strides[i])};
+    }
+    const uint64_t rawVertexCount = workload.rectPositions.size() / 4;
+    for (uint32_t i = 0; i < 3; ++i) {
+        const BufferPair& pair = workload.bufferPairs[27 + i];
+        rawVertexViews_[i] = {{pair.destinationBuffer.get(), 0}, static_cast<uint32_t>(rawVertexCount * strides[i])};
+    }
+    indexView_ = {{workload.bufferPairs[11].destinationBuffer.get(), 0},
+                  static_cast<uint32_t>(workload.faceIndices.size() * 4), ferrin::RenderFormat::R32_UINT};
+    const Workload::OutputBuffer& compacted = workload.outputBuffers[Workload::FaceIndices];
+    vertexTestIndexBuffer_ = compacted.buffer.get();
+    vertexTestIndexView_ = {{vertexTestIndexBuffer_, 0}, static_cast<uint32_t>(compacted.capacity),
+                            ferrin::RenderFormat::R32_UINT};
 }
 
 void FramebufferRenderer::uploadFrameParams(RenderWorker* worker, Workload& workload) {
@@ -186,6 +221,9 @@ void FramebufferRenderer::uploadFrameParams(RenderWorker* worker, Workload& work
     batch[1].bufferFlags = ferrin::RenderBufferFlag::CONSTANT;
     batch[1].buffers = &frameParamsBuffers_;
     bufferUploader_->submit(worker, batch);
+    // The workload's buffers are final only once its draw data was submitted, which may come after
+    // the pairs were recorded.
+    fillBufferViews(workload);
     updateTextureDescriptors(worker, workload);
     updateVertexTestDescriptors(worker, workload);
 }
@@ -406,6 +444,11 @@ void FramebufferRenderer::recordInstructions(RenderWorker* worker, const PairRec
         case InstructionType::DrawIndexed:
         case InstructionType::DrawRaw:
         case InstructionType::DrawRect: {
+            // The raster pipelines draw into a colour attachment, which a pair without a colour
+            // target lacks.
+            if (!hasColor) {
+                break;
+            }
             const bool indexed = instruction.type == InstructionType::DrawIndexed;
             const int indexChoice = (instruction.flags & InstructionInSection) != 0 ? 1 : 0;
             if (instruction.type != lastKind || (indexed && indexChoice != lastIndexChoice)) {

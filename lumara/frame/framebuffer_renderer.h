@@ -110,7 +110,8 @@ public:
     // creates whichever 4 × 4 dummy target is missing with the given multisampling.
     void resetDrawing(RenderWorker* worker, bool viewUbershaders, float ditherNoiseStrength,
                       const Multisampling& multisampling);
-    // The first phase for one pair (pair_recording.cpp).
+    // The first phase for one pair (pair_recording.cpp): its instructions, pipelines, scissors and
+    // screen transforms.
     void recordFramebufferPair(const PairParams& params);
     // Copies the texture slots the frame samples, under the source's lock.
     void snapshotTextureCache(RendererTextureSource& source);
@@ -120,7 +121,8 @@ public:
     void resolveTileTextures(const DrawCallTile* loadRecords, uint32_t count, GPUTile* gpuTiles,
                              const FramebufferManager* framebufferManager, RendererTextureSource& source,
                              uint64_t submissionFrame);
-    // Hands the instructions' RenderIndices and the FrameParams to the uploader, then binds the
+    // Hands the instructions' RenderIndices and the FrameParams to the uploader, takes the vertex
+    // and index buffers of the workload (whose draw data must be submitted by now), then binds the
     // common, texture-array and vertex-test sets to this frame's buffers and textures.
     void uploadFrameParams(RenderWorker* worker, Workload& workload);
     // Records the dummies' first layouts, the copies of the given uploaders and of this renderer's
@@ -152,6 +154,8 @@ private:
         uint32_t slot = 0;
     };
 
+    // A slot the device cannot bind samples the neutral slot 0 instead; the first is logged.
+    uint32_t checkedSlot(uint32_t slot);
     uint32_t allocateTextureSlot();
     uint32_t addTileCopyTexture(ferrin::RenderTexture* texture);
     void createDummies(RenderWorker* worker, const Multisampling& multisampling);
@@ -197,14 +201,11 @@ private:
     std::unique_ptr<PairBufferDescriptorSet> vertexTestSet_;
     FrameParams frameParams_;
     const ShaderLibrary* shaderLibrary_; // not owned
+    uint32_t slotLimit_;                 // texture slots the device binds; 0: no limit known
+    bool slotLimitLogged_ = false;
     std::vector<std::unique_ptr<PairRecord>> pairRecords_;
     std::vector<BufferUploader*> recordedUploaders_;
     uint32_t pairRecordCount_ = 0;
 };
-
-// Which halves of a split screen the pair's 3D views take: LeftHalf and RightHalf bits, 0 when the pair
-// has no projection or when `requireWide` is set and the host's widescreen flag is off.
-uint32_t splitScreenHalves(const FramebufferPair& pair, const Workload& workload, const FixedRect& pairRect,
-                           bool requireWide);
 
 } // namespace Lumara

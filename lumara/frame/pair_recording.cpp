@@ -1,9 +1,10 @@
 // The first phase of the framebuffer renderer: a pair's projections and draw calls become
 // instructions, with each draw's pipeline, target-pixel scissor and screen transform, under the
 // widescreen rules that decide what stretches to a wider target and what keeps the game's aspect.
-#include "lumara/frame/framebuffer_renderer.h"
+#include "lumara/frame/pair_recording.h"
 
 #include "lumara/frame/color_packing.h"
+#include "lumara/frame/framebuffer_renderer.h"
 #include "lumara/frame/render_target.h"
 #include "lumara/frame/shader_cache.h"
 #include "lumara/frame/widescreen_debug.h"
@@ -89,26 +90,6 @@ FramebufferRenderer::PairRecord& FramebufferRenderer::nextPairRecord(RenderWorke
     return *pairRecords_[pairRecordCount_ - 1];
 }
 
-void FramebufferRenderer::fillBufferViews(Workload& workload) {
-    const uint64_t vertexCount = workload.vertexCount();
-    const uint32_t strides[3] = {16, 8, 16};
-    for (uint32_t i = 0; i < 3; ++i) {
-        const Workload::OutputBuffer& output = workload.outputBuffers[i];
-        rspVertexViews_[i] = {{output.buffer.get(), 0}, static_cast<uint32_t>(vertexCount * strides[i])};
-    }
-    const uint64_t rawVertexCount = workload.rectPositions.size() / 4;
-    for (uint32_t i = 0; i < 3; ++i) {
-        const BufferPair& pair = workload.bufferPairs[27 + i];
-        rawVertexViews_[i] = {{pair.destinationBuffer.get(), 0}, static_cast<uint32_t>(rawVertexCount * strides[i])};
-    }
-    indexView_ = {{workload.bufferPairs[11].destinationBuffer.get(), 0},
-                  static_cast<uint32_t>(workload.faceIndices.size() * 4), ferrin::RenderFormat::R32_UINT};
-    const Workload::OutputBuffer& compacted = workload.outputBuffers[Workload::FaceIndices];
-    vertexTestIndexBuffer_ = compacted.buffer.get();
-    vertexTestIndexView_ = {{vertexTestIndexBuffer_, 0}, static_cast<uint32_t>(compacted.capacity),
-                            ferrin::RenderFormat::R32_UINT};
-}
-
 void FramebufferRenderer::recordFramebufferPair(const PairParams& p) {
     PairRecord& record = nextPairRecord(p.worker);
     const ResolutionScale scale{p.resolutionScale[0], p.resolutionScale[1]};
@@ -150,7 +131,6 @@ void FramebufferRenderer::recordFramebufferPair(const PairParams& p) {
         noisePipelines_[2] = uber->postBlendNoiseNegativePipeline();
     }
     Workload& workload = *p.workload;
-    fillBufferViews(workload);
 
     record.instructionLists.clear();
     record.groups.clear();

@@ -3,8 +3,12 @@
 // them (clears with and without rectangles, one barrier and one framebuffer change per depth-mode
 // switch), and the texture-array set's growth, slot rewrites and tile-copy slots.
 #include "lumara/frame/framebuffer_renderer.h"
+#include "lumara/frame/pair_recording.h"
+#include "lumara/frame/color_packing.h"
 #include "lumara/frame/framebuffer_manager.h"
 #include "lumara/frame/render_target.h"
+#include "lumara/frame/render_target_manager.h"
+#include "lumara/frame/scratch_texture_pool.h"
 #include "lumara/frame/widescreen_flags.h"
 #include "lumara/frame/workload.h"
 #include "tests/support/recording_device.h"
@@ -12,9 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <sstream>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -51,18 +59,17 @@ public:
     void snapshot(Lumara::TextureMapSnapshot& out) override { out = map; }
     bool useTexture(uint64_t hash, uint64_t, Lumara::TextureUse& use) override {
         use = Lumara::TextureUse();
-        for (uint32_t i = 0; i < hashes.size(); ++i) {
-            if (hashes[i] == hash) {
-                use.index = i;
-                use.dimensions = {8.0f, 8.0f, 1.0f};
-                return true;
-            }
+        const auto found = slots.find(hash);
+        if (found == slots.end()) {
+            return false;
         }
-        return false;
+        use.index = found->second;
+        use.dimensions = {8.0f, 8.0f, 1.0f};
+        return true;
     }
 
     Lumara::TextureMapSnapshot map;
-    std::vector<uint64_t> hashes; // by slot
+    std::map<uint64_t, uint32_t> slots; // by hash
 };
 
 class FramebufferRendererTest : public ::testing::Test {
@@ -187,6 +194,36 @@ TEST_F(FramebufferRendererTest, AVertexTestSectionCompactsTheIndicesOfTheDrawsAf
     // After the section closes, draws use their own face indices again.
     EXPECT_EQ(instructions[4].first, 48u);
     EXPECT_EQ(instructions[4].flags & Lumara::InstructionInSection, 0u);
+
+    // Replay: one dispatch between two buffer barriers, the graphics state bound again after it, and
+    // the compacted indices bound for the section's draws only.
+    const auto commands = replay();
+    EXPECT_EQ(count(commands, "dispatch"), 1u);
+    EXPECT_EQ(count(commands, "setGraphicsPipelineLayout"), 2u);
+    EXPECT_EQ(count(commands, "setIndexBuffer"), 2u);
+    EXPECT_EQ(count(commands, "drawIndexedInstanced"), 3u);
+}
+
+TEST_F(FramebufferRendererTest, PostBlendNoiseAddsTwoPassesOrOneNegativePass) {
+    constexpr uint32_t noiseDither = 2u << 6;
+    for (const bool negative : {false, true}) {
+        SCOPED_TRACE(negative);
+        workload_.resetAll();
+        workload_.addFramebufferPair(0x100000, 0, 2, 320, 0x200000);
+        pair().rectArea = fullPair;
+        projection(Projection::Rectangle);
+        draw(2, 0, noiseDither);
+        draw(2, depthCompare, noiseDither); // depth-tested draws get no noise
+        renderer_->resetDrawing(&worker_, false, 1.0f, Lumara::Multisampling());
+        FramebufferRenderer::PairParams p = params();
+        p.postBlendNoise = true;
+        p.postBlendNoiseNegative = negative;
+        renderer_->recordFramebufferPair(p);
+        EXPECT_EQ(renderer_->instructions()[0].flags & Lumara::InstructionNoise, Lumara::InstructionNoise);
+        EXPECT_EQ(renderer_->instructions()[1].flags & Lumara::InstructionNoise, 0u);
+        const auto commands = replay();
+        EXPECT_EQ(count(commands, "drawInstanced"), negative ? 3u : 4u);
+    }
 }
 
 TEST_F(FramebufferRendererTest, AFullTargetClearHasNoRectangleAndAPartialOneHasItsOwn) {
@@ -212,6 +249,21 @@ TEST_F(FramebufferRendererTest, AFullTargetClearHasNoRectangleAndAPartialOneHasI
     // The values end with the rectangle count.
     EXPECT_EQ(clears[0]->values.back(), 0u);
     EXPECT_EQ(clears[1]->values.back(), 1u);
+}
+
+TEST_F(FramebufferRendererTest, WithoutAColourTargetFillsClearDepthAndDrawsAreSkipped) {
+    target_ = &cache_.getFramebuffer({{}, {}, 1}, nullptr, &depth_);
+    projection(Projection::Rectangle);
+    draw(2, 0, fillCycle).fillColor = 0xFFFC; // the largest 16-bit depth
+    draw(2);
+    renderer_->recordFramebufferPair(params());
+    ASSERT_EQ(renderer_->instructions().size(), 2u);
+    EXPECT_FLOAT_EQ(renderer_->instructions()[0].fillValue[0], Lumara::depth16ToFloat(0xFFFC));
+    const auto commands = replay();
+    ASSERT_EQ(count(commands, "clearDepth"), 1u);
+    EXPECT_EQ(count(commands, "clearColor"), 0u);
+    EXPECT_EQ(count(commands, "drawInstanced"), 0u);
+    EXPECT_EQ(count(commands, "setGraphicsPipelineLayout"), 0u);
 }
 
 TEST_F(FramebufferRendererTest, BandsClearTheFullRectangleBlackThenTheCompressedOne) {
@@ -342,6 +394,7 @@ TEST_F(FramebufferRendererTest, TheTextureArrayGrowsByHalfAndRewritesOnlyChanged
     const auto& set = static_cast<const RecordingDescriptorSet&>(*renderer_->textureArraySet()->get());
     EXPECT_EQ(set.descriptors.at(1).texture, textures[0].get());
     EXPECT_EQ(set.descriptors.at(2).texture, textures[1].get());
+    renderer_->waitForUploaders();
 
     // Slot 1 keeps its version (its descriptor is not rewritten, whatever the snapshot points at);
     // slot 2 changed.
@@ -357,6 +410,7 @@ TEST_F(FramebufferRendererTest, TheTextureArrayGrowsByHalfAndRewritesOnlyChanged
     const auto& same = static_cast<const RecordingDescriptorSet&>(*kept->get());
     EXPECT_EQ(same.descriptors.at(1).texture, textures[0].get());
     EXPECT_EQ(same.descriptors.at(2).texture, textures[3].get());
+    renderer_->waitForUploaders();
 
     // 1,501 slots need 1,502 descriptors with the reserved one: a new set.
     source.map.slots.resize(1501);
@@ -366,27 +420,164 @@ TEST_F(FramebufferRendererTest, TheTextureArrayGrowsByHalfAndRewritesOnlyChanged
     renderer_->waitForUploaders();
 }
 
-TEST_F(FramebufferRendererTest, CacheTexturesResolveToTheirSlotsAndUnknownHashesToSlotZero) {
+TEST_F(FramebufferRendererTest, CacheTexturesResolveToTheirSlotsAndUnknownOrUnbindableOnesToSlotZero) {
     TextureSource source;
     source.map.slots.resize(3);
     source.map.slots[1] = {1, true, nullptr, nullptr, nullptr}; // raw TMEM only
-    source.hashes = {0, 0xAB, 0xCD};
+    // The recording device binds 1,000,000 texture slots.
+    source.slots = {{0xAB, 1}, {0xCD, 2}, {0xFA, 1000000}};
     renderer_->snapshotTextureCache(source);
-    Lumara::DrawCallTile records[3];
+    Lumara::DrawCallTile records[4];
     for (auto& r : records) r.valid = 1;
     records[0].texture = 0xAB;
     records[1].texture = 0xEE; // unknown
     records[2].valid = 0;
-    Lumara::GPUTile tiles[3] = {};
+    records[3].texture = 0xFA;
+    Lumara::GPUTile tiles[4] = {};
     tiles[2].textureIndex = 99;
     tiles[0].flags = 0x100 | 0x1F; // higher bits are kept, the low ones are replaced
-    renderer_->resolveTileTextures(records, 3, tiles, nullptr, source, 5);
+    renderer_->resolveTileTextures(records, 4, tiles, nullptr, source, 5);
     EXPECT_EQ(tiles[0].textureIndex, 1u);
     EXPECT_EQ(tiles[0].flags, 0x100u | Lumara::GPUTile::rawTMEMFlag);
     EXPECT_EQ(tiles[0].texelMask[0], 0xFFFFFFFFu);
     EXPECT_EQ(tiles[1].textureIndex, 0u);
     EXPECT_FLOAT_EQ(tiles[1].tcScale[0], 1.0f);
     EXPECT_EQ(tiles[2].textureIndex, 99u) << "an inactive record leaves its tile alone";
+    EXPECT_EQ(tiles[3].textureIndex, 0u) << "a slot the device cannot bind samples the neutral slot";
+}
+
+TEST_F(FramebufferRendererTest, TileCopiesTakeSlotsTheTextureCacheDoesNotUseThisFrame) {
+    // A tile copy made by the framebuffer manager's operation, of pixels [2, 6) x [1, 3).
+    Lumara::FramebufferManager manager;
+    Lumara::RenderTargetManager targets;
+    Lumara::ScratchTexturePool pool;
+    manager.get(0x100, 3, 8, 4);
+    Lumara::FramebufferTile tile;
+    tile.address = 0x100;
+    tile.siz = 3;
+    tile.left = 2;
+    tile.top = 1;
+    tile.right = 6;
+    tile.bottom = 3;
+    tile.lineWidth = 4;
+    std::vector<Lumara::FramebufferOperation> operations(2);
+    const uint64_t first = manager.acquireTileCopyId(4, 2);
+    Lumara::FramebufferManager::makeTileCopyOperation(operations[0], first, tile);
+    const uint64_t second = manager.acquireTileCopyId(4, 2);
+    Lumara::FramebufferManager::makeTileCopyOperation(operations[1], second, tile);
+    Lumara::FramebufferOperationContext context;
+    context.worker = &worker_;
+    context.shaderLibrary = &library_;
+    context.targetManager = &targets;
+    context.scratchPool = &pool;
+    worker_.commandList->begin();
+    manager.performOperations(context, operations);
+    worker_.commandList->end();
+    ASSERT_NE(manager.findTileCopy(first), nullptr);
+    ASSERT_NE(manager.findTileCopy(first)->texture, nullptr);
+
+    // Slots 1 and 3 hold textures; slot 2 is free.
+    TextureSource source;
+    source.map.slots.resize(4);
+    source.map.slots[1] = {1, true, nullptr, nullptr, nullptr};
+    source.map.slots[3] = {1, true, nullptr, nullptr, nullptr};
+    source.map.freeSlots = {2};
+    source.slots = {{0xAB, 1}, {0xCD, 3}};
+    renderer_->snapshotTextureCache(source);
+    Lumara::DrawCallTile records[4];
+    for (auto& r : records) r.valid = 1;
+    records[0].texture = 0xAB;
+    records[1].texture = first;
+    records[1].fromTileCopy = 1;
+    records[1].tileCopyWidth = 4;
+    records[1].tileCopyHeight = 2;
+    records[2].texture = 0xCD;
+    records[3].texture = second;
+    records[3].fromTileCopy = 1;
+    Lumara::GPUTile tiles[4] = {};
+    renderer_->resolveTileTextures(records, 4, tiles, &manager, source, 1);
+    EXPECT_EQ(tiles[0].textureIndex, 1u);
+    EXPECT_EQ(tiles[1].textureIndex, 2u) << "the free slot";
+    EXPECT_EQ(tiles[2].textureIndex, 3u);
+    EXPECT_EQ(tiles[3].textureIndex, 4u) << "a new slot past the map's";
+    EXPECT_FLOAT_EQ(tiles[1].tcScale[0], 1.0f);
+
+    // Both copies are written into their slots and moved to the read layout once.
+    renderer_->uploadFrameParams(&worker_, workload_);
+    const auto& set = static_cast<const RecordingDescriptorSet&>(*renderer_->textureArraySet()->get());
+    EXPECT_EQ(set.descriptors.at(2).texture, manager.findTileCopy(first)->texture.get());
+    EXPECT_EQ(set.descriptors.at(4).texture, manager.findTileCopy(second)->texture.get());
+    worker_.commandList->begin();
+    renderer_->recordUploadCommands(&worker_, {}, {});
+    worker_.commandList->end();
+    const auto& commands = static_cast<RecordingCommandList&>(*worker_.commandList).commands();
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.back().textureBarriers.size(), 2u);
+    renderer_->waitForUploaders();
+}
+
+// Two views side by side, each a half of the pair, and a fill over the left half.
+class SplitScreenTest : public FramebufferRendererTest {
+protected:
+    void SetUp() override {
+        FramebufferRendererTest::SetUp();
+        workload_.viewports = {{{80.0f, 120.0f, 1.0f}, {80.0f, 120.0f, 0.0f}},
+                               {{80.0f, 120.0f, 1.0f}, {240.0f, 120.0f, 0.0f}}};
+        workload_.viewportClipRatios = {1, 1, -1, -1, 1, 1, -1, -1};
+        workload_.viewportOrigins = {2048, 2048};
+        pair().addProjection(0, Projection::Perspective);
+        draw(1);
+        pair().addProjection(1, Projection::Perspective);
+        draw(1);
+        projection(Projection::Rectangle);
+        draw(2, 0, fillCycle).rect = FixedRect(0, 0, 640, 960);
+    }
+};
+
+TEST_F(SplitScreenTest, HalvesAreFoundAndDrawnWideOnlyWithTheWidescreenFlag) {
+    EXPECT_EQ(Lumara::splitScreenHalves(pair(), workload_, fullPair, false), Lumara::LeftHalf | Lumara::RightHalf);
+    EXPECT_EQ(Lumara::splitScreenHalves(pair(), workload_, fullPair, true), 0u) << "the flag is off";
+
+    FramebufferRenderer::PairParams p = params();
+    p.resolutionScale[0] = 4.0f / 3.0f;
+    auto& counters = zanth::widescreen::renderer_counters;
+    const uint64_t views = counters.views.load(), fills = counters.fills.load();
+    renderer_->recordFramebufferPair(p);
+    EXPECT_EQ(counters.views.load(), views);
+    EXPECT_EQ(counters.fills.load(), fills);
+    // Not wide: the views keep the image's aspect.
+    EXPECT_FLOAT_EQ(renderer_->instructions()[0].screenScale[0], 0.75f);
+
+    WidescreenFlags flags(1, 1);
+    EXPECT_EQ(Lumara::splitScreenHalves(pair(), workload_, fullPair, true), Lumara::LeftHalf | Lumara::RightHalf);
+    renderer_->resetDrawing(&worker_, false, 1.0f, Lumara::Multisampling());
+    renderer_->recordFramebufferPair(p);
+    EXPECT_EQ(counters.views.load(), views + 2);
+    EXPECT_EQ(counters.fills.load(), fills + 1);
+    EXPECT_FLOAT_EQ(renderer_->instructions()[0].screenScale[0], 1.0f);
+    EXPECT_FLOAT_EQ(renderer_->instructions()[1].screenScale[0], 1.0f);
+    // The stretched fill covers the left half of the 427-pixel target.
+    EXPECT_EQ(renderer_->instructions()[2].clearRect.left, 0);
+    EXPECT_EQ(renderer_->instructions()[2].clearRect.right, 214);
+}
+
+TEST_F(SplitScreenTest, TheDebugVariablePrintsOneLinePerViewInTheGivenFormat) {
+    // Each test runs in a process of its own, so this is the variable's first read.
+    ASSERT_EQ(setenv("LUMARA_DEBUG_WIDESCREEN", "1", 1), 0);
+    testing::internal::CaptureStdout();
+    renderer_->recordFramebufferPair(params());
+    const std::string output = testing::internal::GetCapturedStdout();
+    const std::regex line(
+        R"(\[lumara-wide\] pair scissor 0,0-1280,960 ratio 1\.333 src 1\.000 adjust 0 \| proj ([01]) type 1 calls 1 )"
+        R"(scissor 0,0-1280,960 viewport (0|640),0-(640|1280),960 origin 2048 covers 0 horiz 0 wide 0)");
+    std::istringstream lines(output);
+    std::string text;
+    int count = 0;
+    while (std::getline(lines, text)) {
+        EXPECT_TRUE(std::regex_match(text, line)) << text;
+        ++count;
+    }
+    EXPECT_EQ(count, 2) << output;
 }
 
 } // namespace

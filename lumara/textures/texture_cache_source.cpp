@@ -1,0 +1,38 @@
+#include "lumara/textures/texture_cache_source.h"
+
+#include <mutex>
+
+namespace Lumara {
+
+void TextureCacheSource::copySlots(const TextureMap& map, TextureMapSnapshot& out) {
+    const size_t count = map.textures.size();
+    out.slots.assign(count, TextureSlotSnapshot());
+    for (size_t i = 0; i < count; ++i) {
+        TextureSlotSnapshot& slot = out.slots[i];
+        slot.version = i < map.slotVersions.size() ? map.slotVersions[i] : 0;
+        const Texture* texture = map.textures[i].get();
+        if (texture == nullptr) {
+            continue;
+        }
+        slot.occupied = true;
+        slot.texture = texture->texture.get();
+        slot.tmem = texture->tmem.get();
+        const Texture* replacement = i < map.replacements.size() ? map.replacements[i] : nullptr;
+        slot.replacement = replacement != nullptr ? replacement->texture.get() : nullptr;
+    }
+    out.freeSlots = map.freeSlots;
+    out.mapVersion = map.mapVersion;
+    out.replacementsEnabled = map.replacementsEnabled != 0;
+}
+
+void TextureCacheSource::snapshot(TextureMapSnapshot& out) {
+    std::lock_guard<std::mutex> lock(cache_.textureMapMutex);
+    copySlots(cache_.textureMap, out);
+}
+
+bool TextureCacheSource::useTexture(uint64_t hash, uint64_t submissionFrame, TextureUse& use) {
+    return cache_.useTexture(hash, submissionFrame, use.index, use.scale, use.dimensions, use.hasReplacement,
+                             use.hasMipmaps, use.halfShift);
+}
+
+} // namespace Lumara

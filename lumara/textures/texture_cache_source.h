@@ -1,0 +1,24 @@
+// The texture cache as the framebuffer renderer reads it: a frame's copy of the texture map's slots,
+// taken under the cache's map lock, and the use of a texture by hash.
+#pragma once
+
+#include "lumara/frame/texture_source.h"
+#include "lumara/textures/texture_cache.h"
+
+namespace Lumara {
+
+class TextureCacheSource final : public RendererTextureSource {
+public:
+    explicit TextureCacheSource(TextureCache& cache) : cache_(cache) {}
+
+    void snapshot(TextureMapSnapshot& out) override;
+    bool useTexture(uint64_t hash, uint64_t submissionFrame, TextureUse& use) override;
+
+    // The map's slots as the renderer sees them; the caller holds the map's lock.
+    static void copySlots(const TextureMap& map, TextureMapSnapshot& out);
+
+private:
+    TextureCache& cache_;
+};
+
+} // namespace Lumara
