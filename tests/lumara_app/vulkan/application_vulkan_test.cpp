@@ -113,6 +113,8 @@ TEST_F(ApplicationTest, SetsUpOnTheDeviceVulkaninfoNamesRunsFramesAndEndsQuietly
     EXPECT_EQ(application.sharedResources->renderTargetManager.multisampling().sampleCount,
               application.multisampling.sampleCount);
     EXPECT_EQ(application.sharedResources->renderTargetManager.usesHDR(), application.usesHDR);
+    EXPECT_EQ(application.workloadQueue->context().shaderCache, application.shaderCache.get());
+    EXPECT_EQ(application.workloadQueue->context().textureCache, application.textureCache.get());
 
     // Frames with screen updates between them: each hands a workload and a present over, and the
     // present thread shows them.
