@@ -13,6 +13,11 @@
 // last used it. It is matched by module, not by caller ("called_from_lib"), because the window unloads
 // it and ThreadSanitizer stops a process that unloads such a library.
 //
+// libvulkan_lvp.so: Mesa 22's lavapipe, the Vulkan device of the GPU tests (from Mesa 24 on it lives in
+// libgallium, above). Pipelines may be made on several threads at once (the ubershader's workers and
+// the thread that set it up); the driver shares its shader state between them under synchronisation
+// in code that is not instrumented.
+//
 // libVkLayer_khronos_validation.so: the Vulkan validation layer of the GPU tests. It keeps its state
 // under locks and worker threads of its own, in code that is not instrumented; ThreadSanitizer reads
 // the frees on its worker and its lock order as races and inversions of ours.

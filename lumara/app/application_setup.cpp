@@ -269,6 +269,8 @@ void Application::startThreads() {
     workloadContext.reserveUploader = uploaders[5].get();
     workloadContext.presentQueue = presentQueue.get();
     workloadContext.sharedResources = sharedResources.get();
+    workloadContext.shaderCache = shaderCache.get();
+    workloadContext.textureCache = textureCache.get();
     workloadContext.idlePipeline = shaderLibrary->idle.pipeline.get();
     workloadContext.idlePipelineLayout = shaderLibrary->idle.pipelineLayout.get();
     workloadContext.graphicsAPI = static_cast<std::uint32_t>(chosenAPI);

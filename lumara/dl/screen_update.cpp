@@ -3,8 +3,9 @@
 // rate is kept, and a present is published only when something changed. The full sync also presents
 // a finished frame at once here when Present Early is on.
 //
-// A shown image that changed in RDRAM and is a tracked framebuffer is uploaded, and the present
-// carries the WriteChanges that draw the CPU's writes into its target.
+// A shown image that changed in RDRAM and is a tracked framebuffer is uploaded into the present
+// queue's operations pool, and the present carries the WriteChanges with which the present thread
+// draws the CPU's writes into its target.
 //
 // Not here yet, as its owner does not exist: the debugger's pause (it never pauses).
 #include "lumara/app/enhancement_configuration.h"
@@ -101,9 +102,13 @@ void State::uploadShownFramebuffer(uint32_t address, Present& present) {
     thread_local std::vector<Framebuffer*> framebuffers;
     thread_local std::vector<uint32_t> discarded; // never filled without discard
     framebuffers.assign(1, shown);
+    // The present thread draws the uploaded changes with the present and then frees their textures;
+    // it presents nothing while the pool is used here.
+    PresentQueue& queue = *ext.presentQueue;
+    const std::unique_lock presenting = queue.lockPresenting();
     RenderWorkerExecution execution(worker);
-    framebufferManager.uploadRAM(worker, framebuffers, framebufferManager.scratchTextures(), rdram, rdramSize,
-                                 false, present.framebufferOperations, discarded, *ext.shaderLibrary);
+    framebufferManager.uploadRAM(worker, framebuffers, queue.operationsPool(), rdram, rdramSize, false,
+                                 present.framebufferOperations, discarded, *ext.shaderLibrary);
 }
 
 void State::stampPresent(Present& present, uint32_t repeat) {

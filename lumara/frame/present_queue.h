@@ -9,8 +9,9 @@
 // present overtaken by a newer one is skipped, its id still published. Until setup starts the thread,
 // a published slot counts as read and released at once, so the renderer state runs without a thread.
 //
-// Not drawn yet: an image that no tracked framebuffer covers is shown black (its RDRAM copy waits for
-// the framebuffer manager's RAM upload), and a present's framebuffer operations are dropped unrun.
+// An image that no tracked framebuffer covers is drawn from the present's RDRAM copy; the CPU's writes
+// into a shown framebuffer reach its target through the present's framebuffer operations, whose
+// scratch textures the screen update uploads into this queue's operations pool.
 #pragma once
 
 #include "ferrin/render_buffer.h"
@@ -21,8 +22,10 @@
 #include "ferrin/render_sync.h"
 #include "ferrin/render_texture.h"
 #include "lumara/app/profiling_timer.h"
+#include "lumara/frame/framebuffer_manager.h"
 #include "lumara/frame/present.h"
 #include "lumara/frame/processed_id.h"
+#include "lumara/frame/scratch_texture_pool.h"
 #include "lumara/frame/vi_history.h"
 #include "lumara/frame/vi_output_pass.h"
 
@@ -119,6 +122,11 @@ public:
     void repeatLastPresent();
     // Returns once no slot is being presented.
     void barrier();
+    // Held, no slot is presented: the screen update uploads into the operations pool under it.
+    std::unique_lock<std::mutex> lockPresenting() { return std::unique_lock(presentMutex_); }
+    // Where the scratch textures of the presents' framebuffer operations live; only under
+    // lockPresenting() or on the present thread.
+    ScratchTexturePool& operationsPool() { return operationsPool_; }
     // Returns once the present with the id was shown or skipped, or the queue stopped.
     void waitForPresentId(uint64_t id) { presentedId_.wait(id); }
     void setProcessedPresentId(uint64_t id) { presentedId_.set(id); }
@@ -175,6 +183,11 @@ private:
     void detectRefreshRate();
     void present(uint32_t slot, bool& swapChainGood);
     Settings readSettings();
+    // Draws the CPU's writes that the present carries into the shown framebuffer's target.
+    void performOperations(Present& present, const Settings& settings);
+    // The target of the queue's own framebuffer filled from the present's RDRAM copy of an image that
+    // no tracked framebuffer covers; null without a copy. Under the shared present mutex.
+    RenderTarget* uploadUncoveredImage(const Present& present);
     // The render target of the framebuffer the slot shows (null for none), and the number of frames
     // of its series; `sharedLock` stays locked when the first frame must be drawn under it.
     RenderTarget* chooseImage(const Present& present, const Settings& settings, uint32_t& frames,
@@ -227,7 +240,9 @@ private:
     bool displayTiming_ = false;
     uint32_t lastSwapChainRate_ = 0xFFFFFFFF;
     int64_t lastPresentTime_ = 0; // 0: none yet
-    bool warnedUncoveredImage_ = false;
+    Framebuffer ownFramebuffer_;        // stands for an image no tracked framebuffer covers
+    ScratchTexturePool ramUploadPool_;  // that image's uploads
+    ScratchTexturePool operationsPool_; // the presents' framebuffer operations
 
     std::unique_ptr<ferrin::RenderTexture> captureTexture_;
     std::unique_ptr<ferrin::RenderFramebuffer> captureFramebuffer_;

@@ -10,7 +10,6 @@
 #include "lumara/frame/workload_queue.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace Lumara {
 
@@ -71,7 +70,11 @@ void PresentQueue::threadLoop() {
 
         if (present.repeat == 0) {
             {
+                // The screen update's upload of the shown framebuffer is the first operation.
                 std::lock_guard lock(operationsMutex_);
+                if (!present.framebufferOperations.empty()) {
+                    operationsPool_.release(present.framebufferOperations.front().writeChanges.scratchTextureId);
+                }
                 present.framebufferOperations.clear();
             }
             releaseSlot();
@@ -160,14 +163,8 @@ RenderTarget* PresentQueue::chooseImage(const Present& present, const Settings& 
     FramebufferManager& framebuffers = shared.framebufferManager;
     Framebuffer* shown = framebuffers.find(vi.framebufferAddress());
     if (shown == nullptr) {
-        if (!warnedUncoveredImage_) {
-            std::fprintf(stderr, "[lumara] an image that no rendered framebuffer covers (0x%X) is shown black: "
-                                 "its RDRAM copy is not drawn yet\n",
-                         vi.framebufferAddress());
-            warnedUncoveredImage_ = true;
-        }
         if (present.repeat == 0 && vi.differs(history_.current())) history_.pushVI(vi, size.width);
-        return nullptr;
+        return uploadUncoveredImage(present);
     }
 
     Framebuffer* source = shown;
@@ -205,11 +202,72 @@ RenderTarget* PresentQueue::chooseImage(const Present& present, const Settings& 
     }
     RenderTarget* target = shared.renderTargetManager.get(
         RenderTargetKey(source->address, source->width, source->siz, RenderTargetKey::Color), true);
-    if (target->isEmpty()) target = nullptr;
+    if (target->isEmpty()) {
+        target = nullptr;
+    } else if (source->isDrawnAsOtherType(Framebuffer::DrawnAsColor)) {
+        // The game drew this frame's image as a depth buffer: its colours live in the depth target.
+        RenderTarget* depth = shared.renderTargetManager.get(
+            RenderTargetKey(source->address, source->width, source->siz, RenderTargetKey::Depth), true);
+        if (!depth->isEmpty()) {
+            RenderWorkerExecution execution(context_.worker);
+            target->copyFromTarget(context_.worker, depth, 0, 0, std::min(target->width, depth->width),
+                                   std::min(target->height, depth->height), *context_.shaderLibrary);
+        }
+    }
     if (present.repeat == 0 && vi.differs(history_.current())) history_.pushVI(vi, shown->width);
     // Interpolated frames are rendered under the shared lock while this thread shows the first.
     if (source->displayed) sharedLock.unlock();
     return target;
+}
+
+RenderTarget* PresentQueue::uploadUncoveredImage(const Present& present) {
+    const VI& vi = present.vi;
+    const VI::Size size = vi.screenSize();
+    if (present.imageBytes.empty()) return nullptr;
+
+    ownFramebuffer_.address = vi.framebufferAddress();
+    ownFramebuffer_.width = size.width;
+    ownFramebuffer_.height = size.height;
+    ownFramebuffer_.siz = vi.pixelSizeCode();
+    ownFramebuffer_.fmt = 0;
+    ownFramebuffer_.addressEnd = ownFramebuffer_.address + ownFramebuffer_.imageRowBytes(size.width) * size.height;
+
+    RenderWorker* worker = context_.worker;
+    const ShaderLibrary& library = *context_.shaderLibrary;
+    RenderTarget* target = context_.sharedResources->renderTargetManager.get(
+        RenderTargetKey(ownFramebuffer_.address, size.width, ownFramebuffer_.siz, RenderTargetKey::Color), true);
+    ScratchTexturePair* pair = nullptr;
+    {
+        RenderWorkerExecution execution(worker);
+        target->resize(worker, size.width, size.height);
+        target->resolutionScale = {1.0f, 1.0f, 0.0f, 0.0f};
+        target->downsampleMultiplier = 1;
+        target->clearColor(worker);
+        pair = ownFramebuffer_.uploadRAMToScratchTexture(
+            worker, ramUploadPool_, RenderTarget::Color, ownFramebuffer_.fmt, present.imageBytes.data(),
+            static_cast<uint32_t>(present.imageBytes.size()), 0, size.height, library);
+        if (pair != nullptr) {
+            const RAMTextureChanges changes{pair->valueTexture.get(), pair->changedTexture.get(), pair->readSet.get()};
+            target->copyFromRAMTexture(worker, changes, size.width, size.height, 0, library);
+        }
+    }
+    if (pair != nullptr) ramUploadPool_.release(pair->id);
+    return target->isEmpty() ? nullptr : target;
+}
+
+void PresentQueue::performOperations(Present& present, const Settings& settings) {
+    std::lock_guard lock(operationsMutex_);
+    if (present.framebufferOperations.empty()) return;
+    SharedFrameResources& shared = *context_.sharedResources;
+    FramebufferOperationContext operationContext;
+    operationContext.worker = context_.worker;
+    operationContext.shaderLibrary = context_.shaderLibrary;
+    operationContext.targetManager = &shared.renderTargetManager;
+    operationContext.scratchPool = &operationsPool_;
+    operationContext.resolutionScale = {settings.resolutionScale[0], settings.resolutionScale[1], 0.0f, 0.0f};
+    std::lock_guard sharedLock(shared.presentMutex);
+    RenderWorkerExecution execution(context_.worker);
+    shared.framebufferManager.performOperations(operationContext, present.framebufferOperations);
 }
 
 void PresentQueue::present(uint32_t slot, bool& swapChainGood) {
@@ -217,6 +275,7 @@ void PresentQueue::present(uint32_t slot, bool& swapChainGood) {
     SharedFrameResources& shared = *context_.sharedResources;
     const Settings settings = readSettings();
     const uint32_t sampleCount = shared.renderTargetManager.multisampling().sampleCount;
+    performOperations(present, settings);
 
     uint32_t frames = 1;
     std::unique_lock sharedLock(shared.presentMutex, std::defer_lock);

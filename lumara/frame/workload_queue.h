@@ -36,6 +36,9 @@
 
 namespace Lumara {
 
+class ShaderCache;
+class TextureCache;
+
 class WorkloadQueue {
 public:
     static constexpr uint32_t SlotCount = 4;
@@ -49,6 +52,9 @@ public:
         BufferUploader* reserveUploader = nullptr;  // the application's third; held, not used by the queue
         PresentQueue* presentQueue = nullptr;
         SharedFrameResources* sharedResources = nullptr;
+        // What the frame rendering draws with: the specialised shaders and ubershader, the textures.
+        ShaderCache* shaderCache = nullptr;
+        TextureCache* textureCache = nullptr;
         // The shader library's idle pipeline and its layout; without them the idle thread only sleeps.
         const ferrin::RenderPipeline* idlePipeline = nullptr;
         const ferrin::RenderPipelineLayout* idlePipelineLayout = nullptr;

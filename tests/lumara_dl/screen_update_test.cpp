@@ -181,8 +181,8 @@ TEST_F(ScreenUpdateTest, AShownFramebufferTheCPUWroteIsUploadedForThePresent) {
     ASSERT_EQ(operations.size(), 1u);
     EXPECT_EQ(operations[0].kind, Lumara::FramebufferOperation::WriteChanges);
     EXPECT_EQ(operations[0].writeChanges.address, image);
-    EXPECT_NE(state.framebufferManager.scratchTextures().find(operations[0].writeChanges.scratchTextureId),
-              nullptr);
+    EXPECT_NE(presents.operationsPool().find(operations[0].writeChanges.scratchTextureId), nullptr)
+        << "the present thread draws the changes from its own pool";
     EXPECT_NE(state.framebufferManager.find(image), nullptr) << "the screen update drops nothing";
 
     // An image that no pair drew is not tracked: nothing to upload.
@@ -190,7 +190,7 @@ TEST_F(ScreenUpdateTest, AShownFramebufferTheCPUWroteIsUploadedForThePresent) {
     EXPECT_TRUE(lastPresent().framebufferOperations.empty());
     // The GPU objects were made on this test's device: they go before it.
     state.framebufferManager.destroyFramebuffers({image});
-    state.framebufferManager.scratchTextures() = Lumara::ScratchTexturePool();
+    presents.operationsPool() = Lumara::ScratchTexturePool();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The renderer application set up on lavapipe in a window of its own under the X display: the device
 // it names is vulkaninfo's, frames run through its threads and its end leaves the validation layer
-// quiet; the graphics APIs this platform lacks answer their setup results.
+// quiet, an image no display list drew reaches the window from guest memory; the graphics APIs this
+// platform lacks answer their setup results.
 #include "tests/ferrin/vulkan/vulkan_harness.h"
 
 #include "lumara/app/application.h"
@@ -16,6 +17,9 @@
 #include <SDL.h>
 
 #include <array>
+#include <cmath>
+#include <cstring>
+#include <mutex>
 #include <regex>
 #include <string>
 #include <vector>
@@ -109,6 +113,8 @@ TEST_F(ApplicationTest, SetsUpOnTheDeviceVulkaninfoNamesRunsFramesAndEndsQuietly
     EXPECT_EQ(application.sharedResources->renderTargetManager.multisampling().sampleCount,
               application.multisampling.sampleCount);
     EXPECT_EQ(application.sharedResources->renderTargetManager.usesHDR(), application.usesHDR);
+    EXPECT_EQ(application.workloadQueue->context().shaderCache, application.shaderCache.get());
+    EXPECT_EQ(application.workloadQueue->context().textureCache, application.textureCache.get());
 
     // Frames with screen updates between them: each hands a workload and a present over, and the
     // present thread shows them.
@@ -139,6 +145,63 @@ TEST_F(ApplicationTest, SetsUpOnTheDeviceVulkaninfoNamesRunsFramesAndEndsQuietly
     application.end();
     EXPECT_EQ(application.device, nullptr);
     EXPECT_EQ(application.renderInterface, nullptr);
+}
+
+TEST_F(ApplicationTest, AnImageNoFramebufferCoversIsShownFromItsRDRAMCopy) {
+    // Four flat quadrants of a 320 x 240 16-bit image that no display list drew, in guest memory's
+    // word order (16-bit pixel at address a lives at a ^ 2 in the host's 32-bit words).
+    constexpr std::uint32_t image = 0x200000;
+    constexpr std::uint32_t quadrants[4][3] = {{31, 0, 0}, {0, 31, 0}, {0, 0, 31}, {20, 10, 5}};
+    for (std::uint32_t y = 0; y < 240; ++y) {
+        for (std::uint32_t x = 0; x < 320; ++x) {
+            const std::uint32_t* c = quadrants[(y >= 120 ? 2 : 0) + (x >= 160 ? 1 : 0)];
+            const auto pixel = static_cast<std::uint16_t>((c[0] << 11) | (c[1] << 6) | (c[2] << 1) | 1);
+            std::memcpy(&rdram[(image + (y * 320 + x) * 2) ^ 2], &pixel, 2);
+        }
+    }
+
+    Application application(core, configuration);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(application.setup(0), Application::SetupSuccess);
+    testing::internal::GetCapturedStdout();
+    std::mutex capturesMutex;
+    std::vector<std::uint8_t> captured; // B8G8R8A8 rows, packed
+    application.presentQueue->setCaptureCallback([&](const Lumara::PresentQueue::Capture& capture) {
+        std::lock_guard lock(capturesMutex);
+        captured.resize(std::size_t(capture.width) * capture.height * 4);
+        for (std::uint32_t y = 0; y < capture.height; ++y) {
+            std::memcpy(&captured[y * capture.width * 4], capture.pixels + std::size_t(y) * capture.rowPitch,
+                        capture.width * 4);
+        }
+    });
+    application.presentQueue->captureWidth = 64;
+    application.presentQueue->captureHeight = 48;
+    application.presentQueue->captureInterval = 1;
+
+    showImage(image + 320 * 2); // the origin register points one line in
+    application.updateScreen();
+    application.waitForIdle();
+    EXPECT_EQ(application.presentQueue->presentedId(), 1u);
+
+    // Each quadrant's middle holds its colour, widened to 8 bits and raised to the video interface's
+    // gamma (status bit 3).
+    const auto expected = [](std::uint32_t c) {
+        const double widened = double((c << 3) | (c >> 2));
+        return int(std::lround(255.0 * std::pow(widened / 255.0, double(0.45454544f))));
+    };
+    std::lock_guard lock(capturesMutex);
+    ASSERT_EQ(captured.size(), 64u * 48u * 4u) << "the present was read back";
+    for (int q = 0; q < 4; ++q) {
+        const std::uint32_t x = (q % 2 == 0) ? 16 : 48;
+        const std::uint32_t y = (q < 2) ? 12 : 36;
+        const std::uint8_t* bgra = &captured[(y * 64 + x) * 4];
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(bgra[2 - c], expected(quadrants[q][c]), 2) << "quadrant " << q << " channel " << c;
+        }
+        EXPECT_EQ(bgra[3], 255);
+    }
+    application.presentQueue->setCaptureCallback(nullptr);
+    application.end();
 }
 
 TEST_F(ApplicationTest, GraphicsAPIsThisPlatformLacksAnswerTheirResults) {

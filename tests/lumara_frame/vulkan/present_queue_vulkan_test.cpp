@@ -3,7 +3,8 @@
 // from the window on the first present, and captures every twentieth frame whose pixels are the
 // image's 5-bit colours doubled, centred and raised to the video interface's gamma, computed by hand,
 // or without gamma ImageMagick's point scaling (Nearest) and, within a small error, triangle scaling
-// (Linear) of the same image.
+// (Linear) of the same image; and a present that carries the CPU's writes into the shown framebuffer
+// shows them.
 #include "tests/ferrin/vulkan/test_objects.h"
 #include "tests/ferrin/vulkan/vulkan_harness.h"
 
@@ -22,6 +23,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -85,6 +87,7 @@ protected:
         SDL_SetWindowSize(window_->sdlWindow(), 64, 48);
         library_ = std::make_unique<Lumara::ShaderLibrary>(false, false);
         library_->setupCommonShaders(*interface_, *device_);
+        library_->setupMultisamplingShaders(*interface_, *device_, Lumara::Multisampling(1, false));
         worker_ = std::make_unique<Lumara::RenderWorker>(device_.get(), "Present Graphics",
                                                          ferrin::RenderCommandListType::DIRECT);
         ferrin::RenderSwapChainDesc desc;
@@ -313,6 +316,54 @@ TEST_F(PresentQueueVulkanTest, SixtyPresentsThroughEachFilterShowTheImage) {
     EXPECT_EQ(checkCaptures(flat), (std::vector<std::uint64_t>{240, 260, 280}));
     EXPECT_EQ(queue_->framesPresented, 300u);
     EXPECT_EQ(queue_->capturesTaken, 15u);
+    queue_.reset();
+    EXPECT_TRUE(newValidationErrors().empty());
+}
+
+TEST_F(PresentQueueVulkanTest, TheCPUsWritesAPresentCarriesReachTheShownImage) {
+    start();
+    fillTarget(pattern);
+    Lumara::Framebuffer& shown = *shared_->framebufferManager.find(shownAddress);
+    shown.drawnType = Lumara::Framebuffer::DrawnAsColor;
+
+    // The game's CPU painted the whole framebuffer one colour; the screen update uploads it into the
+    // queue's pool, and the present carries the write of those changes.
+    constexpr std::uint32_t painted[3] = {21, 9, 30};
+    const auto pixel = static_cast<std::uint16_t>((painted[0] << 11) | (painted[1] << 6) | (painted[2] << 1) | 1);
+    std::vector<std::uint8_t> rows(320 * 240 * 2);
+    for (std::size_t i = 0; i < rows.size(); i += 2) std::memcpy(&rows[i], &pixel, 2);
+    Lumara::FramebufferOperation write;
+    write.kind = Lumara::FramebufferOperation::WriteChanges;
+    write.writeChanges.address = shownAddress;
+    {
+        const std::unique_lock presenting = queue_->lockPresenting();
+        Lumara::RenderWorkerExecution execution(worker_.get());
+        Lumara::ScratchTexturePair* pair =
+            shown.uploadRAMToScratchTexture(worker_.get(), queue_->operationsPool(), Lumara::RenderTarget::Color, 0,
+                                            rows.data(), static_cast<std::uint32_t>(rows.size()), 0, 240, *library_);
+        ASSERT_NE(pair, nullptr);
+        write.writeChanges.scratchTextureId = pair->id;
+    }
+    {
+        std::lock_guard lock(shared_->settingsMutex);
+        shared_->userConfiguration.filtering = UserConfiguration::Filtering::Nearest;
+    }
+    for (int i = 0; i < 60; ++i) {
+        Lumara::Present& present = queue_->writeSlot();
+        present.vi = registers(true);
+        present.id = ++presentId_;
+        if (i == 0) present.framebufferOperations = {write};
+        queue_->advanceWriteCursor();
+        queue_->waitForPresentId(presentId_);
+    }
+    queue_->barrier();
+    EXPECT_EQ(checkCaptures(flat), (std::vector<std::uint64_t>{0, 20, 40})) << "the painted colour, from the first";
+    {
+        const std::unique_lock presenting = queue_->lockPresenting();
+        const Lumara::ScratchTexturePair* pair = queue_->operationsPool().find(write.writeChanges.scratchTextureId);
+        ASSERT_NE(pair, nullptr);
+        EXPECT_FALSE(pair->inUse) << "the present's textures are free again once it was shown";
+    }
     queue_.reset();
     EXPECT_TRUE(newValidationErrors().empty());
 }
