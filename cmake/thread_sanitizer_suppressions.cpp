@@ -21,10 +21,6 @@
 // libVkLayer_khronos_validation.so: the Vulkan validation layer of the GPU tests. It keeps its state
 // under locks and worker threads of its own, in code that is not instrumented; ThreadSanitizer reads
 // the frees on its worker and its lock order as races and inversions of ours.
-//
-// libvulkan_lvp.so: lavapipe, the software Vulkan device of the GPU tests. The renderer creates
-// pipelines on several threads of one device, as Vulkan allows; the driver guards its shared pipeline
-// state with synchronisation that is not instrumented, so its own copies and compares look like races.
 extern "C" const char* __tsan_default_suppressions() {
     return "called_from_lib:libunwind.so.8\n"
            "race:swrast_dri.so\n"
