@@ -1,17 +1,14 @@
 #include "runtime/course_select_hook.h"
-#include "runtime/host_table.h"
-
-#include <atomic>
+#include "runtime/host_hook_slot.h"
 
 namespace zanth::course_select_hook {
 
 namespace {
 
-std::atomic<vexil_host_hook_t> unlock_course_hook{nullptr};
+HostHookSlot unlock_course_hook;
 
 std::int32_t zanth_unlock_course(std::uint8_t* rdram, vexil_context* ctx) {
-    const vexil_host_hook_t hook = unlock_course_hook.load(std::memory_order_acquire);
-    return hook != nullptr ? hook(rdram, ctx) : 0;
+    return unlock_course_hook.call(rdram, ctx);
 }
 
 const bool bound_unlock_course =
@@ -20,7 +17,7 @@ const bool bound_unlock_course =
 } // namespace
 
 void install(vexil_host_hook_t unlock_course) {
-    unlock_course_hook.store(unlock_course, std::memory_order_release);
+    unlock_course_hook.install(unlock_course);
 }
 
 } // namespace zanth::course_select_hook

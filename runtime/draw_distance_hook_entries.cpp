@@ -1,36 +1,29 @@
 #include "runtime/draw_distance_hooks.h"
-#include "runtime/host_table.h"
-
-#include <atomic>
+#include "runtime/host_hook_slot.h"
 
 namespace zanth::draw_distance_hooks {
 
 namespace {
 
-std::atomic<vexil_host_hook_t> mesh_queue_emit_hook{nullptr};
-std::atomic<vexil_host_hook_t> mem_alloc_hook{nullptr};
-std::atomic<vexil_host_hook_t> alloc_mtx_hook{nullptr};
-std::atomic<vexil_host_hook_t> frame_end_hook{nullptr};
-
-std::int32_t call(const std::atomic<vexil_host_hook_t>& slot, std::uint8_t* rdram, vexil_context* ctx) {
-    const vexil_host_hook_t hook = slot.load(std::memory_order_acquire);
-    return hook != nullptr ? hook(rdram, ctx) : 0;
-}
+HostHookSlot mesh_queue_emit_hook;
+HostHookSlot mem_alloc_hook;
+HostHookSlot alloc_mtx_hook;
+HostHookSlot frame_end_hook;
 
 std::int32_t zanth_mesh_queue_emit(std::uint8_t* rdram, vexil_context* ctx) {
-    return call(mesh_queue_emit_hook, rdram, ctx);
+    return mesh_queue_emit_hook.call(rdram, ctx);
 }
 
 std::int32_t zanth_mem_alloc(std::uint8_t* rdram, vexil_context* ctx) {
-    return call(mem_alloc_hook, rdram, ctx);
+    return mem_alloc_hook.call(rdram, ctx);
 }
 
 std::int32_t zanth_gfx_alloc_mtx(std::uint8_t* rdram, vexil_context* ctx) {
-    return call(alloc_mtx_hook, rdram, ctx);
+    return alloc_mtx_hook.call(rdram, ctx);
 }
 
 std::int32_t zanth_gfx_frame_end(std::uint8_t* rdram, vexil_context* ctx) {
-    return call(frame_end_hook, rdram, ctx);
+    return frame_end_hook.call(rdram, ctx);
 }
 
 const bool bound_mesh_queue_emit =
@@ -45,10 +38,10 @@ const bool bound_frame_end =
 
 void install(vexil_host_hook_t mesh_queue_emit, vexil_host_hook_t mem_alloc, vexil_host_hook_t alloc_mtx,
              vexil_host_hook_t frame_end) {
-    mesh_queue_emit_hook.store(mesh_queue_emit, std::memory_order_release);
-    mem_alloc_hook.store(mem_alloc, std::memory_order_release);
-    alloc_mtx_hook.store(alloc_mtx, std::memory_order_release);
-    frame_end_hook.store(frame_end, std::memory_order_release);
+    mesh_queue_emit_hook.install(mesh_queue_emit);
+    mem_alloc_hook.install(mem_alloc);
+    alloc_mtx_hook.install(alloc_mtx);
+    frame_end_hook.install(frame_end);
 }
 
 } // namespace zanth::draw_distance_hooks

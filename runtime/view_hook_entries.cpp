@@ -1,26 +1,19 @@
-#include "runtime/host_table.h"
+#include "runtime/host_hook_slot.h"
 #include "runtime/view_hooks.h"
-
-#include <atomic>
 
 namespace zanth::view_hooks {
 
 namespace {
 
-std::atomic<vexil_host_hook_t> set_frustum_hook{nullptr};
-std::atomic<vexil_host_hook_t> cull_planes_hook{nullptr};
-
-std::int32_t call(const std::atomic<vexil_host_hook_t>& slot, std::uint8_t* rdram, vexil_context* ctx) {
-    const vexil_host_hook_t hook = slot.load(std::memory_order_acquire);
-    return hook != nullptr ? hook(rdram, ctx) : 0;
-}
+HostHookSlot set_frustum_hook;
+HostHookSlot cull_planes_hook;
 
 std::int32_t zanth_view_set_frustum(std::uint8_t* rdram, vexil_context* ctx) {
-    return call(set_frustum_hook, rdram, ctx);
+    return set_frustum_hook.call(rdram, ctx);
 }
 
 std::int32_t zanth_widen_cull_planes(std::uint8_t* rdram, vexil_context* ctx) {
-    return call(cull_planes_hook, rdram, ctx);
+    return cull_planes_hook.call(rdram, ctx);
 }
 
 const bool bound_set_frustum =
@@ -31,8 +24,8 @@ const bool bound_cull_planes =
 } // namespace
 
 void install(vexil_host_hook_t set_frustum, vexil_host_hook_t widen_cull_planes) {
-    set_frustum_hook.store(set_frustum, std::memory_order_release);
-    cull_planes_hook.store(widen_cull_planes, std::memory_order_release);
+    set_frustum_hook.install(set_frustum);
+    cull_planes_hook.install(widen_cull_planes);
 }
 
 } // namespace zanth::view_hooks
