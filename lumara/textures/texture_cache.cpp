@@ -45,7 +45,7 @@ void recordBarriers(ferrin::RenderCommandList* list, uint32_t stages,
 
 } // namespace
 
-TextureCache::TextureCache(RenderWorker* directWorker, RenderWorker* copyWorker, uint32_t,
+TextureCache::TextureCache(RenderWorker* directWorker, RenderWorker* copyWorker, uint32_t streamWorkerCount,
                            const ShaderLibrary* shaderLibrary)
     : shaderLibrary_(shaderLibrary), directWorker_(directWorker), copyWorker_(copyWorker) {
     copyDoneSemaphore_ = directWorker_->device->createCommandSemaphore();
@@ -57,9 +57,15 @@ TextureCache::TextureCache(RenderWorker* directWorker, RenderWorker* copyWorker,
     createNeutralTexture();
     textureCacheThreadRunning_ = true;
     textureCacheThread_ = std::thread(&TextureCache::threadLoop, this);
+    // Every worker counts as busy until it first waits, so waiting for them also waits for their start.
+    streamActiveCount_ = int32_t(streamWorkerCount);
+    streamWorkerCount_ = streamWorkerCount;
+    for (uint32_t i = 0; i < streamWorkerCount; i++) streamThreads_.push_back(std::make_unique<StreamThread>(this));
 }
 
 TextureCache::~TextureCache() {
+    waitForStreamWorkers(true);
+    streamThreads_.clear();
     if (textureCacheThread_.joinable()) {
         {
             // Under the mutex, so that the thread cannot miss the wake-up between its test and its wait.
@@ -122,15 +128,21 @@ void TextureCache::waitForGPUUploads() {
 void TextureCache::threadLoop() {
     setCurrentThreadName("Lumara Texture");
     std::vector<TextureUpload> batch;
+    std::vector<StreamedTexture> streamed;
     while (true) {
         {
             std::unique_lock<std::mutex> lock(uploadQueueMutex_);
-            uploadQueueChanged_.wait(lock,
-                                     [this] { return !textureCacheThreadRunning_ || !uploadQueue_.empty(); });
-            if (uploadQueue_.empty()) return; // stopped with nothing left
+            uploadQueueChanged_.wait(lock, [this] {
+                return !textureCacheThreadRunning_ || !uploadQueue_.empty() || !streamedTextures_.empty();
+            });
+            if (uploadQueue_.empty() && streamedTextures_.empty()) return; // stopped with nothing left
             // The queue keeps its entries until they are published, so waiters see them as pending.
             batch = uploadQueue_;
+            streamed.swap(streamedTextures_);
         }
+        if (!streamed.empty()) installStreamedTextures(streamed);
+        streamed.clear();
+        if (batch.empty()) continue;
         processBatch(batch);
         {
             std::lock_guard<std::mutex> lock(uploadQueueMutex_);
@@ -331,6 +343,78 @@ bool TextureCache::hasReplacement(uint64_t) const {
     return false;
 }
 
+void TextureCache::installStreamedTextures(std::vector<StreamedTexture>& streamed) {
+    std::vector<ferrin::RenderTextureBarrier> ready;
+    for (const StreamedTexture& entry : streamed) {
+        ready.push_back({entry.texture->texture.get(), ferrin::RenderTextureLayout::SHADER_READ});
+    }
+    {
+        RenderWorkerExecution execution(directWorker_);
+        recordBarriers(directWorker_->commandList.get(),
+                       ferrin::RenderBarrierStage::GRAPHICS | ferrin::RenderBarrierStage::COMPUTE, ready);
+    }
+    std::lock_guard<std::mutex> lock(textureMapMutex);
+    for (StreamedTexture& entry : streamed) {
+        textureMap.replacementMap.addLoadedTexture(std::move(entry.texture), entry.packIndex, entry.relativePath,
+                                                   !entry.preload);
+    }
+}
+
+void TextureCache::queueStreamRequests(std::vector<StreamRequest> requests) {
+    {
+        std::lock_guard<std::mutex> lock(streamMutex_);
+        for (StreamRequest& request : requests) streamRequests_.push_back(std::move(request));
+    }
+    streamChanged_.notify_all();
+}
+
+void TextureCache::waitForStreamWorkers(bool clearRequests) {
+    std::unique_lock<std::mutex> lock(streamMutex_);
+    if (clearRequests) streamRequests_.clear();
+    // A request still queued is work to come, unless no worker exists to take it.
+    streamIdle_.wait(lock, [this] {
+        return streamActiveCount_ < 1 && (streamRequests_.empty() || streamWorkerCount_ == 0);
+    });
+}
+
+ferrin::RenderDevice* TextureCache::streamDevice() const {
+    return directWorker_->device;
+}
+
+bool TextureCache::takeStreamRequest(const std::atomic<bool>& running, StreamRequest& request) {
+    std::unique_lock<std::mutex> lock(streamMutex_);
+    streamActiveCount_ -= 1;
+    if (streamActiveCount_ < 1) streamIdle_.notify_all();
+    streamChanged_.wait(lock, [&] { return !running || !streamRequests_.empty(); });
+    streamActiveCount_ += 1;
+    if (streamRequests_.empty()) return false;
+    request = std::move(streamRequests_.back());
+    streamRequests_.pop_back();
+    return true;
+}
+
+void TextureCache::stopStreamThread(std::atomic<bool>& running) {
+    {
+        // Under the mutex, so that the worker cannot miss the wake-up between its test and its wait.
+        std::lock_guard<std::mutex> lock(streamMutex_);
+        running = false;
+    }
+    streamChanged_.notify_all();
+}
+
+FileSystem* TextureCache::streamFileSystem(uint32_t packIndex) {
+    const auto& fileSystems = textureMap.replacementMap.fileSystems;
+    return packIndex < fileSystems.size() ? fileSystems[packIndex].get() : nullptr;
+}
+
+void TextureCache::handOverStreamedTexture(StreamedTexture streamed) {
+    {
+        std::lock_guard<std::mutex> lock(uploadQueueMutex_);
+        streamedTextures_.push_back(std::move(streamed));
+    }
+    uploadQueueChanged_.notify_all();
+}
+
 uint64_t TextureCache::getAverageStreamLoadTime() {
     std::lock_guard<std::mutex> lock(streamStatsMutex_);
     return streamLoadTimeTotal_ == 0 ? 0 : streamLoadTimeTotal_ / streamLoadCount_;
@@ -340,6 +424,11 @@ void TextureCache::addStreamLoadTime(uint64_t microseconds) {
     std::lock_guard<std::mutex> lock(streamStatsMutex_);
     streamLoadTimeTotal_ += microseconds;
     streamLoadCount_ += 1;
+}
+
+uint64_t TextureCache::streamLoadCount() {
+    std::lock_guard<std::mutex> lock(streamStatsMutex_);
+    return streamLoadCount_;
 }
 
 } // namespace Lumara

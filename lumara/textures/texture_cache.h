@@ -4,8 +4,9 @@
 // and publishes them in the texture map, where the renderer finds them by hash and the display-list
 // state evicts those left unused. Textures released while frames may still sample them are freed
 // once every lock holder that could have seen them has let go.
-// Replacement packs are not loaded yet: the replacement map is a stand-in that holds none, so no
-// hash has a replacement and no stream worker runs.
+// Replacement files are streamed by the stream workers into the replacement map. Replacement packs
+// are not loaded yet: the replacement map is a stand-in that installs none, so no hash has a
+// replacement.
 #pragma once
 
 #include "ferrin/render_buffer.h"
@@ -14,6 +15,7 @@
 #include "ferrin/render_pool.h"
 #include "ferrin/render_sync.h"
 #include "lumara/shaders/fixed_descriptor_sets.h"
+#include "lumara/textures/stream_workers.h"
 #include "lumara/textures/texture.h"
 #include "lumara/textures/texture_map.h"
 #include "lumara/textures/texture_upload.h"
@@ -23,6 +25,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -31,18 +34,20 @@
 
 namespace Lumara {
 
+class FileSystem;
 class RenderWorker;
 class ShaderLibrary;
 
 class TextureCache final : public TextureUploadQueue {
 public:
     // The application's "Texture Direct" and "Texture Copy" workers (not owned) and its shader
-    // library with the texture decoder. streamWorkerCount is for the replacement stream workers,
-    // which come with replacement packs; none start yet. Starts the "Lumara Texture" thread.
+    // library with the texture decoder. Starts the "Lumara Texture" thread, then streamWorkerCount
+    // stream workers.
     TextureCache(RenderWorker* directWorker, RenderWorker* copyWorker, uint32_t streamWorkerCount,
                  const ShaderLibrary* shaderLibrary);
-    // Lets the thread finish the batch it works on (requests queued before are still made), joins
-    // it, then frees the GPU objects and every texture.
+    // Drops the stream requests not taken, waits for the stream workers and stops them; lets the
+    // thread finish the batch it works on (requests queued before are still made), joins it, then
+    // frees the GPU objects and every texture.
     ~TextureCache();
 
     TextureCache(const TextureCache&) = delete;
@@ -83,14 +88,22 @@ public:
     // Whether a loaded replacement pack has an entry for the hash: never, while no pack loads.
     bool hasReplacement(uint64_t hash) const;
 
+    // Queues replacement files for the stream workers, in one go: the last of them is served first.
+    void queueStreamRequests(std::vector<StreamRequest> requests);
+    // Returns once no stream worker is busy and no request waits (clearRequests drops those first).
+    void waitForStreamWorkers(bool clearRequests);
+    // Microseconds a stream file load took on average; 0 before the first.
     uint64_t getAverageStreamLoadTime();
     void addStreamLoadTime(uint64_t microseconds);
+    uint64_t streamLoadCount();
 
     // The renderer's texture snapshot reads the map directly under this mutex.
     TextureMap textureMap;
     mutable std::mutex textureMapMutex;
 
 private:
+    friend class StreamThread;
+
     struct NewTexture {
         uint64_t hash;
         std::unique_ptr<Texture> texture;
@@ -106,6 +119,8 @@ private:
 
     void createNeutralTexture();
     void threadLoop();
+    // Moves streamed textures to the shader-read layout and hands them to the replacement map.
+    void installStreamedTextures(std::vector<StreamedTexture>& streamed);
     // One batch from begin to publication.
     void processBatch(std::vector<TextureUpload>& batch);
     // Under textureMapMutex: takes what the map released into the deferred list.
@@ -113,17 +128,35 @@ private:
     // Under textureMapMutex: frees the released textures no holder can still sample.
     void freeUnreachableTextures();
 
+    // For the stream workers. The device their render workers use.
+    ferrin::RenderDevice* streamDevice() const;
+    // Waits for a request or for `running` to clear; takes the newest request. False without one.
+    bool takeStreamRequest(const std::atomic<bool>& running, StreamRequest& request);
+    void stopStreamThread(std::atomic<bool>& running);
+    // The file system of a pack; null for a pack index the replacement map does not have.
+    FileSystem* streamFileSystem(uint32_t packIndex);
+    void handOverStreamedTexture(StreamedTexture streamed);
+
     const ShaderLibrary* shaderLibrary_;
     RenderWorker* directWorker_;
     RenderWorker* copyWorker_;
 
     std::vector<TextureUpload> uploadQueue_;
+    std::vector<StreamedTexture> streamedTextures_; // under uploadQueueMutex_
     std::vector<std::unique_ptr<ferrin::RenderBuffer>> tmemUploadBuffers_;
     std::vector<std::unique_ptr<TextureDecodeDescriptorSet>> decodeDescriptorSets_;
     std::mutex uploadQueueMutex_;
     std::condition_variable uploadQueueChanged_;
     std::condition_variable uploadQueueFinished_;
     std::atomic<bool> textureCacheThreadRunning_{false};
+
+    // The stream workers' queue: taken from the back, the newest first.
+    std::deque<StreamRequest> streamRequests_;
+    std::mutex streamMutex_;
+    std::condition_variable streamChanged_;
+    std::condition_variable streamIdle_;
+    int32_t streamActiveCount_ = 0; // workers not waiting for a request
+    uint32_t streamWorkerCount_ = 0;
 
     std::mutex streamStatsMutex_;
     uint64_t streamLoadTimeTotal_ = 0;
@@ -138,8 +171,9 @@ private:
     std::vector<Holder> holders_;
     std::vector<ReleasedTexture> releasedTextures_;
 
-    // Last: the thread starts once everything it reads exists.
+    // Last: the threads start once everything they read exists.
     std::thread textureCacheThread_;
+    std::vector<std::unique_ptr<StreamThread>> streamThreads_;
 };
 
 } // namespace Lumara

@@ -1,0 +1,122 @@
+// The texture cache's stream workers on lavapipe, reading the texture loaders' images through a
+// folder pack: the newest request is served first, every file load counts once in the statistics
+// whether or not the file exists, and requests from several threads at once reach the workers
+// (run under ThreadSanitizer).
+#include "lumara/app/file_system_directory.h"
+#include "lumara/frame/current_thread.h"
+#include "lumara/frame/render_worker.h"
+#include "lumara/shaders/shader_library.h"
+#include "lumara/textures/texture_cache.h"
+#include "tests/ferrin/vulkan/vulkan_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ferrin_test {
+namespace {
+
+class StreamWorkersTest : public VulkanTest {
+protected:
+    void SetUp() override {
+        VulkanTest::SetUp();
+        library_ = std::make_unique<Lumara::ShaderLibrary>(false, false);
+        library_->setupCommonShaders(*interface_, *device_);
+        direct_ = std::make_unique<Lumara::RenderWorker>(device_.get(), "Texture Direct",
+                                                         ferrin::RenderCommandListType::DIRECT);
+        copy_ = std::make_unique<Lumara::RenderWorker>(device_.get(), "Texture Copy",
+                                                       ferrin::RenderCommandListType::COPY);
+    }
+
+    void TearDown() override {
+        cache_.reset();
+        copy_.reset();
+        direct_.reset();
+        library_.reset();
+        VulkanTest::TearDown();
+    }
+
+    // A cache with the workers and the loaders' images as pack 0.
+    void makeCache(uint32_t streamWorkers) {
+        cache_ = std::make_unique<Lumara::TextureCache>(direct_.get(), copy_.get(), streamWorkers, library_.get());
+        std::lock_guard<std::mutex> lock(cache_->textureMapMutex);
+        cache_->textureMap.replacementMap.fileSystems.push_back(
+            std::make_unique<Lumara::FileSystemDirectory>(ZANTH_TEXTURE_LOADING_FIXTURES));
+    }
+
+    // The paths of the streamed textures the cache thread has handed to the replacement map, once
+    // there are `count`.
+    std::vector<std::string> loadedPaths(size_t count) {
+        cache_->waitForStreamWorkers(false);
+        while (true) {
+            {
+                std::lock_guard<std::mutex> lock(cache_->textureMapMutex);
+                const auto& loaded = cache_->textureMap.replacementMap.loadedTextures;
+                if (loaded.size() >= count) {
+                    std::vector<std::string> paths;
+                    for (const auto& entry : loaded) paths.push_back(entry.relativePath);
+                    return paths;
+                }
+            }
+            Lumara::sleepMilliseconds(1);
+        }
+    }
+
+    std::unique_ptr<Lumara::ShaderLibrary> library_;
+    std::unique_ptr<Lumara::RenderWorker> direct_;
+    std::unique_ptr<Lumara::RenderWorker> copy_;
+    std::unique_ptr<Lumara::TextureCache> cache_;
+};
+
+TEST_F(StreamWorkersTest, TheNewestRequestLoadsFirstAndReachesTheReplacementMap) {
+    makeCache(1);
+    EXPECT_EQ(cache_->getAverageStreamLoadTime(), 0u);
+    cache_->queueStreamRequests({{0, "pattern.png", true}, {0, "none.dds", false}});
+    EXPECT_EQ(loadedPaths(2), (std::vector<std::string>{"none.dds", "pattern.png"}));
+    EXPECT_EQ(cache_->streamLoadCount(), 2u);
+
+    std::lock_guard<std::mutex> lock(cache_->textureMapMutex);
+    const auto& loaded = cache_->textureMap.replacementMap.loadedTextures;
+    EXPECT_TRUE(loaded[0].evictable);
+    EXPECT_FALSE(loaded[1].evictable); // preloaded
+    EXPECT_EQ(loaded[1].texture->width, 16u);
+    EXPECT_EQ(loaded[1].texture->height, 8u);
+    EXPECT_EQ(loaded[0].texture->mipmaps, 4u);
+}
+
+TEST_F(StreamWorkersTest, AFileThatIsMissingOrDoesNotDecodeCountsOnceAndLoadsNothing) {
+    makeCache(1);
+    cache_->queueStreamRequests({{0, "missing.png", false}});
+    cache_->waitForStreamWorkers(false);
+    EXPECT_EQ(cache_->streamLoadCount(), 1u);
+    // Bytes that are no image, a pack that does not exist and an empty path (not even counted).
+    cache_->queueStreamRequests({{0, "pattern.rgba", false}, {7, "pattern.png", false}, {0, "", false}});
+    cache_->waitForStreamWorkers(false);
+    EXPECT_EQ(cache_->streamLoadCount(), 3u);
+    cache_->queueStreamRequests({{0, "pixel.png", false}});
+    EXPECT_EQ(loadedPaths(1), std::vector<std::string>{"pixel.png"});
+}
+
+TEST_F(StreamWorkersTest, RequestsFromSeveralThreadsAllReachTheWorkers) {
+    makeCache(2);
+    const char* names[] = {"pixel.png", "missing.png", "dxt1.dds", "pattern.png"};
+    std::vector<std::thread> requesters;
+    for (int t = 0; t < 3; t++) {
+        requesters.emplace_back([&, t] {
+            for (int i = 0; i < 8; i++) cache_->queueStreamRequests({{0, names[(t + i) % 4], false}});
+        });
+    }
+    for (std::thread& requester : requesters) requester.join();
+    cache_->waitForStreamWorkers(false);
+    EXPECT_EQ(cache_->streamLoadCount(), 24u);
+    EXPECT_EQ(loadedPaths(18).size(), 18u);
+
+    // A cache torn down with requests still queued drops them.
+    cache_->queueStreamRequests(std::vector<Lumara::StreamRequest>(20, {0, "pattern.png", false}));
+    cache_.reset();
+}
+
+} // namespace
+} // namespace ferrin_test
