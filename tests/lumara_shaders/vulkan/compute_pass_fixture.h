@@ -68,7 +68,8 @@ protected:
         list_->setComputePushConstants(0, constants, 0, size);
     }
 
-    // A 2D texture of `format` holding `bytes` (rows tightly packed), left ready for shaders to read.
+    // A 2D texture of `format` holding `bytes` (rows tightly packed), left ready for compute and graphics
+    // shaders to read.
     std::unique_ptr<ferrin::RenderTexture> uploadedTexture(std::uint32_t width, std::uint32_t height,
                                                            ferrin::RenderFormat format, const void* bytes,
                                                            std::uint64_t size) {
@@ -84,16 +85,21 @@ protected:
         toLayout(texture, ferrin::RenderTextureLayout::COPY_DEST, ferrin::RenderBarrierStage::COPY);
         list_->copyTextureRegion(subresource(texture), footprint(staging.get(), width, height, format), 0, 0,
                                  0, nullptr);
-        toLayout(texture, ferrin::RenderTextureLayout::SHADER_READ, ferrin::RenderBarrierStage::COMPUTE);
+        toLayout(texture, ferrin::RenderTextureLayout::SHADER_READ,
+                 ferrin::RenderBarrierStage::GRAPHICS | ferrin::RenderBarrierStage::COMPUTE);
         kept_.push_back(std::move(staging));
     }
 
-    // A device buffer that shaders write, of 32-bit elements seen through `format`.
+    // A device buffer that compute shaders write, of 32-bit elements seen through `format`; the barrier
+    // names the compute stage, so that a later readBack waits for the shader's writes.
     std::unique_ptr<ferrin::RenderBuffer> storageBuffer(std::uint64_t size) {
-        return device_->createBuffer({size, ferrin::RenderHeapType::DEFAULT,
-                                      ferrin::RenderBufferFlag::FORMATTED |
-                                          ferrin::RenderBufferFlag::STORAGE |
-                                          ferrin::RenderBufferFlag::UNORDERED_ACCESS});
+        auto buffer = device_->createBuffer({size, ferrin::RenderHeapType::DEFAULT,
+                                             ferrin::RenderBufferFlag::FORMATTED |
+                                                 ferrin::RenderBufferFlag::STORAGE |
+                                                 ferrin::RenderBufferFlag::UNORDERED_ACCESS});
+        const ferrin::RenderBufferBarrier write{buffer.get(), ferrin::RenderBufferAccess::WRITE};
+        list_->barriers(ferrin::RenderBarrierStage::COMPUTE, &write, 1, nullptr, 0);
+        return buffer;
     }
 
     // Records a copy of the buffer after the compute work; the bytes are there after run().
