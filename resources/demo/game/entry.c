@@ -11,6 +11,8 @@ static u64 main_stack[STACK_SIZE / 8];
 
 extern s32 gTvType;
 
+u32 g_frames_ms;
+
 static void main_entry(void* arg) {
     (void)arg;
     check_arith64();
@@ -36,8 +38,9 @@ static void main_entry(void* arg) {
         mod_probe_frame();
         demo_results()->frames = frame + 1;
         u32 now = demo_time_ms();
-        u32 every = now - demo_results()->start_ms < DEMO_RESULTS_EARLY_MS ? DEMO_RESULTS_STORE_MS
-                                                                           : DEMO_RESULTS_LATE_MS;
+        if (frame == 1) g_frames_ms = now;
+        u32 every = g_frames_ms == 0 || now - g_frames_ms < DEMO_RESULTS_EARLY_MS ? DEMO_RESULTS_STORE_MS
+                                                                                 : DEMO_RESULTS_LATE_MS;
         if (now - stored_ms >= every) {
             pak_store_results();
             stored_ms = now;

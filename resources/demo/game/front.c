@@ -134,9 +134,10 @@ void front_frame(u32 frame) {
         channels[0].read_addr = (u32)song_buffer + 0x10;
         Music_LoadSong(&song_loader, 1);
     }
-    /* The name-entry screen keeps to console time, whatever the logos take on a slow host. */
-    u32 since = demo_time_ms() - r->start_ms;
-    if (since >= DEMO_NAME_ENTRY_FIRST_MS && since < DEMO_NAME_ENTRY_END_MS) {
+    /* The name-entry screen keeps to console time from the loop's start, whatever the logos take on
+     * a slow host. */
+    u32 since = demo_time_ms() - g_frames_ms;
+    if (g_frames_ms != 0 && since >= DEMO_NAME_ENTRY_FIRST_MS && since < DEMO_NAME_ENTRY_END_MS) {
         NameEntry_Update(frame);
         r->name_dpad |= g_pads[0].button & DPAD_BUTTONS;
     }

@@ -53,6 +53,10 @@ void audio_frame(void);
 void gfx_init(void);
 void gfx_frame(u32 frame);
 void front_frame(u32 frame);
+/* Console time when the frame loop got going (the end of its second frame), 0 before: the first
+ * frames' graphics tasks may wait on the host's renderer building its shaders, seconds on a slow
+ * host, and what keeps to console time after the boot counts from here. */
+extern u32 g_frames_ms;
 void world_frame(u32 frame);
 void mod_probe_frame(void);
 

@@ -3,7 +3,7 @@
  * memory (big-endian 32-bit words on the console; host-order words in the host's
  * guest memory). The game also keeps a copy in a Controller Pak note ("ZANTH DEMO",
  * extension "R"), renewed at the end of a frame every DEMO_RESULTS_STORE_MS of console
- * time during the first DEMO_RESULTS_EARLY_MS after GameEntry and every
+ * time until DEMO_RESULTS_EARLY_MS after the frame loop got going and every
  * DEMO_RESULTS_LATE_MS after that (each write is a line in the host's log), so that a
  * run's results outlive the process (big-endian words at the start of the note). Every
  * counter of the loop moves once per frame and the note is copied between frames, so
@@ -14,7 +14,7 @@
 
 #define DEMO_RESULTS_ADDR 0x80500000u
 #define DEMO_RESULTS_MAGIC 0x5A444D4Fu /* "ZDMO" */
-#define DEMO_RESULTS_VERSION 11u
+#define DEMO_RESULTS_VERSION 12u
 /* A pool word of the results: its size in bytes and its guest address. */
 #define DEMO_POOL_BYTES(word) (((word) >> 20) * 64u)
 #define DEMO_POOL_ADDRESS(word) (0x80000000u | ((word)&0xFFFFFu) << 3)
