@@ -41,7 +41,7 @@ void prepareEnvironment() {
                                 << "khronos_validation.log_filename = "
                                 << VulkanTest::validationLog().string() << "\n"
                                 << "khronos_validation.report_flags = error,warn\n"
-                                << "khronos_validation.enables = VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT\n";
+                                << "khronos_validation.validate_sync = true\n";
         std::ofstream(VulkanTest::validationLog(), std::ios::trunc).flush();
         setenv("VK_ICD_FILENAMES", ZANTH_LAVAPIPE_ICD, 1);
         setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 1);
