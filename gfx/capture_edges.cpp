@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace zanth::capture {
 
@@ -14,6 +15,37 @@ std::uint8_t luma(const std::uint8_t* bgra) {
 
 double mean_of(double total, int count) {
     return count == 0 ? 0.0 : total / count;
+}
+
+// How much the 2 * `lines` lines of a band pair changed since the last frame: each line's mean
+// absolute luma change over its `length` samples (line i's sample k at i * line_step + k * sample_step),
+// the mean of the first and of the second band, and the first line with the largest change.
+struct BandChanges {
+    double first = 0, second = 0, max = 0;
+    std::uint32_t max_line = 0;
+};
+
+BandChanges compare_bands(const std::vector<std::uint8_t>& now, const std::vector<std::uint8_t>& before,
+                          std::uint32_t lines, std::uint32_t length, std::size_t line_step,
+                          std::size_t sample_step) {
+    BandChanges changes;
+    double sums[2] = {0, 0};
+    for (std::uint32_t i = 0; i < 2 * lines; ++i) {
+        double total = 0;
+        for (std::uint32_t k = 0; k < length; ++k) {
+            const std::size_t at = i * line_step + k * sample_step;
+            total += std::abs(now[at] - before[at]);
+        }
+        const double change = total / length;
+        if (change > changes.max) {
+            changes.max = change;
+            changes.max_line = i;
+        }
+        sums[i < lines ? 0 : 1] += change;
+    }
+    changes.first = sums[0] / lines;
+    changes.second = sums[1] / lines;
+    return changes;
 }
 
 } // namespace
@@ -51,51 +83,29 @@ void EdgesMeasurement::add_frame(const std::uint8_t* pixels, std::uint32_t width
     }
 
     if (have_rows_) {
-        double sums[2] = {0, 0};
-        for (std::uint32_t i = 0; i < 2 * rows_; ++i) {
-            double total = 0;
-            for (std::uint32_t x = 0; x < width; ++x) {
-                const std::size_t at = static_cast<std::size_t>(i) * width + x;
-                total += std::abs(rows[at] - row_band_[at]);
-            }
-            const double change = total / width;
-            if (change > row_max_) {
-                row_max_ = change;
-                row_y_ = static_cast<int>(row_of(i));
-            }
-            sums[i < rows_ ? 0 : 1] += change;
+        const BandChanges changes = compare_bands(rows, row_band_, rows_, width, width, 1);
+        if (changes.max > row_max_) {
+            row_max_ = changes.max;
+            row_y_ = static_cast<int>(row_of(changes.max_line));
         }
-        const double top = sums[0] / rows_;
-        const double bottom = sums[1] / rows_;
-        top_max_ = std::max(top_max_, top);
-        bottom_max_ = std::max(bottom_max_, bottom);
-        top_total_ += top;
-        bottom_total_ += bottom;
+        top_max_ = std::max(top_max_, changes.first);
+        bottom_max_ = std::max(bottom_max_, changes.second);
+        top_total_ += changes.first;
+        bottom_total_ += changes.second;
     }
     row_band_ = std::move(rows);
     have_rows_ = true;
 
     if (have_columns_) {
-        double sums[2] = {0, 0};
-        for (std::uint32_t i = 0; i < 2 * band; ++i) {
-            double total = 0;
-            for (std::uint32_t y = 0; y < height; ++y) {
-                const std::size_t at = static_cast<std::size_t>(y) * 2 * band + i;
-                total += std::abs(columns[at] - column_band_[at]);
-            }
-            const double change = total / height;
-            if (change > column_max_) {
-                column_max_ = change;
-                column_x_ = static_cast<int>(column_of(i));
-            }
-            sums[i < band ? 0 : 1] += change;
+        const BandChanges changes = compare_bands(columns, column_band_, band, height, 1, 2 * band);
+        if (changes.max > column_max_) {
+            column_max_ = changes.max;
+            column_x_ = static_cast<int>(column_of(changes.max_line));
         }
-        const double left = sums[0] / band;
-        const double right = sums[1] / band;
-        left_max_ = std::max(left_max_, left);
-        right_max_ = std::max(right_max_, right);
-        left_total_ += left;
-        right_total_ += right;
+        left_max_ = std::max(left_max_, changes.first);
+        right_max_ = std::max(right_max_, changes.second);
+        left_total_ += changes.first;
+        right_total_ += changes.second;
         ++compared_;
     }
     column_band_ = std::move(columns);
