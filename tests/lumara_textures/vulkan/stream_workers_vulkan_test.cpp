@@ -4,10 +4,7 @@
 // (run under ThreadSanitizer).
 #include "lumara/app/file_system_directory.h"
 #include "lumara/frame/current_thread.h"
-#include "lumara/frame/render_worker.h"
-#include "lumara/shaders/shader_library.h"
-#include "lumara/textures/texture_cache.h"
-#include "tests/ferrin/vulkan/vulkan_harness.h"
+#include "tests/lumara_textures/vulkan/texture_cache_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,26 +15,8 @@
 namespace ferrin_test {
 namespace {
 
-class StreamWorkersTest : public VulkanTest {
+class StreamWorkersTest : public TextureCacheFixture {
 protected:
-    void SetUp() override {
-        VulkanTest::SetUp();
-        library_ = std::make_unique<Lumara::ShaderLibrary>(false, false);
-        library_->setupCommonShaders(*interface_, *device_);
-        direct_ = std::make_unique<Lumara::RenderWorker>(device_.get(), "Texture Direct",
-                                                         ferrin::RenderCommandListType::DIRECT);
-        copy_ = std::make_unique<Lumara::RenderWorker>(device_.get(), "Texture Copy",
-                                                       ferrin::RenderCommandListType::COPY);
-    }
-
-    void TearDown() override {
-        cache_.reset();
-        copy_.reset();
-        direct_.reset();
-        library_.reset();
-        VulkanTest::TearDown();
-    }
-
     // A cache with the workers and the loaders' images as pack 0.
     void makeCache(uint32_t streamWorkers) {
         cache_ = std::make_unique<Lumara::TextureCache>(direct_.get(), copy_.get(), streamWorkers, library_.get());
@@ -64,10 +43,6 @@ protected:
         }
     }
 
-    std::unique_ptr<Lumara::ShaderLibrary> library_;
-    std::unique_ptr<Lumara::RenderWorker> direct_;
-    std::unique_ptr<Lumara::RenderWorker> copy_;
-    std::unique_ptr<Lumara::TextureCache> cache_;
 };
 
 TEST_F(StreamWorkersTest, TheNewestRequestLoadsFirstAndReachesTheReplacementMap) {

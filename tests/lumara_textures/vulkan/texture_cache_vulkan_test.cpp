@@ -1,11 +1,8 @@
 // The texture cache on lavapipe: decoded tiles read back with the address and stride of their tile,
 // raw and byte-less requests, requests queued while a batch runs, the neutral slot 0, eviction with
 // lock holders that overlap, and callers on several threads at once (run under ThreadSanitizer).
-#include "lumara/frame/render_worker.h"
-#include "lumara/shaders/shader_library.h"
-#include "lumara/textures/texture_cache.h"
 #include "tests/ferrin/vulkan/test_objects.h"
-#include "tests/ferrin/vulkan/vulkan_harness.h"
+#include "tests/lumara_textures/vulkan/texture_cache_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +15,10 @@ namespace {
 
 using ferrin::RenderFormat;
 
-class TextureCacheTest : public VulkanTest {
+class TextureCacheTest : public TextureCacheFixture {
 protected:
     void SetUp() override {
-        VulkanTest::SetUp();
-        library_ = std::make_unique<Lumara::ShaderLibrary>(false, false);
-        library_->setupCommonShaders(*interface_, *device_);
-        direct_ = std::make_unique<Lumara::RenderWorker>(device_.get(), "Texture Direct",
-                                                         ferrin::RenderCommandListType::DIRECT);
-        copy_ = std::make_unique<Lumara::RenderWorker>(device_.get(), "Texture Copy",
-                                                       ferrin::RenderCommandListType::COPY);
+        TextureCacheFixture::SetUp();
         cache_ = std::make_unique<Lumara::TextureCache>(direct_.get(), copy_.get(), 1, library_.get());
         reader_ = std::make_unique<Lumara::RenderWorker>(device_.get(), "Test Reader",
                                                          ferrin::RenderCommandListType::DIRECT);
@@ -35,11 +26,7 @@ protected:
 
     void TearDown() override {
         reader_.reset();
-        cache_.reset();
-        copy_.reset();
-        direct_.reset();
-        library_.reset();
-        VulkanTest::TearDown();
+        TextureCacheFixture::TearDown();
     }
 
     // Level 0 of a texture of 1 or 4 bytes a texel, rows tightly packed; the texture is left ready
@@ -76,10 +63,6 @@ protected:
         return cache_->getTexture(index);
     }
 
-    std::unique_ptr<Lumara::ShaderLibrary> library_;
-    std::unique_ptr<Lumara::RenderWorker> direct_;
-    std::unique_ptr<Lumara::RenderWorker> copy_;
-    std::unique_ptr<Lumara::TextureCache> cache_;
     std::unique_ptr<Lumara::RenderWorker> reader_;
 };
 
