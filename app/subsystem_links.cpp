@@ -4,8 +4,10 @@
 #include "diag/dl_tracer.h"
 #include "diag/latency.h"
 #include "gfx/context_services.h"
+#include "gfx/draw_distance_settings.h"
 #include "gfx/hfr_options.h"
 #include "gfx/widescreen_cull.h"
+#include "host/frame_time.h"
 #include "host/subsystem_options.h"
 #include "input/cheats.h"
 #include "input/input_hooks.h"
@@ -48,6 +50,8 @@ void link_subsystems() {
     name_entry::set_listener(&note_name_entry);
     input::set_view_predicate(&widescreen::view_active);
     input::set_menus_open_predicate(&ui::is_open);
+    // The draw-distance hooks time themselves while a frame-time recording runs.
+    drawdist::set_timing_source(&ftime::recording);
 
     gfx::ContextServices renderer;
     renderer.install_render_hooks = &ui::install_render_hooks;

@@ -129,6 +129,11 @@ ferrin::RenderPipeline* ShaderCache::pipelineFor(const ShaderDescription& descri
     return uberShader_->getPipeline(depthTest, depthWrite, coverageAdd);
 }
 
+std::size_t ShaderCache::submittedCount() const {
+    std::lock_guard lock(submissionMutex_);
+    return requestedHashes_.size();
+}
+
 std::size_t ShaderCache::compiledCount() const {
     std::lock_guard lock(compiledMutex_);
     return compiledShaders_.size();

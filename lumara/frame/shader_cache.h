@@ -64,6 +64,8 @@ public:
     // ubershader is not forced, else the ubershader's for its depth and coverage bits.
     ferrin::RenderPipeline* pipelineFor(const ShaderDescription& description, bool forceUbershader) const;
 
+    // Distinct descriptions requested so far.
+    std::size_t submittedCount() const;
     std::size_t compiledCount() const;
     std::size_t failedCount() const;
     // Descriptions waiting for a compile thread.
