@@ -18,6 +18,7 @@ public:
     SystemInterface_SDL& operator=(const SystemInterface_SDL&) = delete;
 
     void SetWindow(SDL_Window* window) { window_ = window; }
+    SDL_Window* window() const { return window_; }
 
     // Seconds since the first call of any instance.
     double elapsed_time() override;
