@@ -17,6 +17,8 @@
 
 namespace Lumara {
 
+class FileSystem;
+
 struct ReplacementConfiguration {
     ReplacementAutoPath autoPath = ReplacementAutoPath::Lumara;
     ReplacementOperation defaultOperation = ReplacementOperation::Stream;
@@ -82,6 +84,12 @@ public:
     // The same over every record of one pack's resolved table, from its stored choices.
     void resolveOperations(ResolvedPathMap& table) const;
     void resolveShifts(ResolvedPathMap& table) const;
+
+    // Finds for every entry the pack file that replaces its hash and records it in the pack's table
+    // (the first entry of a hash wins); the files whose effective operation is Preload go into the
+    // preload set. Raises std::filesystem::filesystem_error when a folder pack cannot be read.
+    static void resolvePaths(const ReplacementDatabase& database, FileSystem& fileSystem, uint32_t packIndex,
+                             ResolvedPathMap& table, ReplacementPathSet& preloadSet);
 
     // "%016llx".
     static std::string hashToString(uint64_t hash);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace Lumara {
 
@@ -22,5 +23,7 @@ struct ResolvedReplacement {
 
 // One pack's resolved entries, by texture hash.
 using ResolvedPathMap = std::unordered_map<uint64_t, ResolvedReplacement>;
+// Relative paths of one pack's files.
+using ReplacementPathSet = std::unordered_set<std::string>;
 
 } // namespace Lumara
