@@ -1,0 +1,142 @@
+// The demo's frames as the player sees them: the program renders the game's display lists into its
+// render targets and the present thread shows them scaled into the window; ImageMagick reads the
+// presents dumped as PNG files and the window itself. The colours are worked out by hand from the
+// game's fill colours: each 5-bit channel widened to 8 bits (c << 3 | c >> 2), then the video
+// output's gamma of 0.45454544 (the demo's video mode sets it): round(255 * (v / 255) ^ 0.45454544).
+#include "demo_run.h"
+#include "tests/firstrun/run_tool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using demo_test::demo_rom;
+using demo_test::DemoRun;
+using zanth_test::ProgramRun;
+
+using Colour = std::array<int, 3>;
+
+// The background, 0x10, 0x18, 0x40 in RGBA5551: 16, 24, 66 widened.
+constexpr Colour background{72, 87, 138};
+// The extended part's aligned fill rectangle, 0x20, 0xE0, 0x40: 33, 231, 66 widened.
+constexpr Colour alignedFill{101, 244, 138};
+
+// Where an image shows the game: its place and size in the image.
+struct Placement {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Where a game pixel's centre lands: the game's 320 x 240 picture scaled by the largest whole factor
+// that fits and centred.
+std::pair<int, int> windowPoint(const Placement& in, int x, int y) {
+    const int k = std::max(1, std::min(in.width / 320, in.height / 240));
+    return {in.x + (in.width - 320 * k) / 2 + x * k + k / 2, in.y + (in.height - 240 * k) / 2 + y * k + k / 2};
+}
+
+// The program's window on the X server, from xwininfo's tree of the root window.
+std::optional<Placement> programWindow() {
+    const fixtures::ToolRun tree = fixtures::run_tool({"xwininfo", "-root", "-tree"});
+    std::smatch found;
+    if (!std::regex_search(tree.out, found,
+                           std::regex("\\(\"zanth\" \"zanth\"\\) +([0-9]+)x([0-9]+)\\+(-?[0-9]+)\\+(-?[0-9]+)"))) {
+        return std::nullopt;
+    }
+    return Placement{std::stoi(found[3]), std::stoi(found[4]), std::stoi(found[1]), std::stoi(found[2])};
+}
+
+Colour pixel(const fs::path& file, std::pair<int, int> at) {
+    const std::string p = "p{" + std::to_string(at.first) + "," + std::to_string(at.second) + "}";
+    const fixtures::ToolRun run = fixtures::run_tool(
+        {"convert", file.string(), "-format", "%[fx:round(255*" + p + ".r)] %[fx:round(255*" + p + ".g)] %[fx:round(255*" + p + ".b)]",
+         "info:"});
+    Colour colour{-1, -1, -1};
+    std::istringstream(run.out) >> colour[0] >> colour[1] >> colour[2];
+    return colour;
+}
+
+void expectNear(const Colour& seen, const Colour& wanted, const std::string& what) {
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(seen[c], wanted[c], 2) << what << " channel " << c << ": (" << seen[0] << ", " << seen[1] << ", "
+                                           << seen[2] << ")";
+    }
+}
+
+// The game's pixels that no turning triangle reaches: the background in the corner and the aligned
+// fill rectangle near the top right.
+void expectFixedPixels(const fs::path& image, const Placement& game) {
+    SCOPED_TRACE(image.string());
+    expectNear(pixel(image, windowPoint(game, 4, 4)), background, "background at (4, 4)");
+    expectNear(pixel(image, windowPoint(game, 295, 23)), alignedFill, "fill at (295, 23)");
+}
+
+// Presents dumped so far, in order.
+std::vector<fs::path> presentDumps(const fs::path& folder) {
+    std::vector<fs::path> found;
+    if (!fs::exists(folder)) return found;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with("present_")) found.push_back(entry.path());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+TEST_F(DemoRun, ThePresentsShowTheGamesFills) {
+    const fs::path settings = temp_.path() / "settings";
+    const fs::path dumps = temp_.path() / "dumps";
+    const ProgramRun built = run(settings, {"--build-game", "--no-ui", "--rom", demo_rom.string()});
+    ASSERT_EQ(built.status, 0) << built.out << built.err;
+
+    // The first presents may come before the first frame was drawn (the shaders are still being
+    // built, for seconds under a sanitizer): the run goes on until a later present was dumped.
+    const auto later = [&](const DemoResults& results) {
+        return checks_done(results) && presentDumps(dumps).size() >= 3;
+    };
+    const ProgramRun result = play(settings,
+                                   {"--no-ui", "--msaa", "0", "--aspect", "original", "--dump-dir", dumps.string(),
+                                    "--present-dump-every", "30"},
+                                   1, later);
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    expect_demo_passed(settings, 1);
+
+    const std::vector<fs::path> presents = presentDumps(dumps);
+    ASSERT_GE(presents.size(), 3u) << result.out;
+    std::smatch size;
+    const std::string name = presents.back().filename().string();
+    ASSERT_TRUE(std::regex_match(name, size, std::regex("present_[0-9]{6}_([0-9]+)x([0-9]+)\\.png"))) << name;
+    expectFixedPixels(presents.back(), {0, 0, std::stoi(size[1]), std::stoi(size[2])});
+}
+
+// The same colours in the window while the game runs, read from the X server's root window.
+TEST_F(DemoRun, TheWindowShowsTheGamesFills) {
+    const fs::path settings = temp_.path() / "settings";
+    const ProgramRun built = run(settings, {"--build-game", "--no-ui", "--rom", demo_rom.string()});
+    ASSERT_EQ(built.status, 0) << built.out << built.err;
+
+    const fs::path screen = temp_.path() / "screen.png";
+    Placement window;
+    const auto drawn = [&](const DemoResults& results) {
+        if (!checks_done(results)) return false;
+        const std::optional<Placement> found = programWindow();
+        if (!found || fixtures::run_tool({"import", "-window", "root", screen.string()}).status != 0) return false;
+        window = *found;
+        return pixel(screen, windowPoint(window, 4, 4)) == background;
+    };
+    const ProgramRun result = play(settings, {"--no-ui", "--msaa", "0", "--aspect", "original"}, 1, drawn);
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    ASSERT_TRUE(fs::exists(screen));
+    expectFixedPixels(screen, window);
+}
+
+} // namespace
