@@ -12,7 +12,7 @@ packages=(
   gcc-mips-linux-gnu binutils-mips-linux-gnu qemu-user
   spirv-headers spirv-tools glslang-tools
   xvfb xauth sox imagemagick pngcheck gdb libdigest-crc-perl python3 python3-numpy file libxml2-utils
-  zip unzip libarchive-tools 7zip zstd socat jq xdotool
+  zip unzip libarchive-tools 7zip zstd socat jq xdotool x11-utils
   libvulkan-dev libvulkan-volk-dev vulkan-validationlayers vulkan-tools
   libimgui-dev libstb-dev
   libfreetype-dev fonts-lato fonts-dejavu-core
