@@ -16,7 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <thread>
+#include <functional>
 
 namespace zanth::ui::testing {
 namespace {
@@ -76,17 +76,30 @@ protected:
         std::ofstream(root_ / "ui" / name) << text;
     }
 
+    // Runs the call on a thread of its own. An SDL thread: SDL keeps the error text of each thread
+    // that set one (the dummy video driver sets one for every system cursor it cannot make) and frees
+    // it only when one of its own threads ends.
+    static void on_thread(const std::function<void()>& call) {
+        SDL_Thread* thread = SDL_CreateThread(
+            [](void* data) {
+                (*static_cast<const std::function<void()>*>(data))();
+                return 0;
+            },
+            "menu test", const_cast<std::function<void()>*>(&call));
+        ASSERT_NE(thread, nullptr) << SDL_GetError();
+        SDL_WaitThread(thread, nullptr);
+    }
     // The init hook on a thread of its own, as the renderer's setup runs it; the fonts are missing.
     void init() {
         ::testing::internal::CaptureStderr();
-        std::thread([this] { render_hook_init(&interface_, device_.get()); }).join();
+        on_thread([this] { render_hook_init(&interface_, device_.get()); });
         init_errors_ = ::testing::internal::GetCapturedStderr();
     }
     // One draw on another thread; answers how many draws it recorded.
     std::size_t draw(std::uint32_t width = 1280, std::uint32_t height = 720) {
         FakeFramebuffer framebuffer(width, height);
         list_->begin();
-        std::thread([&] { render_hook_draw(list_.get(), &framebuffer); }).join();
+        on_thread([&] { render_hook_draw(list_.get(), &framebuffer); });
         list_->end();
         std::size_t draws = 0;
         for (const auto& command : static_cast<ferrin_recording::RecordingCommandList&>(*list_).commands()) {

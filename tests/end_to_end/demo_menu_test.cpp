@@ -1,0 +1,186 @@
+// The settings menu over the running demo, driven as a player drives it: Escape on the game's window
+// (xdotool, on an X server of the test's own) opens and closes it, the screen read back with
+// ImageMagick's import shows the panel's colour where the style sheet puts the panel, keys held while
+// it is open do not reach the game, and the first-run hint shows on the first start only.
+#include "demo_console.h"
+#include "tests/host/private_display.h"
+#include "tests/host/program_runner.h"
+#include "tests/host/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using demo_test::Console;
+using zanth_test::TempFolder;
+
+const fs::path demo_rom = fs::path(ZANTH_BINARY_DIR) / "demo" / "demo-us-1.1.z64";
+const fs::path xdotool = "/usr/bin/xdotool";
+const fs::path import_program = "/usr/bin/import";
+const fs::path convert_program = "/usr/local/bin/convert";
+// The results word with port 1's buttons of the game's last read.
+const std::string last_buttons = "0x8050001C";
+
+struct Rgb {
+    int r = -1, g = -1, b = -1;
+    bool near(Rgb other) const {
+        return std::abs(r - other.r) <= 3 && std::abs(g - other.g) <= 3 && std::abs(b - other.b) <= 3;
+    }
+};
+// The panel (#1c2233) and the hint box (#3d7fd9) of the menus' style sheet.
+constexpr Rgb panel_colour{0x1c, 0x22, 0x33};
+constexpr Rgb hint_colour{0x3d, 0x7f, 0xd9};
+
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+class DemoMenu : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(demo_rom)) GTEST_SKIP() << "the demo ROMs are not built";
+        for (const fs::path& tool : {xdotool, import_program, convert_program}) {
+            if (!fs::exists(tool)) GTEST_SKIP() << tool << " is not installed (tools/setup.sh installs it)";
+        }
+        ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start";
+        const zanth_test::ProgramRun build =
+            zanth_test::run_program_at(ZANTH_PROGRAM, {"--config", settings_.string(), "--build-game",
+                                                       "--no-ui", "--rom", demo_rom.string()});
+        ASSERT_EQ(build.status, 0) << build.out << build.err;
+    }
+
+    std::map<std::string, std::string> on_display() const { return {{"DISPLAY", display_.name()}}; }
+    std::vector<std::string> words() const {
+        return {"--config", settings_.string(), "--no-ui", "--control"};
+    }
+
+    std::string tool(const fs::path& program, const std::vector<std::string>& args) const {
+        const zanth_test::ProgramRun run = zanth_test::run_program_at(program, args, on_display());
+        EXPECT_EQ(run.status, 0) << program << " " << run.err;
+        return run.out;
+    }
+
+    // The game window's place and size on the screen.
+    Geometry window() const {
+        std::istringstream lines(
+            tool(xdotool, {"search", "--sync", "--name", "Orlavel", "getwindowgeometry", "--shell"}));
+        Geometry g;
+        std::string line;
+        while (std::getline(lines, line)) {
+            const std::string value = line.substr(line.find('=') + 1);
+            if (line.starts_with("X=")) g.x = std::stoi(value);
+            if (line.starts_with("Y=")) g.y = std::stoi(value);
+            if (line.starts_with("WIDTH=")) g.width = std::stoi(value);
+            if (line.starts_with("HEIGHT=")) g.height = std::stoi(value);
+        }
+        return g;
+    }
+
+    // The screen's pixel at a point, read back from the X server.
+    Rgb pixel(int x, int y) const {
+        const fs::path shot = temp_.path() / "screen.png";
+        tool(import_program, {"-window", "root", shot.string()});
+        const std::string bytes = tool(convert_program, {shot.string(), "-crop",
+                                                         "1x1+" + std::to_string(x) + "+" + std::to_string(y),
+                                                         "-depth", "8", "rgb:-"});
+        if (bytes.size() < 3) return {};
+        return {static_cast<unsigned char>(bytes[0]), static_cast<unsigned char>(bytes[1]),
+                static_cast<unsigned char>(bytes[2])};
+    }
+
+    // Waits, a few game frames at a time, until the point shows (or stops showing) the colour; false
+    // when that never happened within `frames` game frames.
+    bool colour_within(Console& console, int x, int y, Rgb colour, bool shown, int frames) const {
+        for (int waited = 0; waited <= frames; waited += 10) {
+            if (pixel(x, y).near(colour) == shown) return true;
+            console.send("wait 10");
+            console.reply("ok wait");
+        }
+        return false;
+    }
+
+    void key(const std::string& action, const std::string& name) const {
+        tool(xdotool, {"search", "--sync", "--name", "Orlavel", "windowfocus", "--sync", action, name});
+    }
+
+    static void quit(Console& console) {
+        console.send("quit");
+        EXPECT_EQ(console.reply("ok quit"), "ok quit");
+        const zanth_test::ProgramRun run = console.wait();
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+    }
+
+    const zanth_test::PrivateDisplay display_;
+    TempFolder temp_;
+    fs::path settings_ = temp_.path() / "settings";
+};
+
+TEST_F(DemoMenu, EscapeOpensThePanelKeysStayFromTheGameAndEscapeClosesIt) {
+    Console console(ZANTH_PROGRAM, words(), on_display());
+    console.send("watch 0x80500018 1");
+    ASSERT_TRUE(console.reply("ok watch").starts_with("ok watch 0x80500018=1 "));
+    const Geometry g = window();
+    ASSERT_GT(g.width, 0);
+    // Six pixels inside the panel's bottom-left corner (it is inset by a tenth on every side), in its
+    // padding, where nothing is drawn over its background.
+    const int x = g.x + g.width / 10 + 6;
+    const int y = g.y + g.height * 9 / 10 - 6;
+    EXPECT_FALSE(pixel(x, y).near(panel_colour)) << "closed at the start";
+
+    key("key", "Escape");
+    EXPECT_TRUE(colour_within(console, x, y, panel_colour, true, 600)) << "the panel never showed";
+
+    // Space is bound to A and C-down; while the menu is open the game reads nothing.
+    key("keydown", "space");
+    console.send("wait 30");
+    console.reply("ok wait");
+    console.send("peek " + last_buttons);
+    EXPECT_EQ(console.reply("ok peek"), "ok peek " + last_buttons + " 00000000");
+    key("keyup", "space");
+
+    key("key", "Escape");
+    EXPECT_TRUE(colour_within(console, x, y, panel_colour, false, 600)) << "the panel stayed";
+    quit(console);
+}
+
+// The hint's time is the renderer's, not the game's: from 3 s to 15 s after the renderer came up. The
+// screen is read back over and over from the start, so a slow game does not hide it.
+TEST_F(DemoMenu, TheHintShowsOnTheFirstStartOnly) {
+    const fs::path marker = settings_ / "ui-hint-shown";
+    EXPECT_FALSE(fs::exists(marker));
+    {
+        Console console(ZANTH_PROGRAM, words(), on_display());
+        const Geometry g = window();
+        // The middle of the hint box, 4 pixels below its top edge at 85 % of the window's height.
+        const int x = g.x + g.width / 2;
+        const int y = g.y + g.height * 85 / 100 + 4;
+        bool seen = false;
+        for (int shot = 0; shot < 400 && !seen; ++shot) seen = pixel(x, y).near(hint_colour);
+        EXPECT_TRUE(seen) << "the hint never showed";
+        quit(console);
+    }
+    EXPECT_TRUE(fs::exists(marker));
+    {
+        Console console(ZANTH_PROGRAM, words(), on_display());
+        const Geometry g = window();
+        const int x = g.x + g.width / 2;
+        const int y = g.y + g.height * 85 / 100 + 4;
+        console.send("watch 0x80500018 1");
+        ASSERT_TRUE(console.reply("ok watch").starts_with("ok watch 0x80500018=1 "));
+        bool seen = false;
+        for (int shot = 0; shot < 50 && !seen; ++shot) seen = pixel(x, y).near(hint_colour);
+        EXPECT_FALSE(seen) << "the hint showed again";
+        quit(console);
+    }
+}
+
+} // namespace
