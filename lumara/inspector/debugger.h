@@ -43,6 +43,8 @@ class Debugger {
 public:
     // The tint of a draw call under a hovered node: (1, 0, 1, 0.5) packed.
     static const uint32_t highlightColor;
+    // The ImGui popup that lists the picked draw calls; opened by the caller of pickDrawCalls.
+    static constexpr const char* drawCallPopupId = "##popupCallindices";
 
     int32_t focusLoadOperation = -1; // load operation to open and scroll to; -1 none
     int32_t focusTile = -1;          // draw-call tile to open and scroll to; -1 none
@@ -71,9 +73,13 @@ public:
     // exist leaves the camera as it was.
     void setCameraFromProjection(const Workload& workload, uint32_t pair, uint32_t projection);
     // The draw calls whose rectangle or triangles lie under the cursor (VI image pixels), nearest
-    // first, each once, into pickedCalls. False, with nothing changed, when there are none: then no
-    // popup is to be opened.
+    // first, each once, into pickedCalls. True when the caller is to open drawCallPopupId; false,
+    // with nothing changed, when there are none.
     bool pickDrawCalls(const Workload& workload, const Float4& cursor);
+    // Draws the pick popup in the current inspector frame: hovering an entry highlights its draw
+    // call, choosing one focuses it. Entries that no longer name a draw call are left out; a closed
+    // popup forgets the picks. Returns focusRequested.
+    bool drawCallPopup(Workload& workload);
     // Tints one draw call; indices that do not exist in the workload are ignored.
     static void highlightDrawCall(Workload& workload, const DrawCallIndices& indices);
     // Colours every draw call but the hovered one for the chosen view, follows the viewed pair's
