@@ -82,6 +82,10 @@ public:
     bool drawCallPopup(Workload& workload);
     // Tints one draw call; indices that do not exist in the workload are ignored.
     static void highlightDrawCall(Workload& workload, const DrawCallIndices& indices);
+    // Focuses what the workload's warning at this position names: the last draw call whose load
+    // operations or tiles hold the warning's index, or the draw call a blender warning was raised
+    // for. A warning that names nothing, or a position past the list, changes nothing.
+    void focusWarning(const Workload& workload, uint32_t warningIndex);
     // Colours every draw call but the hovered one for the chosen view, follows the viewed pair's
     // image address, and counts the frame.
     FrameStatistics colourDrawCalls(Workload& workload);

@@ -150,3 +150,59 @@ TEST(DebuggerRecordTest, HighlightTintsOnlyAnExistingCall) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DebuggerWarningsTest, ChoosingAWarningFocusesWhatItNames) {
+    zanth::test::DebuggerWorkload frame;
+    frame.addPair();
+    frame.addProjection(Lumara::Projection::Rectangle);
+    Lumara::DrawCall call;
+    call.loadIndex = 0;
+    call.loadCount = 3;
+    call.tileIndex = 0;
+    call.tileCount = 2;
+    frame.addCall(call);
+    frame.addPair();
+    frame.addProjection(Lumara::Projection::Perspective);
+    frame.addProjection(Lumara::Projection::Perspective);
+    call.loadIndex = 2; // shares load operation 2 with the first call: the later call wins
+    call.loadCount = 2;
+    call.tileIndex = 2;
+    call.tileCount = 1;
+    frame.addCall(call);
+    Lumara::Workload& w = frame.workload;
+    w.warnings.resize(4);
+    w.warnings[0].kind = Lumara::Workload::Warning::LoadOperation;
+    w.warnings[0].index = 2;
+    w.warnings[1].kind = Lumara::Workload::Warning::TextureTile;
+    w.warnings[1].index = 1;
+    w.warnings[2].kind = Lumara::Workload::Warning::BlenderWithoutFastPath;
+    w.warnings[2].position[0] = 1;
+    w.warnings[2].position[1] = 1;
+    w.warnings[2].position[2] = 0;
+    w.warnings[3].kind = Lumara::Workload::Warning::LoadOperation;
+    w.warnings[3].index = 9; // in no draw call's range
+
+    Lumara::Debugger debugger;
+    debugger.focusWarning(w, 3);
+    debugger.focusWarning(w, 4);
+    EXPECT_FALSE(debugger.focusRequested);
+    EXPECT_EQ(debugger.focusLoadOperation, -1);
+
+    debugger.focusWarning(w, 0);
+    EXPECT_TRUE(debugger.focusRequested);
+    EXPECT_EQ(debugger.focusLoadOperation, 2);
+    EXPECT_EQ(debugger.focusCall, (DrawCallIndices{1, 1, 0}));
+
+    debugger.focusWarning(w, 1);
+    EXPECT_EQ(debugger.focusTile, 1);
+    EXPECT_EQ(debugger.focusCall, (DrawCallIndices{0, 0, 0}));
+
+    debugger.focusWarning(w, 2);
+    EXPECT_EQ(debugger.focusCall, (DrawCallIndices{1, 1, 0}));
+    EXPECT_EQ(debugger.focusLoadOperation, -1);
+    EXPECT_EQ(debugger.focusTile, -1);
+}
+
+} // namespace

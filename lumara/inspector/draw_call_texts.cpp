@@ -1,0 +1,178 @@
+#include "lumara/inspector/draw_call_texts.h"
+
+#include "lumara/dl/blender_emulation.h"
+#include "lumara/frame/draw_call.h"
+#include "lumara/frame/framebuffer_operation.h"
+
+#include <array>
+#include <cstdarg>
+#include <cstdio>
+
+namespace Lumara {
+
+namespace {
+
+__attribute__((format(printf, 1, 2))) std::string format(const char* pattern, ...) {
+    char buffer[256];
+    va_list arguments;
+    va_start(arguments, pattern);
+    std::vsnprintf(buffer, sizeof buffer, pattern, arguments);
+    va_end(arguments);
+    return buffer;
+}
+
+uint32_t bits(uint32_t word, uint32_t low, uint32_t count) {
+    return (word >> low) & ((1u << count) - 1);
+}
+
+int bit(uint32_t word, uint32_t index) {
+    return static_cast<int>((word >> index) & 1);
+}
+
+template <size_t N> std::string named(const std::array<const char*, N>& names, uint32_t value) {
+    return value < N && names[value] != nullptr ? names[value]
+                                                : format("Unknown (%d)", static_cast<int>(value));
+}
+
+TextLine line(std::string text, std::string sameLine = {}, uint32_t depth = 0) {
+    return TextLine{depth, std::move(text), std::move(sameLine)};
+}
+
+} // namespace
+
+std::string imageFormatName(uint32_t format) {
+    static constexpr std::array<const char*, 5> names = {"G_IM_FMT_RGBA", nullptr, "G_IM_FMT_CI",
+                                                         "G_IM_FMT_IA", "G_IM_FMT_I"};
+    return named(names, format);
+}
+
+std::string pixelSizeName(uint32_t size) {
+    static constexpr std::array<const char*, 4> names = {"G_IM_SIZ_4b", "G_IM_SIZ_8b", "G_IM_SIZ_16b",
+                                                         "G_IM_SIZ_32b"};
+    return named(names, size);
+}
+
+std::string clampMirrorName(uint32_t mode) {
+    static constexpr std::array<const char*, 4> names = {"G_TX_WRAP", "G_TX_MIRROR", "G_TX_CLAMP",
+                                                         "G_TX_MIRROR | G_TX_CLAMP"};
+    return named(names, mode);
+}
+
+const char* framebufferOperationName(uint32_t kind) {
+    switch (kind) {
+    case FramebufferOperation::WriteChanges:
+        return "WriteChanges";
+    case FramebufferOperation::CreateTileCopy:
+        return "CreateTileCopy";
+    case FramebufferOperation::ReinterpretTile:
+        return "ReinterpretTile";
+    default:
+        return "Unknown";
+    }
+}
+
+std::vector<TextLine> rectangleLines(const DrawCall& call) {
+    const FixedRect& r = call.rect;
+    // The steps are signed 5.10 values; the line shows their 32-bit sign extension as unsigned.
+    const int32_t dsdx = call.dsdx;
+    const int32_t dtdy = call.dtdy;
+    return {
+        line(format("Rect: %d %d %d %d (%0.2f %0.2f %0.2f %0.2f)", r.ulx, r.uly, r.lrx, r.lry, r.ulx / 4.0,
+                    r.uly / 4.0, r.lrx / 4.0, r.lry / 4.0)),
+        line(format("Dsdx: %u (%0.6f)", static_cast<uint32_t>(dsdx), dsdx / 1024.0)),
+        line(format("Dtdy: %u (%0.6f)", static_cast<uint32_t>(dtdy), dtdy / 1024.0)),
+    };
+}
+
+std::vector<TextLine> otherModeLowLines(uint32_t l, uint32_t h) {
+    static constexpr std::array<const char*, 4> alphaCompare = {"G_AC_NONE", "G_AC_THRESHOLD", "UNKNOWN",
+                                                                "G_AC_DITHER"};
+    static constexpr std::array<const char*, 4> coverage = {"CVG_DST_CLAMP", "CVG_DST_WRAP", "CVG_DST_FULL",
+                                                            "CVG_DST_SAVE"};
+    static constexpr std::array<const char*, 4> zMode = {"ZMODE_OPA", "ZMODE_INTER", "ZMODE_XLU",
+                                                         "ZMODE_DEC"};
+    std::vector<TextLine> lines = {
+        line(std::string("Alpha compare: ") + alphaCompare[bits(l, 0, 2)]),
+        line(std::string("Coverage destination: ") + coverage[bits(l, 8, 2)]),
+        line(format("Coverage multiply alpha: %d", bit(l, 12))),
+        line(format("Alpha coverage select: %d", bit(l, 13))),
+        line(format("Color on coverage: %d", bit(l, 7))),
+        line(format("Anti-aliasing enabled: %d", bit(l, 3))),
+        line(bit(l, 2) != 0 ? "Z source: G_ZS_PRIM" : "Z source: G_ZS_PIXEL"),
+        line(format("Z compare: %d", bit(l, 4))),
+        line(format("Z update: %d", bit(l, 5))),
+        line(std::string("Z mode: ") + zMode[bits(l, 10, 2)]),
+        line(format("Force blender: %d", bit(l, 14))),
+    };
+    const BlenderEmulation blender(l, h);
+    lines.push_back(line(format("Blender cycles used: %d", static_cast<int>(blender.cyclesUsed))));
+    lines.push_back(line(format("Blender cycles computed: %d", static_cast<int>(blender.cyclesComputed))));
+    lines.push_back(line(format("Blender simple emulation: %d", blender.simpleEmulation ? 1 : 0)));
+    if (!blender.simpleEmulation) {
+        lines.push_back(line(format("Blender approximation: %d", static_cast<int>(blender.approximation))));
+    }
+    for (uint32_t i = 0; i < 2; i++) {
+        const BlenderEmulation::Cycle& c = blender.cycles[i];
+        const char* p = blenderColorInputName(c.p);
+        const char* m = blenderColorInputName(c.m);
+        const char* a = blenderAInputName(c.a);
+        const char* b = blenderBInputName(c.b);
+        lines.push_back(line(format("Cycle #%d:", static_cast<int>(i))));
+        lines.push_back(line(format("P: %s", p), {}, 1));
+        lines.push_back(line(format("M: %s", m), {}, 1));
+        lines.push_back(line(format("A: %s", a), {}, 1));
+        lines.push_back(line(format("B: %s", b), {}, 1));
+        const bool divided = i + 1 == blender.cyclesComputed;
+        lines.push_back(line(format("Color = (%s * %s + %s * %s)", p, a, m, b),
+                             divided ? format(" / (%s + %s)", a, b) : std::string(), 1));
+        if (!blender.simpleEmulation) {
+            lines.push_back(line(format("Passthrough: %d", c.passthrough ? 1 : 0), {}, 1));
+            lines.push_back(
+                line(format("Numerator can overflow: %d", c.numeratorCanOverflow ? 1 : 0), {}, 1));
+            lines.push_back(
+                line(format("Uses framebuffer color: %d", c.usesFramebufferColor ? 1 : 0), {}, 1));
+        }
+    }
+    return lines;
+}
+
+std::vector<TextLine> otherModeHighLines(uint32_t h) {
+    static constexpr std::array<const char*, 4> cycleType = {"G_CYC_1CYCLE", "G_CYC_2CYCLE", "G_CYC_COPY",
+                                                             "G_CYC_FILL"};
+    static constexpr std::array<const char*, 4> filter = {"G_TF_POINT", "Unknown", "G_TF_BILERP",
+                                                          "G_TF_AVERAGE"};
+    static constexpr std::array<const char*, 4> detail = {"G_TD_CLAMP", "G_TD_SHARPEN", "G_TD_DETAIL",
+                                                          "G_TD_SHARPEN | G_TD_DETAIL"};
+    static constexpr std::array<const char*, 4> lut = {"G_TT_NONE", "Unknown", "G_TT_RGBA16", "G_TT_IA16"};
+    static constexpr std::array<const char*, 4> alphaDither = {"G_AD_PATTERN", "G_AD_NOTPATTERN",
+                                                               "G_AD_NOISE", "G_AD_DISABLE"};
+    static constexpr std::array<const char*, 4> rgbDither = {"G_CD_MAGICSQ", "G_CD_BAYER", "G_CD_NOISE",
+                                                             "G_CD_DISABLE"};
+    return {
+        line("Cycle type:", cycleType[bits(h, 20, 2)]),
+        line("Texture filtering:", filter[bits(h, 12, 2)]),
+        line("Texture detail:", detail[bits(h, 17, 2)]),
+        line("Texture LUT:", lut[bits(h, 14, 2)]),
+        line("Alpha Dither:", alphaDither[bits(h, 4, 2)]),
+        line("RGB Dither:", rgbDither[bits(h, 6, 2)]),
+        line(format("Combiner key: %s", bit(h, 8) != 0 ? "G_CK_KEY" : "G_CK_NONE")),
+        line(format("Texture LOD: %s", bit(h, 16) != 0 ? "G_TL_LOD" : "G_TL_TILE")),
+        line(format("Texture perspective: %s", bit(h, 19) != 0 ? "G_TP_PERSP" : "G_TP_NONE")),
+    };
+}
+
+std::vector<TextLine> geometryModeLines(const DrawCall& call) {
+    const uint32_t g = call.geometryMode;
+    return {
+        line(format("Lighting: %d", bit(g, 17))),
+        line(format("Point lighting: %d", bit(g, 22))),
+        line(format("Texture gen: %d", bit(g, 18))),
+        line(format("Texture gen linear: %d", bit(g, 19))),
+        line(format("Fog: %d", bit(g, 16))),
+        line(format("Cull flags: %u", g & call.cullMask)),
+        line(format("Shading: %u", static_cast<uint32_t>(bit(g, 2)))),
+        line(format("Shading smooth: %u", (g & call.shadingSmoothMask) != 0 ? 1u : 0u)),
+    };
+}
+
+} // namespace Lumara

@@ -1,0 +1,38 @@
+// The text lines of the draw-call inspector that decode a draw call's words: its rectangle, other
+// modes with the blender analysis, and geometry mode, plus the names of image formats, pixel sizes,
+// clamp modes and framebuffer operations the debugger shows everywhere. The window draws each line
+// at its depth, with the optional second part on the same line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Lumara {
+
+struct DrawCall;
+
+struct TextLine {
+    uint32_t depth = 0; // indent steps below the node
+    std::string text;
+    std::string sameLine; // drawn after text on the same line; empty for none
+
+    bool operator==(const TextLine&) const = default;
+};
+
+// "G_IM_FMT_RGBA", "G_IM_FMT_CI", "G_IM_FMT_IA", "G_IM_FMT_I", else "Unknown (n)".
+std::string imageFormatName(uint32_t format);
+// "G_IM_SIZ_4b" to "G_IM_SIZ_32b", else "Unknown (n)".
+std::string pixelSizeName(uint32_t size);
+// "G_TX_WRAP", "G_TX_MIRROR", "G_TX_CLAMP", "G_TX_MIRROR | G_TX_CLAMP", else "Unknown (n)".
+std::string clampMirrorName(uint32_t mode);
+// "WriteChanges", "CreateTileCopy", "ReinterpretTile", else "Unknown".
+const char* framebufferOperationName(uint32_t kind);
+
+// "Rect: ..." and the texture steps of a rectangle, each step sign-extended and printed unsigned.
+std::vector<TextLine> rectangleLines(const DrawCall& call);
+std::vector<TextLine> otherModeLowLines(uint32_t otherModeL, uint32_t otherModeH);
+std::vector<TextLine> otherModeHighLines(uint32_t otherModeH);
+std::vector<TextLine> geometryModeLines(const DrawCall& call);
+
+} // namespace Lumara

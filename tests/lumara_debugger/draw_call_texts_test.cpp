@@ -1,0 +1,132 @@
+// The decoded lines of the draw-call inspector and the debugger's enumeration names.
+#include "lumara/frame/draw_call.h"
+#include "lumara/inspector/draw_call_texts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using Lumara::TextLine;
+
+constexpr uint32_t forceBlend = 1u << 14;
+constexpr uint32_t twoCycle = 1u << 20;
+
+uint32_t blender(uint32_t p0, uint32_t a0, uint32_t m0, uint32_t b0, uint32_t p1 = 0, uint32_t a1 = 0,
+                 uint32_t m1 = 0, uint32_t b1 = 0) {
+    return p0 << 30 | a0 << 26 | m0 << 22 | b0 << 18 | p1 << 28 | a1 << 24 | m1 << 20 | b1 << 16;
+}
+
+bool hasLineStarting(const std::vector<TextLine>& lines, const std::string& start) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const TextLine& l) { return l.text.rfind(start, 0) == 0; });
+}
+
+const TextLine* findLine(const std::vector<TextLine>& lines, const std::string& text, size_t skip = 0) {
+    for (const TextLine& l : lines) {
+        if (l.text == text && skip-- == 0) return &l;
+    }
+    return nullptr;
+}
+
+TEST(DrawCallTextsTest, EnumerationNames) {
+    EXPECT_EQ(Lumara::imageFormatName(0), "G_IM_FMT_RGBA");
+    EXPECT_EQ(Lumara::imageFormatName(1), "Unknown (1)");
+    EXPECT_EQ(Lumara::imageFormatName(4), "G_IM_FMT_I");
+    EXPECT_EQ(Lumara::imageFormatName(9), "Unknown (9)");
+    EXPECT_EQ(Lumara::pixelSizeName(3), "G_IM_SIZ_32b");
+    EXPECT_EQ(Lumara::pixelSizeName(4), "Unknown (4)");
+    EXPECT_EQ(Lumara::clampMirrorName(3), "G_TX_MIRROR | G_TX_CLAMP");
+    EXPECT_EQ(Lumara::clampMirrorName(5), "Unknown (5)");
+    EXPECT_STREQ(Lumara::framebufferOperationName(2), "CreateTileCopy");
+    EXPECT_STREQ(Lumara::framebufferOperationName(7), "Unknown");
+}
+
+TEST(DrawCallTextsTest, RectangleStepsPrintTheirSignExtensionUnsigned) {
+    Lumara::DrawCall call;
+    call.rect = Lumara::FixedRect(4, 8, 1278, 962);
+    call.dsdx = -1024;
+    call.dtdy = 512;
+    const std::vector<TextLine> lines = Lumara::rectangleLines(call);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].text, "Rect: 4 8 1278 962 (1.00 2.00 319.50 240.50)");
+    EXPECT_EQ(lines[1].text, "Dsdx: 4294966272 (-1.000000)");
+    EXPECT_EQ(lines[2].text, "Dtdy: 512 (0.500000)");
+}
+
+TEST(DrawCallTextsTest, OneCycleWithoutForceBlendIsSimple) {
+    const std::vector<TextLine> lines = Lumara::otherModeLowLines(blender(0, 0, 1, 1) | 0x30 | 2u << 10, 0);
+    EXPECT_NE(findLine(lines, "Blender cycles used: 1"), nullptr);
+    EXPECT_NE(findLine(lines, "Blender cycles computed: 0"), nullptr);
+    EXPECT_NE(findLine(lines, "Blender simple emulation: 1"), nullptr);
+    EXPECT_NE(findLine(lines, "Z compare: 1"), nullptr);
+    EXPECT_NE(findLine(lines, "Z mode: ZMODE_XLU"), nullptr);
+    EXPECT_FALSE(hasLineStarting(lines, "Blender approximation"));
+    EXPECT_FALSE(hasLineStarting(lines, "Passthrough"));
+    // No cycle is computed, so neither equation carries the divisor.
+    for (const TextLine& l : lines) EXPECT_TRUE(l.sameLine.empty()) << l.text;
+}
+
+TEST(DrawCallTextsTest, TheLastComputedCycleCarriesTheDivisor) {
+    const std::vector<TextLine> lines = Lumara::otherModeLowLines(blender(1, 0, 1, 0, 2, 1, 3, 2), twoCycle);
+    const TextLine* first =
+        findLine(lines, "Color = (FRAMEBUFFER_COLOR * CC_ALPHA + FRAMEBUFFER_COLOR * ONE_MINUS_A)");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->sameLine, " / (CC_ALPHA + ONE_MINUS_A)");
+    EXPECT_EQ(first->depth, 1u);
+    const TextLine* second = findLine(lines, "Color = (BLEND_COLOR * FOG_ALPHA + FOG_COLOR * ONE)");
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->sameLine.empty());
+    EXPECT_NE(findLine(lines, "Blender simple emulation: 1"), nullptr);
+}
+
+TEST(DrawCallTextsTest, WithoutSimpleEmulationEachCycleShowsItsFlags) {
+    const std::vector<TextLine> lines =
+        Lumara::otherModeLowLines(blender(0, 0, 1, 1, 0, 0, 1, 0) | forceBlend, twoCycle);
+    EXPECT_NE(findLine(lines, "Force blender: 1"), nullptr);
+    EXPECT_NE(findLine(lines, "Blender simple emulation: 0"), nullptr);
+    EXPECT_NE(findLine(lines, "Blender approximation: 0"), nullptr);
+    EXPECT_NE(findLine(lines, "Numerator can overflow: 1"), nullptr);    // cycle 0
+    EXPECT_NE(findLine(lines, "Numerator can overflow: 0"), nullptr);    // cycle 1
+    EXPECT_NE(findLine(lines, "Uses framebuffer color: 1", 1), nullptr); // both cycles
+    // Cycle 1 is the last computed one: its equation carries the divisor, cycle 0's does not.
+    const TextLine* first =
+        findLine(lines, "Color = (CC_OR_BLENDER * CC_ALPHA + FRAMEBUFFER_COLOR * FRAMEBUFFER_ALPHA)");
+    const TextLine* second =
+        findLine(lines, "Color = (CC_OR_BLENDER * CC_ALPHA + FRAMEBUFFER_COLOR * ONE_MINUS_A)");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->sameLine, "");
+    EXPECT_EQ(second->sameLine, " / (CC_ALPHA + ONE_MINUS_A)");
+}
+
+TEST(DrawCallTextsTest, OtherModeHighAndGeometryMode) {
+    const uint32_t h = 1u << 20 | 2u << 12 | 3u << 17 | 2u << 14 | 1u << 4 | 3u << 6 | 1u << 8 | 1u << 19;
+    const std::vector<TextLine> high = Lumara::otherModeHighLines(h);
+    const std::vector<TextLine> expected = {
+        {0, "Cycle type:", "G_CYC_2CYCLE"},
+        {0, "Texture filtering:", "G_TF_BILERP"},
+        {0, "Texture detail:", "G_TD_SHARPEN | G_TD_DETAIL"},
+        {0, "Texture LUT:", "G_TT_RGBA16"},
+        {0, "Alpha Dither:", "G_AD_NOTPATTERN"},
+        {0, "RGB Dither:", "G_CD_DISABLE"},
+        {0, "Combiner key: G_CK_KEY", ""},
+        {0, "Texture LOD: G_TL_TILE", ""},
+        {0, "Texture perspective: G_TP_PERSP", ""},
+    };
+    EXPECT_EQ(high, expected);
+
+    Lumara::DrawCall call;
+    call.geometryMode = 1u << 17 | 1u << 16 | 0x3000 | 0x4 | 0x200;
+    call.cullMask = 0x3000;
+    call.shadingSmoothMask = 0x200;
+    const std::vector<TextLine> geometry = Lumara::geometryModeLines(call);
+    std::vector<std::string> texts;
+    for (const TextLine& l : geometry) texts.push_back(l.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Lighting: 1", "Point lighting: 0", "Texture gen: 0",
+                                               "Texture gen linear: 0", "Fog: 1", "Cull flags: 12288",
+                                               "Shading: 1", "Shading smooth: 1"}));
+}
+
+} // namespace
