@@ -3,6 +3,7 @@
 #include "lumara/dl/blender_emulation.h"
 #include "lumara/frame/draw_call.h"
 #include "lumara/frame/framebuffer_operation.h"
+#include "lumara/frame/vi.h"
 
 #include <array>
 #include <cstdarg>
@@ -173,6 +174,67 @@ std::vector<TextLine> geometryModeLines(const DrawCall& call) {
         line(format("Shading: %u", static_cast<uint32_t>(bit(g, 2)))),
         line(format("Shading smooth: %u", (g & call.shadingSmoothMask) != 0 ? 1u : 0u)),
     };
+}
+
+namespace {
+
+void burstLines(std::vector<TextLine>& lines, uint32_t burst) {
+    lines.push_back(line(format("H Sync Width: %u", bits(burst, 0, 8)), {}, 1));
+    lines.push_back(line(format("Color Width: %u", bits(burst, 8, 8)), {}, 1));
+    lines.push_back(line(format("V Sync Width: %u", bits(burst, 16, 4)), {}, 1));
+    lines.push_back(line(format("Color Start: %u", bits(burst, 20, 10)), {}, 1));
+}
+
+} // namespace
+
+std::vector<TextLine> viRegisterLines(const VI& vi) {
+    static constexpr std::array<const char*, 4> type = {"BLANK", "RESERVED", "16_BIT", "TYPE_32_BIT"};
+    static constexpr std::array<const char*, 4> antiAliasing = {
+        "RESAMP_ALWAYS_FETCH", "RESAMP_FETCH_IF_NEEDED", "RESAMP_ONLY", "Unknown"};
+    const uint32_t s = vi.status;
+    std::vector<TextLine> lines = {
+        line("Status:"),
+        line("Type:", type[bits(s, 0, 2)], 1),
+        line(format("Gamma Dither Enable: %u", bits(s, 2, 1)), {}, 1),
+        line(format("Gamma Correction Enable: %u", bits(s, 3, 1)), {}, 1),
+        line(format("Divot Enable: %u", bits(s, 4, 1)), {}, 1),
+        line(format("V Bus Clock Enable: %u", bits(s, 5, 1)), {}, 1),
+        line(format("Serrate: %u", bits(s, 6, 1)), {}, 1),
+        line(format("Test Mode: %u", bits(s, 7, 1)), {}, 1),
+        line("Anti-Aliasing Mode:", antiAliasing[bits(s, 8, 2)], 1),
+        line(format("Reserved: %u", bits(s, 10, 1)), {}, 1),
+        line(format("Diagnostics: %u", bits(s, 11, 1)), {}, 1),
+        line(format("Pixel Advance: %u", bits(s, 12, 4)), {}, 1),
+        line(format("Dither Filter: %u", bits(s, 16, 1)), {}, 1),
+        line(format("Origin: %u / 0x%X", vi.origin, vi.origin)),
+        line(format("Width: %u", vi.width)),
+        line(format("Intr: %u", vi.vIntr)),
+        line(format("V Current Line: %u", vi.vCurrent)),
+        line("Burst:"),
+    };
+    burstLines(lines, vi.burst);
+    lines.push_back(line(format("V Sync: %u", vi.vSync)));
+    lines.push_back(line("H Sync:"));
+    lines.push_back(line(format("H Sync: %u", bits(vi.hSync, 0, 12)), {}, 1));
+    lines.push_back(line(format("Leap: %u", bits(vi.hSync, 16, 5)), {}, 1));
+    lines.push_back(line("Leap:"));
+    lines.push_back(line(format("Leap A: %u", bits(vi.leap, 16, 12)), {}, 1));
+    lines.push_back(line(format("Leap B: %u", bits(vi.leap, 0, 12)), {}, 1));
+    lines.push_back(line("H Region:"));
+    lines.push_back(line(format("H Start: %u", bits(vi.hStart, 16, 10)), {}, 1));
+    lines.push_back(line(format("H End: %u", bits(vi.hStart, 0, 10)), {}, 1));
+    lines.push_back(line("V Region:"));
+    lines.push_back(line(format("V Start: %u", bits(vi.vStart, 16, 10)), {}, 1));
+    lines.push_back(line(format("V End: %u", bits(vi.vStart, 0, 10)), {}, 1));
+    lines.push_back(line("V Burst:"));
+    burstLines(lines, vi.vBurst);
+    lines.push_back(line("X Transform:"));
+    lines.push_back(line(format("X Scale: %f", static_cast<double>(vi.xScaleFactor())), {}, 1));
+    lines.push_back(line(format("X Offset: %f", static_cast<double>(vi.xOffset())), {}, 1));
+    lines.push_back(line("Y Transform:"));
+    lines.push_back(line(format("Y Scale: %f", static_cast<double>(vi.yScaleFactor())), {}, 1));
+    lines.push_back(line(format("Y Offset: %f", static_cast<double>(vi.yOffset())), {}, 1));
+    return lines;
 }
 
 } // namespace Lumara

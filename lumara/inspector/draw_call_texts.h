@@ -1,6 +1,7 @@
 // The text lines of the draw-call inspector that decode a draw call's words: its rectangle, other
 // modes with the blender analysis, and geometry mode, plus the names of image formats, pixel sizes,
-// clamp modes and framebuffer operations the debugger shows everywhere. The window draws each line
+// clamp modes and framebuffer operations the debugger shows everywhere, and the video-interface
+// registers. The window draws each line
 // at its depth, with the optional second part on the same line.
 #pragma once
 
@@ -11,6 +12,7 @@
 namespace Lumara {
 
 struct DrawCall;
+struct VI;
 
 struct TextLine {
     uint32_t depth = 0; // indent steps below the node
@@ -34,5 +36,7 @@ std::vector<TextLine> rectangleLines(const DrawCall& call);
 std::vector<TextLine> otherModeLowLines(uint32_t otherModeL, uint32_t otherModeH);
 std::vector<TextLine> otherModeHighLines(uint32_t otherModeH);
 std::vector<TextLine> geometryModeLines(const DrawCall& call);
+// The video-interface registers as the debugger's "VI" header lists them, groups one step deeper.
+std::vector<TextLine> viRegisterLines(const VI& vi);
 
 } // namespace Lumara

@@ -1,5 +1,6 @@
 // The decoded lines of the draw-call inspector and the debugger's enumeration names.
 #include "lumara/frame/draw_call.h"
+#include "lumara/frame/vi.h"
 #include "lumara/inspector/draw_call_texts.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +128,46 @@ TEST(DrawCallTextsTest, OtherModeHighAndGeometryMode) {
     EXPECT_EQ(texts, (std::vector<std::string>{"Lighting: 1", "Point lighting: 0", "Texture gen: 0",
                                                "Texture gen linear: 0", "Fog: 1", "Cull flags: 12288",
                                                "Shading: 1", "Shading smooth: 1"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(DrawCallTextsTest, VideoInterfaceRegisterLines) {
+    Lumara::VI vi;
+    vi.status = 3u | 1u << 3 | 1u << 6 | 1u << 8 | 3u << 12 | 1u << 16;
+    vi.origin = 0x100280;
+    vi.burst = 0x03E52239;
+    vi.vBurst = 0x000E0204;
+    vi.hSync = 0x00150C69;
+    vi.leap = 0x0C6F0C6E;
+    vi.hStart = 0x006C02EC;
+    vi.vStart = 0x002501FF;
+    vi.xScale = 0x00800200; // a field of 512: twice the pixels; offset 128 / 1024
+    const std::vector<TextLine> lines = Lumara::viRegisterLines(vi);
+    const auto has = [&](const TextLine& wanted) {
+        return std::find(lines.begin(), lines.end(), wanted) != lines.end();
+    };
+    EXPECT_TRUE(has({0, "Status:", ""}));
+    EXPECT_TRUE(has({1, "Type:", "TYPE_32_BIT"}));
+    EXPECT_TRUE(has({1, "Gamma Correction Enable: 1", ""}));
+    EXPECT_TRUE(has({1, "Serrate: 1", ""}));
+    EXPECT_TRUE(has({1, "Anti-Aliasing Mode:", "RESAMP_FETCH_IF_NEEDED"}));
+    EXPECT_TRUE(has({1, "Pixel Advance: 3", ""}));
+    EXPECT_TRUE(has({1, "Dither Filter: 1", ""}));
+    EXPECT_TRUE(has({0, "Origin: 1049216 / 0x100280", ""}));
+    EXPECT_TRUE(has({1, "H Sync Width: 57", ""}));
+    EXPECT_TRUE(has({1, "Color Start: 62", ""}));
+    EXPECT_TRUE(has({1, "Leap: 21", ""}));
+    EXPECT_TRUE(has({1, "Leap A: 3183", ""}));
+    EXPECT_TRUE(has({1, "H Start: 108", ""}));
+    EXPECT_TRUE(has({1, "H End: 748", ""}));
+    EXPECT_TRUE(has({1, "V End: 511", ""}));
+    EXPECT_TRUE(has({1, "X Scale: 2.000000", ""}));
+    EXPECT_TRUE(has({1, "X Offset: 0.125000", ""}));
+    // The V Burst group repeats the Burst group's four fields from its own register.
+    EXPECT_TRUE(has({1, "V Sync Width: 14", ""}));
 }
 
 } // namespace
