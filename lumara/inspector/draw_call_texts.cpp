@@ -3,9 +3,13 @@
 #include "lumara/dl/blender_emulation.h"
 #include "lumara/frame/draw_call.h"
 #include "lumara/frame/framebuffer_operation.h"
+#include "lumara/frame/transform_group.h"
 #include "lumara/frame/vi.h"
+#include "lumara/frame/workload.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
@@ -174,6 +178,31 @@ std::vector<TextLine> geometryModeLines(const DrawCall& call) {
         line(format("Shading: %u", static_cast<uint32_t>(bit(g, 2)))),
         line(format("Shading smooth: %u", (g & call.shadingSmoothMask) != 0 ? 1u : 0u)),
     };
+}
+
+std::string transformGroupText(const TransformGroup& g) {
+    return format(
+        "0x%08X (POS %u ROT %u SCA %u SKEW %u PERSP %u VERT %u TC %u TILE %u LOOKAT %u ORDER %u ASPECT %u "
+        "EDIT %u)",
+        g.id, g.translationMode, g.rotationMode, g.scaleMode, g.skewMode, g.perspectiveMode, g.vertexMode,
+        g.texcoordMode, g.tileMode, g.extraMode, g.drawCallMatching, g.aspectMode, g.editable);
+}
+
+FixedRect viewportRect(const Workload& workload, uint32_t t) {
+    if (t >= workload.viewports.size() ||
+        (static_cast<uint64_t>(t) + 1) * 4 > workload.viewportClipRatios.size()) {
+        return FixedRect();
+    }
+    const Viewport& v = workload.viewports[t];
+    const int16_t* ratio = workload.viewportClipRatios.data() + static_cast<size_t>(t) * 4;
+    const auto edge = [](float translate, int16_t r, float scale) {
+        return static_cast<int32_t>(std::lround((translate - static_cast<float>(r) * scale) * 4.0f));
+    };
+    const int32_t x0 = edge(v.translate[0], ratio[0], v.scale[0]);
+    const int32_t x1 = edge(v.translate[0], ratio[2], v.scale[0]);
+    const int32_t y0 = edge(v.translate[1], ratio[1], v.scale[1]);
+    const int32_t y1 = edge(v.translate[1], ratio[3], v.scale[1]);
+    return FixedRect(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1));
 }
 
 namespace {

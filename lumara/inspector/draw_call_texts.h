@@ -11,7 +11,10 @@
 
 namespace Lumara {
 
+class Workload;
 struct DrawCall;
+struct FixedRect;
+struct TransformGroup;
 struct VI;
 
 struct TextLine {
@@ -36,6 +39,11 @@ std::vector<TextLine> rectangleLines(const DrawCall& call);
 std::vector<TextLine> otherModeLowLines(uint32_t otherModeL, uint32_t otherModeH);
 std::vector<TextLine> otherModeHighLines(uint32_t otherModeH);
 std::vector<TextLine> geometryModeLines(const DrawCall& call);
+// "0x%08X (POS %u ROT %u ... EDIT %u)": a transform group's id and its interpolation flags.
+std::string transformGroupText(const TransformGroup& group);
+// The screen rectangle, in quarter pixels, that a transform's viewport and clip ratios bound; an
+// empty rectangle when the workload has no viewport for that transform.
+FixedRect viewportRect(const Workload& workload, uint32_t transformIndex);
 // The video-interface registers as the debugger's "VI" header lists them, groups one step deeper.
 std::vector<TextLine> viRegisterLines(const VI& vi);
 

@@ -1,7 +1,10 @@
 // The decoded lines of the draw-call inspector and the debugger's enumeration names.
 #include "lumara/frame/draw_call.h"
+#include "lumara/frame/transform_group.h"
 #include "lumara/frame/vi.h"
 #include "lumara/inspector/draw_call_texts.h"
+
+#include "debugger_workload.h"
 
 #include <gtest/gtest.h>
 
@@ -168,6 +171,45 @@ TEST(DrawCallTextsTest, VideoInterfaceRegisterLines) {
     EXPECT_TRUE(has({1, "X Offset: 0.125000", ""}));
     // The V Burst group repeats the Burst group's four fields from its own register.
     EXPECT_TRUE(has({1, "V Sync Width: 14", ""}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(DrawCallTextsTest, TransformGroupAndViewportRect) {
+    Lumara::TransformGroup group;
+    group.id = 0xABCD;
+    group.decompose = 9; // not shown
+    group.translationMode = 1;
+    group.rotationMode = 2;
+    group.scaleMode = 3;
+    group.skewMode = 4;
+    group.perspectiveMode = 5;
+    group.vertexMode = 6;
+    group.texcoordMode = 7;
+    group.tileMode = 8;
+    group.extraMode = 10;
+    group.drawCallMatching = 11;
+    group.aspectMode = 12;
+    group.editable = 13;
+    EXPECT_EQ(Lumara::transformGroupText(group), "0x0000ABCD (POS 1 ROT 2 SCA 3 SKEW 4 PERSP 5 VERT 6 TC 7 "
+                                                 "TILE 8 LOOKAT 10 ORDER 11 ASPECT 12 EDIT 13)");
+
+    zanth::test::DebuggerWorkload frame;
+    Lumara::Workload& w = frame.workload;
+    w.viewports = {Lumara::Viewport::identity(),
+                   Lumara::Viewport{{160.0f, -120.125f, 1.0f}, {160.0f, 120.0f, 0.0f}}};
+    // Transform 1: x ratios 1 and -1 around the centre, y ratios -1 and 1 with a negative scale.
+    w.viewportClipRatios = {1, 1, -1, -1, 1, -1, -1, 1};
+    const Lumara::FixedRect rect = Lumara::viewportRect(w, 1);
+    EXPECT_EQ(rect.ulx, 0);
+    EXPECT_EQ(rect.lrx, 1280);
+    EXPECT_EQ(rect.uly, -1); // (120 - 120.125) × 4 = -0.5, rounded away from zero
+    EXPECT_EQ(rect.lry, 961);
+    EXPECT_TRUE(Lumara::viewportRect(w, 2).isEmpty());
+    w.viewportClipRatios.resize(6); // transform 1's ratios cut short
+    EXPECT_TRUE(Lumara::viewportRect(w, 1).isEmpty());
 }
 
 } // namespace
