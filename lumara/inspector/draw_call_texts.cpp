@@ -180,6 +180,42 @@ std::vector<TextLine> geometryModeLines(const DrawCall& call) {
     };
 }
 
+std::vector<TextLine> framebufferOperationLines(const FramebufferOperation& operation) {
+    std::vector<TextLine> lines = {line(framebufferOperationName(operation.kind))};
+    if (operation.kind == FramebufferOperation::WriteChanges) {
+        const auto& o = operation.writeChanges;
+        lines.push_back(line(format("Address: 0x%08X", o.address)));
+        lines.push_back(line(format("Tile ID: %llu", static_cast<unsigned long long>(o.scratchTextureId))));
+    } else if (operation.kind == FramebufferOperation::CreateTileCopy) {
+        const auto& o = operation.createTileCopy;
+        lines.push_back(line(format("Address (Operation): 0x%08X", o.address)));
+        lines.push_back(line(format("Tile ID: %llu", static_cast<unsigned long long>(o.tileCopyId))));
+        lines.push_back(line(format("Address (Tile): 0x%08X", o.tile.address)));
+        lines.push_back(line(format("Left: %u", o.tile.left)));
+        lines.push_back(line(format("Top: %u", o.tile.top)));
+        lines.push_back(line(format("Right: %u", o.tile.right)));
+        lines.push_back(line(format("Bottom: %u", o.tile.bottom)));
+        lines.push_back(line("Pixel Size:", pixelSizeName(o.tile.siz)));
+        lines.push_back(line("Pixel Format:", imageFormatName(o.tile.fmt)));
+    } else if (operation.kind == FramebufferOperation::ReinterpretTile) {
+        const auto& o = operation.reinterpretTile;
+        lines.push_back(
+            line(format("Source Tile ID: %llu", static_cast<unsigned long long>(o.sourceTileCopyId))));
+        lines.push_back(line("Source Pixel Size:", pixelSizeName(o.sourceSiz)));
+        lines.push_back(line("Source Pixel Format:", imageFormatName(o.sourceFmt)));
+        lines.push_back(line(
+            format("Destination Tile ID: %llu", static_cast<unsigned long long>(o.destinationTileCopyId))));
+        lines.push_back(line("Destination Pixel Size:", pixelSizeName(o.destinationSiz)));
+        lines.push_back(line("Destination Pixel Format:", imageFormatName(o.destinationFmt)));
+        lines.push_back(line(format("UL Scale S: %d", o.ulScaleS)));
+        lines.push_back(line(format("UL Scale T: %d", o.ulScaleT)));
+        lines.push_back(line(format("Texel Shift: %u %u", o.texelShift[0], o.texelShift[1])));
+        lines.push_back(line(format("Texel Mask: 0x%X 0x%X", o.texelMask[0], o.texelMask[1])));
+        lines.push_back(line(format("TLUT Hash: 0x%016llx", static_cast<unsigned long long>(o.tlutHash))));
+    }
+    return lines;
+}
+
 std::string transformGroupText(const TransformGroup& g) {
     return format(
         "0x%08X (POS %u ROT %u SCA %u SKEW %u PERSP %u VERT %u TC %u TILE %u LOOKAT %u ORDER %u ASPECT %u "

@@ -14,6 +14,7 @@ namespace Lumara {
 class Workload;
 struct DrawCall;
 struct FixedRect;
+struct FramebufferOperation;
 struct TransformGroup;
 struct VI;
 
@@ -39,6 +40,8 @@ std::vector<TextLine> rectangleLines(const DrawCall& call);
 std::vector<TextLine> otherModeLowLines(uint32_t otherModeL, uint32_t otherModeH);
 std::vector<TextLine> otherModeHighLines(uint32_t otherModeH);
 std::vector<TextLine> geometryModeLines(const DrawCall& call);
+// A framebuffer operation's node content: its kind's name, then one line per operand.
+std::vector<TextLine> framebufferOperationLines(const FramebufferOperation& operation);
 // "0x%08X (POS %u ROT %u ... EDIT %u)": a transform group's id and its interpolation flags.
 std::string transformGroupText(const TransformGroup& group);
 // The screen rectangle, in quarter pixels, that a transform's viewport and clip ratios bound; an

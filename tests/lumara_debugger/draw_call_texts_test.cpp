@@ -1,5 +1,6 @@
 // The decoded lines of the draw-call inspector and the debugger's enumeration names.
 #include "lumara/frame/draw_call.h"
+#include "lumara/frame/framebuffer_operation.h"
 #include "lumara/frame/transform_group.h"
 #include "lumara/frame/vi.h"
 #include "lumara/inspector/draw_call_texts.h"
@@ -210,6 +211,66 @@ TEST(DrawCallTextsTest, TransformGroupAndViewportRect) {
     EXPECT_TRUE(Lumara::viewportRect(w, 2).isEmpty());
     w.viewportClipRatios.resize(6); // transform 1's ratios cut short
     EXPECT_TRUE(Lumara::viewportRect(w, 1).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> texts(const std::vector<TextLine>& lines) {
+    std::vector<std::string> result;
+    for (const TextLine& l : lines) result.push_back(l.sameLine.empty() ? l.text : l.text + " " + l.sameLine);
+    return result;
+}
+
+TEST(DrawCallTextsTest, FramebufferOperationLines) {
+    Lumara::FramebufferOperation write;
+    write.kind = Lumara::FramebufferOperation::WriteChanges;
+    write.writeChanges.address = 0x1234;
+    write.writeChanges.scratchTextureId = 77;
+    EXPECT_EQ(texts(Lumara::framebufferOperationLines(write)),
+              (std::vector<std::string>{"WriteChanges", "Address: 0x00001234", "Tile ID: 77"}));
+
+    Lumara::FramebufferOperation copy;
+    copy.kind = Lumara::FramebufferOperation::CreateTileCopy;
+    copy.createTileCopy.address = 0x80;
+    copy.createTileCopy.tileCopyId = 5;
+    copy.createTileCopy.tile.address = 0x100000;
+    copy.createTileCopy.tile.siz = 2;
+    copy.createTileCopy.tile.fmt = 1;
+    copy.createTileCopy.tile.left = 1;
+    copy.createTileCopy.tile.top = 2;
+    copy.createTileCopy.tile.right = 3;
+    copy.createTileCopy.tile.bottom = 4;
+    EXPECT_EQ(
+        texts(Lumara::framebufferOperationLines(copy)),
+        (std::vector<std::string>{"CreateTileCopy", "Address (Operation): 0x00000080", "Tile ID: 5",
+                                  "Address (Tile): 0x00100000", "Left: 1", "Top: 2", "Right: 3", "Bottom: 4",
+                                  "Pixel Size: G_IM_SIZ_16b", "Pixel Format: Unknown (1)"}));
+
+    Lumara::FramebufferOperation reinterpret;
+    reinterpret.kind = Lumara::FramebufferOperation::ReinterpretTile;
+    reinterpret.reinterpretTile.sourceTileCopyId = 5;
+    reinterpret.reinterpretTile.destinationTileCopyId = 6;
+    reinterpret.reinterpretTile.destinationSiz = 1;
+    reinterpret.reinterpretTile.destinationFmt = 2;
+    reinterpret.reinterpretTile.ulScaleS = 1;
+    reinterpret.reinterpretTile.texelShift[1] = 3;
+    reinterpret.reinterpretTile.texelMask[0] = 0xFF;
+    reinterpret.reinterpretTile.tlutHash = 0xABC;
+    const std::vector<std::string> lines = texts(Lumara::framebufferOperationLines(reinterpret));
+    ASSERT_EQ(lines.size(), 12u);
+    EXPECT_EQ(lines[0], "ReinterpretTile");
+    EXPECT_EQ(lines[5], "Destination Pixel Size: G_IM_SIZ_8b");
+    EXPECT_EQ(lines[6], "Destination Pixel Format: G_IM_FMT_CI");
+    EXPECT_EQ(lines[7], "UL Scale S: 1");
+    EXPECT_EQ(lines[9], "Texel Shift: 0 3");
+    EXPECT_EQ(lines[10], "Texel Mask: 0xFF 0x0");
+    EXPECT_EQ(lines[11], "TLUT Hash: 0x0000000000000abc");
+
+    Lumara::FramebufferOperation unknown;
+    unknown.kind = 7;
+    EXPECT_EQ(texts(Lumara::framebufferOperationLines(unknown)), (std::vector<std::string>{"Unknown"}));
 }
 
 } // namespace
