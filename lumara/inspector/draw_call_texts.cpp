@@ -180,6 +180,51 @@ std::vector<TextLine> geometryModeLines(const DrawCall& call) {
     };
 }
 
+std::vector<std::string> vertexContentLines(const Workload& w, const DrawCall& call) {
+    std::vector<std::string> lines;
+    const uint64_t end = static_cast<uint64_t>(call.faceIndexStart) + 3ull * call.triangleCount;
+    for (uint64_t i = call.faceIndexStart; i < end && i < w.faceIndices.size(); i++) {
+        const uint64_t v = w.faceIndices[i];
+        const bool present =
+            (v + 1) * 3 <= w.positions.size() && (v + 1) * 2 <= w.texcoords.size() &&
+            (v + 1) * 4 <= w.colors.size() && v < w.viewProjIndices.size() && v < w.worldIndices.size() &&
+            v < w.fogIndices.size() && v < w.lightIndices.size() && v < w.lightCounts.size() &&
+            v < w.lookAtIndices.size() && v < w.clipPositions.size() && v < w.screenPositions.size();
+        if (!present) continue;
+        const float* p = &w.positions[v * 3];
+        const float* tc = &w.texcoords[v * 2];
+        const uint8_t* c = &w.colors[v * 4];
+        const Float4& tf = w.clipPositions[v];
+        const Float4& scr = w.screenPositions[v];
+        lines.push_back(format(
+            "#%u: INDEX %u POS %0.2f %0.2f %0.2f TC %0.2f %0.2f NORM/COL %u %u %u %u VIEWPROJ %u "
+            "WORLD %u FOG %u LIGHT %u/%u LOOKAT %u POS_TF %0.2f %0.2f %0.2f %0.2f POS_SCR %0.2f "
+            "%0.2f %0.4f",
+            static_cast<uint32_t>(i), static_cast<uint32_t>(v), p[0], p[1], p[2], tc[0], tc[1], c[0], c[1],
+            c[2], c[3], w.viewProjIndices[v], w.worldIndices[v], w.fogIndices[v], w.lightIndices[v],
+            w.lightCounts[v], w.lookAtIndices[v], tf.x, tf.y, tf.z, tf.w, scr.x, scr.y, scr.z));
+    }
+    return lines;
+}
+
+std::vector<std::string> triangleContentLines(const Workload& w, const DrawCall& call) {
+    std::vector<std::string> lines;
+    const uint64_t end = static_cast<uint64_t>(call.rawFaceIndexStart) + 3ull * call.triangleCount;
+    for (uint64_t i = call.rawFaceIndexStart; i < end; i++) {
+        if ((i + 1) * 4 > w.rectPositions.size() || (i + 1) * 2 > w.rectTexcoords.size() ||
+            (i + 1) * 4 > w.rectColors.size()) {
+            break;
+        }
+        const float* p = &w.rectPositions[i * 4];
+        const float* tc = &w.rectTexcoords[i * 2];
+        const float* c = &w.rectColors[i * 4];
+        lines.push_back(format("#%u: POS %0.3f %0.3f %0.3f %0.3f TC %0.3f %0.3f COL %0.3f %0.3f %0.3f %0.3f",
+                               static_cast<uint32_t>(i), p[0], p[1], p[2], p[3], tc[0], tc[1], c[0], c[1],
+                               c[2], c[3]));
+    }
+    return lines;
+}
+
 std::vector<TextLine> framebufferOperationLines(const FramebufferOperation& operation) {
     std::vector<TextLine> lines = {line(framebufferOperationName(operation.kind))};
     if (operation.kind == FramebufferOperation::WriteChanges) {

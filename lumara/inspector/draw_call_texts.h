@@ -40,6 +40,11 @@ std::vector<TextLine> rectangleLines(const DrawCall& call);
 std::vector<TextLine> otherModeLowLines(uint32_t otherModeL, uint32_t otherModeH);
 std::vector<TextLine> otherModeHighLines(uint32_t otherModeH);
 std::vector<TextLine> geometryModeLines(const DrawCall& call);
+// "Vertex contents" of a perspective or orthographic draw call and "Triangle contents" of a
+// rectangle or triangle one: one line per vertex of its triangles. A face index or vertex number
+// outside the workload's lists gives no line.
+std::vector<std::string> vertexContentLines(const Workload& workload, const DrawCall& call);
+std::vector<std::string> triangleContentLines(const Workload& workload, const DrawCall& call);
 // A framebuffer operation's node content: its kind's name, then one line per operand.
 std::vector<TextLine> framebufferOperationLines(const FramebufferOperation& operation);
 // "0x%08X (POS %u ROT %u ... EDIT %u)": a transform group's id and its interpolation flags.

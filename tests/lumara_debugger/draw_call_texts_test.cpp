@@ -274,3 +274,48 @@ TEST(DrawCallTextsTest, FramebufferOperationLines) {
 }
 
 } // namespace
+
+namespace {
+
+// One vertex of every per-vertex list, numbered n.
+void addVertex(Lumara::Workload& w, float n) {
+    for (float value : {n, n + 0.5f, n + 0.25f}) w.positions.push_back(value);
+    for (float value : {n / 10.0f, 1.0f}) w.texcoords.push_back(value);
+    for (uint8_t value : {1, 2, 3, 4}) w.colors.push_back(value);
+    w.viewProjIndices.push_back(5);
+    w.worldIndices.push_back(6);
+    w.fogIndices.push_back(7);
+    w.lightIndices.push_back(8);
+    w.lightCounts.push_back(2);
+    w.lookAtIndices.push_back(9);
+    w.clipPositions.push_back({n, n, n, 1.0f});
+    w.screenPositions.push_back({n * 2, n * 3, 0.5f, 1.0f});
+}
+
+TEST(DrawCallTextsTest, VertexAndTriangleContentsSkipWhatIsNotThere) {
+    zanth::test::DebuggerWorkload frame;
+    Lumara::Workload& w = frame.workload;
+    for (int n = 0; n < 3; n++) addVertex(w, static_cast<float>(n));
+    w.faceIndices = {0, 2, 1, 2, 40, 0};
+    Lumara::DrawCall call;
+    call.faceIndexStart = 1;
+    call.triangleCount = 2; // indices 1 to 6; index 6 is past the list and vertex 40 does not exist
+    const std::vector<std::string> lines = Lumara::vertexContentLines(w, call);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(
+        lines[0],
+        "#1: INDEX 2 POS 2.00 2.50 2.25 TC 0.20 1.00 NORM/COL 1 2 3 4 VIEWPROJ 5 WORLD 6 FOG 7 LIGHT 8/2 "
+        "LOOKAT 9 POS_TF 2.00 2.00 2.00 1.00 POS_SCR 4.00 6.00 0.5000");
+    EXPECT_EQ(lines[3].substr(0, 13), "#5: INDEX 0 P");
+
+    w.rectPositions = {1, 2, 0.5f, 1, 3, 4, 0.5f, 1, 5, 6, 0.5f, 1};
+    w.rectTexcoords = {0, 0, 1, 0, 0, 1};
+    w.rectColors = {1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1};
+    call.rawFaceIndexStart = 0;
+    call.triangleCount = 2; // six raw vertices claimed, three stored
+    const std::vector<std::string> raw = Lumara::triangleContentLines(w, call);
+    ASSERT_EQ(raw.size(), 3u);
+    EXPECT_EQ(raw[1], "#1: POS 3.000 4.000 0.500 1.000 TC 1.000 0.000 COL 0.000 1.000 0.000 1.000");
+}
+
+} // namespace
