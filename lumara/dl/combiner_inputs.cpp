@@ -88,6 +88,14 @@ uint8_t combinerAlphaInput(uint64_t combine, uint32_t input, uint32_t cycle) {
     return decodeAlpha(input, rawField(combine, alphaFields[input][cycle]));
 }
 
+uint32_t combinerRGBField(uint64_t combine, uint32_t input, uint32_t cycle) {
+    return input > 3 || cycle > 1 ? 0 : rawField(combine, rgbFields[input][cycle]);
+}
+
+uint32_t combinerAlphaField(uint64_t combine, uint32_t input, uint32_t cycle) {
+    return input > 3 || cycle > 1 ? 0 : rawField(combine, alphaFields[input][cycle]);
+}
+
 bool combinerUsesTexel(uint64_t combine, uint32_t otherModeHigh, uint32_t texel, bool oneCycleAsTwo) {
     const uint32_t cycleType = (otherModeHigh >> 20) & 3;
     if (cycleType == 2) {

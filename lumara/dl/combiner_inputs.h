@@ -53,6 +53,9 @@ enum : uint8_t {
 // input: 0 a, 1 b, 2 c, 3 d (any other number gives Zero); cycle 0 or 1.
 uint8_t combinerRGBInput(uint64_t combine, uint32_t input, uint32_t cycle);
 uint8_t combinerAlphaInput(uint64_t combine, uint32_t input, uint32_t cycle);
+// The raw selector fields those decode (0 beyond input 3 or cycle 1), as the debugger shows them.
+uint32_t combinerRGBField(uint64_t combine, uint32_t input, uint32_t cycle);
+uint32_t combinerAlphaField(uint64_t combine, uint32_t input, uint32_t cycle);
 
 // Whether the combiner reads texel (0 or 1) under the other mode's high word (cycle type in bits
 // 20-21). oneCycleAsTwo tests a one-cycle combiner as the second cycle of two, so that naming TEXEL1

@@ -3,6 +3,7 @@
 #include "lumara/app/enhancement_configuration.h"
 #include "lumara/app/user_configuration.h"
 #include "lumara/frame/color_packing.h"
+#include "lumara/dl/blender_emulation.h"
 #include "lumara/dl/combiner_inputs.h"
 #include "lumara/frame/projection.h"
 #include "lumara/shaders/shader_description.h"
@@ -13,26 +14,10 @@ namespace {
 
 enum CycleType : uint32_t { OneCycle = 0, TwoCycle = 1, Copy = 2, Fill = 3 };
 
-constexpr uint32_t forceBlend = 1u << 14;
 constexpr uint32_t textureLODBit = 1u << 16;
 
 uint32_t cycleType(uint32_t otherModeH) {
     return (otherModeH >> 20) & 3;
-}
-
-// One blender cycle: P * A + M * B.
-struct BlendCycle {
-    uint32_t p, a, m, b;
-
-    bool simple() const { return a == 3 || b == 3 || (b == 0 && p == m); }
-    bool standard() const { return !simple() && b == 0 && p != m; }
-    bool complex() const { return !simple() && !standard(); }
-    bool readsMemory() const { return p == 1 || m == 1; }
-};
-
-BlendCycle blendCycle(uint32_t l, uint32_t cycle) {
-    const uint32_t shift = cycle == 0 ? 0 : 2;
-    return {(l >> (30 - shift)) & 3, (l >> (26 - shift)) & 3, (l >> (22 - shift)) & 3, (l >> (18 - shift)) & 3};
 }
 
 // A tile's clamp and mirror modes (clamp added without a mask), format and size.
@@ -53,26 +38,8 @@ uint32_t tileFields(const RDPTile& first, const RDPTile& second) {
 } // namespace
 
 BlenderClass classifyBlender(uint32_t l, uint32_t h) {
-    const uint32_t type = cycleType(h);
-    uint32_t cycles = type == OneCycle ? 1 : type == TwoCycle ? 2 : 0;
-    if (cycles > 0 && (l & forceBlend) == 0) cycles--;
-    const BlendCycle first = blendCycle(l, 0);
-    const BlendCycle second = blendCycle(l, 1);
-    BlenderClass result;
-    if (cycles == 1) {
-        result.fastPath = !(first.complex() && first.readsMemory());
-    } else if (cycles == 2) {
-        result.fastPath = !((first.readsMemory() && (first.complex() || first.standard())) ||
-                            (second.complex() && second.readsMemory()));
-        if (!result.fastPath && first.m == 1 && second.m == 1) {
-            if (first.p == 0 && first.a == 0 && first.b == 0 && second.p == 0 && second.a == 0 && second.b == 0) {
-                result.specialCode = 1;
-            } else if (first.b == 0 && second.b == 0 && first.p != 1 && second.p == 0) {
-                result.specialCode = 2;
-            }
-        }
-    }
-    return result;
+    const BlenderEmulation emulation(l, h);
+    return {emulation.simpleEmulation, emulation.approximation};
 }
 
 uint32_t shaderFlags(const DrawCall& drawCall, const ShaderFlagInputs& inputs, uint32_t blenderSpecialCode) {
