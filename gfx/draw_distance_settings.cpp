@@ -224,8 +224,8 @@ TimedHook::TimedHook() : timing_(timing_enabled()) {
 
 TimedHook::~TimedHook() {
     if (!timing_) return;
-    const auto elapsed =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_);
+    const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now() - start_ - excluded_);
     const auto ns = static_cast<std::uint64_t>(elapsed.count());
     HookTiming& timing = hook_timing();
     timing.hook_total_ns.fetch_add(ns);

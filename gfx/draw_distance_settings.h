@@ -105,9 +105,14 @@ public:
     TimedHook(const TimedHook&) = delete;
     TimedHook& operator=(const TimedHook&) = delete;
 
+    bool timing() const { return timing_; }
+    // Leaves time the hook spent in the game's own routine out of its time.
+    void exclude(std::chrono::steady_clock::duration spent) { excluded_ += spent; }
+
 private:
     bool timing_;
     std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::duration excluded_{};
 };
 
 } // namespace zanth::drawdist
