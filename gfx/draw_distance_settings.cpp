@@ -111,6 +111,10 @@ float target() {
     return target_factor.load();
 }
 
+void store_target(float factor) {
+    target_factor.store(factor);
+}
+
 void store_ceiling(float factor) {
     ceiling_factor.store(factor);
 }
@@ -121,6 +125,10 @@ float ceiling() {
 
 float lowest_in_use() {
     return lowest.load();
+}
+
+void reset_lowest_in_use() {
+    lowest.store(64.0f);
 }
 
 bool extended() {
