@@ -4,6 +4,7 @@
 #include "diag/ctl.h"
 #include "diag/ctl_reply.h"
 #include "gfx/console_link.h"
+#include "gfx/dd_console.h"
 #include "host/launch_options.h"
 
 namespace zanth::startup {
@@ -19,6 +20,7 @@ std::uint8_t* booted_rdram() {
 void start_console_when_asked() {
     if (!launch_options().control) return;
     ctl::set_rdram_source(&booted_rdram);
+    drawdist::set_memory_source(&booted_rdram);
     gfx::ConsoleLink link;
     link.take_shot_request = &ctl::take_shot_request;
     link.reply_shot = &ctl::reply_shot;

@@ -33,6 +33,18 @@ GovernorStats& governor_stats() {
     return stats;
 }
 
+void reset_statistics() {
+    GovernorStats& s = governor_stats();
+    reset_lowest_in_use();
+    for (std::atomic<std::uint32_t>* mark :
+         {&s.dl_hw, &s.mtx_hw, &s.vtx_hw, &s.queue_hw, &s.blend_hw, &s.defer_hw, &s.reset_hw, &s.runs_hw})
+        mark->store(0);
+    for (std::atomic<std::uint64_t>* count :
+         {&s.tasks, &s.backoffs, &s.panics, &s.mtx_capped, &s.stale_dropped, &s.settle_dropped})
+        count->store(0);
+    reset_scaled_calls();
+}
+
 void count_task(const TaskBudget& b) {
     GovernorStats& s = governor_stats();
     s.tasks.fetch_add(1);

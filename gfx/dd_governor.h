@@ -26,6 +26,10 @@ struct GovernorStats {
 };
 GovernorStats& governor_stats();
 
+// Clears what the statistics gathered (the high-water marks, the task, lowering and dropped counts, the
+// far plane's scaled calls, the lowest factor in use); the capacities and the course starts stay.
+void reset_statistics();
+
 // Counts one frame task: raises the high-water marks, keeps the capacities, counts a capped task.
 void count_task(const TaskBudget& budget);
 

@@ -111,6 +111,10 @@ float target() {
     return target_factor.load();
 }
 
+void store_target(float factor) {
+    target_factor.store(factor);
+}
+
 void store_ceiling(float factor) {
     ceiling_factor.store(factor);
 }
@@ -121,6 +125,10 @@ float ceiling() {
 
 float lowest_in_use() {
     return lowest.load();
+}
+
+void reset_lowest_in_use() {
+    lowest.store(64.0f);
 }
 
 bool extended() {
@@ -224,8 +232,8 @@ TimedHook::TimedHook() : timing_(timing_enabled()) {
 
 TimedHook::~TimedHook() {
     if (!timing_) return;
-    const auto elapsed =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_);
+    const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now() - start_ - excluded_);
     const auto ns = static_cast<std::uint64_t>(elapsed.count());
     HookTiming& timing = hook_timing();
     timing.hook_total_ns.fetch_add(ns);

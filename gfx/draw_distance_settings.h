@@ -44,11 +44,14 @@ bool supported();
 // The factor applied to the far plane now (1 when not supported).
 float factor_in_use();
 float target();
+// Stores the target; the caller holds the governor lock.
+void store_target(float factor);
 float ceiling();
 // Stores the ceiling; the caller holds the governor lock.
 void store_ceiling(float factor);
-// The smallest factor that has been in use.
+// The smallest factor that has been in use since the last reset.
 float lowest_in_use();
+void reset_lowest_in_use();
 // Target above 1.0001.
 bool extended();
 bool full();
@@ -105,9 +108,14 @@ public:
     TimedHook(const TimedHook&) = delete;
     TimedHook& operator=(const TimedHook&) = delete;
 
+    bool timing() const { return timing_; }
+    // Leaves time the hook spent in the game's own routine out of its time.
+    void exclude(std::chrono::steady_clock::duration spent) { excluded_ += spent; }
+
 private:
     bool timing_;
     std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::duration excluded_{};
 };
 
 } // namespace zanth::drawdist

@@ -47,6 +47,10 @@ std::uint64_t scaled_calls() {
     return scaled.load();
 }
 
+void reset_scaled_calls() {
+    scaled.store(0);
+}
+
 float far_seen() {
     return seen.load();
 }

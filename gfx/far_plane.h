@@ -13,6 +13,7 @@ float far_plane(std::uint8_t* rdram, float requested);
 
 // Requests that came back changed, and the last changed far plane.
 std::uint64_t scaled_calls();
+void reset_scaled_calls();
 float far_seen();
 
 } // namespace zanth::drawdist
