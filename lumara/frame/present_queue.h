@@ -196,7 +196,7 @@ private:
     // The render target of the framebuffer the slot shows (null for none), and the number of frames
     // of its series; `sharedLock` stays locked when the first frame must be drawn under it.
     RenderTarget* chooseImage(const Present& present, const Settings& settings, uint32_t& frames,
-                              std::unique_lock<std::mutex>& sharedLock);
+                              uint32_t& seriesIndex, std::unique_lock<std::mutex>& sharedLock);
     // Resolves or downsamples the image on the worker's open list and moves it to shader-read.
     Source prepareSource(RenderTarget* image);
     void drawVideo(const Source& source, const Present& present, const Settings& settings, uint32_t targetWidth,

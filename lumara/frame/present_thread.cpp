@@ -153,7 +153,7 @@ PresentQueue::Settings PresentQueue::readSettings() {
 }
 
 RenderTarget* PresentQueue::chooseImage(const Present& present, const Settings& settings, uint32_t& frames,
-                                        std::unique_lock<std::mutex>& sharedLock) {
+                                        uint32_t& seriesIndex, std::unique_lock<std::mutex>& sharedLock) {
     SharedFrameResources& shared = *context_.sharedResources;
     const VI& vi = present.vi;
     const VI::Size size = vi.screenSize();
@@ -198,7 +198,8 @@ RenderTarget* PresentQueue::chooseImage(const Present& present, const Settings& 
 
     if (source->displayed) {
         std::lock_guard seriesLock(shared.seriesMutex);
-        frames = std::max<uint32_t>(1, shared.frameSeries[shared.currentSeries].total);
+        seriesIndex = shared.currentSeries;
+        frames = std::max<uint32_t>(1, shared.frameSeries[seriesIndex].total);
     }
     RenderTarget* target = shared.renderTargetManager.get(
         RenderTargetKey(source->address, source->width, source->siz, RenderTargetKey::Color), true);
@@ -277,9 +278,16 @@ void PresentQueue::present(uint32_t slot, bool& swapChainGood) {
     const uint32_t sampleCount = shared.renderTargetManager.multisampling().sampleCount;
     performOperations(present, settings);
 
+    // The series this present shows, fixed here: the workload thread moves on to the next present's
+    // series as soon as its first frame is out, and the frames still to come belong to this one.
     uint32_t frames = 1;
+    uint32_t seriesIndex = 0;
+    {
+        std::lock_guard seriesLock(shared.seriesMutex);
+        seriesIndex = shared.currentSeries;
+    }
     std::unique_lock sharedLock(shared.presentMutex, std::defer_lock);
-    RenderTarget* const target = chooseImage(present, settings, frames, sharedLock);
+    RenderTarget* const target = chooseImage(present, settings, frames, seriesIndex, sharedLock);
 
     if (swapChainFramebuffers_.empty()) {
         ferrin::RenderSwapChain& swapChain = *context_.swapChain;
@@ -300,7 +308,7 @@ void PresentQueue::present(uint32_t slot, bool& swapChainGood) {
         if (frames > 1 && (sampleCount > 1 || i > 0)) {
             const uint32_t k = sampleCount < 2 ? i - 1 : i;
             std::unique_lock seriesLock(shared.seriesMutex);
-            FrameSeries& series = shared.frameSeries[shared.currentSeries];
+            FrameSeries& series = shared.frameSeries[seriesIndex];
             shared.seriesCondition.wait(seriesLock, [&] {
                 return series.rendered > k || (series.abandon && series.rendered == k) || !running_;
             });
@@ -320,7 +328,7 @@ void PresentQueue::present(uint32_t slot, bool& swapChainGood) {
         } else if (frames == 1) {
             std::lock_guard seriesLock(shared.seriesMutex);
             hasNewPresented = true;
-            newPresented = shared.frameSeries[shared.currentSeries].total;
+            newPresented = shared.frameSeries[seriesIndex].total;
         }
 
         if (!lastFrame) {
@@ -355,7 +363,7 @@ void PresentQueue::present(uint32_t slot, bool& swapChainGood) {
         if (hasNewPresented) {
             {
                 std::lock_guard seriesLock(shared.seriesMutex);
-                shared.frameSeries[shared.currentSeries].presented = newPresented;
+                shared.frameSeries[seriesIndex].presented = newPresented;
             }
             shared.seriesCondition.notify_all();
         }
