@@ -27,6 +27,8 @@ namespace Lumara {
 
 class BufferUploader;
 class DisplayListProcessor;
+class GameEditor;
+struct GameEditorContext;
 class PresentQueue;
 class RenderWorker;
 class ShaderCache;
@@ -124,6 +126,9 @@ public:
     std::unique_ptr<PresentQueue> presentQueue;
     std::unique_ptr<SharedFrameResources> sharedResources;
     std::unique_ptr<ferrin::RenderInterface> renderInterface;
+    // The inspector's window, drawn at full syncs in developer mode, and what it reaches.
+    std::unique_ptr<GameEditor> gameEditor;
+    std::unique_ptr<GameEditorContext> gameEditorContext;
 
     std::uint32_t hardwareThreads = 1;
     Multisampling multisampling;
@@ -145,6 +150,8 @@ private:
     void startThreads();
     // Releases the renderer's components in end()'s order.
     void releaseComponents();
+    // One frame of the game editor (application_inspector.cpp).
+    void drawGameEditor();
 };
 
 } // namespace Lumara
