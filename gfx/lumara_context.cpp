@@ -51,7 +51,7 @@ void ZanthLumaraContext::create(std::unique_ptr<drovik::renderer::RendererContex
         zanth::gfx::make_application_core(rdram, window.window), configuration);
     Lumara::Application& application = *context->application_;
 
-    application.userConfig.developerMode = developer_mode;
+    application.userConfig.developerMode = developer_mode || zanth::launch_options().developer;
     application.userConfig.graphicsAPI = zanth::gfx::graphics_api_of_option(zanth::launch_options().api);
     application.userConfig.displayBuffering = Lumara::UserConfiguration::DisplayBuffering::Triple;
     application.enhancementConfig.presentationMode = Lumara::EnhancementConfiguration::PresentationMode::PresentEarly;

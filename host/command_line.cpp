@@ -38,6 +38,7 @@ constexpr SwitchOption kSwitches[] = {
     {"--hidden", &LaunchOptions::hidden, true},
     {"--present-pair", &LaunchOptions::present_pair, true},
     {"--control", &LaunchOptions::control, true},
+    {"--developer", &LaunchOptions::developer, true},
 };
 
 struct IntegerOption {

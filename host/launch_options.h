@@ -37,6 +37,7 @@ struct LaunchOptions {
     std::filesystem::path wav_path;
     int32_t audio_fifo = 800;
     bool control = false;
+    bool developer = false; // the renderer's developer mode: the inspector opens with F1
     std::string api = "auto";
     int32_t tv_type = -1; // -1 not given, 0 PAL, 1 NTSC, 2 MPAL
     double seconds = 0.0; // 0: no limit

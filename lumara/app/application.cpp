@@ -10,6 +10,7 @@
 #include "lumara/frame/shader_cache.h"
 #include "lumara/frame/shared_frame_resources.h"
 #include "lumara/frame/workload_queue.h"
+#include "lumara/inspector/game_editor.h"
 #include "lumara/shaders/shader_library.h"
 #include "lumara/textures/texture_cache.h"
 #include "lumara/textures/texture_cache_source.h"

@@ -28,6 +28,8 @@ namespace Lumara {
 class BufferUploader;
 class DisplayListProcessor;
 class FrameRendering;
+class GameEditor;
+struct GameEditorContext;
 class PresentQueue;
 class RenderWorker;
 class ShaderCache;
@@ -129,6 +131,9 @@ public:
     std::unique_ptr<PresentQueue> presentQueue;
     std::unique_ptr<SharedFrameResources> sharedResources;
     std::unique_ptr<ferrin::RenderInterface> renderInterface;
+    // The inspector's window, drawn at full syncs in developer mode, and what it reaches.
+    std::unique_ptr<GameEditor> gameEditor;
+    std::unique_ptr<GameEditorContext> gameEditorContext;
 
     std::uint32_t hardwareThreads = 1;
     Multisampling multisampling;
@@ -150,6 +155,8 @@ private:
     void startThreads();
     // Releases the renderer's components in end()'s order.
     void releaseComponents();
+    // One frame of the game editor (application_inspector.cpp).
+    void drawGameEditor();
 };
 
 } // namespace Lumara

@@ -315,6 +315,7 @@ void Application::startThreads() {
     services.displayListTimer = &displayListTimer;
     services.screenUpdateTimer = &screenUpdateTimer;
     services.graphicsAPI = static_cast<std::uint32_t>(chosenAPI);
+    services.developerFrame = [this] { drawGameEditor(); };
     state->setup(services);
     state->rdp->bindRawCommandTable();
 }

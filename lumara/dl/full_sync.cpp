@@ -6,7 +6,7 @@
 // waits for the ubershader's pipelines before the workload is handed over, so the first frame draws
 // with them. Every full sync arms the framebuffer-write check.
 //
-// Not here yet, as their owners do not exist: the inspector's game editor and the GPU half of
+// Not here yet, as its owner does not exist: the GPU half of
 // rendering a frame into RDRAM (the framebuffer renderer). A frame that must reach RDRAM replays
 // its loads pair by pair with the batch marks it would be drawn with; nothing is drawn.
 #include "lumara/app/emulator_configuration.h"
@@ -148,6 +148,7 @@ void State::fullSync() {
     lastWorkloadCursor = ext.workloadQueue->writeCursor();
 
     applyMaterials(current);
+    if (ext.developerFrame && ext.userConfig != nullptr && ext.userConfig->developerMode) ext.developerFrame();
 
     if (ext.shaderCache != nullptr) ext.shaderCache->waitForUberPipelines();
     stampWorkload(current, 0);

@@ -6,6 +6,7 @@
 #include "ferrin/render_forward.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace Lumara {
 
@@ -47,6 +48,9 @@ struct StateServices {
     ProfilingTimer* displayListTimer = nullptr;
     ProfilingTimer* screenUpdateTimer = nullptr;
     uint32_t graphicsAPI = 0;
+    // The developer windows' frame (the game editor), run at every full sync while developer mode is
+    // on, before the workload is handed over; empty without them.
+    std::function<void()> developerFrame;
 };
 
 } // namespace Lumara

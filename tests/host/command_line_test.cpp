@@ -173,7 +173,7 @@ TEST(CommandLine, OptionTable) {
          }},
         {{"--no-keyboard", "--keyboard", "--no-pads", "--no-edge-fix", "--always-present", "--mute",
           "--no-pak", "--si-requeue", "--rumble-pak", "--null-audio", "--hidden", "--present-pair",
-          "--control", "--no-launcher", "--launcher"},
+          "--control", "--developer", "--no-launcher", "--launcher"},
          std::nullopt,
          "",
          [](const LaunchOptions& o, const StartupValues&) {
@@ -181,7 +181,7 @@ TEST(CommandLine, OptionTable) {
              EXPECT_TRUE(o.no_pads);
              EXPECT_FALSE(o.edge_fix);
              EXPECT_TRUE(o.always_present && o.mute && o.no_pak && o.si_requeue && o.rumble_pak);
-             EXPECT_TRUE(o.null_audio && o.hidden && o.present_pair && o.control);
+             EXPECT_TRUE(o.null_audio && o.hidden && o.present_pair && o.control && o.developer);
          }},
         {{"--dump-dir", "dumps", "--dump-frames", "1,2", "--lumara-dump-every", "3", "--lumara-dump-frames",
           "4", "--save-dir", "saves", "--wav", "out.wav", "--present-dump-every", "5"},

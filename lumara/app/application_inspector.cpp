@@ -1,0 +1,51 @@
+// The game editor's place in the application: what its window reaches of the renderer, gathered at its
+// first frame (every component exists by then), and one frame of it per full sync in developer mode.
+#include "lumara/app/application.h"
+
+#include "lumara/app/file_dialogs.h"
+#include "lumara/dl/state.h"
+#include "lumara/frame/present_queue.h"
+#include "lumara/frame/shader_cache.h"
+#include "lumara/frame/shared_frame_resources.h"
+#include "lumara/frame/workload_queue.h"
+#include "lumara/inspector/game_editor.h"
+#include "lumara/shaders/shader_library.h"
+#include "lumara/textures/texture_cache.h"
+
+namespace Lumara {
+
+void Application::drawGameEditor() {
+    if (gameEditor == nullptr) {
+        gameEditor = std::make_unique<GameEditor>();
+        gameEditorContext = std::make_unique<GameEditorContext>();
+        GameEditorContext& context = *gameEditorContext;
+        context.presentQueue = presentQueue.get();
+        context.userConfig = &userConfig;
+        context.emulatorConfig = &emulatorConfig;
+        context.enhancementConfig = &enhancementConfig;
+        context.sharedResources = sharedResources.get();
+        context.inspectorOpened = &inspectorCreated;
+        context.userConfigChanged = &state->userConfigSaveRequested;
+        context.hardwareResolve = &shaderLibrary->usesHardwareResolve;
+        context.usesHDR = shaderLibrary->usesHDR;
+        context.updateMultisampling = [this] { updateMultisampling(); };
+        context.textureDumpFolder = &state->textureDumpFolder;
+        context.dumpedHashes = &state->textureManager.dumpedHashes;
+        context.pickFolder = [] { return FileDialogs::pickFolder(); };
+        context.timers = {&presentQueue->presentProfiler,     &workloadQueue->rendererCPUProfiler,
+                          &workloadQueue->rendererGPUProfiler, &workloadQueue->matchingProfiler,
+                          &workloadQueue->workloadProfiler,    &displayListTimer,
+                          &state->displayListTimer,            &screenUpdateTimer,
+                          &state->viTimer,                     &state->screenUpdateTimer};
+        // No replacement pack loads yet, so the pool holds nothing; its limit is what setup allowed.
+        context.replacementPoolLimit = replacementPoolBudget;
+        context.averageStreamLoadTime = [this] { return textureCache->getAverageStreamLoadTime(); };
+        context.specializedShaders = [this] { return static_cast<std::uint64_t>(shaderCache->compiledCount()); };
+        context.ubershadersOnly = &workloadQueue->ubershadersOnly;
+        context.ubershadersVisible = &workloadQueue->ubershadersVisible;
+    }
+    gameEditorContext->displayRefreshRate = appWindow != nullptr ? appWindow->getRefreshRate() : 0;
+    gameEditor->draw(*gameEditorContext);
+}
+
+} // namespace Lumara
