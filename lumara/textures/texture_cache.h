@@ -107,6 +107,18 @@ public:
                              const TileDescriptor& loadTile, const std::vector<uint8_t>& bytesTMEM,
                              bool decodeTMEM, std::vector<ResolvedReplacement>& resolved,
                              uint64_t restrictHash);
+    // Editing the database of a pack loaded alone from a folder; each does nothing (or answers
+    // false) otherwise. The defaults re-resolve the pack's entries and every texture looks its
+    // replacement up again; the per-hash setters change the hash's entry, and its texture when the
+    // entry found a file. Saving writes the folder's "lumara.json", keeping the one it replaces.
+    void setReplacementDefaultOperation(ReplacementOperation operation);
+    void setReplacementDefaultShift(ReplacementShift shift);
+    void setReplacementOperation(uint64_t hash, ReplacementOperation operation);
+    void setReplacementShift(uint64_t hash, ReplacementShift shift);
+    // Drops the entries without a path that found no file; they leave the folder with the next save.
+    void removeUnusedEntriesFromDatabase();
+    bool saveReplacementDatabase();
+
     // The budget of the replacement pool; the next cycle of the thread evicts down to it.
     void setReplacementPoolMaxSize(uint64_t bytes);
     void getReplacementPoolStats(uint64_t& used, uint64_t& cached, uint64_t& max);
@@ -155,6 +167,9 @@ private:
 
     void createNeutralTexture();
     void threadLoop();
+    // Under textureMapMutex: stores the entry in the database and, when the first pack resolved the
+    // hash, its choices in that pack's record, and looks the hash up again.
+    void updateReplacement(uint64_t hash, const ReplacementTexture& entry);
     // Under textureMapMutex: hands streamed textures to the replacement map, their barriers to the
     // shader-read layout into `ready`, and the lookups that waited for them into `toApply`.
     void registerStreamedTextures(std::vector<StreamedTexture>& streamed,

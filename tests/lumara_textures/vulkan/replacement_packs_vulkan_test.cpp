@@ -7,6 +7,7 @@
 #include "tests/zip/zip_tools.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -136,6 +137,37 @@ TEST_F(ReplacementPacksVulkanTest, FailedLoadsAndNewerHashesReplaceNothing) {
     std::lock_guard<std::mutex> lock(cache_->textureMapMutex);
     EXPECT_TRUE(cache_->textureMap.replacementMap.hashVersions.empty());
     EXPECT_EQ(cache_->textureMap.replacementMap.fileSystems.size(), 1u);
+}
+
+TEST_F(ReplacementPacksVulkanTest, OnlyAFolderLoadedAloneIsEditedAndSaved) {
+    const fs::path folder = pack("edited", "{\"textures\": [" + entry(textureHash, "pattern", "auto") + ", " +
+                                               entry(0x99, "", "auto") + ", " + entry(otherHash, "absent", "auto") +
+                                               "]}");
+    ASSERT_TRUE(cache_->loadReplacementDirectory({folder, ""}));
+    EXPECT_EQ(replacementWidth(textureHash, 16.0f), 16.0f);
+    cache_->setReplacementDefaultOperation(Lumara::ReplacementOperation::Stall);
+    cache_->setReplacementShift(otherHash, Lumara::ReplacementShift::None); // in the database, no file
+    cache_->setReplacementShift(0x5555, Lumara::ReplacementShift::None);    // not in the database
+    {
+        std::lock_guard<std::mutex> lock(cache_->textureMapMutex);
+        const Lumara::ReplacementMap& map = cache_->textureMap.replacementMap;
+        EXPECT_EQ(map.resolvedPathMaps[0].at(textureHash).operation, Lumara::ReplacementOperation::Stall);
+        EXPECT_EQ(map.database.getReplacement(otherHash).shift, Lumara::ReplacementShift::None);
+        EXPECT_EQ(map.database.textures.size(), 3u);
+    }
+    cache_->removeUnusedEntriesFromDatabase(); // the path-less entry found no file
+    ASSERT_TRUE(cache_->saveReplacementDatabase());
+    const nlohmann::json saved = nlohmann::json::parse(std::ifstream(folder / "lumara.json"));
+    EXPECT_EQ(saved["configuration"]["defaultOperation"], "stall");
+    ASSERT_EQ(saved["textures"].size(), 2u);
+    EXPECT_EQ(saved["textures"][1]["shift"], "none");
+    EXPECT_TRUE(fs::exists(folder / "lumara.json.old"));
+
+    // Two sources: nothing is edited and nothing saved.
+    ASSERT_TRUE(cache_->loadReplacementDirectories({{folder, ""}, {pack("second", "{}"), ""}}));
+    cache_->setReplacementDefaultOperation(Lumara::ReplacementOperation::Preload);
+    EXPECT_FALSE(cache_->saveReplacementDatabase());
+    EXPECT_EQ(nlohmann::json::parse(std::ifstream(folder / "lumara.json")), saved);
 }
 
 } // namespace
