@@ -76,16 +76,17 @@ bool read_regular_file(const std::filesystem::path& path, std::size_t max_size,
     return read_whole;
 }
 
-ReplaceOutcome replace_file_through(const std::filesystem::path& path, const std::filesystem::path& temporary,
-                                    std::string_view contents) {
-    ReplaceOutcome outcome;
+namespace {
+
+// Writes and syncs the temporary file; false with the write step and error in `outcome`.
+bool write_synced(const std::filesystem::path& temporary, std::string_view contents, ReplaceOutcome& outcome) {
     // O_NOFOLLOW: a link standing at the temporary name must not redirect the write elsewhere.
     const int descriptor =
         open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (descriptor < 0) {
         outcome.error.assign(errno, std::generic_category());
         outcome.failed = ReplaceOutcome::Step::write;
-        return outcome;
+        return false;
     }
     bool written = write_all(descriptor, contents);
     written = fsync(descriptor) == 0 && written;
@@ -94,11 +95,49 @@ ReplaceOutcome replace_file_through(const std::filesystem::path& path, const std
     if (!written) {
         if (!outcome.error) outcome.error.assign(errno, std::generic_category());
         outcome.failed = ReplaceOutcome::Step::write;
-    } else if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        outcome.error.assign(errno, std::generic_category());
-        outcome.failed = ReplaceOutcome::Step::rename;
+        unlink(temporary.c_str());
     }
-    if (outcome.failed != ReplaceOutcome::Step::none) unlink(temporary.c_str());
+    return written;
+}
+
+void fail_rename(const std::filesystem::path& temporary, ReplaceOutcome& outcome) {
+    outcome.error.assign(errno, std::generic_category());
+    outcome.failed = ReplaceOutcome::Step::rename;
+    unlink(temporary.c_str());
+}
+
+} // namespace
+
+ReplaceOutcome replace_file_through(const std::filesystem::path& path, const std::filesystem::path& temporary,
+                                    std::string_view contents) {
+    ReplaceOutcome outcome;
+    if (write_synced(temporary, contents, outcome) && std::rename(temporary.c_str(), path.c_str()) != 0) {
+        fail_rename(temporary, outcome);
+    }
+    return outcome;
+}
+
+ReplaceOutcome replace_file_keeping_old(const std::filesystem::path& path, const std::filesystem::path& temporary,
+                                        const std::filesystem::path& old, std::string_view contents) {
+    ReplaceOutcome outcome;
+    if (!write_synced(temporary, contents, outcome)) return outcome;
+    struct stat status {};
+    if (lstat(path.c_str(), &status) == 0) {
+        if ((unlink(old.c_str()) != 0 && errno != ENOENT) || link(path.c_str(), old.c_str()) != 0) {
+            fail_rename(temporary, outcome);
+            return outcome;
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        fail_rename(temporary, outcome);
+        return outcome;
+    }
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor >= 0) {
+        fsync(descriptor);
+        close(descriptor);
+    }
     return outcome;
 }
 

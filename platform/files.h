@@ -41,6 +41,13 @@ struct ReplaceOutcome {
 ReplaceOutcome replace_file_through(const std::filesystem::path& path, const std::filesystem::path& temporary,
                                     std::string_view contents);
 
+// replace_file_through that keeps the file it replaces under `old` (an earlier `old` goes first): the
+// file is linked to `old` before the temporary is renamed over it, so the path never goes missing,
+// and the folder is synced afterwards. A path that does not exist yet gets no `old`. A failure to
+// move the old file aside is reported as the rename step; the path then still holds its old file.
+ReplaceOutcome replace_file_keeping_old(const std::filesystem::path& path, const std::filesystem::path& temporary,
+                                        const std::filesystem::path& old, std::string_view contents);
+
 // Creates the folder with all missing parents; the folder itself, when it is new, gets
 // mode 0700 (only its owner may enter it). An existing folder is left as it is.
 bool create_private_folder(const std::filesystem::path& path, std::error_code& error);

@@ -222,9 +222,9 @@ void Application::createComponents() {
     shaderCache->setup(device.get(), renderInterface->getCapabilities().shaderFormat, *shaderLibrary, multisampling);
 
     replacementPoolBudget = Lumara::replacementPoolBudget(device->getDescription().dedicatedVideoMemory);
-    // No replacement pool to bound yet: the budget waits for replacement packs.
     textureCache = std::make_unique<TextureCache>(textureDirectWorker.get(), textureCopyWorker.get(),
                                                   counts.textureStreaming, shaderLibrary.get());
+    textureCache->setReplacementPoolMaxSize(replacementPoolBudget);
 
     workloadQueue = std::make_unique<WorkloadQueue>();
     textureSource = std::make_unique<TextureCacheSource>(*textureCache);

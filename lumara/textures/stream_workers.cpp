@@ -3,6 +3,7 @@
 #include "lumara/app/file_system.h"
 #include "lumara/app/timestamp.h"
 #include "lumara/frame/current_thread.h"
+#include "lumara/textures/replacement_packs.h"
 #include "lumara/textures/texture_cache.h"
 
 #include <vector>
@@ -44,13 +45,13 @@ void StreamThread::load(const StreamRequest& request, std::vector<uint8_t>& file
     bool loaded = false;
     if (fileSystem != nullptr) {
         const uint64_t size = fileSystem->getSize(request.relativePath);
-        if (size != 0) {
+        if (size != 0 && size <= maxReplacementImageSize) {
             fileBuffer.resize(size);
             loaded = fileSystem->load(request.relativePath, fileBuffer.data(), size);
         }
     }
     cache->addStreamLoadTime(uint64_t(start.elapsedMicroseconds()));
-    // A file that is missing, unreadable or does not decode is dropped without a word.
+    // A file that is missing, too large, unreadable or does not decode is dropped without a word.
     if (!loaded || !worker->usable()) return;
 
     worker->commandList->begin();
@@ -60,7 +61,8 @@ void StreamThread::load(const StreamRequest& request, std::vector<uint8_t>& file
     if (!texture) return;
     worker->execute();
     worker->wait();
-    cache->handOverStreamedTexture({std::move(texture), request.packIndex, request.relativePath, request.preload});
+    cache->handOverStreamedTexture(
+        {std::move(texture), request.packIndex, request.relativePath, request.preload, request.generation});
 }
 
 } // namespace Lumara

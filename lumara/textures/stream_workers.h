@@ -22,6 +22,7 @@ struct StreamRequest {
     uint32_t packIndex = 0;   // the pack's position in load order
     std::string relativePath; // forward slashes
     bool preload = false;     // the loaded texture stays in the replacement pool
+    uint64_t generation = 0;  // of the packs loaded when it was asked for
 };
 
 // A replacement texture loaded outside the texture-cache thread, in the copy-destination layout until
@@ -31,6 +32,7 @@ struct StreamedTexture {
     uint32_t packIndex = 0;
     std::string relativePath;
     bool preload = false;
+    uint64_t generation = 0;
 };
 
 class StreamThread {

@@ -48,6 +48,8 @@ void recordBarriers(ferrin::RenderCommandList* list, uint32_t stages,
 TextureCache::TextureCache(RenderWorker* directWorker, RenderWorker* copyWorker, uint32_t streamWorkerCount,
                            const ShaderLibrary* shaderLibrary)
     : shaderLibrary_(shaderLibrary), directWorker_(directWorker), copyWorker_(copyWorker) {
+    loaderCommandList_ = copyWorker_->commandQueue->createCommandList();
+    loaderFence_ = copyWorker_->device->createCommandFence();
     copyDoneSemaphore_ = directWorker_->device->createCommandSemaphore();
     ferrin::RenderPoolDesc poolDesc;
     poolDesc.heapType = ferrin::RenderHeapType::UPLOAD;
@@ -77,8 +79,11 @@ TextureCache::~TextureCache() {
     }
     decodeDescriptorSets_.clear();
     tmemUploadBuffers_.clear();
+    replacementUploadBuffers_.clear();
     uploadPool_.reset();
     copyDoneSemaphore_.reset();
+    loaderFence_.reset();
+    loaderCommandList_.reset();
 }
 
 // Slot 0 holds a 1x1 transparent black texture, so that a draw whose texture is not in the map
@@ -129,31 +134,44 @@ void TextureCache::threadLoop() {
     setCurrentThreadName("Lumara Texture");
     std::vector<TextureUpload> batch;
     std::vector<StreamedTexture> streamed;
+    std::vector<PendingReplacement> toApply;
+    std::vector<ferrin::RenderTextureBarrier> afterDispatch;
     while (true) {
         {
             std::unique_lock<std::mutex> lock(uploadQueueMutex_);
             uploadQueueChanged_.wait(lock, [this] {
-                return !textureCacheThreadRunning_ || !uploadQueue_.empty() || !streamedTextures_.empty();
+                return !textureCacheThreadRunning_ || !uploadQueue_.empty() || !streamedTextures_.empty() ||
+                       !pendingReplacements_.empty();
             });
-            if (uploadQueue_.empty() && streamedTextures_.empty()) return; // stopped with nothing left
+            if (uploadQueue_.empty() && streamedTextures_.empty() && pendingReplacements_.empty()) {
+                return; // stopped with nothing left
+            }
             // The queue keeps its entries until they are published, so waiters see them as pending.
             batch = uploadQueue_;
             streamed.swap(streamedTextures_);
+            toApply.swap(pendingReplacements_);
         }
-        if (!streamed.empty()) installStreamedTextures(streamed);
-        streamed.clear();
-        if (batch.empty()) continue;
-        processBatch(batch);
+        if (!streamed.empty()) {
+            std::lock_guard<std::mutex> lock(textureMapMutex);
+            registerStreamedTextures(streamed, toApply, afterDispatch);
+        }
+        if (!batch.empty() || !toApply.empty() || !afterDispatch.empty()) {
+            processBatch(batch, toApply, afterDispatch);
+        }
         {
             std::lock_guard<std::mutex> lock(uploadQueueMutex_);
             uploadQueue_.erase(uploadQueue_.begin(), uploadQueue_.begin() + ptrdiff_t(batch.size()));
         }
         batch.clear();
+        streamed.clear();
+        toApply.clear();
+        afterDispatch.clear();
         uploadQueueFinished_.notify_all();
     }
 }
 
-void TextureCache::processBatch(std::vector<TextureUpload>& batch) {
+void TextureCache::processBatch(std::vector<TextureUpload>& batch, std::vector<PendingReplacement>& toApply,
+                                std::vector<ferrin::RenderTextureBarrier>& afterDispatch) {
     ferrin::RenderDevice* copyDevice = copyWorker_->device;
     ferrin::RenderDevice* directDevice = directWorker_->device;
     {
@@ -170,7 +188,7 @@ void TextureCache::processBatch(std::vector<TextureUpload>& batch) {
     std::vector<NewTexture> newTextures;
     std::vector<ferrin::RenderTextureBarrier> copyBarriers;
     std::vector<ferrin::RenderTextureBarrier> beforeDispatch;
-    std::vector<ferrin::RenderTextureBarrier> afterDispatch;
+    std::vector<ReplacementInstall> installs;
     ferrin::RenderCommandList* copyList = copyWorker_->commandList.get();
     copyList->begin();
     for (size_t k = 0; k < batch.size(); ++k) {
@@ -226,6 +244,17 @@ void TextureCache::processBatch(std::vector<TextureUpload>& batch) {
                               nullptr);
         beforeDispatch.push_back({texture.texture.get(), ferrin::RenderTextureLayout::GENERAL});
     }
+    {
+        std::lock_guard<std::mutex> lock(textureMapMutex);
+        std::vector<ResolvedReplacement> resolved;
+        for (const TextureUpload& request : batch) {
+            resolveReplacements(request.hash, request.width, request.height, request.tlut, request.loadTile,
+                                request.bytesTMEM, request.decodeTMEM, resolved, 0);
+        }
+        const uint64_t generation = textureMap.replacementMap.generation;
+        for (ResolvedReplacement& record : resolved) toApply.push_back({std::move(record), generation});
+        applyReplacements(toApply, copyList, afterDispatch, installs);
+    }
     copyList->end();
     const ferrin::RenderCommandList* copyLists[] = {copyList};
     ferrin::RenderCommandSemaphore* copyDone[] = {copyDoneSemaphore_.get()};
@@ -260,11 +289,17 @@ void TextureCache::processBatch(std::vector<TextureUpload>& batch) {
     directWorker_->commandQueue->executeCommandLists(decodeLists, 1, copyDone, 1, nullptr, 0,
                                                      directWorker_->commandFence.get());
     directWorker_->wait();
+    replacementUploadBuffers_.clear();
 
     std::lock_guard<std::mutex> lock(textureMapMutex);
     for (NewTexture& entry : newTextures) {
         const uint64_t creationFrame = entry.texture->creationFrame;
         textureMap.add(entry.hash, creationFrame, std::move(entry.texture));
+    }
+    for (const ReplacementInstall& install : installs) {
+        // Packs unloaded during the GPU work took the texture with them.
+        if (install.generation != textureMap.replacementMap.generation) continue;
+        textureMap.replace(install.hash, install.texture, install.halfShift, install.refCounted);
     }
     textureMap.replacementMap.evict(textureMap.texturesToDelete);
     takeReleasedTextures();
@@ -337,27 +372,6 @@ void TextureCache::freeUnreachableTextures() {
 size_t TextureCache::releasedTextureCount() const {
     std::lock_guard<std::mutex> lock(textureMapMutex);
     return releasedTextures_.size();
-}
-
-bool TextureCache::hasReplacement(uint64_t) const {
-    return false;
-}
-
-void TextureCache::installStreamedTextures(std::vector<StreamedTexture>& streamed) {
-    std::vector<ferrin::RenderTextureBarrier> ready;
-    for (const StreamedTexture& entry : streamed) {
-        ready.push_back({entry.texture->texture.get(), ferrin::RenderTextureLayout::SHADER_READ});
-    }
-    {
-        RenderWorkerExecution execution(directWorker_);
-        recordBarriers(directWorker_->commandList.get(),
-                       ferrin::RenderBarrierStage::GRAPHICS | ferrin::RenderBarrierStage::COMPUTE, ready);
-    }
-    std::lock_guard<std::mutex> lock(textureMapMutex);
-    for (StreamedTexture& entry : streamed) {
-        textureMap.replacementMap.addLoadedTexture(std::move(entry.texture), entry.packIndex, entry.relativePath,
-                                                   !entry.preload);
-    }
 }
 
 void TextureCache::queueStreamRequests(std::vector<StreamRequest> requests) {

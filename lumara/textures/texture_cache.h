@@ -4,9 +4,9 @@
 // and publishes them in the texture map, where the renderer finds them by hash and the display-list
 // state evicts those left unused. Textures released while frames may still sample them are freed
 // once every lock holder that could have seen them has let go.
-// Replacement files are streamed by the stream workers into the replacement map. Replacement packs
-// are not loaded yet: the replacement map is a stand-in that installs none, so no hash has a
-// replacement.
+// Texture packs replace textures by hash: the thread looks every new texture up in the loaded packs
+// (the last pack first) and installs the replacement file, loaded on the thread, by the stream
+// workers in the background with a low-mip stand-in meanwhile, or preloaded with the pack.
 #pragma once
 
 #include "ferrin/render_buffer.h"
@@ -15,6 +15,8 @@
 #include "ferrin/render_pool.h"
 #include "ferrin/render_sync.h"
 #include "lumara/shaders/fixed_descriptor_sets.h"
+#include "lumara/textures/replacement_packs.h"
+#include "lumara/textures/resolved_replacement.h"
 #include "lumara/textures/stream_workers.h"
 #include "lumara/textures/texture.h"
 #include "lumara/textures/texture_map.h"
@@ -85,8 +87,41 @@ public:
     // Released textures not freed yet (the inspector's count of what the lock holds back).
     size_t releasedTextureCount() const;
 
-    // Whether a loaded replacement pack has an entry for the hash: never, while no pack loads.
+    // Whether any loaded pack resolved the hash (as given, whatever the pack's hash version).
     bool hasReplacement(uint64_t hash) const;
+
+    // Replaces the loaded packs with the sources, in order (a later pack wins over an earlier one):
+    // reads their databases and low-mip caches, preloads what they mark so before returning, and makes
+    // every texture held look its replacement up again. False when a source is no pack; then none is
+    // loaded. Raises std::filesystem::filesystem_error when a source's status cannot be queried.
+    bool loadReplacementDirectories(const std::vector<ReplacementDirectory>& sources);
+    bool loadReplacementDirectory(const ReplacementDirectory& source);
+    // Unloads every pack: no texture shows a replacement afterwards.
+    void clearReplacementDirectories();
+    // Under the texture-map mutex: the textures held look their replacements up again (only the
+    // packs' entries for `onlyHash` when it is not 0); clearPending drops the lookups not applied yet.
+    void refreshReplacements(bool clearPending, uint64_t onlyHash);
+    // Under the texture-map mutex: appends the replacement of the texture, from the last pack that has
+    // one, each pack looked up with the texture's hash in that pack's hash version.
+    void resolveReplacements(uint64_t hash, uint32_t width, uint32_t height, uint32_t tlut,
+                             const TileDescriptor& loadTile, const std::vector<uint8_t>& bytesTMEM,
+                             bool decodeTMEM, std::vector<ResolvedReplacement>& resolved,
+                             uint64_t restrictHash);
+    // Editing the database of a pack loaded alone from a folder; each does nothing (or answers
+    // false) otherwise. The defaults re-resolve the pack's entries and every texture looks its
+    // replacement up again; the per-hash setters change the hash's entry, and its texture when the
+    // entry found a file. Saving writes the folder's "lumara.json", keeping the one it replaces.
+    void setReplacementDefaultOperation(ReplacementOperation operation);
+    void setReplacementDefaultShift(ReplacementShift shift);
+    void setReplacementOperation(uint64_t hash, ReplacementOperation operation);
+    void setReplacementShift(uint64_t hash, ReplacementShift shift);
+    // Drops the entries without a path that found no file; they leave the folder with the next save.
+    void removeUnusedEntriesFromDatabase();
+    bool saveReplacementDatabase();
+
+    // The budget of the replacement pool; the next cycle of the thread evicts down to it.
+    void setReplacementPoolMaxSize(uint64_t bytes);
+    void getReplacementPoolStats(uint64_t& used, uint64_t& cached, uint64_t& max);
 
     // Queues replacement files for the stream workers, in one go: the last of them is served first.
     void queueStreamRequests(std::vector<StreamRequest> requests);
@@ -108,6 +143,19 @@ private:
         uint64_t hash;
         std::unique_ptr<Texture> texture;
     };
+    // A lookup to apply, made while the packs of `generation` were loaded.
+    struct PendingReplacement {
+        ResolvedReplacement record;
+        uint64_t generation;
+    };
+    // A replacement to show over a slot; dropped when the packs changed since it was found.
+    struct ReplacementInstall {
+        uint64_t hash;
+        Texture* texture;
+        bool halfShift;
+        bool refCounted;
+        uint64_t generation;
+    };
     struct Holder {
         std::thread::id thread;
         uint64_t start; // lockSequence_ when the hold began
@@ -119,10 +167,23 @@ private:
 
     void createNeutralTexture();
     void threadLoop();
-    // Moves streamed textures to the shader-read layout and hands them to the replacement map.
-    void installStreamedTextures(std::vector<StreamedTexture>& streamed);
-    // One batch from begin to publication.
-    void processBatch(std::vector<TextureUpload>& batch);
+    // Under textureMapMutex: stores the entry in the database and, when the first pack resolved the
+    // hash, its choices in that pack's record, and looks the hash up again.
+    void updateReplacement(uint64_t hash, const ReplacementTexture& entry);
+    // Under textureMapMutex: hands streamed textures to the replacement map, their barriers to the
+    // shader-read layout into `ready`, and the lookups that waited for them into `toApply`.
+    void registerStreamedTextures(std::vector<StreamedTexture>& streamed,
+                                  std::vector<PendingReplacement>& toApply,
+                                  std::vector<ferrin::RenderTextureBarrier>& ready);
+    // Under textureMapMutex: finds or loads each lookup's texture (files loaded here are recorded into
+    // the copy list) or has it streamed, and lists what to show.
+    void applyReplacements(const std::vector<PendingReplacement>& toApply,
+                           ferrin::RenderCommandList* copyList,
+                           std::vector<ferrin::RenderTextureBarrier>& ready,
+                           std::vector<ReplacementInstall>& installs);
+    // One cycle's GPU work from begin to publication.
+    void processBatch(std::vector<TextureUpload>& batch, std::vector<PendingReplacement>& toApply,
+                      std::vector<ferrin::RenderTextureBarrier>& afterDispatch);
     // Under textureMapMutex: takes what the map released into the deferred list.
     void takeReleasedTextures();
     // Under textureMapMutex: frees the released textures no holder can still sample.
@@ -142,7 +203,10 @@ private:
     RenderWorker* copyWorker_;
 
     std::vector<TextureUpload> uploadQueue_;
-    std::vector<StreamedTexture> streamedTextures_; // under uploadQueueMutex_
+    std::vector<StreamedTexture> streamedTextures_;                               // under uploadQueueMutex_
+    std::vector<PendingReplacement> pendingReplacements_;                         // under uploadQueueMutex_
+    std::vector<std::unique_ptr<ferrin::RenderBuffer>> replacementUploadBuffers_; // of the current cycle
+    std::vector<uint8_t> replacementFileBuffer_;
     std::vector<std::unique_ptr<ferrin::RenderBuffer>> tmemUploadBuffers_;
     std::vector<std::unique_ptr<TextureDecodeDescriptorSet>> decodeDescriptorSets_;
     std::mutex uploadQueueMutex_;
@@ -162,6 +226,9 @@ private:
     uint64_t streamLoadTimeTotal_ = 0;
     uint64_t streamLoadCount_ = 0;
 
+    // Records the packs' low-mip uploads on the copy queue.
+    std::unique_ptr<ferrin::RenderCommandList> loaderCommandList_;
+    std::unique_ptr<ferrin::RenderCommandFence> loaderFence_;
     std::unique_ptr<ferrin::RenderCommandSemaphore> copyDoneSemaphore_;
     std::unique_ptr<ferrin::RenderPool> uploadPool_;
     std::mutex uploadPoolMutex_;

@@ -118,10 +118,13 @@ TEST(TextureMap, FreedSlotsAreReusedLastFirstWithARaisedVersion) {
 TEST(TextureMap, ReplacementsScaleAndClear) {
     TextureMap map;
     map.add(7, 0, texture(16, 8));
-    Texture replacement;
-    replacement.width = 64;
-    replacement.height = 16;
-    replacement.mipmaps = 3;
+    // Reference-counted replacements are the replacement map's evictable textures.
+    auto loaded = std::make_unique<Texture>();
+    loaded->width = 64;
+    loaded->height = 16;
+    loaded->mipmaps = 3;
+    map.replacementMap.addLoadedTexture(std::move(loaded), 0, "r.png", true);
+    Texture& replacement = *map.replacementMap.getLoadedTexture(0, "r.png");
     const uint32_t version = map.slotVersions[1];
 
     map.replace(0x99, &replacement, false, false);
@@ -140,6 +143,7 @@ TEST(TextureMap, ReplacementsScaleAndClear) {
     EXPECT_TRUE(use(map, 7, 1).halfShift);
     EXPECT_EQ(map.slotVersions[1], version + 1) << "the same replacement only changes its shift";
     EXPECT_TRUE(map.refCountedBits[1]);
+    EXPECT_EQ(map.replacementMap.loadedTextureMap.begin()->second.references, 1u);
 
     const uint32_t mapVersion = map.mapVersion;
     map.clearReplacements();

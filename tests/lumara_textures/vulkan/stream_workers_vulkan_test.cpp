@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,10 +21,14 @@ class StreamWorkersTest : public TextureCacheFixture {
 protected:
     // A cache with the workers and the loaders' images as pack 0.
     void makeCache(uint32_t streamWorkers) {
-        cache_ = std::make_unique<Lumara::TextureCache>(direct_.get(), copy_.get(), streamWorkers, library_.get());
+        cache_ =
+            std::make_unique<Lumara::TextureCache>(direct_.get(), copy_.get(), streamWorkers, library_.get());
+        // A pool without a budget would release each streamed texture as soon as it arrived.
+        cache_->setReplacementPoolMaxSize(uint64_t(1) << 30);
         std::lock_guard<std::mutex> lock(cache_->textureMapMutex);
         cache_->textureMap.replacementMap.fileSystems.push_back(
             std::make_unique<Lumara::FileSystemDirectory>(ZANTH_TEXTURE_LOADING_FIXTURES));
+        cache_->textureMap.replacementMap.pendingStreamMaps.resize(1);
     }
 
     // The paths of the streamed textures the cache thread has handed to the replacement map, once
@@ -32,33 +38,42 @@ protected:
         while (true) {
             {
                 std::lock_guard<std::mutex> lock(cache_->textureMapMutex);
-                const auto& loaded = cache_->textureMap.replacementMap.loadedTextures;
+                const auto& loaded = cache_->textureMap.replacementMap.loadedTextureMap;
                 if (loaded.size() >= count) {
                     std::vector<std::string> paths;
-                    for (const auto& entry : loaded) paths.push_back(entry.relativePath);
+                    for (const auto& [key, entry] : loaded) paths.push_back(entry.relativePath);
+                    std::sort(paths.begin(), paths.end());
                     return paths;
                 }
             }
             Lumara::sleepMilliseconds(1);
         }
     }
-
 };
 
 TEST_F(StreamWorkersTest, TheNewestRequestLoadsFirstAndReachesTheReplacementMap) {
     makeCache(1);
     EXPECT_EQ(cache_->getAverageStreamLoadTime(), 0u);
-    cache_->queueStreamRequests({{0, "pattern.png", true}, {0, "none.dds", false}});
+    cache_->queueStreamRequests({{0, "pattern.png", false}, {0, "none.dds", false}});
     EXPECT_EQ(loadedPaths(2), (std::vector<std::string>{"none.dds", "pattern.png"}));
     EXPECT_EQ(cache_->streamLoadCount(), 2u);
+    cache_->queueStreamRequests({{0, "pixel.png", true}});
+    loadedPaths(3);
 
     std::lock_guard<std::mutex> lock(cache_->textureMapMutex);
-    const auto& loaded = cache_->textureMap.replacementMap.loadedTextures;
-    EXPECT_TRUE(loaded[0].evictable);
-    EXPECT_FALSE(loaded[1].evictable); // preloaded
-    EXPECT_EQ(loaded[1].texture->width, 16u);
-    EXPECT_EQ(loaded[1].texture->height, 8u);
-    EXPECT_EQ(loaded[0].texture->mipmaps, 4u);
+    const Lumara::ReplacementMap& map = cache_->textureMap.replacementMap;
+    const Lumara::Texture* pattern = map.getLoadedTexture(0, "pattern.png");
+    const Lumara::Texture* none = map.getLoadedTexture(0, "none.dds");
+    const Lumara::Texture* preloaded = map.getLoadedTexture(0, "pixel.png");
+    // New evictable textures enter the unused list at its front: the one loaded last stands first.
+    EXPECT_EQ(map.unusedTextureList, (std::list<Lumara::Texture*>{const_cast<Lumara::Texture*>(pattern),
+                                                                  const_cast<Lumara::Texture*>(none)}));
+    EXPECT_FALSE(map.textureToLoadedMap.contains(preloaded));
+    EXPECT_EQ(pattern->width, 16u);
+    EXPECT_EQ(pattern->height, 8u);
+    EXPECT_EQ(none->mipmaps, 4u);
+    EXPECT_EQ(map.poolUsedSize, preloaded->memorySize);
+    EXPECT_EQ(map.poolCachedSize, preloaded->memorySize + pattern->memorySize + none->memorySize);
 }
 
 TEST_F(StreamWorkersTest, AFileThatIsMissingOrDoesNotDecodeCountsOnceAndLoadsNothing) {
@@ -86,7 +101,8 @@ TEST_F(StreamWorkersTest, RequestsFromSeveralThreadsAllReachTheWorkers) {
     for (std::thread& requester : requesters) requester.join();
     cache_->waitForStreamWorkers(false);
     EXPECT_EQ(cache_->streamLoadCount(), 24u);
-    EXPECT_EQ(loadedPaths(18).size(), 18u);
+    // A file streamed again while the map holds it is not kept twice.
+    EXPECT_EQ(loadedPaths(3), (std::vector<std::string>{"dxt1.dds", "pattern.png", "pixel.png"}));
 
     // A cache torn down with requests still queued drops them.
     cache_->queueStreamRequests(std::vector<Lumara::StreamRequest>(20, {0, "pattern.png", false}));

@@ -1,0 +1,112 @@
+// Opening a texture pack of 10,000 entries through the renderer's zip file system against reading
+// its central directory's bytes with pread in the same run. Goal: open_to_pread_ratio at most 3.
+#include "lumara/app/file_system_zip.h"
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+constexpr int entryCount = 10000;
+
+void put(Bytes& out, std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; i++) out.push_back(std::uint8_t(value >> (8 * i)));
+}
+
+// Stored entries of 16 bytes each under textures/; the central directory's offset and size.
+Bytes packArchive(std::uint64_t& directoryOffset, std::uint64_t& directorySize) {
+    Bytes archive;
+    Bytes directory;
+    const std::uint8_t data[16] = {'p', 'i', 'x', 'e', 'l', 's'};
+    const auto crc = std::uint32_t(crc32(0, data, sizeof data));
+    for (int i = 0; i < entryCount; i++) {
+        char name[32];
+        const int length = std::snprintf(name, sizeof name, "textures/%016x.png", i);
+        const std::uint64_t offset = archive.size();
+        put(archive, 0x04034B50, 4);
+        put(archive, 20, 2);
+        put(archive, 0, 2);
+        put(archive, 0, 2);
+        put(archive, 0, 4);
+        put(archive, crc, 4);
+        put(archive, sizeof data, 4);
+        put(archive, sizeof data, 4);
+        put(archive, std::uint64_t(length), 2);
+        put(archive, 0, 2);
+        archive.insert(archive.end(), name, name + length);
+        archive.insert(archive.end(), data, data + sizeof data);
+        put(directory, 0x02014B50, 4);
+        put(directory, 20, 2);
+        put(directory, 20, 2);
+        put(directory, 0, 2);
+        put(directory, 0, 2);
+        put(directory, 0, 4);
+        put(directory, crc, 4);
+        put(directory, sizeof data, 4);
+        put(directory, sizeof data, 4);
+        put(directory, std::uint64_t(length), 2);
+        put(directory, 0, 2);
+        put(directory, 0, 2);
+        put(directory, 0, 2);
+        put(directory, 0, 2);
+        put(directory, 0, 4);
+        put(directory, offset, 4);
+        directory.insert(directory.end(), name, name + length);
+    }
+    directoryOffset = archive.size();
+    directorySize = directory.size();
+    archive.insert(archive.end(), directory.begin(), directory.end());
+    put(archive, 0x06054B50, 4);
+    put(archive, 0, 4);
+    put(archive, entryCount, 2);
+    put(archive, entryCount, 2);
+    put(archive, directorySize, 4);
+    put(archive, directoryOffset, 4);
+    put(archive, 0, 2);
+    return archive;
+}
+
+void BM_TexturePackOpenVersusCentralDirectoryPread(benchmark::State& state) {
+    std::uint64_t directoryOffset = 0;
+    std::uint64_t directorySize = 0;
+    const Bytes archive = packArchive(directoryOffset, directorySize);
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "zanth-texture-pack-bench.lmz";
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(archive.data()), std::streamsize(archive.size()));
+    const int descriptor = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    Bytes directory(directorySize);
+    double preadSeconds = 0;
+    double openSeconds = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        const ssize_t got = pread(descriptor, directory.data(), directory.size(), off_t(directoryOffset));
+        preadSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        benchmark::DoNotOptimize(directory.data());
+        start = Clock::now();
+        const auto pack = Lumara::FileSystemZip::create(file, "");
+        openSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        if (got != ssize_t(directory.size()) || !pack || pack->getSize("textures/0000000000000000.png") != 16) {
+            state.SkipWithError("the pack did not read");
+            break;
+        }
+    }
+    close(descriptor);
+    std::filesystem::remove(file);
+    state.counters["open_to_pread_ratio"] = openSeconds / preadSeconds;
+}
+BENCHMARK(BM_TexturePackOpenVersusCentralDirectoryPread)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+} // namespace
