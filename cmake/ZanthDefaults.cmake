@@ -19,11 +19,13 @@ if(ZANTH_SANITIZE_FLAGS)
   add_link_options(${ZANTH_SANITIZE_FLAGS})
 endif()
 
-# Adds what every executable of the build needs: the suppressions of races inside system
-# libraries in the ThreadSanitizer build (the runtime reads them from the executable itself).
+# Adds what every executable of the build needs: the suppressions of races and leaks inside system
+# libraries in the sanitizer builds (the runtimes read them from the executable itself).
 function(zanth_executable_extras target)
   if(ZANTH_SANITIZE STREQUAL "thread")
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/thread_sanitizer_suppressions.cpp)
+  elseif(ZANTH_SANITIZE STREQUAL "address")
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/leak_sanitizer_suppressions.cpp)
   endif()
 endfunction()
 

@@ -66,6 +66,12 @@ struct Stats {
 
 Stats& stats();
 
+// Reads of port 0 that carried input (a button, or the stick off centre), read without a lock: the
+// counter the host's get-input callback keeps as input_active.
+inline Stats::Counter& input_nonzero_reads() {
+    return stats().input_active;
+}
+
 // Raises `counter` to `value` when `value` is larger.
 void raise_to(Stats::Counter& counter, uint64_t value);
 

@@ -84,6 +84,7 @@ private:
     bool delay_slot(bool indent);
     void link_goto();
     bool direct_call(uint32_t target, bool tail, bool indent);
+    bool tail_call(uint32_t target, bool indent);
     bool register_call(int reg);
     bool branch_to(uint32_t target);
     bool jump(uint32_t target);
@@ -214,6 +215,13 @@ bool InstructionTranslator::direct_call(uint32_t target, bool tail, bool indent)
     return true;
 }
 
+bool InstructionTranslator::tail_call(uint32_t target, bool indent) {
+    if (!direct_call(target, true, indent)) return false;
+    out_ << "    ";
+    gen_.gen_return(t_.context, t_.function_index);
+    return true;
+}
+
 bool InstructionTranslator::register_call(int reg) {
     if (!delay_slot(false)) return true;
     out_ << "    ";
@@ -228,10 +236,7 @@ bool InstructionTranslator::branch_to(uint32_t target) {
         if (t_.context.functions_by_vram.contains(target)) {
             fmt::print("Tail call in {} to 0x{:08X}\n", function.name, target);
             std::fflush(stdout);
-            if (!direct_call(target, true, true)) return false;
-            out_ << "    ";
-            gen_.gen_return(t_.context, t_.function_index);
-            return true;
+            return tail_call(target, true);
         }
         fmt::print(stderr, "[Warn] Function {} is branching outside of the function (to 0x{:08X})\n",
                    function.name, target);
@@ -244,6 +249,9 @@ bool InstructionTranslator::branch_to(uint32_t target) {
 
 bool InstructionTranslator::jump(uint32_t target) {
     const Function& function = t_.function;
+    // A jump relocated against a symbol (an import, an event, a base function) leaves the module: its
+    // field holds only the addend, so the address it spells may even lie inside this function.
+    if (facts_.symbol_index) return tail_call(target, false);
     if (target == instr_.vram()) {
         out_ << "    ";
         gen_.gen_pause_self();
@@ -257,10 +265,7 @@ bool InstructionTranslator::jump(uint32_t target) {
         }
         fmt::print("[Info] Tail call in {} to 0x{:08X}\n", function.name, target);
         std::fflush(stdout);
-        if (!direct_call(target, true, false)) return false;
-        out_ << "    ";
-        gen_.gen_return(t_.context, t_.function_index);
-        return true;
+        return tail_call(target, false);
     }
     // A failed delay slot fails again in its own turn of the main loop.
     if (!delay_slot(false)) return true;

@@ -1,5 +1,6 @@
-// What the host's window and event loop ask of the in-game menus. Stand-in: the menus are not
-// built yet, so they keep the window and paths and consume no event.
+// What the host's window, event loop, input services and renderer context ask of the in-game menus.
+// All but owns_input run on the main thread; owns_input runs on the renderer's thread and reads only
+// atomics.
 #pragma once
 
 #include <filesystem>
@@ -17,14 +18,24 @@ void set_window(SDL_Window* window);
 // The menus' documents (the resources folder's "ui") and the settings folder.
 void set_paths(const std::filesystem::path& menu_folder, const std::filesystem::path& settings_folder);
 
-// Whether the settings menu is open. Stand-in: never.
+// Whether the settings menu is open; the input services give the game no pad input while it is.
 bool is_open();
 
-// True when the menus consumed the event. Stand-in: never, so every event reaches input.
+// Whether the menu or the first-run hint is on screen (or due), so the renderer keeps presenting.
+bool owns_input();
+
+// True when the menus took the event: Escape (not repeated) and the controller's Back toggle the menu,
+// B closes it, and while it is open every key, text, mouse and controller button or axis event is
+// queued for it. False sends the event on to the input services.
 bool filter_event(const SDL_Event& event);
 
+// Puts a left click at a window point into SDL's event queue (motion, button down, button up), so it
+// is routed like a real click.
+void push_click(int x, int y);
+
 // The control console's "ui" word (the text after it), on the main thread; returns the reply, which
-// begins "ok ui " or "err ui ". Stand-in: the menus are not built, so every request is refused.
+// begins "ok ui " or "err ui ". Stand-in: the console's menu commands are not built, so every request
+// is refused.
 std::string run_command(std::string_view args);
 
 } // namespace zanth::ui

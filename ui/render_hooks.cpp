@@ -1,12 +1,12 @@
 #include "ui/render_hooks.h"
 
 #include "lumara/frame/render_hooks.h"
+#include "ui/menu_host.h"
 
 namespace zanth::ui {
 
 void install_render_hooks() {
-    // No menu draws yet: registering empty slots keeps the renderer from calling anything.
-    Lumara::setRenderHooks(nullptr, nullptr, nullptr);
+    Lumara::setRenderHooks(&render_hook_init, &render_hook_draw, &render_hook_deinit);
 }
 
 } // namespace zanth::ui

@@ -1,6 +1,5 @@
 // Hands the menus' three render hooks to the renderer: called once by the renderer context's factory,
-// before the renderer application is set up. Stand-in: the menu host is not built yet, so the three
-// slots stay empty and the renderer skips them.
+// before the renderer application is set up.
 #pragma once
 
 namespace zanth::ui {

@@ -45,6 +45,9 @@ public:
     VkSwapchainKHR vk() const { return swapChain_; }
     VkPresentModeKHR presentMode() const { return presentMode_; }
     VkPresentModeKHR requestedPresentMode() const { return requestedPresentMode_; }
+    // The format its textures were made with, and the queue it presents on.
+    RenderFormat format() const { return desc_.format; }
+    VulkanCommandQueue& commandQueue() const { return queue_; }
 
 private:
     bool prepare();

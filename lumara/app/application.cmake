@@ -5,4 +5,5 @@ add_library(zanth_lumara_application STATIC ${CMAKE_CURRENT_SOURCE_DIR}/applicat
 target_include_directories(zanth_lumara_application PUBLIC ${PROJECT_SOURCE_DIR})
 zanth_target_defaults(zanth_lumara_application)
 target_link_libraries(zanth_lumara_application PUBLIC zanth_lumara_app zanth_lumara_dl zanth_lumara_frame
-                      zanth_lumara_shaders zanth_lumara_textures zanth_ferrin_vulkan zanth_ferrin_d3d12)
+                      zanth_lumara_shaders zanth_lumara_textures zanth_lumara_inspector zanth_ferrin_vulkan
+                      zanth_ferrin_d3d12)

@@ -3,6 +3,7 @@
 #include "lumara/dl/display_list_processor.h"
 #include "lumara/dl/state.h"
 #include "lumara/frame/buffer_uploader.h"
+#include "lumara/frame/frame_rendering.h"
 #include "lumara/frame/present_queue.h"
 #include "lumara/frame/render_hooks.h"
 #include "lumara/frame/render_worker.h"
@@ -11,6 +12,7 @@
 #include "lumara/frame/workload_queue.h"
 #include "lumara/shaders/shader_library.h"
 #include "lumara/textures/texture_cache.h"
+#include "lumara/textures/texture_cache_source.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 
@@ -63,6 +65,8 @@ void Application::releaseComponents() {
     if (presentQueue != nullptr) presentQueue->stop();
     workloadQueue.reset();
     presentQueue.reset();
+    frameRendering.reset();
+    textureSource.reset();
     if (RenderHookDeinit deinit = getRenderHookDeinit(); deinit != nullptr && device != nullptr) deinit();
     for (std::unique_ptr<BufferUploader>& uploader : uploaders) uploader.reset();
     sharedResources.reset();

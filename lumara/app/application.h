@@ -27,12 +27,14 @@ namespace Lumara {
 
 class BufferUploader;
 class DisplayListProcessor;
+class FrameRendering;
 class PresentQueue;
 class RenderWorker;
 class ShaderCache;
 class ShaderLibrary;
 class State;
 class TextureCache;
+class TextureCacheSource;
 class WorkloadQueue;
 struct SharedFrameResources;
 
@@ -121,6 +123,9 @@ public:
     std::unique_ptr<TextureCache> textureCache;
     std::unique_ptr<ShaderLibrary> shaderLibrary;
     std::unique_ptr<WorkloadQueue> workloadQueue;
+    // What the workload thread draws frames with; goes once the queue's thread has stopped.
+    std::unique_ptr<TextureCacheSource> textureSource;
+    std::unique_ptr<FrameRendering> frameRendering;
     std::unique_ptr<PresentQueue> presentQueue;
     std::unique_ptr<SharedFrameResources> sharedResources;
     std::unique_ptr<ferrin::RenderInterface> renderInterface;

@@ -11,6 +11,7 @@
 #include "lumara/dl/display_list_processor.h"
 #include "lumara/dl/state.h"
 #include "lumara/frame/buffer_uploader.h"
+#include "lumara/frame/frame_rendering.h"
 #include "lumara/frame/present_queue.h"
 #include "lumara/frame/render_hooks.h"
 #include "lumara/frame/render_worker.h"
@@ -19,6 +20,7 @@
 #include "lumara/frame/workload_queue.h"
 #include "lumara/shaders/shader_library.h"
 #include "lumara/textures/texture_cache.h"
+#include "lumara/textures/texture_cache_source.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -225,6 +227,10 @@ void Application::createComponents() {
                                                   counts.textureStreaming, shaderLibrary.get());
 
     workloadQueue = std::make_unique<WorkloadQueue>();
+    textureSource = std::make_unique<TextureCacheSource>(*textureCache);
+    frameRendering =
+        std::make_unique<FrameRendering>(workloadGraphicsWorker.get(), shaderLibrary.get(), textureSource.get());
+    frameRendering->install(*workloadQueue);
     presentQueue = std::make_unique<PresentQueue>();
     sharedResources = std::make_unique<SharedFrameResources>();
     {

@@ -1,24 +1,28 @@
-// The developer shortcuts F1 to F4 and the window-input filter that reaches them. The inspector (F1) and
-// the two developer views of F3 and F4 come with the inspector, the present thread and the texture
-// cache: until then F1 says the inspector is not built and F3 and F4 are taken without effect.
+// The developer shortcuts F1 to F4 and the window-input filter that reaches them. F1 opens and closes
+// the inspector; the two developer views of F3 and F4 come with the present thread's guest-memory view
+// and the texture cache's second list: until then F3 and F4 are taken without effect.
 #include "lumara/app/application.h"
 
 #include "lumara/app/file_dialogs.h"
+#include "lumara/inspector/inspector_event_filter.h"
+#include "lumara/inspector/inspector_toggle.h"
 
 #include <SDL.h>
-
-#include <cstdio>
 
 namespace Lumara {
 
 void Application::processDeveloperShortcut(std::uint32_t index) {
     if (index != 0) return;
-    if (!userConfig.developerMode) {
-        std::fputs("Inspector is not available: developer mode is not enabled in the configuration.\n", stdout);
-    } else {
-        std::fputs("Inspector is not available: this build has no inspector yet.\n", stdout);
-    }
-    std::fflush(stdout);
+    InspectorOpening opening;
+    opening.developerMode = userConfig.developerMode;
+    opening.presentQueue = presentQueue.get();
+    opening.device = device.get();
+    opening.swapChain = swapChain.get();
+    opening.graphicsAPI = static_cast<std::uint32_t>(chosenAPI);
+    opening.sdlWindow = appWindow != nullptr ? appWindow->sdlWindow() : nullptr;
+    opening.userPaths = &userPaths;
+    opening.inspectorOpened = &inspectorCreated;
+    toggleInspector(opening);
 }
 
 bool Application::usesWindowMessageFilter() {
@@ -26,14 +30,13 @@ bool Application::usesWindowMessageFilter() {
 }
 
 bool Application::sdlEventFilter(SDL_Event* event) {
-    if (!userConfig.developerMode || presentQueue == nullptr || state == nullptr || FileDialogs::isOpen()) {
-        return false;
-    }
-    if (event->type != SDL_KEYDOWN) return false;
-    const SDL_Scancode scancode = event->key.keysym.scancode;
-    if (scancode < SDL_SCANCODE_F1 || scancode > SDL_SCANCODE_F4) return false;
-    processDeveloperShortcut(static_cast<std::uint32_t>(scancode - SDL_SCANCODE_F1));
-    return true;
+    InspectorEventFilter filter;
+    filter.developerMode = userConfig.developerMode;
+    filter.presentQueue = presentQueue.get();
+    filter.rendererReady = state != nullptr;
+    filter.fileDialogOpen = FileDialogs::isOpen();
+    filter.developerShortcut = [this](std::uint32_t index) { processDeveloperShortcut(index); };
+    return filterWindowEvent(filter, *event);
 }
 
 } // namespace Lumara

@@ -1,34 +1,12 @@
 #include "lumara/app/file_system_zip.h"
 
+#include "lumara/app/relative_path.h"
 #include "platform/utf8.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <string_view>
 
 namespace Lumara {
-
-namespace {
-
-// Whether a name, once its separators are "/", stays inside the folder it is read from.
-bool staysInside(std::string_view name) {
-    if (name.empty() || name.front() == '/' || (name.size() >= 2 && name[1] == ':')) {
-        return false;
-    }
-    if (name.find('\0') != std::string_view::npos) {
-        return false;
-    }
-    for (std::size_t start = 0; start <= name.size();) {
-        const std::size_t slash = std::min(name.find('/', start), name.size());
-        if (name.substr(start, slash - start) == "..") {
-            return false;
-        }
-        start = slash + 1;
-    }
-    return true;
-}
-
-} // namespace
 
 class FileSystemZip::Iterator : public FileSystemIteratorImplementation {
 public:
@@ -75,7 +53,7 @@ bool FileSystemZip::open(const std::filesystem::path& archivePath, const std::st
             continue;
         }
         name.erase(0, prefix.size());
-        if (!staysInside(name)) {
+        if (!staysInsideFolder(name)) {
             std::fprintf(stderr, "Zip entry \"%s\" is left out: its name leaves the archive's folder.\n",
                          zanth::platform::printable_utf8(entry.name).c_str());
             continue;

@@ -22,7 +22,7 @@ void State::checkFramebufferWrites() {
     RenderWorker* worker = ext.framebufferGraphicsWorker;
     if (worker != nullptr && worker->usable() && ext.shaderLibrary != nullptr) {
         RenderWorkerExecution execution(worker);
-        framebufferManager.uploadRAM(worker, changedFramebuffers, framebufferManager.scratchTextures(), rdram,
+        framebufferManager.uploadRAM(worker, changedFramebuffers, current.scratchTextures, rdram,
                                      rdramSize, true, pendingFramebufferOperations, pendingDiscards,
                                      *ext.shaderLibrary);
     }

@@ -403,16 +403,32 @@ void FramebufferRenderer::recordClear(RenderWorker* worker, const TargetFramebuf
                                       const Instruction& instruction) {
     ferrin::RenderCommandList* list = worker->commandList.get();
     const RenderTarget* sized = target.colorTarget != nullptr ? target.colorTarget : target.depthTarget;
-    const ferrin::RenderRect& rect = instruction.clearRect;
-    const bool whole = sized != nullptr && rect.left == 0 && rect.top == 0 && rect.right == int32_t(sized->width) &&
-                       rect.bottom == int32_t(sized->height);
+    if (sized == nullptr) {
+        return;
+    }
+    // A clear may only touch the framebuffer: rectangles reaching past the target (a fill wider than
+    // the image, or placed for a wider aspect) are cut to it.
+    const auto inside = [sized](const ferrin::RenderRect& r) {
+        return ferrin::RenderRect{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, int32_t(sized->width)),
+                                  std::min(r.bottom, int32_t(sized->height))};
+    };
+    const auto empty = [](const ferrin::RenderRect& r) { return r.left >= r.right || r.top >= r.bottom; };
+    const ferrin::RenderRect rect = inside(instruction.clearRect);
+    if (empty(rect)) {
+        return;
+    }
+    const bool whole =
+        rect.left == 0 && rect.top == 0 && rect.right == int32_t(sized->width) && rect.bottom == int32_t(sized->height);
     const ferrin::RenderRect* rects = whole ? nullptr : &rect;
     const uint32_t rectCount = whole ? 0 : 1;
     const std::array<float, 4>& v = instruction.fillValue;
     if (target.colorTarget != nullptr) {
         if (instruction.hasSecondClearRect) {
             list->clearColor(0, {0.0f, 0.0f, 0.0f, 1.0f}, rects, rectCount);
-            list->clearColor(0, {v[0], v[1], v[2], v[3]}, &instruction.secondClearRect, 1);
+            const ferrin::RenderRect second = inside(instruction.secondClearRect);
+            if (!empty(second)) {
+                list->clearColor(0, {v[0], v[1], v[2], v[3]}, &second, 1);
+            }
         } else {
             list->clearColor(0, {v[0], v[1], v[2], v[3]}, rects, rectCount);
         }

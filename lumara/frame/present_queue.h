@@ -138,6 +138,11 @@ public:
     void setCaptureCallback(CaptureCallback callback);
     // Owned from now on; null removes it.
     void setInspector(std::unique_ptr<Inspector> inspector);
+    // The inspector lock: whoever opens, closes, feeds or builds a frame of the inspector holds it,
+    // and the present thread holds it around the inspector's draw.
+    std::unique_lock<std::recursive_mutex> lockInspector() { return std::unique_lock(inspectorMutex_); }
+    // Under lockInspector(); null while the inspector is closed.
+    Inspector* inspector() const { return inspector_.get(); }
 
     // Capture settings, written by the host at any time.
     std::atomic<int32_t> captureInterval{0}; // every N-th presented frame; 0 off

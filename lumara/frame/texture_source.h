@@ -43,6 +43,10 @@ public:
     virtual void snapshot(TextureMapSnapshot& out) = 0;
     // The texture's slot and sampling, marking it used at the frame; false for an unknown hash.
     virtual bool useTexture(uint64_t hash, uint64_t submissionFrame, TextureUse& use) = 0;
+    // Around a frame that samples the source's textures: a texture released meanwhile is freed only
+    // once the frame let go. The calling thread releases the hold it took last.
+    virtual void holdTextures() = 0;
+    virtual void releaseTextures() = 0;
 };
 
 } // namespace Lumara

@@ -16,6 +16,8 @@ constexpr uint32_t formattedFlags = BufferFlag::FORMATTED;                      
 constexpr uint32_t formattedStorageFlags = BufferFlag::FORMATTED | BufferFlag::STORAGE;  // 20
 constexpr uint32_t storageFlags = BufferFlag::STORAGE;                                   // 4
 constexpr uint32_t vertexFlags = BufferFlag::VERTEX;                                     // 1
+// The face indices are also what the raster passes draw with.
+constexpr uint32_t indexStorageFlags = BufferFlag::INDEX | BufferFlag::STORAGE;
 constexpr uint32_t outputBaseFlags = BufferFlag::STORAGE | BufferFlag::UNORDERED_ACCESS; // 0x204
 
 template <typename Element> void resetTo(std::vector<Element>& array, const Element& first) {
@@ -55,6 +57,7 @@ void Workload::resetAll() {
     if (framebufferPairs.empty()) framebufferPairs.emplace_back();
     framebufferPairs.front().reset();
     ramSnapshots.reset();
+    scratchTextures.resetUsage();
 
     positions.clear();
     velocities.clear();
@@ -183,7 +186,7 @@ void Workload::uploadDrawData(RenderWorker* worker, BufferUploader* uploader) {
         describeUpload(lightIndices, 8, 8, formattedStorageFlags, {RenderFormat::R16_UINT}),
         describeUpload(lightCounts, 9, 9, formattedStorageFlags, {RenderFormat::R8_UINT}),
         describeUpload(lookAtIndices, 10, 10, formattedStorageFlags, {RenderFormat::R16_UINT}),
-        describeUpload(faceIndices, 11, 11, storageFlags, {}),
+        describeUpload(faceIndices, 11, 11, indexStorageFlags, {}),
         describeUpload(modifyPositions, 12, 12, formattedFlags, {RenderFormat::R32_UINT}),
         describeUpload(rdpParams, 13, 13, storageFlags, {}),
         describeUpload(shaderDescriptions, 15, 16, storageFlags, {}),

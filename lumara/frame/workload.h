@@ -19,6 +19,7 @@
 #include "lumara/frame/load_operation.h"
 #include "lumara/frame/matrix4.h"
 #include "lumara/frame/render_worker.h"
+#include "lumara/frame/scratch_texture_pool.h"
 #include "lumara/frame/transform_group.h"
 #include "lumara/presets/material_attributes.h"
 #include "lumara/shaders/shader_description.h"
@@ -215,6 +216,9 @@ public:
     std::vector<FramebufferPair> framebufferPairs;
     // Framebuffer bytes as the pairs saw them: taken at the first display list of the frame.
     RAMSnapshotStore ramSnapshots;
+    // What the CPU wrote into framebuffers during the frame, decoded for the pairs' operations to draw.
+    // Its own per workload: a later frame's uploads must not reuse what this one has yet to draw.
+    ScratchTexturePool scratchTextures;
 
     // 7. Lists for the inspector and the grouping.
     std::vector<Warning> warnings;

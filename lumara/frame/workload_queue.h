@@ -130,6 +130,8 @@ public:
     // Taken by the frame rendering while it records and executes on the worker; the idle thread only
     // tries it.
     std::mutex& gpuSubmissionMutex() { return submissionMutex_; }
+    // The frame's two timestamps; null without a device.
+    ferrin::RenderQueryPool* queryPool() const { return queryPool_.get(); }
     Workload* workloads() { return workloads_.data(); }
     const Context& context() const { return context_; }
 

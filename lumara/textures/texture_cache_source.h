@@ -13,6 +13,8 @@ public:
 
     void snapshot(TextureMapSnapshot& out) override;
     bool useTexture(uint64_t hash, uint64_t submissionFrame, TextureUse& use) override;
+    void holdTextures() override { cache_.incrementLock(); }
+    void releaseTextures() override { cache_.decrementLock(); }
 
     // The map's slots as the renderer sees them; the caller holds the map's lock.
     static void copySlots(const TextureMap& map, TextureMapSnapshot& out);

@@ -39,14 +39,14 @@ TEST(HostCallbacks, AnAudioMicrocodeWithoutALibraryIsCountedAndStillEndsNormally
 TEST(HostCallbacks, PortZeroReadsAreCountedAndOtherPortsAnswerAsInputSays) {
     zanth::Stats& stats = zanth::stats();
     const std::uint64_t reads = stats.input_reads.load();
-    const std::uint64_t active = stats.input_active.load();
+    const std::uint64_t active = zanth::input_nonzero_reads().load();
     std::uint16_t buttons = 0xFFFF;
     float x = 1.0f;
     float y = 1.0f;
     EXPECT_TRUE(zanth::get_input(0, &buttons, &x, &y));
     EXPECT_EQ(buttons, 0);
     EXPECT_EQ(stats.input_reads.load(), reads + 1);
-    EXPECT_EQ(stats.input_active.load(), active);
+    EXPECT_EQ(zanth::input_nonzero_reads().load(), active);
 
     EXPECT_FALSE(zanth::get_input(2, &buttons, &x, &y));
     EXPECT_EQ(stats.input_reads.load(), reads + 1);

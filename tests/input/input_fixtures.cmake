@@ -8,8 +8,6 @@ add_dependencies(input_tests input_controls_probe zanth)
 target_compile_definitions(input_tests PRIVATE
   ZANTH_CONTROLS_PROBE="$<TARGET_FILE:input_controls_probe>"
   ZANTH_PROGRAM="$<TARGET_FILE:zanth>")
-# The tests start SDL for its name look-ups.
-target_sources(input_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/sdl_leak_suppressions.cpp)
 # The backup checks need a process whose run has made no edit yet: a small program that runs the
 # edits it is given on a settings folder.
 add_executable(input_edit_runner ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/edit_runner.cpp)

@@ -23,6 +23,9 @@ protected:
     void TearDown() override {
         state.framebufferManager.destroyFramebuffers({0x1000});
         state.framebufferManager.scratchTextures() = Lumara::ScratchTexturePool();
+        for (uint32_t i = 0; i < Lumara::WorkloadQueue::SlotCount; i++) {
+            queue.workloads()[i].scratchTextures = Lumara::ScratchTexturePool();
+        }
     }
 
     void useWorker() {

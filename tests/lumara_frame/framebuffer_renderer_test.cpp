@@ -67,6 +67,8 @@ public:
         use.dimensions = {8.0f, 8.0f, 1.0f};
         return true;
     }
+    void holdTextures() override {}
+    void releaseTextures() override {}
 
     Lumara::TextureMapSnapshot map;
     std::map<uint64_t, uint32_t> slots; // by hash

@@ -105,10 +105,11 @@ TEST_F(WorkloadUploads, ArraysGoToTheirPairsWithTheirFlagsAndViews) {
     workload->colors.assign(12, 0x7F);
     upload();
 
-    // Pair → (destination flags, formatted views); pairs left out get nothing from this batch.
+    // Pair → (destination flags, formatted views); pairs left out get nothing from this batch. The face
+    // indices are also drawn with: index and storage.
     const std::map<uint32_t, std::pair<uint32_t, size_t>> expected = {
         {0, {16, 1}},  {1, {16, 1}}, {2, {16, 1}}, {3, {16, 1}}, {4, {20, 2}},  {5, {20, 1}},
-        {6, {20, 1}},  {7, {20, 1}}, {8, {20, 1}}, {9, {20, 1}}, {10, {20, 1}}, {11, {4, 0}},
+        {6, {20, 1}},  {7, {20, 1}}, {8, {20, 1}}, {9, {20, 1}}, {10, {20, 1}}, {11, {6, 0}},
         {12, {16, 1}}, {13, {4, 0}}, {16, {4, 0}}, {17, {4, 0}}, {19, {4, 0}},  {20, {4, 0}},
         {21, {4, 0}},  {22, {4, 0}}, {27, {1, 0}}, {28, {1, 0}}, {29, {1, 0}}};
     for (uint32_t pair = 0; pair < Workload::BufferPairCount; ++pair) {

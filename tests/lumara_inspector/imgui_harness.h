@@ -31,6 +31,15 @@ public:
     // open further windows with sideWindow.
     explicit ImGuiHarness(std::function<void()> body) : draw(std::move(body)) {
         context = ImGui::CreateContext();
+        setUp();
+    }
+
+    // Frames drawn whole by `driver`, which begins and ends each one itself on the current context
+    // (an inspector's); the harness reads them and feeds their input.
+    struct DrivenFrames {};
+    ImGuiHarness(DrivenFrames, std::function<void()> driver) : draw(std::move(driver)), driven(true) { setUp(); }
+
+    void setUp() {
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;
         io.LogFilename = nullptr;
@@ -60,21 +69,19 @@ public:
         ImGui::End();
     }
 
-    ~ImGuiHarness() { ImGui::DestroyContext(context); }
+    ~ImGuiHarness() {
+        if (!driven) ImGui::DestroyContext(context);
+    }
     ImGuiHarness(const ImGuiHarness&) = delete;
     ImGuiHarness& operator=(const ImGuiHarness&) = delete;
 
     // Draws one frame with the input as it stands, and reads back what it showed.
     void frame() {
-        ImGui::NewFrame();
-        ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
-        ImGui::SetNextWindowSize(ImVec2(650.0f, 780.0f));
-        ImGui::Begin("Harness", nullptr,
-                     ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
-                         ImGuiWindowFlags_NoSavedSettings);
-        draw();
-        ImGui::End();
-        ImGui::Render();
+        if (driven) {
+            draw();
+        } else {
+            ownFrame();
+        }
         readTexts();
         ImGuiIO& io = ImGui::GetIO();
         for (int key = 0; key < ImGuiKey_COUNT; ++key) {
@@ -184,6 +191,19 @@ public:
     const std::vector<Text>& shown() const { return texts; }
 
 private:
+    // One frame of the harness's own: the body inside a fixed window.
+    void ownFrame() {
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+        ImGui::SetNextWindowSize(ImVec2(650.0f, 780.0f));
+        ImGui::Begin("Harness", nullptr,
+                     ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
+                         ImGuiWindowFlags_NoSavedSettings);
+        draw();
+        ImGui::End();
+        ImGui::Render();
+    }
+
     // Rebuilds the shown texts from the glyph quads: a glyph continues the text before it when it
     // sits on the same line at the pen position the earlier glyphs (and skipped spaces) left.
     void readTexts() {
@@ -237,6 +257,7 @@ private:
 
     std::function<void()> draw;
     ImGuiContext* context = nullptr;
+    bool driven = false;
     ImFont* font = nullptr;
     std::map<std::pair<float, float>, const ImFontGlyph*> glyphs;
     std::vector<Text> texts;

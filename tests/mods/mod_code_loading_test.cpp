@@ -56,6 +56,10 @@ void plain_export(std::uint8_t*, vexil_context* ctx) {
     ctx->r2 = 77;
 }
 
+void successor_export(std::uint8_t*, vexil_context* ctx) {
+    ctx->r2 = ctx->r4 + 1;
+}
+
 class ModCodeLoading : public testing::Test {
 public:
     void SetUp() override {
@@ -647,6 +651,56 @@ TEST_F(LiveMods, ATranslatedExportComputesWhatTheSameArithmeticDoesNatively) {
         const auto wrapped = static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * 3u + static_cast<std::uint32_t>(b) -
                                                        static_cast<std::uint32_t>(a >> 2));
         EXPECT_EQ(call_with(function, a, b), static_cast<std::uint64_t>(std::int64_t{wrapped}));
+    }
+}
+
+// A jump relocated against an import leaves the mod, whatever address its unrelocated field spells:
+// the section's start, where string data lies before the function, or the jump itself when it opens a
+// function at the section's start.
+TEST_F(LiveMods, ATailJumpToAnImportLeavesTheModWhereverItsFieldPoints) {
+    vexil::overlays::add_export("loader_test_successor", &successor_export);
+    using N64Vexil::Relocation;
+    constexpr std::uint32_t base = 0x8000'0000u;
+    const struct Case {
+        const char* name;
+        std::uint32_t function_offset;
+        std::vector<std::uint32_t> code;
+        std::vector<Relocation> relocs;
+        std::uint64_t result;
+    } cases[] = {
+        {"after the option's name",
+         0xC,
+         {mips::lui(a0, 0x8000), mips::j(0), mips::addiu(a0, a0, 0)},
+         {{base + 0xC, 0, 0, 0, N64Vexil::reloc_mips_hi16, false},
+          {base + 0x10, 0, 0, N64Vexil::section_import, N64Vexil::reloc_mips_26, true},
+          {base + 0x14, 0, 0, 0, N64Vexil::reloc_mips_lo16, false}},
+         load_address + 1},
+        {"first in the section",
+         0,
+         {mips::j(0), mips::addiu(a0, a0, 5)},
+         {{base, 0, 0, N64Vexil::section_import, N64Vexil::reloc_mips_26, true}},
+         16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager_.unload_mods();
+        manager_.close_mods();
+        N64Vexil::Context context;
+        mod_test::add_section(context, 0, base, 0x20);
+        mod_test::add_function(context, 0, base + c.function_offset, c.code.size());
+        context.add_import("loader_test_successor", mod_test::add_dependency(context, "*"));
+        context.sections[0].relocs = c.relocs;
+        std::vector<std::uint8_t> binary(0x20);
+        std::memcpy(binary.data(), "probe_value", 12);
+        for (std::size_t i = 0; i < c.code.size(); ++i) put_word(binary, c.function_offset + 4 * i, c.code[i]);
+        enabled("tail", "tail.nrm", context, {}, {}, std::move(binary));
+
+        const std::vector<vexil::ModLoadFailure> failures = load_quietly();
+        ASSERT_TRUE(failures.empty()) << failures_text(failures);
+        const vexil_host_function_t function =
+            vexil::get_function(static_cast<std::int32_t>(load_address + c.function_offset));
+        ASSERT_NE(function, nullptr);
+        EXPECT_EQ(call_with(function, 10) & 0xFFFF'FFFFu, c.result);
     }
 }
 

@@ -22,12 +22,6 @@
 
 #include <unistd.h>
 
-// SDL's start-up connects to the session's message bus where there is one, and the bus library keeps
-// its connection state for the life of the process: not ours to free, so the leak check skips it.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\n";
-}
-
 namespace {
 
 struct ToolRun {

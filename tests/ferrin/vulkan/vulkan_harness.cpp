@@ -2,6 +2,7 @@
 
 #include "ferrin/vulkan/loader.h"
 #include "ferrin/vulkan/vulkan_includes.h"
+#include "platform/library.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -41,11 +42,18 @@ void prepareEnvironment() {
                                 << "khronos_validation.log_filename = "
                                 << VulkanTest::validationLog().string() << "\n"
                                 << "khronos_validation.report_flags = error,warn\n"
-                                << "khronos_validation.validate_sync = true\n";
+                                << "khronos_validation.enables = "
+                                   "VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT\n";
         std::ofstream(VulkanTest::validationLog(), std::ios::trunc).flush();
         setenv("VK_ICD_FILENAMES", ZANTH_LAVAPIPE_ICD, 1);
         setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 1);
         setenv("VK_LAYER_SETTINGS_PATH", settings.c_str(), 1);
+        // Held for the whole run: the loader unloads the layer with the last instance, and the frames
+        // of what the layer never frees would then carry no module name for the leak suppressions.
+        std::string error;
+        static const zanth::platform::LibraryHandle layer =
+            zanth::platform::load_system_library("libVkLayer_khronos_validation.so", error);
+        (void)layer;
     });
 }
 

@@ -2,6 +2,7 @@
 // rectangles in two targets recorded through the shader cache's ubershader, their arrays uploaded,
 // replayed into the worker's list, and the targets' pixels read back, for two frames. Only pixels
 // well inside each area are checked, so that the rasteriser's edge rule does not matter.
+#include "tests/lumara_frame/vulkan/no_textures.h"
 #include "tests/lumara_shaders/vulkan/compute_pass_fixture.h"
 
 #include "lumara/frame/framebuffer_renderer.h"
@@ -22,16 +23,6 @@ constexpr std::uint32_t width = 16;
 constexpr std::uint32_t height = 8;
 constexpr std::uint32_t noDither = 3u << 6;
 constexpr std::uint32_t fillCycle = 3u << 20;
-
-// No texture is sampled: the renderer's slots stay empty.
-class NoTextures final : public Lumara::RendererTextureSource {
-public:
-    void snapshot(Lumara::TextureMapSnapshot& out) override { out = Lumara::TextureMapSnapshot(); }
-    bool useTexture(std::uint64_t, std::uint64_t, Lumara::TextureUse& use) override {
-        use = Lumara::TextureUse();
-        return false;
-    }
-};
 
 // (1 - 0) * PRIM + 0 for colour, PRIM alpha, both cycles; no blending, no dither.
 Lumara::ShaderDescription primitiveColor() {

@@ -1,0 +1,88 @@
+#include "lumara/inspector/inspector.h"
+
+#include "lumara/inspector/inspector_vulkan_backend.h"
+
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_impl_sdl.h>
+
+namespace Lumara {
+
+Inspector::Inspector(ferrin::RenderDevice* device, ferrin::RenderSwapChain* swapChain, std::uint32_t graphicsAPI,
+                     SDL_Window* sdlWindow)
+    : device_(device), swapChain_(swapChain), graphicsAPI_(graphicsAPI), sdlWindow_(sdlWindow) {
+    IMGUI_CHECKVERSION();
+    context_ = ImGui::CreateContext();
+    plotContext_ = plot::createContext();
+    ImGui::StyleColorsDark();
+    // The atlas with the library's default font is built here: the 1.86 render back ends upload it
+    // but do not build it, and an inspector without a render back end still needs it for its frames.
+    ImGui::GetIO().Fonts->Build();
+    // Without an input back end nothing measures the window: the size is the swap chain's at each
+    // frame, or stays as set on the IO record.
+    ImGui::GetIO().DisplaySize = ImVec2(0.0f, 0.0f);
+
+    if (sdlWindow_ != nullptr) ImGui_ImplSDL2_InitForVulkan(sdlWindow_);
+    // Direct3D 12 does not exist on this platform: its API value leaves the inspector without a
+    // render back end, like any other value but Vulkan.
+    if (graphicsAPI_ == 1 && device_ != nullptr && swapChain_ != nullptr) {
+        renderBackend_ = createVulkanInspectorBackend(*device_, *swapChain_);
+    }
+}
+
+Inspector::~Inspector() {
+    renderBackend_.reset();
+    if (sdlWindow_ != nullptr) ImGui_ImplSDL2_Shutdown();
+    plot::destroyContext(plotContext_);
+    // Writes the settings file, when a frame loaded the settings, to the name that iniFilename_ holds.
+    ImGui::DestroyContext(context_);
+}
+
+void Inspector::setIniFilename(const std::filesystem::path& path) {
+    // Paths are UTF-8 bytes on this platform already.
+    iniFilename_ = path.string();
+    ImGui::GetIO().IniFilename = iniFilename_.c_str();
+}
+
+void Inspector::newFrame() {
+    mutex_.lock();
+    if (sdlWindow_ != nullptr) {
+        ImGui_ImplSDL2_NewFrame();
+    } else if (swapChain_ != nullptr) {
+        ImGui::GetIO().DisplaySize =
+            ImVec2(static_cast<float>(swapChain_->getWidth()), static_cast<float>(swapChain_->getHeight()));
+    }
+    if (renderBackend_ != nullptr) renderBackend_->newFrame();
+    ImGui::NewFrame();
+    gizmos_.newFrame(gizmos_.appData());
+}
+
+void Inspector::endFrame() {
+    ImGui::Render();
+    mutex_.unlock();
+}
+
+void Inspector::draw(ferrin::RenderCommandList* commandList) {
+    std::lock_guard lock(mutex_);
+    ImDrawData* drawData = ImGui::GetDrawData();
+    if (drawData != nullptr && renderBackend_ != nullptr) renderBackend_->draw(drawData, commandList);
+}
+
+bool Inspector::handleSdlEvent(const SDL_Event& event) {
+    if (sdlWindow_ == nullptr || !ImGui_ImplSDL2_ProcessEvent(&event)) return false;
+    const ImGuiIO& io = ImGui::GetIO();
+    switch (event.type) {
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+        return io.WantCaptureMouse;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        return io.WantCaptureKeyboard;
+    default:
+        return false;
+    }
+}
+
+} // namespace Lumara

@@ -1,0 +1,72 @@
+// The renderer's developer window host: it owns the ImGui and plot contexts, the SDL2 input back end
+// and the render back end, begins and ends each inspector frame and draws it over the game on the
+// present thread. The present queue owns it while it is open (see inspector_toggle.h).
+//
+// Lock order: the present queue's inspector lock first (held by every caller), then this object's
+// mutex, held from newFrame to endFrame and during draw. ImGui's and the plot layer's contexts are
+// process-wide; that lock is what keeps their users apart.
+#pragma once
+
+#include "ferrin/render_device.h"
+#include "ferrin/render_swap_chain.h"
+#include "lumara/frame/present_queue.h"
+#include "lumara/inspector/gizmo_context.h"
+#include "lumara/inspector/inspector_render_backend.h"
+#include "lumara/inspector/plot.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+
+struct ImGuiContext;
+struct SDL_Window;
+union SDL_Event;
+
+namespace Lumara {
+
+class Inspector final : public PresentQueue::Inspector {
+public:
+    // The graphics API as the application runs it: 0 Direct3D 12 (not available here), 1 Vulkan; any
+    // other value gives an inspector without a render back end. A null window gives one without an
+    // input back end.
+    Inspector(ferrin::RenderDevice* device, ferrin::RenderSwapChain* swapChain, std::uint32_t graphicsAPI,
+              SDL_Window* sdlWindow);
+    ~Inspector() override;
+
+    Inspector(const Inspector&) = delete;
+    Inspector& operator=(const Inspector&) = delete;
+
+    // Where ImGui keeps its settings. The text lives as long as this inspector's context, which
+    // writes the file when it is destroyed.
+    void setIniFilename(const std::filesystem::path& path);
+
+    void newFrame();
+    void endFrame();
+    void draw(ferrin::RenderCommandList* commandList) override;
+    // Feeds an SDL event to ImGui; true when ImGui consumed it (the rest of the program must not see
+    // it): mouse events while ImGui wants the mouse, key events while it wants the keyboard.
+    bool handleSdlEvent(const SDL_Event& event);
+
+    std::uint32_t graphicsAPI() const { return graphicsAPI_; }
+    ferrin::RenderDevice* device() const { return device_; }
+    ferrin::RenderSwapChain* swapChain() const { return swapChain_; }
+    GizmoContext& gizmos() { return gizmos_; }
+    bool hasRenderBackend() const { return renderBackend_ != nullptr; }
+    bool hasInputBackend() const { return sdlWindow_ != nullptr; }
+
+private:
+    ferrin::RenderDevice* device_ = nullptr;
+    ferrin::RenderSwapChain* swapChain_ = nullptr;
+    std::uint32_t graphicsAPI_ = 0;
+    SDL_Window* sdlWindow_ = nullptr;
+    ImGuiContext* context_ = nullptr;
+    plot::PlotContext* plotContext_ = nullptr;
+    std::unique_ptr<InspectorRenderBackend> renderBackend_;
+    GizmoContext gizmos_;
+    std::string iniFilename_;
+    std::mutex mutex_;
+};
+
+} // namespace Lumara

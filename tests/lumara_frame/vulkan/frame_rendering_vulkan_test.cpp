@@ -1,0 +1,262 @@
+// Frame rendering on lavapipe with validation on, driven as the renderer drives it: workloads are
+// filled and uploaded as a full sync would, handed to the workload queue, and its thread draws them
+// through the installed frame rendering into the shared render targets, whose pixels are read back.
+// Only pixels well inside each area are checked, so that the rasteriser's edge rule does not matter.
+#include "tests/lumara_frame/vulkan/no_textures.h"
+#include "tests/lumara_shaders/vulkan/compute_pass_fixture.h"
+
+#include "lumara/frame/buffer_uploader.h"
+#include "lumara/frame/frame_rendering.h"
+#include "lumara/frame/render_target_key.h"
+#include "lumara/frame/shader_cache.h"
+#include "lumara/frame/shared_frame_resources.h"
+#include "lumara/frame/workload.h"
+#include "lumara/frame/workload_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+
+namespace ferrin_test {
+namespace {
+
+constexpr std::uint32_t width = 16;
+constexpr std::uint32_t height = 8;
+constexpr std::uint32_t noDither = 3u << 6;
+constexpr std::uint32_t fillCycle = 3u << 20;
+constexpr std::uint32_t first = 0x100;
+constexpr std::uint32_t second = 0x300;
+
+using Pixel = std::array<int, 4>;
+const Pixel red{255, 0, 0, 255}, blue{0, 0, 255, 255}, green{0, 255, 0, 255}, white{255, 255, 255, 255},
+    black{0, 0, 0, 255}, yellow{255, 255, 0, 255};
+
+// (1 - 0) * PRIM + 0 for colour, PRIM alpha, both cycles; no blending, no dither.
+Lumara::ShaderDescription primitiveColor() {
+    Lumara::ShaderDescription d;
+    const std::uint32_t a = 6, b = 8, c = 3, dd = 7, aa = 7, ab = 7, ac = 7, ad = 3;
+    d.ccL = a << 20 | c << 15 | aa << 12 | ac << 9 | a << 5 | c;
+    d.ccH = b << 28 | b << 24 | aa << 21 | ac << 18 | dd << 15 | ab << 12 | ad << 9 | dd << 6 | ab << 3 | ad;
+    d.omH = noDither;
+    d.flags = Lumara::RenderFlag::SmoothShade;
+    return d;
+}
+
+// Fills a workload as the display-list side would: pairs of fills and primitive-coloured rectangles.
+class WorkloadBuilder {
+public:
+    explicit WorkloadBuilder(Lumara::Workload& workload) : workload_(workload) {}
+
+    WorkloadBuilder& pair(std::uint32_t address) {
+        workload_.addFramebufferPair(address, 0, 2, width, 0);
+        Lumara::FramebufferPair& pair = current();
+        pair.rectArea = Lumara::FixedRect(0, 0, width * 4, height * 4);
+        pair.colorArea = pair.rectArea;
+        pair.colorChanged = true;
+        pair.addProjection(0, Lumara::Projection::Rectangle);
+        return *this;
+    }
+
+    WorkloadBuilder& fill(std::uint32_t color) {
+        Lumara::DrawCall call = newCall(Lumara::FixedRect(0, 0, width * 4, height * 4));
+        call.otherModeH = fillCycle;
+        call.shaderDescription.omH = fillCycle;
+        call.fillColor = color;
+        return add(call, {0, 0, 0, 0});
+    }
+
+    // A rectangle over the quarter-pixel rectangle.
+    WorkloadBuilder& rectangle(const Lumara::FixedRect& rect, const Pixel& color) {
+        Lumara::DrawCall call = newCall(rect);
+        call.shaderDescription = primitiveColor();
+        call.otherModeH = call.shaderDescription.omH;
+        call.rawFaceIndexStart = static_cast<std::uint32_t>(workload_.rectPositions.size() / 4);
+        const float corners[6][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}, {1, 1}, {-1, -1}};
+        for (const auto& corner : corners) {
+            workload_.rectPositions.insert(workload_.rectPositions.end(), {corner[0], corner[1], 0.0f, 1.0f});
+            workload_.rectTexcoords.insert(workload_.rectTexcoords.end(), {0.0f, 0.0f});
+            workload_.rectColors.insert(workload_.rectColors.end(), {0.0f, 0.0f, 0.0f, 0.0f});
+        }
+        return add(call, {color[0] / 255.0f, color[1] / 255.0f, color[2] / 255.0f, 1.0f});
+    }
+
+private:
+    Lumara::FramebufferPair& current() { return workload_.framebufferPairs[workload_.currentFramebufferPairIndex()]; }
+
+    Lumara::DrawCall newCall(const Lumara::FixedRect& rect) {
+        Lumara::DrawCall call;
+        call.index = workload_.drawCallCount++;
+        call.triangleCount = 2;
+        call.rect = rect;
+        call.scissor = Lumara::FixedRect(0, 0, width * 4, height * 4);
+        call.rectHorizontalOrigin = call.rectVerticalOrigin = 2048;
+        call.scissorHorizontalOrigin = call.scissorVerticalOrigin = 2048;
+        return call;
+    }
+
+    WorkloadBuilder& add(const Lumara::DrawCall& call, const std::array<float, 4>& color) {
+        Lumara::RDPParams params{};
+        std::memcpy(params.primColor, color.data(), sizeof(params.primColor));
+        workload_.rdpParams.push_back(params);
+        workload_.shaderDescriptions.push_back(call.shaderDescription);
+        current().addDrawCall(call);
+        return *this;
+    }
+
+    Lumara::Workload& workload_;
+};
+
+class FrameRenderingVulkanTest : public ComputePassTest {
+protected:
+    void SetUp() override {
+        ComputePassTest::SetUp();
+        worker_ = std::make_unique<Lumara::RenderWorker>(device_.get(), "Workload Graphics",
+                                                         ferrin::RenderCommandListType::DIRECT);
+        uploadWorker_ = std::make_unique<Lumara::RenderWorker>(device_.get(), "Framebuffer Graphics",
+                                                               ferrin::RenderCommandListType::DIRECT);
+        for (auto* uploader : {&drawDataUploader_, &pairUploader_}) {
+            *uploader = std::make_unique<Lumara::BufferUploader>(device_.get());
+        }
+        shaderCache_ = std::make_unique<Lumara::ShaderCache>(1, 2);
+        shaderCache_->setup(device_.get(), ferrin::RenderShaderFormat::SPIRV, *library_, Lumara::Multisampling());
+        shaderCache_->waitForUberPipelines();
+        shared_ = std::make_unique<Lumara::SharedFrameResources>();
+        {
+            std::lock_guard lock(shared_->settingsMutex);
+            shared_->targetsInvalid = false;
+        }
+        queue_ = std::make_unique<Lumara::WorkloadQueue>();
+        rendering_ = std::make_unique<Lumara::FrameRendering>(worker_.get(), library_.get(), &textures_);
+        rendering_->install(*queue_);
+        Lumara::WorkloadQueue::Context context;
+        context.device = device_.get();
+        context.worker = worker_.get();
+        context.pairUploader = pairUploader_.get();
+        context.sharedResources = shared_.get();
+        context.shaderCache = shaderCache_.get();
+        queue_->setup(context);
+    }
+
+    void TearDown() override {
+        queue_->stop();
+        queue_.reset();
+        rendering_.reset();
+        shared_.reset();
+        shaderCache_.reset();
+        pairUploader_.reset();
+        drawDataUploader_.reset();
+        uploadWorker_.reset();
+        worker_.reset();
+        ComputePassTest::TearDown();
+    }
+
+    // What the full sync does with a filled write slot: its draw data uploaded, then handed over;
+    // returns once the workload's frame was drawn.
+    void handOver(std::uint64_t id, std::int32_t lastPair = -1) {
+        Lumara::Workload& workload = queue_->writeSlot();
+        workload.nativeWidth = width;
+        workload.nativeHeight = height;
+        workload.inspectorView.lastPair = lastPair;
+        workload.id = id;
+        workload.presentId = id;
+        workload.rdpTiles.assign(1, Lumara::RDPTile{});
+        workload.updateDrawDataRanges();
+        workload.uploadDrawData(uploadWorker_.get(), drawDataUploader_.get());
+        workload.createDrawBuffers(uploadWorker_.get());
+        workload.commitDrawDataRanges();
+        uploadWorker_->commandList->begin();
+        drawDataUploader_->commandListBeforeBarriers(uploadWorker_.get());
+        drawDataUploader_->commandListCopyResources(uploadWorker_.get());
+        drawDataUploader_->commandListAfterBarriers(uploadWorker_.get());
+        uploadWorker_->commandList->end();
+        drawDataUploader_->wait();
+        uploadWorker_->execute();
+        uploadWorker_->wait();
+        queue_->advanceWriteCursor();
+        queue_->waitForWorkloadId(id);
+        queue_->writeSlot().reset(id);
+    }
+
+    Lumara::RenderTarget* colorTarget(std::uint32_t address) {
+        return shared_->renderTargetManager.get(Lumara::RenderTargetKey(address, width, 2, Lumara::RenderTargetKey::Color),
+                                                true);
+    }
+
+    std::vector<std::uint8_t> pixels(std::uint32_t address) {
+        Lumara::RenderTarget* target = colorTarget(address);
+        EXPECT_FALSE(target->isEmpty());
+        if (target->isEmpty()) return {};
+        auto readback = readBack(target->texture.get(), width, height, ferrin::RenderFormat::R8G8B8A8_UNORM,
+                                 width * height * 4);
+        run();
+        return bufferBytes(*readback, width * height * 4);
+    }
+
+    static Pixel pixel(const std::vector<std::uint8_t>& image, std::uint32_t x, std::uint32_t y) {
+        const std::uint8_t* p = &image[(y * width + x) * 4];
+        return {p[0], p[1], p[2], p[3]};
+    }
+
+    std::unique_ptr<Lumara::RenderWorker> worker_;
+    std::unique_ptr<Lumara::RenderWorker> uploadWorker_;
+    std::unique_ptr<Lumara::BufferUploader> drawDataUploader_;
+    std::unique_ptr<Lumara::BufferUploader> pairUploader_;
+    std::unique_ptr<Lumara::ShaderCache> shaderCache_;
+    std::unique_ptr<Lumara::SharedFrameResources> shared_;
+    NoTextures textures_;
+    std::unique_ptr<Lumara::FrameRendering> rendering_;
+    std::unique_ptr<Lumara::WorkloadQueue> queue_;
+};
+
+// A workload of two pairs in two framebuffers, then one whose inspector view stops after its first
+// pair: only that pair is drawn again, the other framebuffer keeps the first frame's image.
+TEST_F(FrameRenderingVulkanTest, TheWorkloadThreadDrawsEveryPairIntoItsFramebuffersTarget) {
+    WorkloadBuilder(queue_->writeSlot())
+        .pair(first)
+        .fill(0x07C1)                                               // green, 5-5-5-1
+        .rectangle(Lumara::FixedRect(0, 0, 24, 32), red)            // x 0-6, every row
+        .rectangle(Lumara::FixedRect(40, 0, 64, 16), blue)          // x 10-16, rows 0-4
+        .pair(second)
+        .fill(0xFFFF)                                               // white
+        .rectangle(Lumara::FixedRect(16, 8, 48, 24), black);        // x 4-12, rows 2-6
+    handOver(1);
+
+    std::vector<std::uint8_t> a = pixels(first);
+    const std::vector<std::uint8_t> b = pixels(second);
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    for (std::uint32_t x = 1; x < 5; ++x) EXPECT_EQ(pixel(a, x, 4), red) << x;
+    EXPECT_EQ(pixel(a, 8, 4), green);
+    EXPECT_EQ(pixel(a, 13, 1), blue);
+    EXPECT_EQ(pixel(a, 13, 6), green);
+    for (std::uint32_t x = 5; x < 11; ++x) EXPECT_EQ(pixel(b, x, 4), black) << x;
+    EXPECT_EQ(pixel(b, 1, 1), white);
+    EXPECT_EQ(pixel(b, 14, 6), white);
+
+    const Lumara::Framebuffer* framebuffer = shared_->framebufferManager.find(first);
+    ASSERT_NE(framebuffer, nullptr);
+    EXPECT_EQ(framebuffer->drawnType, Lumara::Framebuffer::DrawnAsColor);
+    EXPECT_EQ(framebuffer->drawnArea, Lumara::FixedRect(0, 0, width * 4, height * 4));
+    EXPECT_EQ(framebuffer->uploadedRows, height);
+    EXPECT_EQ(textures_.holds, 0) << "the frame let the textures go";
+
+    WorkloadBuilder(queue_->writeSlot())
+        .pair(first)
+        .fill(0xF801)                                               // red
+        .rectangle(Lumara::FixedRect(0, 16, 24, 32), yellow)        // x 0-6, rows 4-8
+        .pair(second)
+        .fill(0x0001);                                              // black, never drawn
+    handOver(2, 0);
+
+    a = pixels(first);
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(pixel(a, 8, 2), red);
+    EXPECT_EQ(pixel(a, 2, 6), yellow);
+    EXPECT_EQ(pixels(second), b) << "the pair after the inspector's last was not drawn";
+    EXPECT_EQ(rendering_->skippedEntries(), 0u);
+    EXPECT_TRUE(newValidationErrors().empty());
+}
+
+} // namespace
+} // namespace ferrin_test

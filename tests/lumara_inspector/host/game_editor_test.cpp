@@ -1,0 +1,262 @@
+// The "Game editor" window driven as a developer would, on an inspector without a render back end:
+// the configuration hand-over with its change marks and validation, texture dumping, and the Render
+// tab's figures.
+#include "lumara/inspector/game_editor.h"
+#include "lumara/inspector/inspector.h"
+#include "lumara/inspector/inspector_toggle.h"
+#include "tests/lumara_inspector/imgui_harness.h"
+#include "tests/support/recording_device.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <mutex>
+
+namespace {
+
+using Lumara::GameEditorContext;
+using Lumara::UserConfiguration;
+
+class GameEditorTest : public testing::Test {
+protected:
+    void SetUp() override {
+        device.description.vendor = 0x10005;
+        device.description.driverVersion = 0x0000000100020003ull;
+        device.capabilities.descriptorIndexing = true;
+        device.capabilities.presentWait = false;
+        Lumara::InspectorOpening opening;
+        opening.developerMode = true;
+        opening.presentQueue = &queue;
+        opening.device = &device;
+        opening.graphicsAPI = 1; // Vulkan, but without a swap chain: no render back end
+        opening.inspectorOpened = &opened;
+        Lumara::toggleInspector(opening);
+
+        context.presentQueue = &queue;
+        context.userConfig = &config;
+        context.emulatorConfig = &emulator;
+        context.enhancementConfig = &enhancement;
+        context.sharedResources = &shared;
+        context.inspectorOpened = &opened;
+        context.userConfigChanged = &changed;
+        context.hardwareResolve = &hardwareResolve;
+        context.textureDumpFolder = &dumpFolder;
+        context.dumpedHashes = &dumpedHashes;
+        harness = std::make_unique<zanth::test::ImGuiHarness>(zanth::test::ImGuiHarness::DrivenFrames{},
+                                                              [this] { editor.draw(context); });
+        // The window has no size of its own: a saved layout gives it room for its widest labels.
+        ImGui::LoadIniSettingsFromMemory("[Window][Game editor]\nPos=0,0\nSize=1000,1000\n");
+        harness->idle(3);
+    }
+    void TearDown() override {
+        harness.reset();
+        queue.setInspector(nullptr);
+    }
+
+    // Picks `item` from the combo `label`.
+    void choose(const char* label, const char* item) {
+        const auto combo = harness->fieldLeftOf(label);
+        ASSERT_TRUE(combo) << label;
+        harness->clickAt(*combo);
+        const auto entry = harness->findTopmost(item);
+        ASSERT_TRUE(entry) << item;
+        harness->clickAt(entry->centre());
+    }
+
+    ferrin_recording::RecordingDevice device;
+    Lumara::PresentQueue queue;
+    bool opened = false;
+    bool changed = false;
+    bool hardwareResolve = true;
+    UserConfiguration config;
+    Lumara::EmulatorConfiguration emulator;
+    Lumara::EnhancementConfiguration enhancement;
+    Lumara::SharedFrameResources shared;
+    std::filesystem::path dumpFolder;
+    std::set<std::uint64_t> dumpedHashes;
+    GameEditorContext context;
+    Lumara::GameEditor editor;
+    std::unique_ptr<zanth::test::ImGuiHarness> harness;
+};
+
+TEST_F(GameEditorTest, TheWindowShowsItsFourTabsAndClearsTheOpenedFlag) {
+    EXPECT_FALSE(opened);
+    for (const char* text : {"Game editor", "Configuration", "Textures", "Debugger", "Render",
+                             "User Configuration (persistent)", "Emulator Configuration (not persistent)",
+                             "Enhancement Configuration (not persistent)"}) {
+        EXPECT_TRUE(harness->shows(text)) << text;
+    }
+    EXPECT_FALSE(changed);
+}
+
+TEST_F(GameEditorTest, TheGraphicsApiTextsFollowTheRunningApi) {
+    struct Case {
+        UserConfiguration::GraphicsAPI api;
+        bool restart;
+        bool unavailable;
+    };
+    const Case cases[] = {
+        {UserConfiguration::GraphicsAPI::Vulkan, false, false},
+        {UserConfiguration::GraphicsAPI::Automatic, false, false},
+        {UserConfiguration::GraphicsAPI::D3D12, true, false},
+        {UserConfiguration::GraphicsAPI::Metal, false, true},
+    };
+    for (const Case& c : cases) {
+        config.graphicsAPI = c.api;
+        harness->frame();
+        EXPECT_EQ(harness->shows("You must restart the application for this change to be applied."), c.restart)
+            << static_cast<int>(c.api);
+        EXPECT_EQ(harness->shows("This API is not available on this platform!"), c.unavailable)
+            << static_cast<int>(c.api);
+    }
+}
+
+TEST_F(GameEditorTest, ChoosingMetalIsValidatedIntoAutomaticAndHandedOver) {
+    config.graphicsAPI = UserConfiguration::GraphicsAPI::Vulkan;
+    harness->frame();
+    choose("Graphics API", "Metal");
+    EXPECT_EQ(config.graphicsAPI, UserConfiguration::GraphicsAPI::Automatic);
+    EXPECT_TRUE(changed);
+    std::lock_guard lock(shared.settingsMutex);
+    EXPECT_EQ(shared.userConfiguration.graphicsAPI, UserConfiguration::GraphicsAPI::Automatic);
+    EXPECT_TRUE(shared.settingsPending);
+    EXPECT_FALSE(shared.targetsInvalid); // not a resolution control
+    EXPECT_FALSE(shared.settingsApplied);
+}
+
+TEST_F(GameEditorTest, ADownsampleOf100IsClampedBeforeTheCopyAndShownClamped) {
+    const auto field = harness->fieldLeftOf("Downsample Multiplier");
+    ASSERT_TRUE(field);
+    // The value field lies left of the two step buttons.
+    harness->clickAt(ImVec2(field->x - 60.0f, field->y));
+    harness->replaceText("100");
+    EXPECT_EQ(config.downsampleMultiplier, 32);
+    {
+        std::lock_guard lock(shared.settingsMutex);
+        EXPECT_EQ(shared.userConfiguration.downsampleMultiplier, 32);
+    }
+    // Once the field lets go of its edit text it shows the value.
+    harness->clickAt(ImVec2(900.0f, 950.0f));
+    EXPECT_TRUE(harness->shows("32"));
+}
+
+TEST_F(GameEditorTest, AResolutionControlInvalidatesTheTargets) {
+    choose("Resolution Mode", "Original");
+    EXPECT_EQ(config.resolution, UserConfiguration::Resolution::Original);
+    std::lock_guard lock(shared.settingsMutex);
+    EXPECT_TRUE(shared.targetsInvalid);
+    EXPECT_EQ(shared.userConfiguration.resolution, UserConfiguration::Resolution::Original);
+}
+
+TEST_F(GameEditorTest, ForceBranchAloneMarksNothingUntilAMarkedControlChanges) {
+    ASSERT_FALSE(enhancement.forceBranch);
+    ASSERT_TRUE(harness->click("Force Branch"));
+    EXPECT_TRUE(enhancement.forceBranch);
+    {
+        std::lock_guard lock(shared.settingsMutex);
+        EXPECT_FALSE(shared.enhancementConfiguration.forceBranch);
+    }
+    EXPECT_FALSE(changed);
+    ASSERT_TRUE(harness->click("Scale LOD"));
+    std::lock_guard lock(shared.settingsMutex);
+    EXPECT_TRUE(shared.enhancementConfiguration.forceBranch);
+    EXPECT_TRUE(shared.enhancementConfiguration.scaleLOD);
+    EXPECT_FALSE(changed); // the user configuration was not touched
+}
+
+TEST_F(GameEditorTest, EmulatorSwitchesReachTheSharedCopy) {
+    ASSERT_TRUE(harness->click("Render to RAM"));
+    EXPECT_FALSE(emulator.renderToRAM);
+    std::lock_guard lock(shared.settingsMutex);
+    EXPECT_FALSE(shared.emulatorConfiguration.renderToRAM);
+}
+
+TEST_F(GameEditorTest, HardwareResolveSetsTheShaderLibrarySwitchAtOnce) {
+    choose("Hardware Resolve", "Disabled");
+    EXPECT_FALSE(hardwareResolve);
+    choose("Hardware Resolve", "Automatic");
+    EXPECT_TRUE(hardwareResolve);
+}
+
+TEST_F(GameEditorTest, AntialiasingListsOnlyWhatTheDeviceSupportsAndIsDisabledWithoutSampleLocations) {
+    int multisamplingUpdates = 0;
+    context.updateMultisampling = [&] { ++multisamplingUpdates; };
+    // Without sample locations the combo does not open.
+    choose("Antialiasing", "None");
+    EXPECT_FALSE(harness->findTopmost("MSAA 2X").has_value());
+
+    device.capabilities.sampleLocations = true;
+    harness->frame();
+    choose("Antialiasing", "MSAA 4X");
+    EXPECT_EQ(config.antialiasing, UserConfiguration::Antialiasing::MSAA4X);
+    EXPECT_EQ(multisamplingUpdates, 1);
+}
+
+TEST_F(GameEditorTest, StartingDumpingWithTheFolderPickerCancelledOnlyEmptiesTheDumpedSet) {
+    ASSERT_TRUE(harness->click("Textures", "Configuration")); // the tab, not the group title
+    dumpedHashes = {1, 2, 3};
+    context.pickFolder = [] { return std::filesystem::path(); };
+    ASSERT_TRUE(harness->click("Start dumping textures"));
+    EXPECT_TRUE(dumpFolder.empty());
+    EXPECT_TRUE(dumpedHashes.empty());
+
+    context.pickFolder = [] { return std::filesystem::path("/tmp/dumps"); };
+    ASSERT_TRUE(harness->click("Start dumping textures"));
+    EXPECT_EQ(dumpFolder, std::filesystem::path("/tmp/dumps"));
+    ASSERT_TRUE(harness->click("Stop dumping textures"));
+    EXPECT_TRUE(dumpFolder.empty());
+}
+
+TEST_F(GameEditorTest, TheRenderTabShowsAveragesPoolFiguresAndDeviceFacts) {
+    Lumara::ProfilingTimer present(4);
+    Lumara::ProfilingTimer workload(4);
+    for (int i = 0; i < 4; ++i) present.logValue(2.0);
+    workload.logValue(40.0); // 10 ms on average over the ring of four
+    context.timers[GameEditorContext::Present] = &present;
+    context.timers[GameEditorContext::Workload] = &workload;
+    context.replacementPoolUsed = 3 * 1048576 / 2;
+    context.replacementPoolLimit = 512ull * 1048576;
+    context.averageStreamLoadTime = [] { return std::uint64_t{2500}; };
+    context.specializedShaders = [] { return std::uint64_t{7}; };
+    std::atomic<bool> only{false};
+    std::atomic<bool> visible{true};
+    context.ubershadersOnly = &only;
+    context.ubershadersVisible = &visible;
+    context.displayRefreshRate = 60;
+    ASSERT_TRUE(harness->click("Render"));
+
+    for (const char* text :
+         {"Frametimes", "Average Present (OS): 2.000000ms (500.0 FPS)", "Average Workload: 10.000000ms (100.0 FPS)",
+          "Texture Pool Used: 1.5 MB", "Texture Pool Cached: 0.0 MB", "Texture Pool Limit: 512 MB",
+          "Average Texture Stream: 2.500000ms", "Specialized Shaders: 7", "Graphics API: Vulkan",
+          "Display Refresh Rate (OS): 60", "Vendor ID: 0x00010005", "Driver Version: 0x0000000100020003",
+          "Descriptor Indexing: 1", "Present Wait: 0", "Prefer HDR: 0"}) {
+        EXPECT_TRUE(harness->shows(text)) << text;
+    }
+    EXPECT_FALSE(harness->shows("Display Refresh Rate (RHI): 0"));
+    // The "Update Screen (API)" line starts hidden, the others shown.
+    EXPECT_FALSE(Lumara::plot::isHidden("Frametimes", "Present"));
+
+    ASSERT_TRUE(harness->click("Ubershaders Only"));
+    EXPECT_TRUE(only.load());
+    EXPECT_TRUE(visible.load());
+}
+
+TEST_F(GameEditorTest, TheUpdateScreenApiLineStartsHiddenAndTheLegendShowsIt) {
+    Lumara::ProfilingTimer api(4);
+    context.timers[GameEditorContext::UpdateScreenAPI] = &api;
+    ASSERT_TRUE(harness->click("Render"));
+    EXPECT_TRUE(Lumara::plot::isHidden("Frametimes", "Update Screen (API)"));
+    ASSERT_TRUE(harness->click("Update Screen (API)"));
+    EXPECT_FALSE(Lumara::plot::isHidden("Frametimes", "Update Screen (API)"));
+}
+
+TEST_F(GameEditorTest, NothingIsDrawnOrHandedOverWhileTheInspectorIsClosed) {
+    queue.setInspector(nullptr);
+    config.downsampleMultiplier = 100;
+    editor.draw(context);
+    EXPECT_EQ(config.downsampleMultiplier, 100);
+    EXPECT_FALSE(changed);
+}
+
+} // namespace

@@ -1,0 +1,284 @@
+// Opening and closing the inspector with F1, its settings file, and the window-input filter that
+// feeds it, with an inspector that has no render back end.
+#include "lumara/inspector/inspector.h"
+#include "lumara/inspector/inspector_event_filter.h"
+#include "lumara/inspector/inspector_toggle.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t noRenderBackend = 4;
+
+Lumara::Inspector* openInspector(Lumara::PresentQueue& queue) {
+    auto lock = queue.lockInspector();
+    return dynamic_cast<Lumara::Inspector*>(queue.inspector());
+}
+
+SDL_Event keyDown(SDL_Scancode scancode) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.scancode = scancode;
+    return event;
+}
+
+class InspectorHostTest : public testing::Test {
+protected:
+    void SetUp() override {
+        folder = std::filesystem::temp_directory_path() /
+                 ("inspector-host-" + std::to_string(::getpid()) + "-" +
+                  testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        paths.setFolder(folder);
+        opening.developerMode = true;
+        opening.presentQueue = &queue;
+        opening.graphicsAPI = noRenderBackend;
+        opening.userPaths = &paths;
+        opening.inspectorOpened = &opened;
+    }
+    void TearDown() override {
+        queue.setInspector(nullptr);
+        std::filesystem::remove_all(folder);
+    }
+
+    std::filesystem::path folder;
+    Lumara::UserPaths paths;
+    Lumara::PresentQueue queue;
+    bool opened = false;
+    Lumara::InspectorOpening opening;
+};
+
+TEST_F(InspectorHostTest, F1WithoutDeveloperModeOnlySaysSo) {
+    opening.developerMode = false;
+    testing::internal::CaptureStdout();
+    Lumara::toggleInspector(opening);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Inspector is not available: developer mode is not enabled in the configuration.\n");
+    EXPECT_EQ(openInspector(queue), nullptr);
+    EXPECT_FALSE(opened);
+}
+
+TEST_F(InspectorHostTest, F1OpensAndClosesOnEveryPressAndSetsTheOpenedFlag) {
+    // A held key repeats: every key-down toggles, each opening makes fresh contexts.
+    for (int press = 1; press <= 6; ++press) {
+        opened = false;
+        Lumara::toggleInspector(opening);
+        Lumara::Inspector* inspector = openInspector(queue);
+        if (press % 2 == 1) {
+            ASSERT_NE(inspector, nullptr) << "press " << press;
+            EXPECT_TRUE(opened);
+            EXPECT_FALSE(inspector->hasRenderBackend());
+            EXPECT_EQ(ImGui::GetCurrentContext() != nullptr, true);
+        } else {
+            EXPECT_EQ(inspector, nullptr) << "press " << press;
+            EXPECT_FALSE(opened);
+            EXPECT_EQ(ImGui::GetCurrentContext(), nullptr);
+        }
+    }
+}
+
+TEST_F(InspectorHostTest, TheSettingsFileIsWrittenToTheUserFolderWhenTheInspectorCloses) {
+    Lumara::toggleInspector(opening);
+    Lumara::Inspector* inspector = openInspector(queue);
+    ASSERT_NE(inspector, nullptr);
+    EXPECT_EQ(std::string(ImGui::GetIO().IniFilename), (folder / "lumara-imgui.ini").string());
+    {
+        auto lock = queue.lockInspector();
+        inspector->newFrame();
+        ImGui::Begin("Game editor");
+        ImGui::End();
+        inspector->endFrame();
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "lumara-imgui.ini"));
+    Lumara::toggleInspector(opening);
+    EXPECT_TRUE(std::filesystem::exists(folder / "lumara-imgui.ini"));
+}
+
+TEST_F(InspectorHostTest, WithoutAUserFolderImGuiKeepsItsDefaultSettingsName) {
+    Lumara::UserPaths none;
+    opening.userPaths = &none;
+    Lumara::toggleInspector(opening);
+    ASSERT_NE(openInspector(queue), nullptr);
+    EXPECT_STREQ(ImGui::GetIO().IniFilename, "imgui.ini");
+    // Closed without a frame, so nothing is written into the working folder.
+    Lumara::toggleInspector(opening);
+}
+
+TEST_F(InspectorHostTest, TheFilterTakesF1ToF4AndPassesOtherKeys) {
+    std::vector<std::uint32_t> shortcuts;
+    Lumara::InspectorEventFilter filter;
+    filter.developerMode = true;
+    filter.presentQueue = &queue;
+    filter.rendererReady = true;
+    filter.developerShortcut = [&](std::uint32_t index) { shortcuts.push_back(index); };
+
+    struct Case {
+        const char* what;
+        bool developerMode;
+        bool rendererReady;
+        bool fileDialogOpen;
+        SDL_Scancode key;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"F1", true, true, false, SDL_SCANCODE_F1, true},
+        {"F4", true, true, false, SDL_SCANCODE_F4, true},
+        {"F5", true, true, false, SDL_SCANCODE_F5, false},
+        {"A", true, true, false, SDL_SCANCODE_A, false},
+        {"F2 with a dialog open", true, true, true, SDL_SCANCODE_F2, true},
+        {"F3 without developer mode", false, true, false, SDL_SCANCODE_F3, false},
+        {"F3 before the renderer state", true, false, false, SDL_SCANCODE_F3, false},
+    };
+    std::vector<std::uint32_t> expected;
+    for (const Case& c : cases) {
+        filter.developerMode = c.developerMode;
+        filter.rendererReady = c.rendererReady;
+        filter.fileDialogOpen = c.fileDialogOpen;
+        EXPECT_EQ(Lumara::filterWindowEvent(filter, keyDown(c.key)), c.taken) << c.what;
+        if (c.taken) expected.push_back(static_cast<std::uint32_t>(c.key - SDL_SCANCODE_F1));
+    }
+    EXPECT_EQ(shortcuts, expected);
+
+    SDL_Event keyUp = keyDown(SDL_SCANCODE_F1);
+    keyUp.type = SDL_KEYUP;
+    filter.developerMode = true;
+    filter.rendererReady = true;
+    filter.fileDialogOpen = false;
+    EXPECT_FALSE(Lumara::filterWindowEvent(filter, keyUp));
+}
+
+class InspectorWindowTest : public InspectorHostTest {
+protected:
+    void SetUp() override {
+        InspectorHostTest::SetUp();
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        window = SDL_CreateWindow("inspector", 0, 0, 640, 480, SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        opening.sdlWindow = window;
+        filter.developerMode = true;
+        filter.presentQueue = &queue;
+        filter.rendererReady = true;
+        filter.developerShortcut = [this](std::uint32_t index) {
+            if (index == 0) Lumara::toggleInspector(opening);
+        };
+    }
+    void TearDown() override {
+        InspectorHostTest::TearDown();
+        if (window != nullptr) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    void frame(const std::function<void()>& body = {}) {
+        auto lock = queue.lockInspector();
+        Lumara::Inspector* inspector = dynamic_cast<Lumara::Inspector*>(queue.inspector());
+        ASSERT_NE(inspector, nullptr);
+        inspector->newFrame();
+        if (body) body();
+        inspector->endFrame();
+    }
+
+    SDL_Window* window = nullptr;
+    Lumara::InspectorEventFilter filter;
+};
+
+TEST_F(InspectorWindowTest, F1ThroughTheFilterOpensAnInspectorWithInputThatCloses) {
+    EXPECT_TRUE(Lumara::filterWindowEvent(filter, keyDown(SDL_SCANCODE_F1)));
+    Lumara::Inspector* inspector = openInspector(queue);
+    ASSERT_NE(inspector, nullptr);
+    EXPECT_TRUE(inspector->hasInputBackend());
+    EXPECT_FALSE(inspector->hasRenderBackend());
+    frame();
+    // Nothing wants the keyboard: F1 reaches ImGui, is not consumed by it, and closes the inspector.
+    EXPECT_TRUE(Lumara::filterWindowEvent(filter, keyDown(SDL_SCANCODE_F1)));
+    EXPECT_EQ(openInspector(queue), nullptr);
+}
+
+TEST_F(InspectorWindowTest, TextInputReachesImGuiAndTheGame) {
+    Lumara::toggleInspector(opening);
+    frame();
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::strcpy(text.text.text, "z");
+    EXPECT_FALSE(Lumara::filterWindowEvent(filter, text));
+    auto lock = queue.lockInspector();
+    const ImGuiIO& io = ImGui::GetIO();
+    ASSERT_EQ(io.InputQueueCharacters.Size, 1);
+    EXPECT_EQ(io.InputQueueCharacters[0], 'z');
+}
+
+TEST_F(InspectorWindowTest, KeysGoToImGuiInsteadOfTheShortcutsWhileItWantsTheKeyboard) {
+    Lumara::toggleInspector(opening);
+    std::vector<std::uint32_t> shortcuts;
+    filter.developerShortcut = [&](std::uint32_t index) { shortcuts.push_back(index); };
+    frame([] {
+        ImGui::Begin("Game editor");
+        static char text[16] = "";
+        ImGui::SetKeyboardFocusHere();
+        ImGui::InputText("Name", text, sizeof(text));
+        ImGui::End();
+    });
+    frame([] {
+        ImGui::Begin("Game editor");
+        static char text[16] = "";
+        ImGui::InputText("Name", text, sizeof(text));
+        ImGui::End();
+    });
+    frame([] {
+        ImGui::Begin("Game editor");
+        static char text[16] = "";
+        ImGui::InputText("Name", text, sizeof(text));
+        ImGui::End();
+    });
+    EXPECT_TRUE(Lumara::filterWindowEvent(filter, keyDown(SDL_SCANCODE_F2)));
+    EXPECT_TRUE(shortcuts.empty());
+    EXPECT_NE(openInspector(queue), nullptr);
+}
+
+// The three roles the present queue's inspector lock orders: the event thread opens and closes, the
+// graphics thread builds frames, the present thread draws. Run under ThreadSanitizer in CI.
+TEST_F(InspectorHostTest, OpeningBuildingAndDrawingOnThreeThreadsStayApart) {
+    std::atomic<bool> done{false};
+    std::thread events([&] {
+        for (int i = 0; i < 40; ++i) {
+            Lumara::toggleInspector(opening);
+            std::this_thread::yield();
+        }
+        done = true;
+    });
+    std::atomic<int> frames{0};
+    std::thread graphics([&] {
+        while (!done) {
+            auto lock = queue.lockInspector();
+            auto* inspector = dynamic_cast<Lumara::Inspector*>(queue.inspector());
+            if (inspector == nullptr) continue;
+            inspector->newFrame();
+            ImGui::Begin("Game editor");
+            ImGui::Text("frame %d", frames.load());
+            ImGui::End();
+            inspector->endFrame();
+            ++frames;
+        }
+    });
+    std::thread present([&] {
+        while (!done) {
+            auto lock = queue.lockInspector();
+            if (queue.inspector() != nullptr) queue.inspector()->draw(nullptr);
+        }
+    });
+    events.join();
+    graphics.join();
+    present.join();
+    EXPECT_EQ(openInspector(queue), nullptr); // an even number of toggles
+}
+
+} // namespace

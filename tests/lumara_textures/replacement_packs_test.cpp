@@ -1,0 +1,271 @@
+// Texture packs as sources, without a GPU: which kind a source is, the messages of sources that are
+// no pack, and how a pack's database entries find their files in a folder and in zip archives made
+// at test time by bsdtar and the project's fixture script (stored, deflate, Zstandard), with the
+// hostile paths a pack may carry.
+#include "lumara/textures/replacement_packs.h"
+#include "tests/host/temp_folder.h"
+#include "tests/zip/zip_tools.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Lumara::ReplacementDatabase;
+using Lumara::ReplacementOperation;
+using Lumara::ReplacementPackKind;
+using Lumara::ResolvedPathMap;
+
+void writeFile(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+struct LoadedPack {
+    uint32_t hashVersion = 0;
+    ReplacementDatabase database;
+    ResolvedPathMap table;
+    Lumara::ReplacementPathSet preload;
+    std::string messages;
+};
+
+LoadedPack load(const Lumara::ReplacementDirectory& source) {
+    LoadedPack pack;
+    ReplacementPackKind kind;
+    testing::internal::CaptureStderr();
+    std::unique_ptr<Lumara::FileSystem> fileSystem = Lumara::openReplacementPack(source, kind);
+    if (fileSystem) {
+        pack.hashVersion =
+            Lumara::loadReplacementDatabase(*fileSystem, 2, pack.database, pack.table, pack.preload);
+    }
+    pack.messages = testing::internal::GetCapturedStderr();
+    return pack;
+}
+
+// The relative path each hash resolved to.
+std::map<uint64_t, std::string> paths(const ResolvedPathMap& table) {
+    std::map<uint64_t, std::string> result;
+    for (const auto& [hash, record] : table) {
+        EXPECT_EQ(record.hash, hash);
+        EXPECT_EQ(record.packIndex, 2u);
+        result[hash] = record.relativePath;
+    }
+    return result;
+}
+
+class ReplacementPacksTest : public ::testing::Test {
+protected:
+    fs::path pack(const std::string& name) const { return root_.path() / name; }
+    zanth_test::TempFolder root_;
+};
+
+TEST_F(ReplacementPacksTest, HelpersOfExtensionsAndCase) {
+    EXPECT_EQ(Lumara::toLowerCase("AbC#_Z\xC3\x89"), "abc#_z\xC3\x89");
+    EXPECT_TRUE(Lumara::isKnownTextureExtension(".dds"));
+    EXPECT_FALSE(Lumara::isKnownTextureExtension(".DDS"));
+    EXPECT_FALSE(Lumara::isKnownTextureExtension(".jpg"));
+    const std::pair<const char*, const char*> removed[] = {
+        {"hud/score.PNG", "hud/score"}, {"a.dds", "a"}, {"a.jpg", "a.jpg"}, {"png", "png"}, {".png", ""}};
+    for (const auto& [path, expected] : removed)
+        EXPECT_EQ(Lumara::removeKnownExtension(path), expected) << path;
+}
+
+TEST_F(ReplacementPacksTest, SourcesThatAreNoPackSayWhy) {
+    writeFile(pack("not-a-zip.lmz"), "plain text");
+    fs::create_directories(pack("folder"));
+    struct Case {
+        fs::path path;
+        const char* message;
+    };
+    const Case cases[] = {
+        {pack("missing"), "Failed to identify what type of filesystem the path is.\n"},
+        {pack("not-a-zip.lmz") / "inside", "Failed to identify what type of filesystem the path is.\n"},
+        {pack("not-a-zip.lmz"), "Failed to load file system as a pack for replacements.\n"},
+    };
+    for (const Case& c : cases) {
+        ReplacementPackKind kind;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Lumara::openReplacementPack({c.path, ""}, kind), nullptr) << c.path;
+        EXPECT_TRUE(testing::internal::GetCapturedStderr().ends_with(c.message)) << c.path;
+    }
+    ReplacementPackKind kind = ReplacementPackKind::Zip;
+    EXPECT_NE(Lumara::openReplacementPack({pack("folder"), ""}, kind), nullptr);
+    EXPECT_EQ(kind, ReplacementPackKind::Directory);
+}
+
+TEST_F(ReplacementPacksTest, FolderEntriesFindTheirFilesByPathOrByName) {
+    const fs::path folder = pack("folder");
+    for (const char* file : {"hud/score.dds", "hud/score.png", "only/png.png", "bg/0000000000000AB0.png",
+                             "bg/00000000000000ee.dds", "bg/00000000000000ee.jpg", "twice/first.png",
+                             "twice/second.png", "hud/0000000000000077.png"}) {
+        writeFile(folder / file, "image");
+    }
+    writeFile(folder / "lumara.json", R"({
+        "configuration": {"configurationVersion": 3, "defaultOperation": "stream", "hashVersion": 5},
+        "operationFilters": [{"wildcard": "hud/*", "operation": "preload"}],
+        "textures": [
+            {"path": "hud/score", "hashes": {"lumara": "0000000000000001"}},
+            {"path": "hud\\score.PNG", "hashes": {"lumara": "0000000000000002"}},
+            {"path": "only/png", "hashes": {"lumara": "0000000000000003"}},
+            {"hashes": {"lumara": "0000000000000ab0"}},
+            {"hashes": {"lumara": "0000000000000AB0"}},
+            {"hashes": {"lumara": "00000000000000ee"}},
+            {"path": "twice/first", "hashes": {"lumara": "0000000000000004"}},
+            {"path": "twice/second", "hashes": {"lumara": "0000000000000004"}},
+            {"path": "hud/missing", "hashes": {"lumara": "0000000000000077"}}
+        ]})");
+    const LoadedPack loaded = load({folder, ""});
+    EXPECT_EQ(loaded.messages, "");
+    EXPECT_EQ(loaded.hashVersion, 5u);
+    EXPECT_EQ(paths(loaded.table), (std::map<uint64_t, std::string>{{1, "hud/score.dds"},
+                                                                    {2, "hud/score.dds"},
+                                                                    {3, "only/png.png"},
+                                                                    {0xab0, "bg/0000000000000AB0.png"},
+                                                                    {0xee, "bg/00000000000000ee.dds"},
+                                                                    {4, "twice/first.png"}}));
+    EXPECT_EQ(loaded.table.at(1).operation, ReplacementOperation::Preload);
+    EXPECT_EQ(loaded.table.at(1).storedOperation, ReplacementOperation::Auto);
+    EXPECT_EQ(loaded.table.at(3).operation, ReplacementOperation::Stream);
+    EXPECT_EQ(loaded.preload, (Lumara::ReplacementPathSet{"hud/score.dds"}));
+}
+
+TEST_F(ReplacementPacksTest, RiceNamesGiveTheKeyBetweenTheFirstHashAndTheLastUnderscore) {
+    const fs::path folder = pack("rice");
+    for (const char* file : {"NAME#1A2B3C4D#3#1_all.png", "x/OTHER#55#0_ci_rgb.dds", "NOUNDERSCORE#66#1.png",
+                             "UNDER_FIRST#77.png"}) {
+        writeFile(folder / file, "image");
+    }
+    writeFile(folder / "lumara.json", R"({"configuration": {"autoPath": "rice"}, "textures": [
+        {"hashes": {"lumara": "1", "rice": "1a2b3c4d#3#1"}},
+        {"hashes": {"lumara": "2", "rice": "55#0_ci"}},
+        {"hashes": {"lumara": "3", "rice": "66#1"}},
+        {"hashes": {"lumara": "4", "rice": "77"}},
+        {"hashes": {"lumara": "5", "rice": "1A2B3C4D#3#1"}}
+    ]})");
+    const LoadedPack loaded = load({folder, ""});
+    EXPECT_EQ(paths(loaded.table), (std::map<uint64_t, std::string>{{1, "NAME#1A2B3C4D#3#1_all.png"},
+                                                                    {2, "x/OTHER#55#0_ci_rgb.dds"}}));
+}
+
+TEST_F(ReplacementPacksTest, UnusableDatabasesLeaveThePackWithoutReplacements) {
+    struct Case {
+        const char* name;
+        std::string database;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"newer-hash",
+         R"({"configuration": {"hashVersion": 6}, "textures": [{"path": "a", "hashes": {"lumara": "1"}}]})",
+         ""},
+        {"broken", R"({"textures": [)", "JSON parsing error: "},
+        {"comment", "// a comment\n{}", "JSON parsing error: "},
+        {"wrong-kind", R"({"textures": [{"path": 1}]})", "JSON parsing error: "},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(pack(c.name) / "a.png", "image");
+        writeFile(pack(c.name) / "1.png", "image");
+        writeFile(pack(c.name) / "lumara.json", c.database);
+        const LoadedPack loaded = load({pack(c.name), ""});
+        EXPECT_EQ(loaded.hashVersion, 0u);
+        EXPECT_TRUE(loaded.table.empty());
+        EXPECT_TRUE(loaded.messages.starts_with(c.message)) << loaded.messages;
+        EXPECT_EQ(std::count(loaded.messages.begin(), loaded.messages.end(), '\n'), *c.message ? 1 : 0);
+    }
+    // A database larger than the limit is refused by its size, before it is read (the file is sparse).
+    writeFile(pack("huge") / "lumara.json", "{}");
+    fs::resize_file(pack("huge") / "lumara.json", Lumara::maxReplacementDatabaseSize + 1);
+    const LoadedPack huge = load({pack("huge"), ""});
+    EXPECT_EQ(huge.hashVersion, 0u);
+    EXPECT_NE(huge.messages.find("is not read"), std::string::npos);
+}
+
+TEST_F(ReplacementPacksTest, PathsLeavingTheFolderPackAreRefused) {
+    const fs::path folder = pack("hostile");
+    writeFile(pack("outside.png"), "secret");
+    writeFile(pack("outside-name") / "0000000000000009.png", "secret");
+    writeFile(folder / "in.png", "image");
+    fs::create_directories(folder / "links");
+    fs::create_symlink(pack("outside.png"), folder / "links" / "evil.png");
+    fs::create_directory_symlink(pack("outside-name"), folder / "outdir");
+    writeFile(folder / "lumara.json", R"({"textures": [
+        {"path": "../outside", "hashes": {"lumara": "1"}},
+        {"path": ")" + pack("outside").string() +
+                                          R"(", "hashes": {"lumara": "2"}},
+        {"path": "links/evil", "hashes": {"lumara": "3"}},
+        {"path": "links/../../outside", "hashes": {"lumara": "4"}},
+        {"path": "C:/outside", "hashes": {"lumara": "5"}},
+        {"path": "in", "hashes": {"lumara": "6"}},
+        {"hashes": {"lumara": "0000000000000009"}}
+    ]})");
+    const LoadedPack loaded = load({folder, ""});
+    EXPECT_EQ(paths(loaded.table), (std::map<uint64_t, std::string>{{6, "in.png"}}));
+    // The three paths that name a way out are said to be ignored; the links are simply not there.
+    size_t refused = 0;
+    for (size_t at = 0; (at = loaded.messages.find("leaves the pack", at)) != std::string::npos; at++)
+        refused++;
+    EXPECT_EQ(refused, 4u) << loaded.messages;
+}
+
+TEST_F(ReplacementPacksTest, ZipPacksOfEveryMethodResolveByExactNames) {
+    const fs::path files = pack("files");
+    writeFile(files / "lumara.json", R"({"textures": [
+        {"path": "hud/score", "hashes": {"lumara": "1"}},
+        {"path": "hud/upper", "hashes": {"lumara": "2"}},
+        {"hashes": {"lumara": "00000000000000ab"}},
+        {"path": "../up", "hashes": {"lumara": "3"}}
+    ]})");
+    writeFile(files / "hud/score.dds", "dds");
+    writeFile(files / "hud/upper.DDS", "dds");
+    writeFile(files / "bg/00000000000000AB.png", "png");
+    const std::map<uint64_t, std::string> expected{{1, "hud/score.dds"}, {0xab, "bg/00000000000000AB.png"}};
+
+    // bsdtar writes stored and deflated archives; the fixture script Zstandard ones under a base folder.
+    for (const char* compression : {"store", "deflate"}) {
+        SCOPED_TRACE(compression);
+        const fs::path archive = pack(std::string(compression) + ".lmz");
+        zip_test::run_ok({"bsdtar", "--format", "zip", "--options",
+                          std::string("zip:compression=") + compression, "-cf", archive.string(),
+                          "lumara.json", "hud", "bg"},
+                         files);
+        zip_test::run_ok({"7zz", "t", archive.string()});
+        const LoadedPack loaded = load({archive, ""});
+        EXPECT_EQ(loaded.hashVersion, 5u);
+        EXPECT_EQ(paths(loaded.table), expected);
+    }
+    const fs::path zstd = pack("zstd.lmz");
+    zip_test::zip_fixture(
+        zstd, {"zstd:base/lumara.json=" + (files / "lumara.json").string(),
+               "zstd:base/hud/score.dds=" + (files / "hud/score.dds").string(),
+               "deflate:base/hud/upper.DDS=" + (files / "hud/upper.DDS").string(),
+               "stored:base/bg/00000000000000AB.png=" + (files / "bg/00000000000000AB.png").string(),
+               "stored:up.dds=" + (files / "hud/score.dds").string()});
+    zip_test::run_ok({"7zz", "t", zstd.string()});
+    const LoadedPack loaded = load({zstd, "base"});
+    EXPECT_EQ(paths(loaded.table), expected);
+    EXPECT_NE(loaded.messages.find("leaves the pack"), std::string::npos);
+}
+
+TEST_F(ReplacementPacksTest, AZipDatabaseDeclaringTooManyBytesIsRefusedBeforeReading) {
+    const fs::path database = pack("lumara.json");
+    writeFile(database, R"({"textures": [{"path": "a", "hashes": {"lumara": "1"}}]})");
+    writeFile(pack("a.png"), "png");
+    const fs::path archive = pack("oversize.lmz");
+    zip_test::zip_fixture(
+        archive, {"stored:lumara.json=" + database.string(), "stored:a.png=" + pack("a.png").string()});
+    zip_test::Bytes bytes = zip_test::read_bytes(archive);
+    // The central record's uncompressed size (offset 24) claims one byte past the limit.
+    zip_test::put_le32(bytes, zip_test::central_record(bytes, 0) + 24,
+                       uint32_t(Lumara::maxReplacementDatabaseSize + 1));
+    zip_test::write_bytes(archive, bytes);
+    const LoadedPack loaded = load({archive, ""});
+    EXPECT_EQ(loaded.hashVersion, 0u);
+    EXPECT_TRUE(loaded.table.empty());
+    EXPECT_NE(loaded.messages.find("is not read"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,297 @@
+// The menu host driven through its three hooks as the renderer drives them: init on one thread, draws
+// on another, deinit after, on the recording device and SDL's dummy video driver, with small documents
+// of the test's own (and once the resources folder's).
+#include "menu_fixture.h"
+#include "tests/support/recording_device.h"
+
+#include "ui/doc/controls.h"
+#include "ui/hint_schedule.h"
+#include "ui/menu_host.h"
+#include "ui/menu_services.h"
+#include "ui/render_hooks.h"
+
+#include "lumara/frame/render_hooks.h"
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace zanth::ui::testing {
+namespace {
+
+using ::testing::HasSubstr;
+
+class FakeFramebuffer : public ferrin::RenderFramebuffer {
+public:
+    FakeFramebuffer(std::uint32_t width, std::uint32_t height) : width_(width), height_(height) {}
+    std::uint32_t getWidth() const override { return width_; }
+    std::uint32_t getHeight() const override { return height_; }
+
+private:
+    std::uint32_t width_;
+    std::uint32_t height_;
+};
+
+// Tabs with a button placed so that its centre is the pixel (800, 600).
+constexpr const char* settings_text = R"(<rml><body id="settings" style="background-color: #202020">
+<tabset id="config_tabset"><tab id="tab_general">General</tab><tab id="tab_controls">Controls</tab>
+<tab id="tab_graphics">Graphics</tab><tab id="tab_sound">Sound</tab><tab id="tab_cheats">Cheats</tab>
+<panel/><panel/><panel/><panel/><panel/></tabset>
+<button id="target" style="position: absolute; left: 700px; top: 550px; width: 200px; height: 100px"/>
+<button id="close_menu" onclick="close_menu" style="position: absolute; left: 0px; top: 0px; width: 100px; height: 40px"/>
+</body></rml>)";
+constexpr const char* hint_text =
+    "<rml><body id='hint'><div style='background-color: #3d7fd9'>Press Esc</div></body></rml>";
+
+class MenuHostTest : public MenuTest {
+protected:
+    void SetUp() override {
+        MenuTest::SetUp();
+        unsetenv("ZANTH_MENU_HINT");
+        unsetenv("ZANTH_MENU_DEBUG");
+        root_ = std::filesystem::temp_directory_path() /
+                ("zanth-menu-host-" +
+                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directories(root_ / "ui");
+        std::filesystem::create_directories(root_ / "settings");
+        write("settings.rml", settings_text);
+        write("hint.rml", hint_text);
+        set_paths(root_ / "ui", root_ / "settings");
+        set_window(nullptr);
+        queue_ = device_->createCommandQueue(ferrin::RenderCommandListType::DIRECT);
+        list_ = queue_->createCommandList();
+    }
+    void TearDown() override {
+        render_hook_deinit();
+        list_.reset();
+        queue_.reset();
+        unsetenv("ZANTH_MENU_HINT");
+        std::filesystem::remove_all(root_);
+        MenuTest::TearDown();
+    }
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(root_ / "ui" / name) << text;
+    }
+
+    // The init hook on a thread of its own, as the renderer's setup runs it; the fonts are missing.
+    void init() {
+        ::testing::internal::CaptureStderr();
+        std::thread([this] { render_hook_init(&interface_, device_.get()); }).join();
+        init_errors_ = ::testing::internal::GetCapturedStderr();
+    }
+    // One draw on another thread; answers how many draws it recorded.
+    std::size_t draw(std::uint32_t width = 1280, std::uint32_t height = 720) {
+        FakeFramebuffer framebuffer(width, height);
+        list_->begin();
+        std::thread([&] { render_hook_draw(list_.get(), &framebuffer); }).join();
+        list_->end();
+        std::size_t draws = 0;
+        for (const auto& command : static_cast<ferrin_recording::RecordingCommandList&>(*list_).commands()) {
+            if (command.name == "drawIndexedInstanced") ++draws;
+        }
+        return draws;
+    }
+    MenuHost& host() { return *menu_host(); }
+    int active_tab() {
+        return dynamic_cast<doc::TabSet*>(host().settings_doc->element_by_id("config_tabset"))->active_tab();
+    }
+
+    std::filesystem::path root_;
+    ferrin_recording::RecordingInterface interface_;
+    std::unique_ptr<ferrin::RenderDevice> device_ = interface_.createDevice("");
+    std::unique_ptr<ferrin::RenderCommandQueue> queue_;
+    std::unique_ptr<ferrin::RenderCommandList> list_;
+    std::string init_errors_;
+};
+
+TEST_F(MenuHostTest, InstalledHooksFollowTheOpenFlagAndDrawOnlyWhatIsVisible) {
+    install_render_hooks();
+    EXPECT_EQ(Lumara::getRenderHookInit(), &render_hook_init);
+    EXPECT_EQ(Lumara::getRenderHookDraw(), &render_hook_draw);
+    EXPECT_EQ(Lumara::getRenderHookDeinit(), &render_hook_deinit);
+    Lumara::setRenderHooks(nullptr, nullptr, nullptr);
+
+    init();
+    EXPECT_THAT(init_errors_, HasSubstr("[zanth-ui] font missing: fonts/LatoLatin-Regular.ttf\n"));
+    EXPECT_THAT(init_errors_, HasSubstr("[zanth-ui] font missing: fonts/promptfont.ttf\n"));
+    ASSERT_NE(menu_host(), nullptr);
+    ASSERT_NE(host().settings_doc, nullptr);
+    EXPECT_EQ(host().context->name(), "zanth-ui");
+    EXPECT_EQ(host().context->dimensions().width, 1) << "no window: a 1 x 1 context";
+
+    // The hint is scheduled on the first start but not yet due: nothing is drawn.
+    EXPECT_EQ(draw(), 0u);
+    EXPECT_FALSE(menu_state().ui_active.load());
+
+    ASSERT_TRUE(filter_event(key_down(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE)));
+    EXPECT_GT(draw(), 0u);
+    EXPECT_TRUE(host().settings_doc->is_shown());
+    EXPECT_TRUE(menu_state().ui_active.load());
+    EXPECT_TRUE(owns_input());
+    EXPECT_EQ(host().context->dimensions().width, 1280);
+    EXPECT_FLOAT_EQ(host().context->dp_ratio(), 720.0f / 1080.0f);
+
+    // The document's close button closes the menu through its event attribute.
+    host().settings_doc->element_by_id("close_menu")->click();
+    EXPECT_FALSE(is_open());
+    EXPECT_EQ(draw(), 0u);
+    EXPECT_FALSE(host().settings_doc->is_shown());
+    EXPECT_FALSE(menu_state().ui_active.load());
+
+    // Escape twice between two draws: no transition at all.
+    filter_event(key_down(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE));
+    filter_event(key_down(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE));
+    EXPECT_EQ(draw(), 0u);
+    EXPECT_FALSE(host().settings_doc->is_shown());
+
+    render_hook_deinit();
+    EXPECT_EQ(menu_host(), nullptr);
+    EXPECT_EQ(draw(), 0u) << "no host: nothing happens";
+    EXPECT_TRUE(static_cast<ferrin_recording::RecordingDevice&>(*device_).journal.faults().empty());
+}
+
+TEST_F(MenuHostTest, TheDensityIndependentRatioFollowsTheFramebufferHeight) {
+    init();
+    menu_state().menu_open = true;
+    draw(1920, 1080);
+    EXPECT_FLOAT_EQ(host().context->dp_ratio(), 1.0f);
+    draw(3840, 2160);
+    EXPECT_FLOAT_EQ(host().context->dp_ratio(), 2.0f);
+    EXPECT_EQ(host().context->dimensions().height, 2160);
+}
+
+TEST_F(MenuHostTest, OpeningAlwaysSelectsTheFirstTabAndTabRequestsAreUsedUp) {
+    init();
+    menu_state().requested_tab = 3;
+    draw();
+    EXPECT_EQ(menu_state().requested_tab.load(), -1);
+    EXPECT_EQ(active_tab(), 3) << "the request switches the tab set while closed";
+    menu_state().menu_open = true;
+    draw();
+    EXPECT_EQ(active_tab(), 0);
+    EXPECT_EQ(menu_state().current_tab.load(), 0);
+    menu_state().requested_tab = 2;
+    draw();
+    EXPECT_EQ(menu_state().current_tab.load(), 2);
+}
+
+TEST_F(MenuHostTest, ClickRequestsConvertPixelsToWindowPointsAndNameMissingElements) {
+    init();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    menu_state().menu_open = true;
+    draw(1600, 1200); // lays the document out at that size
+    ::testing::internal::CaptureStdout();
+    resolve_click_request(host(), "target", WindowScale{800, 600, 1600, 1200});
+    resolve_click_request(host(), "nowhere", WindowScale{});
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "[zanth-ui] click #target at 400,300 (window points)\n[zanth-ui] click: no element #nowhere\n");
+    SDL_Event down{};
+    ASSERT_EQ(SDL_PeepEvents(&down, 1, SDL_GETEVENT, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONDOWN), 1);
+    EXPECT_EQ(down.button.x, 400);
+    EXPECT_EQ(down.button.y, 300);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+
+    // Through the draw hook the request is taken once.
+    {
+        std::lock_guard lock(menu_state().click_mutex);
+        menu_state().pending_click_id = "nowhere";
+    }
+    ::testing::internal::CaptureStdout();
+    draw(1600, 1200);
+    draw(1600, 1200);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "[zanth-ui] click: no element #nowhere\n");
+}
+
+TEST_F(MenuHostTest, DispatchScalesMousePositionsFromPointsToPixels) {
+    init();
+    menu_state().menu_open = true;
+    draw(2560, 1440);
+    SDL_Event motion = of_type(SDL_MOUSEMOTION);
+    motion.motion.x = 100;
+    motion.motion.y = 50;
+    dispatch_menu_events(host(), {motion}, WindowScale{1280, 720, 2560, 1440});
+    EXPECT_EQ(host().context->mouse_position().x, 200);
+    EXPECT_EQ(host().context->mouse_position().y, 100);
+
+    // Queued events reach the context only while the menu is open; a closed menu drops them.
+    filter_event(motion);
+    menu_state().menu_open = false;
+    draw(2560, 1440);
+    EXPECT_TRUE(take_menu_events().empty());
+    EXPECT_EQ(host().context->mouse_position().x, 200);
+}
+
+TEST_F(MenuHostTest, TheHintShowsInItsWindowUntilTheMenuIsOpened) {
+    init();
+    EXPECT_TRUE(menu_state().hint_scheduled.load());
+    EXPECT_TRUE(std::filesystem::exists(root_ / "settings" / "ui-hint-shown"));
+    EXPECT_EQ(host().hint_end_ns - host().hint_start_ns, hint_until_ns - hint_delay_ns);
+    EXPECT_EQ(draw(), 0u) << "not before 3 s";
+
+    host().hint_start_ns = steady_now_ns() - 1; // as if 3 s had passed
+    EXPECT_GT(draw(), 0u);
+    EXPECT_TRUE(menu_state().hint_visible.load());
+    EXPECT_TRUE(host().hint_doc->is_shown());
+
+    // Opening the menu ends the hint for the rest of the run.
+    menu_state().menu_open = true;
+    draw();
+    EXPECT_FALSE(host().hint_doc->is_shown());
+    EXPECT_EQ(menu_state().shared_hint_end_ns.load(), 0);
+    menu_state().menu_open = false;
+    EXPECT_EQ(draw(), 0u);
+    EXPECT_FALSE(menu_state().hint_visible.load());
+    EXPECT_FALSE(owns_input());
+}
+
+TEST_F(MenuHostTest, TheHintIsNotScheduledOnTheSecondStartUnlessForced) {
+    std::ofstream(root_ / "settings" / "ui-hint-shown") << "1\n";
+    init();
+    EXPECT_FALSE(menu_state().hint_scheduled.load());
+    EXPECT_EQ(host().hint_end_ns, 0);
+    render_hook_deinit();
+
+    setenv("ZANTH_MENU_HINT", "1", 1);
+    init();
+    EXPECT_TRUE(menu_state().hint_scheduled.load());
+    EXPECT_GT(host().hint_end_ns, 0);
+}
+
+TEST_F(MenuHostTest, MissingDocumentsLeaveAMenuThatOpensAndShowsNothing) {
+    std::filesystem::remove(root_ / "ui" / "settings.rml");
+    std::filesystem::remove(root_ / "ui" / "hint.rml");
+    init();
+    EXPECT_THAT(init_errors_,
+                HasSubstr("[zanth-ui] cannot load " + (root_ / "ui" / "settings.rml").string() + "\n"));
+    EXPECT_TRUE(std::filesystem::exists(root_ / "settings" / "ui-hint-shown"))
+        << "the marker is still written";
+    host().hint_start_ns = steady_now_ns() - 1;
+    EXPECT_EQ(draw(), 0u);
+    EXPECT_FALSE(menu_state().hint_visible.load());
+    menu_state().menu_open = true;
+    draw();
+    EXPECT_TRUE(menu_state().ui_active.load());
+}
+
+TEST_F(MenuHostTest, TheResourcesFolderDocumentsLoadWithTheirTabsAndCloseButton) {
+    set_paths(std::filesystem::path(ZANTH_SOURCE_DIR) / "resources" / "ui", root_ / "settings");
+    init();
+    ASSERT_NE(host().settings_doc, nullptr);
+    ASSERT_NE(host().hint_doc, nullptr);
+    auto* tabs = dynamic_cast<doc::TabSet*>(host().settings_doc->element_by_id("config_tabset"));
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->tab_count(), 5);
+    for (const char* id : {"tab_general", "tab_controls", "tab_graphics", "tab_sound", "tab_cheats"}) {
+        EXPECT_NE(host().settings_doc->element_by_id(id), nullptr) << id;
+    }
+    menu_state().menu_open = true;
+    draw();
+    host().settings_doc->element_by_id("close_menu")->click();
+    EXPECT_FALSE(is_open());
+}
+
+} // namespace
+} // namespace zanth::ui::testing

@@ -1,0 +1,111 @@
+// The draw hook: once per presented frame on the present thread, it follows the open flag (showing or
+// hiding the settings document), takes the console's click and tab requests and the queued input,
+// shows the first-run hint in its window of time, publishes what the menu shows, and renders the
+// context over the frame when anything of the menu is visible.
+#include "ui/event_queue.h"
+#include "ui/menu_host.h"
+#include "ui/menu_state.h"
+#include "ui/sdl_to_doc_input.h"
+
+#include "ferrin/render_framebuffer.h"
+#include "ui/doc/controls.h"
+
+#include <mutex>
+
+namespace zanth::ui {
+
+namespace {
+
+void follow_open_flag(MenuHost& host, bool open) {
+    MenuState& state = menu_state();
+    host.last_open = open;
+    if (host.settings_doc != nullptr && open) {
+        // Every model reads its values afresh, and the menu always opens on its first tab.
+        for (doc::ModelHandle& handle : model_handles()) handle.dirty_all_variables();
+        host.settings_doc->show(doc::FocusMode::automatic);
+        select_tab(*host.settings_doc, 0);
+    }
+    if (host.settings_doc != nullptr && !open) host.settings_doc->hide();
+    if (host.held_nav_key != 0) {
+        host.context->process_key_up(zanthui::convert_key(host.held_nav_key), 0);
+        host.held_nav_key = 0;
+    }
+    if (open) {
+        // Opening the menu ends the hint for the rest of the run, also before it showed.
+        if (host.hint_doc != nullptr) host.hint_doc->hide();
+        host.hint_end_ns = 0;
+        state.shared_hint_end_ns.store(0);
+    }
+}
+
+// Whether the hint counts as visible this frame; shows or hides its document to match.
+bool update_hint(MenuHost& host, bool open) {
+    if (host.hint_doc == nullptr) return false;
+    if (open) {
+        if (host.hint_doc->is_shown()) host.hint_doc->hide();
+        return false;
+    }
+    const std::int64_t now = steady_now_ns();
+    const bool visible = host.hint_start_ns <= now && now < host.hint_end_ns;
+    if (visible && !host.hint_doc->is_shown()) host.hint_doc->show(doc::FocusMode::automatic);
+    if (!visible && host.hint_doc->is_shown()) host.hint_doc->hide();
+    return visible;
+}
+
+void publish_focus_and_tab(MenuHost& host) {
+    MenuState& state = menu_state();
+    std::lock_guard lock(state.ui_state_mutex);
+    doc::Element* focus = host.context->focus_element();
+    state.focus_id = focus != nullptr && focus != &host.context->root() ? focus->id() : std::string();
+    if (auto* tabs = dynamic_cast<doc::TabSet*>(host.settings_doc->element_by_id("config_tabset"))) {
+        state.current_tab.store(tabs->active_tab());
+    }
+}
+
+} // namespace
+
+void render_hook_draw(ferrin::RenderCommandList* commandList, ferrin::RenderFramebuffer* framebuffer) {
+    MenuHost* found = menu_host();
+    if (found == nullptr || found->context == nullptr) return;
+    MenuHost& host = *found;
+    MenuState& state = menu_state();
+    const bool open = state.menu_open.load();
+    if (open != host.last_open) follow_open_flag(host, open);
+
+    std::string click_id;
+    {
+        std::lock_guard lock(state.click_mutex);
+        click_id.swap(state.pending_click_id);
+    }
+    SDL_Window* window = state.game_window.load();
+    if (!click_id.empty() && host.settings_doc != nullptr)
+        resolve_click_request(host, click_id, window_scale(window));
+    const std::int32_t tab = state.requested_tab.exchange(-1);
+    if (tab >= 0 && host.settings_doc != nullptr) select_tab(*host.settings_doc, tab);
+
+    const std::vector<SDL_Event> events = take_menu_events();
+    if (open && !events.empty()) dispatch_menu_events(host, events, window_scale(window));
+
+    const bool hint_visible = update_hint(host, open);
+    state.hint_visible.store(hint_visible);
+    state.ui_active.store(hint_visible || open);
+    if (open && host.settings_doc != nullptr) publish_focus_and_tab(host);
+    if (!open && !hint_visible) return;
+    if (framebuffer == nullptr) return;
+
+    const auto width = static_cast<std::int32_t>(framebuffer->getWidth());
+    const auto height = static_cast<std::int32_t>(framebuffer->getHeight());
+    host.context->set_dp_ratio(static_cast<float>(height) / 1080.0f);
+    if (width != host.last_width || height != host.last_height) {
+        host.context->set_dimensions({width, height});
+        host.last_width = width;
+        host.last_height = height;
+    }
+    host.render_interface.beginFrame(commandList, static_cast<std::uint32_t>(width),
+                                     static_cast<std::uint32_t>(height));
+    host.context->update();
+    host.context->render();
+    host.render_interface.endFrame(commandList, framebuffer);
+}
+
+} // namespace zanth::ui
