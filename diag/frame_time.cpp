@@ -213,7 +213,8 @@ void FrameTime::shaders() {
 }
 
 bool handle_command(const std::string& word, std::istream& args) {
-    static FrameTime measurement(program_sources());
+    // Never destroyed: a recording that is never stopped samples until the process ends.
+    static FrameTime& measurement = *new FrameTime(program_sources());
     return measurement.handle_command(word, args);
 }
 

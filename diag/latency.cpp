@@ -170,8 +170,10 @@ void Latency::finish(const std::string& text) {
 
 namespace {
 
+// Never destroyed: the present thread and the guest threads may still call in while the process ends.
 Latency& measurement() {
-    static Latency latency(Sources{&ftime::now_ns, [] { return stats().game_frames.load(); }, &ctl::reply_string});
+    static Latency& latency =
+        *new Latency(Sources{&ftime::now_ns, [] { return stats().game_frames.load(); }, &ctl::reply_string});
     return latency;
 }
 

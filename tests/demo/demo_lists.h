@@ -66,6 +66,7 @@ inline void put(std::uint8_t* rdram, std::uint32_t at, const DemoScene& s) {
     put_halves(rdram, at + offsetof(DemoScene, texture), s.texture, DEMO_TEXTURE_SIZE * DEMO_TEXTURE_SIZE);
     put_words(rdram, at + offsetof(DemoScene, sub_list), s.sub_list, DEMO_SUB_LIST_MAX);
     put_words(rdram, at + offsetof(DemoScene, tail), s.tail, DEMO_TAIL_LIST_MAX);
+    put_words(rdram, at + offsetof(DemoScene, cursor), s.cursor, DEMO_CURSOR_LIST_MAX);
     put(rdram, at + offsetof(DemoScene, fog_projection), s.fog_projection);
     for (std::uint32_t h = 0; h < 2; ++h)
         put(rdram, static_cast<std::uint32_t>(at + offsetof(DemoScene, halves) + sizeof(Vp) * h), s.halves[h]);

@@ -54,8 +54,9 @@ TEST_F(DemoFrameEdits, TheWalkReachesTheTailThroughTheCallAndTheBranch) {
     std::uint32_t commands = 0;
     zanth::dledit::DlCommand last;
     for (zanth::dledit::DlCommand c; walk.next(c); ++commands) last = c;
-    // The frame list with its call and its branch, the sub-list's seven commands and the tail's two.
-    EXPECT_EQ(commands, count + 7 + 2);
+    // The frame list with its calls and its branch, the sub-list's and the cursor's seven commands each
+    // and the tail's two.
+    EXPECT_EQ(commands, count + 7 + 7 + 2);
     EXPECT_EQ(last.address, at_.scene + offsetof(DemoScene, tail) + 8);
     EXPECT_EQ(last.opcode(), 0xDF);
 }

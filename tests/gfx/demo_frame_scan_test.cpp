@@ -20,8 +20,9 @@ TEST(DemoFrameScan, FollowsTheCallAndTheBranchAndFindsBothTransforms) {
     zanth::ids::scan_task(memory.rdram(), at.list);
     const zanth::ids::TaskScan& scan = zanth::ids::current_scan();
     EXPECT_EQ(scan.truncated, 0);
-    // The frame list up to its branch, the sub-list's seven commands and the tail's two.
-    EXPECT_EQ(scan.commands, count + 7 + 2 - 1);
+    // The frame list up to its branch, the sub-list's and the cursor's seven commands each and the
+    // tail's two.
+    EXPECT_EQ(scan.commands, count + 7 + 7 + 2 - 1);
 
     // The perspective projection that the fog follows, then the orthographic one the frame draws with.
     ASSERT_EQ(scan.projection_count, 2);

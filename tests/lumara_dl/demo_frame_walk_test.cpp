@@ -113,8 +113,8 @@ TEST_F(DemoFrameWalk, SwitchesToTheOlderEncodingAndBackAndDrawsWhatTheListsSay) 
     // Fill rectangles, each a call of its own (the clear, the letterbox's two bands and inset fill, the
     // bar; the depth clear went to the depth image's pair); the shaded triangles and, after the texture
     // load, the sub-list's textured triangle under the orthographic projection; the texture rectangle;
-    // the split-screen part's two triangles; the extended part's aligned fill rectangle; the older
-    // part's quad under its perspective projection.
+    // the split-screen part's two triangles; the menu cursor's bar; the extended part's aligned fill
+    // rectangle; the older part's quad under its perspective projection.
     // Geometry modes: F3DEX2's clipping bit (set at reset) with shade and smooth shading, culling
     // cleared; then F3DEX's shade and smooth shading.
     constexpr uint32_t rect = Lumara::Projection::Rectangle, ortho = Lumara::Projection::Orthographic,
@@ -132,6 +132,7 @@ TEST_F(DemoFrameWalk, SwitchesToTheOlderEncodingAndBackAndDrawsWhatTheListsSay) 
         {rect, 2, texelPrimL, texelPrimH, 0xA00004},
         {ortho, 1, texelPrimL, texelPrimH, 0xA00004},
         {ortho, 1, texelPrimL, texelPrimH, 0xA00004},
+        {rect, 2, texelPrimL, texelPrimH, 0xA00004},
         {rect, 2, texelPrimL, texelPrimH, 0xA00004},
         {perspective, 2, texelPrimL, texelPrimH, 0x204},
     };
@@ -170,14 +171,17 @@ TEST_F(DemoFrameWalk, SwitchesToTheOlderEncodingAndBackAndDrawsWhatTheListsSay) 
     EXPECT_FLOAT_EQ(calls[6]->primColor[0], 1.0f);
     EXPECT_TRUE(calls[6]->textureEnabled);
     EXPECT_FALSE(calls[8]->textureEnabled) << "the sub-list turned the texture off again";
+    // The menu cursor's gold bar on its first row, from (100, 96) to (219, 105) inclusive.
+    EXPECT_EQ(calls[10]->fillColor, 0xF609F609u);
+    EXPECT_EQ(calls[10]->rect, Lumara::FixedRect(400, 384, 876 | 3, 420 | 3));
     // The extended part's fill rectangle, green in fill mode, from (288, 16) to (303, 31) inclusive.
-    EXPECT_EQ(calls[10]->fillColor, 0x27112711u);
-    EXPECT_EQ(calls[10]->rect, Lumara::FixedRect(1152, 64, 1212 | 3, 124 | 3));
-    EXPECT_FALSE(calls[11]->textureEnabled);
+    EXPECT_EQ(calls[11]->fillColor, 0x27112711u);
+    EXPECT_EQ(calls[11]->rect, Lumara::FixedRect(1152, 64, 1212 | 3, 124 | 3));
+    EXPECT_FALSE(calls[12]->textureEnabled);
     // The shaded triangles, the textured one and the quad each have their world transform.
     EXPECT_EQ(calls[5]->minWorldTransformIndex, 1);
     EXPECT_EQ(calls[6]->minWorldTransformIndex, 2);
-    EXPECT_EQ(calls[11]->minWorldTransformIndex, 3);
+    EXPECT_EQ(calls[12]->minWorldTransformIndex, 3);
 
     // The six shaded vertices; the textured triangle's, pushed (80, -70) away; the quad's, 32 ahead of
     // the eye: x' = 0.75 x / 32, y' = y / 32, z' = (64 - 48) / 32 = 0.5.
@@ -212,8 +216,9 @@ TEST_F(DemoFrameWalk, TheGamesOwnFrameStaysInTheNewerEncoding) {
     ASSERT_EQ(pair.projectionCount, 5u);
     EXPECT_EQ(pair.projections[2].type, Lumara::Projection::Rectangle) << "the texture rectangle";
     EXPECT_EQ(pair.projections[3].type, Lumara::Projection::Orthographic) << "the split-screen part";
-    EXPECT_EQ(pair.projections[4].type, Lumara::Projection::Rectangle) << "the extended part comes last";
-    EXPECT_EQ(pair.drawCallCount, 11u);
+    EXPECT_EQ(pair.projections[4].type, Lumara::Projection::Rectangle)
+        << "the menu cursor and the extended part come last";
+    EXPECT_EQ(pair.drawCallCount, 12u);
     EXPECT_EQ(handedOver().screenPositions.size(), 9u);
 }
 
@@ -279,9 +284,9 @@ TEST_F(DemoFrameWalk, TwoFramesWithScreenUpdatesHandOffTwoWorkloadsAndOnePresent
         EXPECT_EQ(second.screenPositions[v].x, first.screenPositions[v].x) << "vertex " << v;
         EXPECT_EQ(second.screenPositions[v].y, first.screenPositions[v].y) << "vertex " << v;
     }
-    // The eleven draw calls of the colour image and the depth clear.
-    EXPECT_EQ(second.shaderDescriptions.size(), 12u);
-    EXPECT_EQ(second.materials.size(), 12u);
+    // The twelve draw calls of the colour image and the depth clear.
+    EXPECT_EQ(second.shaderDescriptions.size(), 13u);
+    EXPECT_EQ(second.materials.size(), 13u);
 }
 
 TEST_F(DemoFrameWalk, TwoDimensionalPartDrawsItsBackgroundsAndLoadsItsObjectTexture) {

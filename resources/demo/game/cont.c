@@ -3,12 +3,15 @@
 
 #define SI_MSG ((OSMesg)0x5349)
 #define NO_ANSWER 0xFFu
+#define BUTTON_A 0x8000u
 
 OSMesgQueue g_si_queue;
 static OSMesg si_buf[1];
 static OSContStatus statuses[MAXCONTROLLERS];
 static u8 present;
 OSContPad g_pads[MAXCONTROLLERS];
+u32 g_cursor_row;
+static u16 last_buttons;
 
 void cont_init(void) {
     osCreateMesgQueue(&g_si_queue, si_buf, 1);
@@ -28,6 +31,8 @@ void cont_read(void) {
     osContGetReadData(g_pads);
     r->cont_reads++;
     r->buttons = g_pads[0].button;
+    if ((g_pads[0].button & BUTTON_A) != 0 && (last_buttons & BUTTON_A) == 0) g_cursor_row++;
+    last_buttons = g_pads[0].button;
     r->stick = (u32)(u8)g_pads[0].stick_x << 8 | (u8)g_pads[0].stick_y;
     if (g_pads[1].errnum == 0) {
         r->port2_reads++;

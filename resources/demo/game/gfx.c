@@ -132,6 +132,7 @@ void gfx_frame(u32 frame) {
     demo_matrix(view, rot);
     u32 heavy = frame % HEAVY_PERIOD == 60u ? heavy_objects(dl + DEMO_FRAME_LIST_MAX, rot) : 0;
 
+    demo_cursor_list(&scene, g_cursor_row);
     args.scene = osVirtualToPhysical(&scene);
     args.color_image = osVirtualToPhysical(fb);
     args.projection = osVirtualToPhysical(proj);

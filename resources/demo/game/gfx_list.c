@@ -6,7 +6,8 @@
  * offset pushed on the modelview stack and popped) and by a texture rectangle, the
  * host's extended commands (a support check, then with them enabled an aligned fill
  * rectangle between pushes and pops of the scissor and the combiner, a texture-coordinate
- * wrap, and off again), and a branch to the tail that ends the frame. Calls nothing of
+ * wrap, and off again) after a call of the scene's gold menu-cursor bar, and a branch to
+ * the tail that ends the frame. Calls nothing of
  * the console's: the host's tests build these lists too. */
 #include "gfx_list.h"
 
@@ -120,6 +121,18 @@ static void sub_list(Gfx* p) {
     cmd(p, G_ENDDL << 24, 0);
 }
 
+void demo_cursor_list(DemoScene* s, u32 row) {
+    u32 top = DEMO_CURSOR_TOP + (row % DEMO_CURSOR_ROWS) * DEMO_CURSOR_STEP;
+    Gfx* p = s->cursor;
+    p = cmd(p, G_RDPPIPESYNC << 24, 0);
+    p = othermode_h(p, G_MDSFT_CYCLETYPE, 2, G_CYC_FILL);
+    p = fill_color(p, GPACK_RGBA5551(0xF0, 0xC0, 0x20, 1));
+    p = fill_rect(p, DEMO_CURSOR_LEFT, top, DEMO_CURSOR_LEFT + DEMO_CURSOR_WIDTH - 1u, top + DEMO_CURSOR_HEIGHT - 1u);
+    p = cmd(p, G_RDPPIPESYNC << 24, 0);
+    p = othermode_h(p, G_MDSFT_CYCLETYPE, 2, G_CYC_1CYCLE);
+    cmd(p, G_ENDDL << 24, 0);
+}
+
 void demo_scene_init(DemoScene* s) {
     static const Vtx shaded[6] = {
         {-60, -50, 0, 0, 0, 0, 0xFF, 0x40, 0x40, 0xFF}, {60, -50, 0, 0, 0, 0, 0x40, 0xFF, 0x40, 0xFF},
@@ -170,6 +183,7 @@ void demo_scene_init(DemoScene* s) {
     }
 
     sub_list(s->sub_list);
+    demo_cursor_list(s, 0);
     cmd(cmd(s->tail, G_RDPFULLSYNC << 24, 0), G_ENDDL << 24, 0);
 }
 
@@ -251,6 +265,7 @@ u32 demo_frame_list(Gfx* list, const DemoFrameArgs* a) {
         p = cmd(p, G_TRI1 << 24 | triangle(0, 1, 2), 0);
     }
     p = viewport(p, SCENE(viewport));
+    p = display_list(p, SCENE(cursor), 0);
     p = extended_part(p);
     if (a->extra_list != 0) p = display_list(p, a->extra_list, 0);
     p = display_list(p, SCENE(tail), 1);

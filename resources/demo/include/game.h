@@ -46,6 +46,8 @@ void Pi_DmaThread(void* arg);
 void cont_init(void);
 void cont_read(void);
 extern OSContPad g_pads[MAXCONTROLLERS];
+/* A presses of port 1 seen so far: the menu cursor's row. */
+extern u32 g_cursor_row;
 void pak_check(void);
 void pak_store_results(void);
 void audio_init(void);

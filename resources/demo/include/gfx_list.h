@@ -53,13 +53,24 @@
 #define DEMO_EXT_RECT_LRX 303u
 #define DEMO_EXT_RECT_LRY 31u
 #define DEMO_EXT_WRAP 256u
+/* The menu cursor: a gold bar of DEMO_CURSOR_WIDTH x DEMO_CURSOR_HEIGHT pixels in the middle of
+ * the screen, on one of DEMO_CURSOR_ROWS rows DEMO_CURSOR_STEP lines apart from DEMO_CURSOR_TOP; the
+ * game moves it one row down on each A press of port 1, back to the first after the last. */
+#define DEMO_CURSOR_LEFT 100u
+#define DEMO_CURSOR_WIDTH 120u
+#define DEMO_CURSOR_TOP 96u
+#define DEMO_CURSOR_HEIGHT 10u
+#define DEMO_CURSOR_STEP 12u
+#define DEMO_CURSOR_ROWS 6u
+#define DEMO_CURSOR_LIST_MAX 7u
 
 /* What the frame's lists read besides the two matrices of the frame, in one block that
  * segment DEMO_SCENE_SEGMENT names: the viewport, the shaded and the textured vertices,
  * a 16 x 16 RGBA16 texture, the textured triangle's offset, the sub-list the frame calls
  * (the textured triangle, its matrix pushed and popped) and the tail it branches to
- * (the full sync). The same every frame but for `ext_support`, the word the extended
- * commands' support check writes 1 into: the game clears it before each task. */
+ * (the full sync), and the menu cursor's list. The same every frame but for `ext_support`, the
+ * word the extended commands' support check writes 1 into (the game clears it before each task),
+ * and the cursor's rectangle, which the game writes before each task. */
 typedef struct DemoScene {
     Mtx offset;
     Vp viewport;
@@ -68,6 +79,7 @@ typedef struct DemoScene {
     u16 texture[DEMO_TEXTURE_SIZE * DEMO_TEXTURE_SIZE];
     Gfx sub_list[DEMO_SUB_LIST_MAX];
     Gfx tail[DEMO_TAIL_LIST_MAX];
+    Gfx cursor[DEMO_CURSOR_LIST_MAX];
     Mtx fog_projection; /* a perspective projection (near 1, far 100) the fog follows */
     Vp halves[2];       /* the left and right half viewports of a two-player frame */
     u32 ext_support;
@@ -86,6 +98,8 @@ typedef struct DemoFrameArgs {
 } DemoFrameArgs;
 
 void demo_scene_init(DemoScene* scene);
+/* Writes the cursor's list for cursor row `row` (taken modulo DEMO_CURSOR_ROWS). */
+void demo_cursor_list(DemoScene* scene, u32 row);
 
 /* Writes the frame's list (at most DEMO_FRAME_LIST_MAX commands); returns its length in
  * commands. */

@@ -1,0 +1,108 @@
+// The demo under the console's measurements, with the Vulkan validation layer on: a frame-time recording
+// over 120 frames with its CSV, the display-list canary's lines for the first graphics tasks, and the
+// latency of an A press that moves the demo's menu cursor.
+#include "demo_console.h"
+#include "tests/firstrun/run_tool.h"
+#include "tests/host/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using demo_test::Console;
+
+const fs::path demo_rom = fs::path(ZANTH_BINARY_DIR) / "demo" / "demo-us-1.1.z64";
+
+TEST(DemoMeasurements, FrameTimeRecordingAndCanaryOverTheDemo) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display (tools/test.sh runs the tests under Xvfb)";
+    if (!fs::exists(demo_rom)) GTEST_SKIP() << "the demo ROMs are not built";
+    zanth_test::TempFolder temp;
+    const fs::path settings = temp.path() / "settings";
+    const fs::path csv = temp.path() / "out.csv";
+
+    Console console(ZANTH_PROGRAM,
+                    {"--config", settings.string(), "--no-ui", "--control", "--no-keyboard", "--rom", demo_rom.string()},
+                    {{"ZANTH_DL_CANARY", "1"}, {"VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation"}});
+    EXPECT_EQ(console.reply("ok ready"), "ok ready");
+    console.send("ftime stop");
+    EXPECT_EQ(console.reply("err ftime"), "err ftime not running");
+    console.send("ftime start");
+    EXPECT_EQ(console.reply("ok ftime"), "ok ftime started");
+    console.send("wait 120");
+    EXPECT_TRUE(console.reply("ok wait").starts_with("ok wait frames="));
+    console.send("ftime stop " + csv.string());
+    const std::string report = console.reply("ok ftime");
+    EXPECT_TRUE(report.starts_with("ok ftime seconds=")) << report;
+    for (const char* key : {" presented_", " composited_", " game_fps=", " game_hist=", " ids_tasks=", " erz_n=",
+                            " dd_hook_us_per_task="})
+        EXPECT_NE(report.find(key), std::string::npos) << key << " in " << report;
+    std::ifstream in(csv);
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first, "kind,seconds");
+    std::string line;
+    std::size_t game = 0;
+    while (std::getline(in, line)) game += line.starts_with("game,") ? 1 : 0;
+    EXPECT_GE(game, 3u) << "the game's frames were stamped";
+
+    console.send("quit");
+    const zanth_test::ProgramRun run = console.wait();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("[canary] task 0: DL 0x"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(" intact  [0/1 tasks]\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("rewritten while Lumara was parsing"), std::string::npos) << run.out;
+    for (const std::string* text : {&run.out, &run.err})
+        EXPECT_EQ(text->find("Validation Error"), std::string::npos) << *text;
+}
+
+// Whether every present dump in `folder` is black: the presents show nothing of the game's frame.
+bool presents_blank(const fs::path& folder) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        const std::string maximum =
+            fixtures::run_tool({"convert", entry.path().string(), "-alpha", "off", "-format", "%[fx:maxima]", "info:"})
+                .out;
+        if (maximum != "0") return false;
+    }
+    return true;
+}
+
+TEST(DemoMeasurements, LatencyOfAPressThatMovesTheMenuCursor) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display (tools/test.sh runs the tests under Xvfb)";
+    if (!fs::exists(demo_rom)) GTEST_SKIP() << "the demo ROMs are not built";
+    zanth_test::TempFolder temp;
+    const fs::path settings = temp.path() / "settings";
+    const fs::path dumps = temp.path() / "dumps";
+    fs::create_directories(dumps);
+
+    Console console(ZANTH_PROGRAM,
+                    {"--config", settings.string(), "--no-ui", "--control", "--no-keyboard", "--rom", demo_rom.string(),
+                     "--dump-dir", dumps.string(), "--present-dump-every", "60"},
+                    {{"VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation"}});
+    EXPECT_EQ(console.reply("ok ready"), "ok ready");
+    console.send("wait 30");
+    EXPECT_TRUE(console.reply("ok wait").starts_with("ok wait frames="));
+    console.send("latency A");
+    const std::string reply = console.reply("");
+    console.send("quit");
+    const zanth_test::ProgramRun run = console.wait();
+    EXPECT_EQ(run.status, 0) << run.err;
+    if (reply == "err latency no menu cursor (gold highlight) on screen" && presents_blank(dumps))
+        GTEST_SKIP() << "the presents show nothing of the game's frame yet";
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(
+        reply, match,
+        std::regex("ok latency ms=[0-9.]+ presents=[0-9]+ frames=[0-9]+ mode=cursor from=([0-9.]+) to=([0-9.]+)")))
+        << reply;
+    EXPECT_GT(std::stod(match[2]), std::stod(match[1])) << "the cursor moves one row down";
+    for (const std::string* text : {&run.out, &run.err})
+        EXPECT_EQ(text->find("Validation Error"), std::string::npos) << *text;
+}
+
+} // namespace
