@@ -1,6 +1,8 @@
 // A call of a base function that mods hook, once its code is translated again with calls of its (empty)
 // entry and return hook slots and its native entry jumps there, against the same call before hooking.
-// Goal: at most 2x. Reported as counters ("ratio", "goal_met" 1 or 0), never asserted.
+// Goal: at most 2x. Reported as counters ("ratio", "goal_met" 1 or 0, and each call's nanoseconds),
+// never asserted. Argument 0 (no goal) regenerates the function without its slot calls, which
+// separates the cost of the jump and the translated body from that of the calls of the empty slots.
 #include "mods/hook_regeneration.h"
 #include "mods/mod_hooks.h"
 
@@ -38,14 +40,17 @@ double call_many(vexil_host_function_t function, int calls) {
 }
 
 void BM_RegeneratedHookedCall(benchmark::State& state) {
+    const bool slot_calls = state.range(0) != 0;
     constexpr int calls = 1'000'000;
     vexil_host_function_t volatile entry = &base_add_five;
     vexil::mods::HookRegenerationPlan plan;
     plan.sections.push_back({0, 0x8000'1000u, 0, 0, 0, false});
     plan.functions.push_back({0, static_cast<std::uint32_t>(rom.size())});
     plan.native_entries.push_back(&base_add_five);
-    plan.entry_hooks = {{0, 0}};
-    plan.return_hooks = {{0, 1}};
+    if (slot_calls) {
+        plan.entry_hooks = {{0, 0}};
+        plan.return_hooks = {{0, 1}};
+    }
     vexil::mods::resize_hook_slots(2);
     vexil::mods::set_hook_slot_return(1, true);
 
@@ -66,9 +71,11 @@ void BM_RegeneratedHookedCall(benchmark::State& state) {
     vexil::mods::clear_hooks();
     if (before > 0) {
         state.counters["ratio"] = after / before;
-        state.counters["goal_met"] = after / before <= 2.0 ? 1 : 0;
+        if (slot_calls) state.counters["goal_met"] = after / before <= 2.0 ? 1 : 0;
+        state.counters["ns_before"] = before / state.iterations() / calls * 1e9;
+        state.counters["ns_after"] = after / state.iterations() / calls * 1e9;
     }
 }
-BENCHMARK(BM_RegeneratedHookedCall)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegeneratedHookedCall)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,6 +1,7 @@
 // The demo run with mods in its settings folder: the scan at the runtime's start opens what it finds
 // and says what it skipped or could not open, and the game still passes every one of its checks; an
 // offline-translated mod replaces one of the game's routines and a ROM patch changes a ROM word.
+#include "demo_console.h"
 #include "demo_run.h"
 #include "demo/rom_pattern.h"
 #include "tests/mods/bps_writer.h"
@@ -9,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -121,6 +124,78 @@ TEST_F(DemoRun, ANativeModReplacesARoutineAndARomPatchChangesAWord) {
     const DemoResults results = results_of(settings);
     EXPECT_EQ(results.mod_probe, 1234u) << "the configured value, through the mod's import";
     EXPECT_EQ(results.rom_word, 0x12345678u);
+    expect_demo_passed(settings, 1);
+}
+
+// "demo_hooks" and "demo_listener", compiled for the console's CPU and translated as they load: the
+// entry hook on Mod_Frame runs once per frame, its event reaches the listener with the block the hook
+// keeps from the mod heap, and the replacement of Mod_Probe answers the configured option. A script
+// reads the results record through the control console while the game runs; the results note the game
+// copies between frames holds the counts equal to its frames, and every check passed.
+TEST_F(DemoRun, TranslatedModsHookTheFrameRoutineAndTheirEventReachesTheListener) {
+    const fs::path settings = temp_.path() / "settings";
+    const fs::path mods = settings / "mods";
+    fs::create_directories(mods);
+    for (const std::string mod : {"demo_hooks", "demo_listener"})
+        fs::copy_file(fs::path(ZANTH_DEMO_MODS) / (mod + ".nrm"), mods / (mod + ".nrm"));
+    zip_test::write_bytes(settings / "mod_config" / "demo_hooks.json",
+                          zip_test::as_bytes(R"({"mod_id": "demo_hooks", "storage": {"probe_value": 4321}})"));
+    zip_test::write_bytes(
+        settings / "mod_config" / "demo_listener.json",
+        zip_test::as_bytes(R"({"mod_id": "demo_listener", "storage": {"listener_value": 8765}})"));
+    zip_test::write_bytes(settings / "mods.json",
+                          zip_test::as_bytes(R"({"enabled_mods": ["demo_hooks", "demo_listener"]})"));
+
+    std::vector<std::string> words = {"--no-ui", "--control", "--no-keyboard", "--rom", demo_rom.string()};
+    std::map<std::string, std::string> environment;
+    prepare(settings, words, environment);
+    demo_test::Console console(ZANTH_PROGRAM, words, environment);
+    ASSERT_EQ(console.reply("ok ready"), "ok ready");
+    console.send("wait 30");
+    ASSERT_TRUE(console.reply("ok wait").starts_with("ok wait frames="));
+
+    constexpr std::size_t record_words = sizeof(DemoResults) / 4;
+    console.send("peek 0x80500000 " + std::to_string(record_words));
+    const std::string peeked = console.reply("ok peek 0x80500000 ");
+    const std::size_t first = std::string("ok peek 0x80500000 ").size();
+    ASSERT_EQ(peeked.size(), first + record_words * 9 - 1) << peeked;
+    auto word = [&](std::size_t offset) {
+        return static_cast<unsigned>(std::stoul(peeked.substr(first + offset / 4 * 9, 8), nullptr, 16));
+    };
+    // The game runs on while the console reads: a count may be one frame ahead of the one read before it.
+    const unsigned frames = word(offsetof(DemoResults, frames));
+    const unsigned hook_calls = word(offsetof(DemoResults, mod_hook_calls));
+    EXPECT_GE(frames, 1u);
+    EXPECT_LE(hook_calls - frames, 1u) << frames << " frames, " << hook_calls << " hook calls";
+    EXPECT_LE(word(offsetof(DemoResults, mod_event_calls)) - hook_calls, 1u);
+    EXPECT_EQ(word(offsetof(DemoResults, mod_value)), 8765u) << "the listener's option, while the block counts";
+    EXPECT_EQ(word(offsetof(DemoResults, mod_probe)), 4321u) << "the hook mod's option, from Mod_Probe";
+
+    // The results note is renewed every half second of console time early in the run; a game that never
+    // writes one fails below after a bounded wait.
+    auto note_ready = [&] {
+        const std::optional<DemoResults> note = demo_test::read_results_note(settings / "saves" / "zanth1_pak1.mpk");
+        return note && note->pak_boots == 1 && checks_done(*note);
+    };
+    for (int waits = 0; waits < 200 && !note_ready(); ++waits) {
+        console.send("wait 30");
+        if (console.reply("ok wait").empty()) break;
+    }
+    console.send("quit");
+    EXPECT_EQ(console.reply("ok quit"), "ok quit");
+    const ProgramRun result = console.wait();
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    for (const std::string line : {"Opening mod demo_hooks\n", "Opening mod demo_listener\n",
+                                   "Loading mod demo_hooks\n", "Loading mod demo_listener\n"}) {
+        EXPECT_NE(result.out.find(line), std::string::npos) << line << result.out;
+    }
+    EXPECT_LT(result.out.find("Loading mod demo_hooks\n"), result.out.find("Loading mod demo_listener\n"))
+        << "the listener loads after the mod it depends on";
+    const DemoResults results = results_of(settings);
+    EXPECT_EQ(results.mod_hook_calls, results.frames);
+    EXPECT_EQ(results.mod_event_calls, results.frames);
+    EXPECT_EQ(results.mod_value, 8765u);
+    EXPECT_EQ(results.mod_probe, 4321u);
     expect_demo_passed(settings, 1);
 }
 

@@ -36,7 +36,7 @@ static void main_entry(void* arg) {
         audio_frame();
         gfx_frame(frame);
         mod_probe_frame();
-        demo_results()->frames = frame + 1;
+        Mod_Frame(frame);
         u32 now = demo_time_ms();
         if (frame == 1) g_frames_ms = now;
         u32 every = g_frames_ms == 0 || now - g_frames_ms < DEMO_RESULTS_EARLY_MS ? DEMO_RESULTS_STORE_MS

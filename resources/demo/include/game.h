@@ -72,6 +72,7 @@ void rsp_run(OSTask* task, u32 wait_dp);
 /* Game-address-table routines and variables (see layout.txt). */
 void GameEntry(void);
 u32 Mod_Probe(void);
+void Mod_Frame(u32 frame);
 s32 Front_IntroUpdate(u32 frame);
 void Front_NoticeUpdate(u32 frame);
 void NameEntry_Update(u32 frame);

@@ -14,7 +14,7 @@
 
 #define DEMO_RESULTS_ADDR 0x80500000u
 #define DEMO_RESULTS_MAGIC 0x5A444D4Fu /* "ZDMO" */
-#define DEMO_RESULTS_VERSION 12u
+#define DEMO_RESULTS_VERSION 13u
 /* A pool word of the results: its size in bytes and its guest address. */
 #define DEMO_POOL_BYTES(word) (((word) >> 20) * 64u)
 #define DEMO_POOL_ADDRESS(word) (0x80000000u | ((word)&0xFFFFFu) << 3)
@@ -49,7 +49,7 @@
 typedef struct DemoResults {
     unsigned int magic;          /* DEMO_RESULTS_MAGIC once the game has started */
     unsigned int version;        /* DEMO_RESULTS_VERSION */
-    unsigned int frames;         /* frames completed by the main loop */
+    unsigned int frames;         /* frames completed by the main loop (Mod_Frame counts them) */
     unsigned int retraces;       /* retrace messages received */
     unsigned int gfx_tasks;      /* graphics tasks whose done message arrived */
     unsigned int audio_tasks;    /* audio tasks whose done message arrived */

@@ -36,7 +36,9 @@ extern "C" {
 
 typedef uint64_t gpr;
 
-#define VEXIL_FUNC
+/* Mods hook and replace a translated function by writing a jump over its entry: a copy of its body
+ * inlined into a caller would run without them. */
+#define VEXIL_FUNC __attribute__((noinline))
 
 extern const vexil_host_table* vexil_host;
 extern uint32_t* vexil_section_addresses;
