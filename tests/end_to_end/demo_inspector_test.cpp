@@ -32,6 +32,8 @@ using Rgb = std::array<int, 3>;
 // The dark style's TitleBgActive (0.16, 0.29, 0.48) as ImGui packs it into 8 bits; the swap chain is
 // B8G8R8A8 unorm, so the window shows those bytes unchanged.
 constexpr Rgb titleActive{41, 74, 122};
+// The demo's background as the window shows it, through the video pass's gamma.
+constexpr Rgb background{72, 87, 138};
 
 bool near(const Rgb& seen, const Rgb& expected) {
     for (size_t c = 0; c < 3; ++c) {
@@ -143,6 +145,7 @@ TEST_F(DemoInspector, F1ShowsTheGameEditorOverTheGameAndASecondF1RemovesIt) {
     press();
     const Image open = await(environment, window, titleActive, 2000, false);
     EXPECT_GE(open.count(titleActive), 2000);
+    EXPECT_GE(open.count(background), open.width * open.height / 4) << "the game's image around the window";
     EXPECT_EQ(open.at(open.width - 3, open.height - 3), before.at(before.width - 3, before.height - 3));
 
     press();
