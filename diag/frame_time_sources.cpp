@@ -7,6 +7,7 @@
 #include "host/frame_time.h"
 #include "host/stats.h"
 #include "lumara/app/application.h"
+#include "lumara/frame/interpolation_stats.h"
 #include "lumara/frame/present_queue.h"
 #include "lumara/frame/shader_cache.h"
 
@@ -77,7 +78,11 @@ Sources program_sources() {
     sources.now_ns = &now_ns;
     sources.pause = [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); };
     sources.counters = &read_counters;
-    // The workload queue keeps no render counters, so `workloads` stays empty.
+    sources.workloads = [] {
+        const Lumara::InterpolationStats& stats = Lumara::interpolationStats();
+        return WorkloadCounters{stats.workloads.load(), stats.totalRenderMicroseconds.load(),
+                                stats.droppedFrames.load()};
+    };
     sources.take_figures = &take_figures;
     sources.reset_maxima = &reset_maxima;
     sources.ids_clock_name = &hfr::ids_clock_name;

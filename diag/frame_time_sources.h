@@ -59,7 +59,7 @@ struct Sources {
     std::function<void()> pause; // the sampler's wait between samples
     // With `renderer` false the present queue is left unread.
     std::function<SampleCounters(bool renderer)> counters;
-    // Empty while the renderer keeps no workload counters: then no workload spans are made.
+    // The renderer's workload counters; left empty, no workload spans are made.
     std::function<WorkloadCounters()> workloads;
     std::function<RunFigures()> take_figures;
     // Starts the largest unpack and the two largest draw-distance times over at 0.

@@ -49,8 +49,13 @@ TEST(DemoMeasurements, FrameTimeRecordingAndCanaryOverTheDemo) {
     EXPECT_EQ(first, "kind,seconds");
     std::string line;
     std::size_t game = 0;
-    while (std::getline(in, line)) game += line.starts_with("game,") ? 1 : 0;
+    std::size_t workloads = 0;
+    while (std::getline(in, line)) {
+        game += line.starts_with("game,") ? 1 : 0;
+        workloads += line.starts_with("span,workload") ? 1 : 0;
+    }
     EXPECT_GE(game, 3u) << "the game's frames were stamped";
+    EXPECT_GE(workloads, 3u) << "the renderer's workloads were timed";
 
     console.send("quit");
     const zanth_test::ProgramRun run = console.wait();
