@@ -132,6 +132,16 @@ struct RenderBlendDesc {
     RenderBlend dstBlendAlpha = RenderBlend::ZERO;
     RenderBlendOperation blendOpAlpha = RenderBlendOperation::ADD;
     std::uint32_t renderTargetWriteMask = 0xF; // bits 1 R, 2 G, 4 B, 8 A
+
+    // The source over the destination by the source's alpha, the alpha as coverage accumulated.
+    static constexpr RenderBlendDesc AlphaBlend() {
+        RenderBlendDesc blend;
+        blend.blendEnabled = 1;
+        blend.srcBlend = RenderBlend::SRC_ALPHA;
+        blend.dstBlend = RenderBlend::INV_SRC_ALPHA;
+        blend.dstBlendAlpha = RenderBlend::INV_SRC_ALPHA;
+        return blend;
+    }
 };
 
 inline constexpr std::uint32_t renderTargetMaxCount = 8;

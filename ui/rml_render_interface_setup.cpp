@@ -117,15 +117,7 @@ void RmlRenderInterface_Lumara_impl::createPipelines() {
     desc.logicOpEnabled = false;
     desc.renderTargetCount = 1;
     desc.renderTargetFormat[0] = targetFormat;
-    ferrin::RenderBlendDesc& blend = desc.renderTargetBlend[0];
-    blend.blendEnabled = 1;
-    blend.srcBlend = ferrin::RenderBlend::SRC_ALPHA;
-    blend.dstBlend = ferrin::RenderBlend::INV_SRC_ALPHA;
-    blend.blendOp = ferrin::RenderBlendOperation::ADD;
-    blend.srcBlendAlpha = ferrin::RenderBlend::ONE;
-    blend.dstBlendAlpha = ferrin::RenderBlend::INV_SRC_ALPHA;
-    blend.blendOpAlpha = ferrin::RenderBlendOperation::ADD;
-    blend.renderTargetWriteMask = 0xF;
+    desc.renderTargetBlend[0] = ferrin::RenderBlendDesc::AlphaBlend();
     pipeline_ = device_->createGraphicsPipeline(desc);
     if (sampleCount_ == 8) {
         desc.multisampling.sampleCount = ferrin::RenderSampleCount::COUNT_8;

@@ -132,11 +132,21 @@ bool PresentQueue::takeSlot(uint32_t& slot, bool& moreQueued) {
     return true;
 }
 
-void PresentQueue::skipPendingFrames() {
+uint32_t PresentQueue::seriesOf(const Present& present) {
+    SharedFrameResources& shared = *context_.sharedResources;
+    std::lock_guard lock(shared.seriesMutex);
+    const uint32_t current = shared.currentSeries;
+    if (shared.frameSeries[current].workloadId == present.workloadId) return current;
+    if (shared.frameSeries[1 - current].workloadId == present.workloadId) return 1 - current;
+    return current;
+}
+
+void PresentQueue::skipPendingFrames(const Present& present) {
+    const uint32_t index = seriesOf(present);
     SharedFrameResources& shared = *context_.sharedResources;
     {
         std::lock_guard lock(shared.seriesMutex);
-        FrameSeries& series = shared.frameSeries[shared.currentSeries];
+        FrameSeries& series = shared.frameSeries[index];
         series.presented = series.total;
     }
     shared.seriesCondition.notify_all();

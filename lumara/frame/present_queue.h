@@ -196,7 +196,7 @@ private:
     // The render target of the framebuffer the slot shows (null for none), and the number of frames
     // of its series; `sharedLock` stays locked when the first frame must be drawn under it.
     RenderTarget* chooseImage(const Present& present, const Settings& settings, uint32_t& frames,
-                              uint32_t& seriesIndex, std::unique_lock<std::mutex>& sharedLock);
+                              uint32_t seriesIndex, std::unique_lock<std::mutex>& sharedLock);
     // Resolves or downsamples the image on the worker's open list and moves it to shader-read.
     Source prepareSource(RenderTarget* image);
     void drawVideo(const Source& source, const Present& present, const Settings& settings, uint32_t targetWidth,
@@ -207,8 +207,12 @@ private:
     void pace(const Settings& settings);
     void capture(RenderTarget* image, const Present& present, const Settings& settings, uint64_t presentCount,
                  bool presentedToWindow, bool withCallback, bool withMenus);
-    // Marks the current series as fully shown.
-    void skipPendingFrames();
+    // Marks the present's series as fully shown.
+    void skipPendingFrames(const Present& present);
+    // The frame series of the present's workload. The workload thread starts the next present's
+    // series as soon as the first frame of this one is out, so the current series need not be it;
+    // the current one when neither holds that workload any more.
+    uint32_t seriesOf(const Present& present);
     void releaseSlot();
     void executeOnWorker();
     int64_t now() const { return clock_(); }

@@ -61,7 +61,7 @@ void PresentQueue::threadLoop() {
         if (context_.workloadQueue != nullptr) context_.workloadQueue->waitForWorkloadId(present.workloadId);
         if (running_) {
             if (skip) {
-                skipPendingFrames();
+                skipPendingFrames(present);
                 setProcessedPresentId(present.id);
             } else {
                 this->present(slot, swapChainGood);
@@ -153,7 +153,7 @@ PresentQueue::Settings PresentQueue::readSettings() {
 }
 
 RenderTarget* PresentQueue::chooseImage(const Present& present, const Settings& settings, uint32_t& frames,
-                                        uint32_t& seriesIndex, std::unique_lock<std::mutex>& sharedLock) {
+                                        uint32_t seriesIndex, std::unique_lock<std::mutex>& sharedLock) {
     SharedFrameResources& shared = *context_.sharedResources;
     const VI& vi = present.vi;
     const VI::Size size = vi.screenSize();
@@ -198,7 +198,6 @@ RenderTarget* PresentQueue::chooseImage(const Present& present, const Settings& 
 
     if (source->displayed) {
         std::lock_guard seriesLock(shared.seriesMutex);
-        seriesIndex = shared.currentSeries;
         frames = std::max<uint32_t>(1, shared.frameSeries[seriesIndex].total);
     }
     RenderTarget* target = shared.renderTargetManager.get(
@@ -278,14 +277,8 @@ void PresentQueue::present(uint32_t slot, bool& swapChainGood) {
     const uint32_t sampleCount = shared.renderTargetManager.multisampling().sampleCount;
     performOperations(present, settings);
 
-    // The series this present shows, fixed here: the workload thread moves on to the next present's
-    // series as soon as its first frame is out, and the frames still to come belong to this one.
     uint32_t frames = 1;
-    uint32_t seriesIndex = 0;
-    {
-        std::lock_guard seriesLock(shared.seriesMutex);
-        seriesIndex = shared.currentSeries;
-    }
+    const uint32_t seriesIndex = seriesOf(present);
     std::unique_lock sharedLock(shared.presentMutex, std::defer_lock);
     RenderTarget* const target = chooseImage(present, settings, frames, seriesIndex, sharedLock);
 

@@ -27,6 +27,7 @@ struct FrameSeries {
     uint32_t rendered = 0;  // rendered into interpolation targets so far
     uint32_t total = 0;     // planned
     bool abandon = false;   // no further frame of this series will come
+    uint64_t workloadId = 0; // the workload rendered into it last
 };
 
 struct SharedFrameResources {

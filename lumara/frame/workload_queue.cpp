@@ -288,7 +288,7 @@ bool WorkloadQueue::beginSeries(const Workload& workload, const FramePlan& plan)
         shared.currentSeries = 1 - shared.currentSeries;
         lastPresentId_ = workload.presentId;
     }
-    shared.frameSeries[shared.currentSeries] = FrameSeries{0, 0, plan.frames, false};
+    shared.frameSeries[shared.currentSeries] = FrameSeries{0, 0, plan.frames, false, workload.id};
     return newPresent;
 }
 

@@ -101,16 +101,7 @@ void ShaderLibrary::buildGraphics(ferrin::RenderDevice& device, FixedPipeline& r
     }
     desc.renderTargetCount = 1;
     desc.renderTargetFormat[0] = target.color;
-    if (target.alphaBlend) {
-        ferrin::RenderBlendDesc& blend = desc.renderTargetBlend[0];
-        blend.blendEnabled = 1;
-        blend.srcBlend = ferrin::RenderBlend::SRC_ALPHA;
-        blend.dstBlend = ferrin::RenderBlend::INV_SRC_ALPHA;
-        blend.blendOp = ferrin::RenderBlendOperation::ADD;
-        blend.srcBlendAlpha = ferrin::RenderBlend::ONE;
-        blend.dstBlendAlpha = ferrin::RenderBlend::INV_SRC_ALPHA;
-        blend.blendOpAlpha = ferrin::RenderBlendOperation::ADD;
-    }
+    if (target.alphaBlend) desc.renderTargetBlend[0] = ferrin::RenderBlendDesc::AlphaBlend();
     desc.multisampling = target.multisampling;
     record.pipeline = device.createGraphicsPipeline(desc);
     record.pipelineLayout = std::move(layout);

@@ -3,6 +3,7 @@
 // image around it unchanged), a second F1 removes it, and ImGui's settings file is in the renderer's user
 // folder after the close.
 #include "demo_console.h"
+#include "demo_run.h"
 #include "tests/host/private_display.h"
 #include "tests/host/program_runner.h"
 
@@ -22,9 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using demo_test::Console;
+using demo_test::demo_rom;
 using zanth_test::TempFolder;
 
-const fs::path demo_rom = fs::path(ZANTH_BINARY_DIR) / "demo" / "demo-us-1.1.z64";
 const fs::path xdotool = "/usr/bin/xdotool";
 
 using Rgb = std::array<int, 3>;

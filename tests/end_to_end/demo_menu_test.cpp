@@ -3,6 +3,7 @@
 // ImageMagick's import shows the panel's colour where the style sheet puts the panel, keys held while
 // it is open do not reach the game, and the first-run hint shows on the first start only.
 #include "demo_console.h"
+#include "demo_run.h"
 #include "tests/host/private_display.h"
 #include "tests/host/program_runner.h"
 #include "tests/host/temp_folder.h"
@@ -21,9 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using demo_test::Console;
+using demo_test::demo_rom;
 using zanth_test::TempFolder;
 
-const fs::path demo_rom = fs::path(ZANTH_BINARY_DIR) / "demo" / "demo-us-1.1.z64";
 const fs::path xdotool = "/usr/bin/xdotool";
 const fs::path import_program = "/usr/bin/import";
 const fs::path convert_program = "/usr/local/bin/convert";
