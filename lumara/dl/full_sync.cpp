@@ -103,21 +103,6 @@ void State::fullSync() {
         for (uint32_t i = 0; i < current.pairCount; i++) {
             replayLoadOperations(current, current.framebufferPairs[i], loadCursor, tileCursor);
         }
-        if (gpu) {
-            worker->commandList->begin();
-            ext.drawDataUploader->commandListBeforeBarriers(worker);
-            ext.vertexDataUploader->commandListBeforeBarriers(worker);
-            ext.drawDataUploader->commandListCopyResources(worker);
-            ext.vertexDataUploader->commandListCopyResources(worker);
-            ext.drawDataUploader->commandListAfterBarriers(worker);
-            ext.vertexDataUploader->commandListAfterBarriers(worker);
-            worker->commandList->end();
-            ext.drawDataUploader->wait();
-            ext.vertexDataUploader->wait();
-            worker->execute();
-            worker->wait();
-        }
-        if (ext.textureCache != nullptr) ext.textureCache->waitForGPUUploads();
     } else {
         const bool copyWithGPU = ext.emulatorConfig != nullptr && ext.emulatorConfig->copyWithGPU;
         for (uint32_t i = 0; i < current.pairCount; i++) {
@@ -127,6 +112,23 @@ void State::fullSync() {
             replayLoadOperations(current, pair, loadCursor, tileCursor);
         }
     }
+    // The frame is drawn by the workload thread whether or not it is written back to RDRAM: its draw
+    // data must be on the GPU before the hand-off in both cases.
+    if (gpu) {
+        worker->commandList->begin();
+        ext.drawDataUploader->commandListBeforeBarriers(worker);
+        ext.vertexDataUploader->commandListBeforeBarriers(worker);
+        ext.drawDataUploader->commandListCopyResources(worker);
+        ext.vertexDataUploader->commandListCopyResources(worker);
+        ext.drawDataUploader->commandListAfterBarriers(worker);
+        ext.vertexDataUploader->commandListAfterBarriers(worker);
+        worker->commandList->end();
+        ext.drawDataUploader->wait();
+        ext.vertexDataUploader->wait();
+        worker->execute();
+        worker->wait();
+    }
+    if (ext.textureCache != nullptr) ext.textureCache->waitForGPUUploads();
 
     // Textures left unused for a while go; their hashes are requested again when they come back.
     if (ext.textureCache != nullptr && ext.textureCache->evict(frameCounter, evictedHashes)) {

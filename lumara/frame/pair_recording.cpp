@@ -300,6 +300,15 @@ void FramebufferRenderer::recordFramebufferPair(const PairParams& p) {
                     instruction.first = d.rawFaceIndexStart;
                     break;
                 }
+                if (instruction.type != InstructionType::DrawRect) {
+                    ScreenTransform view;
+                    std::memcpy(view.scale, instruction.screenScale, sizeof(view.scale));
+                    std::memcpy(view.offset, instruction.screenOffset, sizeof(view.offset));
+                    const float resolutionScale[2] = {scale.x, scale.y};
+                    const ScreenTransform transform = pixelScreenTransform(resolutionScale, W, H, view);
+                    std::memcpy(instruction.screenScale, transform.scale, sizeof(transform.scale));
+                    std::memcpy(instruction.screenOffset, transform.offset, sizeof(transform.offset));
+                }
                 instruction.scissor =
                     scissorFromFixedRect(d.scissor, scale, p.fbWidth, hScale, p.extensionWeight,
                                          static_cast<int32_t>(offset), d.scissorHorizontalOrigin, d.scissorVerticalOrigin);

@@ -57,6 +57,18 @@ ScreenTransform rectangleScreenTransform(const ferrin::RenderViewport& rectViewp
     return out;
 }
 
+ScreenTransform pixelScreenTransform(const float resolutionScale[2], float width, float height,
+                                     const ScreenTransform& view) {
+    // Normalised x = 2 * pixel * scale / width - 1 and y = 1 - 2 * pixel * scale / height, then
+    // each times the view's scale plus its offset.
+    ScreenTransform out;
+    out.scale[0] = 2.0f * resolutionScale[0] / width * view.scale[0];
+    out.scale[1] = -2.0f * resolutionScale[1] / height * view.scale[1];
+    out.offset[0] = view.offset[0] - view.scale[0];
+    out.offset[1] = view.offset[1] + view.scale[1];
+    return out;
+}
+
 uint32_t postBlendNoiseFlags(uint32_t otherModeL, uint32_t otherModeH, bool postBlendNoise,
                              bool postBlendNoiseNegative) {
     if (!postBlendNoise) {

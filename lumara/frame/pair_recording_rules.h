@@ -55,6 +55,13 @@ struct ScreenTransform {
 };
 ScreenTransform rectangleScreenTransform(const ferrin::RenderViewport& rectViewport, float width, float height);
 
+// Scale and offset that carry the console's pixels (y down), drawn at `resolutionScale`, to
+// normalised units (y up) across the pair's viewport of size `width` × `height`, and then through
+// the view's own scale and offset. Vertex positions from the geometry path and raw triangles are
+// such pixels; rectangle corners are already normalised.
+ScreenTransform pixelScreenTransform(const float resolutionScale[2], float width, float height,
+                                     const ScreenTransform& view);
+
 // Instruction flag bits: bit 0 an open vertex depth-test section, bit 1 a post-blend noise pass,
 // bit 2 the negative noise.
 inline constexpr uint32_t InstructionInSection = 1u << 0;

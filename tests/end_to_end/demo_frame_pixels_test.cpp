@@ -1,8 +1,9 @@
 // The demo's frames as the player sees them: the program renders the game's display lists into its
 // render targets and the present thread shows them scaled into the window; ImageMagick reads the
-// presents dumped as PNG files and the window itself. The colours are worked out by hand from the
-// game's fill colours: each 5-bit channel widened to 8 bits (c << 3 | c >> 2), then the video
-// output's gamma of 0.45454544 (the demo's video mode sets it): round(255 * (v / 255) ^ 0.45454544).
+// presents dumped as PNG files and the window itself. The colours are worked out by hand: the
+// game's fill colours with each 5-bit channel widened to 8 bits (c << 3 | c >> 2), its vertex
+// colours blended by the pixel's barycentric weights; then the video output's gamma of 0.45454544
+// (the demo's video mode sets it): round(255 * (v / 255) ^ 0.45454544).
 #include "demo_run.h"
 #include "tests/firstrun/run_tool.h"
 
@@ -29,6 +30,10 @@ using Colour = std::array<int, 3>;
 constexpr Colour background{72, 87, 138};
 // The extended part's aligned fill rectangle, 0x20, 0xE0, 0x40: 33, 231, 66 widened.
 constexpr Colour alignedFill{101, 244, 138};
+// The screen's centre, which the turning triangles' rotation about it never moves: the first shaded
+// triangle's vertex colours (255, 64, 64), (64, 255, 64) and (64, 64, 255) blended with the centre's
+// weights 0.2727, 0.2727 and 0.4545 give (116, 116, 151).
+constexpr Colour centre{178, 178, 201};
 
 // Where an image shows the game: its place and size in the image.
 struct Placement {
@@ -66,19 +71,30 @@ Colour pixel(const fs::path& file, std::pair<int, int> at) {
     return colour;
 }
 
-void expectNear(const Colour& seen, const Colour& wanted, const std::string& what) {
+void expectNear(const Colour& seen, const Colour& wanted, const std::string& what, int tolerance = 2) {
     for (int c = 0; c < 3; ++c) {
-        EXPECT_NEAR(seen[c], wanted[c], 2) << what << " channel " << c << ": (" << seen[0] << ", " << seen[1] << ", "
+        EXPECT_NEAR(seen[c], wanted[c], tolerance) << what << " channel " << c << ": (" << seen[0] << ", " << seen[1] << ", "
                                            << seen[2] << ")";
     }
 }
 
-// The game's pixels that no turning triangle reaches: the background in the corner and the aligned
-// fill rectangle near the top right.
+// The game's pixels that do not change from frame to frame: the background in the corner and the
+// aligned fill rectangle near the top right, which no turning triangle reaches, and the centre.
 void expectFixedPixels(const fs::path& image, const Placement& game) {
     SCOPED_TRACE(image.string());
     expectNear(pixel(image, windowPoint(game, 4, 4)), background, "background at (4, 4)");
     expectNear(pixel(image, windowPoint(game, 295, 23)), alignedFill, "fill at (295, 23)");
+    // The centre's 3 x 3 game pixels averaged, which evens out the dither.
+    Colour sum{0, 0, 0};
+    for (int y = 119; y <= 121; ++y) {
+        for (int x = 159; x <= 161; ++x) {
+            const Colour seen = pixel(image, windowPoint(game, x, y));
+            for (int c = 0; c < 3; ++c) sum[c] += seen[c];
+        }
+    }
+    Colour average;
+    for (int c = 0; c < 3; ++c) average[c] = (sum[c] + 4) / 9;
+    expectNear(average, centre, "the centre's average", 6);
 }
 
 // Presents dumped so far, in order.

@@ -547,8 +547,10 @@ TEST_F(SplitScreenTest, HalvesAreFoundAndDrawnWideOnlyWithTheWidescreenFlag) {
     renderer_->recordFramebufferPair(p);
     EXPECT_EQ(counters.views.load(), views);
     EXPECT_EQ(counters.fills.load(), fills);
-    // Not wide: the views keep the image's aspect.
-    EXPECT_FLOAT_EQ(renderer_->instructions()[0].screenScale[0], 0.75f);
+    // A view's pixels span the normalised width 2 times its horizontal scale over the image's 320
+    // pixels. Not wide: the views keep the image's aspect.
+    const auto viewScale = [&](size_t i) { return renderer_->instructions()[i].screenScale[0] * 320.0f / 2.0f; };
+    EXPECT_FLOAT_EQ(viewScale(0), 0.75f);
 
     WidescreenFlags flags(1, 1);
     EXPECT_EQ(Lumara::splitScreenHalves(pair(), workload_, fullPair, true), Lumara::LeftHalf | Lumara::RightHalf);
@@ -556,8 +558,8 @@ TEST_F(SplitScreenTest, HalvesAreFoundAndDrawnWideOnlyWithTheWidescreenFlag) {
     renderer_->recordFramebufferPair(p);
     EXPECT_EQ(counters.views.load(), views + 2);
     EXPECT_EQ(counters.fills.load(), fills + 1);
-    EXPECT_FLOAT_EQ(renderer_->instructions()[0].screenScale[0], 1.0f);
-    EXPECT_FLOAT_EQ(renderer_->instructions()[1].screenScale[0], 1.0f);
+    EXPECT_FLOAT_EQ(viewScale(0), 1.0f);
+    EXPECT_FLOAT_EQ(viewScale(1), 1.0f);
     // The stretched fill covers the left half of the 427-pixel target.
     EXPECT_EQ(renderer_->instructions()[2].clearRect.left, 0);
     EXPECT_EQ(renderer_->instructions()[2].clearRect.right, 214);

@@ -119,6 +119,29 @@ TEST(PairRecordingRules, RectangleScreenTransform) {
     EXPECT_FLOAT_EQ(corner.offset[1], 0.75f - 1.0f / 960.0f);
 }
 
+// Console pixels of a 320 x 240 image drawn at 4 x 4 into a 1280 x 960 viewport: the image's corners
+// and centre land on the normalised corners and centre (y up), before and after a view squeezed to
+// three quarters of the width about the centre and moved by half a target pixel.
+TEST(PairRecordingRules, PixelScreenTransform) {
+    const float scale[2] = {4.0f, 4.0f};
+    struct Case {
+        Lumara::ScreenTransform view;
+        float corner; // where x = 320 lands; x = 0 lands at its negative plus twice the offset
+    };
+    const float half = 1.0f / 1280.0f;
+    const Case cases[] = {{{{1.0f, 1.0f}, {0.0f, 0.0f}}, 1.0f}, {{{0.75f, 1.0f}, {half, 0.0f}}, 0.75f + half}};
+    for (const Case& c : cases) {
+        const Lumara::ScreenTransform t = Lumara::pixelScreenTransform(scale, 1280, 960, c.view);
+        const auto x = [&](float pixel) { return pixel * t.scale[0] + t.offset[0]; };
+        const auto y = [&](float pixel) { return pixel * t.scale[1] + t.offset[1]; };
+        EXPECT_NEAR(x(320), c.corner, 1e-6);
+        EXPECT_NEAR(x(0), -c.corner + 2 * c.view.offset[0], 1e-6);
+        EXPECT_NEAR(x(160), c.view.offset[0], 1e-6);
+        EXPECT_NEAR(y(0), 1.0f, 1e-6);
+        EXPECT_NEAR(y(240), -1.0f, 1e-6);
+    }
+}
+
 TEST(PairRecordingRules, PostBlendNoiseFlags) {
     const uint32_t noiseDither = 2u << 6;
     EXPECT_EQ(Lumara::postBlendNoiseFlags(0, noiseDither, true, false), Lumara::InstructionNoise);

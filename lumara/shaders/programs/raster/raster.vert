@@ -1,5 +1,5 @@
-// The vertex stage of the raster pass: clip-space positions moved by the draw's screen scale and
-// offset, the texture coordinate and the shade colour, smooth and (FLAT_COLOR) flat.
+// The vertex stage of the raster pass: positions moved by the draw's screen scale and offset into
+// clip space, the texture coordinate and the shade colour, smooth and (FLAT_COLOR) flat.
 // Built as the ubershader's stage (UBERSHADER) and as the specialisable modules with (FLAT_COLOR) and
 // without a flat colour output (SMOOTH_SHADE only names the latter variant).
 #version 450
@@ -24,7 +24,11 @@ layout(location = 2) flat out vec4 oFlatColor;
 
 void main() {
     vec4 position = iPosition;
-    position.xy = position.xy * raster.screenScale + raster.screenOffset * position.w;
+    // Positions arrive divided by their w (screen pixels, or the unit corners of a rectangle with a w
+    // of 1): the scale and offset make them normalised, and multiplying by w again lets the
+    // rasteriser's division land them there with perspective-correct interpolation.
+    position.xy = position.xy * raster.screenScale + raster.screenOffset;
+    position.xyz *= position.w;
     // The renderer's clip space has +y up; Vulkan's has it down.
     position.y = -position.y;
     gl_Position = position;
