@@ -71,6 +71,13 @@ Colour pixel(const fs::path& file, std::pair<int, int> at) {
     return colour;
 }
 
+bool isNear(const Colour& seen, const Colour& wanted, int tolerance = 2) {
+    for (int c = 0; c < 3; ++c) {
+        if (std::abs(seen[c] - wanted[c]) > tolerance) return false;
+    }
+    return true;
+}
+
 void expectNear(const Colour& seen, const Colour& wanted, const std::string& what, int tolerance = 2) {
     for (int c = 0; c < 3; ++c) {
         EXPECT_NEAR(seen[c], wanted[c], tolerance) << what << " channel " << c << ": (" << seen[0] << ", " << seen[1] << ", "
@@ -147,7 +154,10 @@ TEST_F(DemoRun, TheWindowShowsTheGamesFills) {
         const std::optional<Placement> found = programWindow();
         if (!found || fixtures::run_tool({"import", "-window", "root", screen.string()}).status != 0) return false;
         window = *found;
-        return pixel(screen, windowPoint(window, 4, 4)) == background;
+        // The grab may catch the window between two of the game's images: wait for one with both
+        // fixed colours before the full check.
+        return pixel(screen, windowPoint(window, 4, 4)) == background &&
+               isNear(pixel(screen, windowPoint(window, 295, 23)), alignedFill);
     };
     const ProgramRun result = play(settings, {"--no-ui", "--msaa", "0", "--aspect", "original"}, 1, drawn);
     ASSERT_EQ(result.status, 0) << result.out << result.err;
