@@ -4,6 +4,7 @@
 #include "ferrin/render_query_pool.h"
 #include "lumara/frame/render_target_key.h"
 #include "lumara/frame/shared_frame_resources.h"
+#include "lumara/frame/view_limits.h"
 
 #include <algorithm>
 #include <mutex>
@@ -132,9 +133,8 @@ void FrameRendering::renderWorkload(WorkloadQueue& queue, const WorkloadQueue::F
     targetPairs_.clear();
     const uint32_t pairCount = std::min<uint32_t>(workload.pairCount, static_cast<uint32_t>(workload.framebufferPairs.size()));
     if (pairCount < workload.pairCount) skip(workload.pairCount - pairCount);
-    const int32_t lastPair = workload.inspectorView.lastPair;
-    const uint32_t drawnPairs =
-        lastPair < 0 ? pairCount : std::min(pairCount, static_cast<uint32_t>(lastPair) + 1);
+    const ViewLimits limits = viewLimits(workload);
+    const uint32_t drawnPairs = limits.pairCount;
     if (pairs_.size() < drawnPairs) pairs_.resize(drawnPairs);
 
     FramebufferOperationContext context;
@@ -182,8 +182,6 @@ void FrameRendering::renderWorkload(WorkloadQueue& queue, const WorkloadQueue::F
     }
     for (RenderTarget* target : resizedTargets_) targetFramebuffers_.removeTarget(target);
 
-    const int32_t lastDrawCall = workload.inspectorView.lastDrawCall;
-    const uint32_t budget = lastDrawCall < 0 ? workload.drawCallCount : static_cast<uint32_t>(lastDrawCall) + 1;
     uploaders_.clear();
     if (textures_ != nullptr) {
         textures_->holdTextures();
@@ -202,7 +200,6 @@ void FrameRendering::renderWorkload(WorkloadQueue& queue, const WorkloadQueue::F
 
     // Second pass: the pairs' instructions. Framebuffers dropped above are registered again.
     const FrameParameters& parameters = *request.parameters;
-    uint32_t recorded = 0;
     for (uint32_t l = 0; l < drawnPairs; ++l) {
         if (!preparePair(queue, request, workload, l, interpolationTarget)) continue;
         Pair& pair = pairs_[l];
@@ -211,7 +208,6 @@ void FrameRendering::renderWorkload(WorkloadQueue& queue, const WorkloadQueue::F
         const TargetFramebufferKey key{colorKeyOf(prepared.colorFramebuffer), depthKeyOf(prepared.depthFramebuffer),
                                        prepared.targetIndex};
         TargetFramebuffer& target = targetFramebuffers_.getFramebuffer(key, prepared.colorTarget, depth);
-        const FramebufferPair& framebufferPair = workload.framebufferPairs[l];
         const Framebuffer& sized =
             prepared.colorFramebuffer != nullptr ? *prepared.colorFramebuffer : *prepared.depthFramebuffer;
 
@@ -235,8 +231,7 @@ void FrameRendering::renderWorkload(WorkloadQueue& queue, const WorkloadQueue::F
         params.ubershadersOnly = queue.ubershadersOnly.load();
         params.postBlendNoise = parameters.postBlendNoise;
         params.postBlendNoiseNegative = parameters.postBlendNoiseNegative;
-        params.drawCallBudget = std::min(framebufferPair.drawCallCount, budget > recorded ? budget - recorded : 0u);
-        recorded += params.drawCallBudget;
+        params.drawCallBudget = limits.pairDrawCalls[l];
         pair.recordIndex = renderer_.pairRecordCount();
         renderer_.recordFramebufferPair(params);
     }
