@@ -17,13 +17,23 @@ run_ctest() {
   fi
 }
 
+# With ZANTH_PRUNE_OBJECTS=1 a stage's object files go once its tests have run: the three builds
+# together would otherwise need close to 20 GB of disk. Incremental builds of that folder are lost.
+prune_objects() {
+  if [ "${ZANTH_PRUNE_OBJECTS:-0}" = 1 ]; then
+    find "$1" -name '*.o' -delete
+  fi
+}
+
 # The run command builds the same folder without tests; these options switch them back on.
 bash tools/build.sh build -DZANTH_WERROR=ON -DZANTH_BUILD_TESTS=ON -DZANTH_BUILD_BENCH=ON
 (cd build && run_ctest -LE nightly)
+prune_objects build
 
 bash tools/build.sh build-asan -DZANTH_WERROR=ON -DZANTH_SANITIZE=address -DZANTH_BUILD_TESTS=ON \
   -DZANTH_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest -LE no-asan)
+prune_objects build-asan
 
 # Only the suites this stage runs are built: each builds the programs and fixtures its tests start.
 tsan_suites=(runtime_tests mods_tests input_tests end_to_end_tests ferrin_vulkan_tests lumara_frame_tests
