@@ -1,9 +1,8 @@
 // The end of a frame's replay of the texture-memory loads, pair by pair: each load is carried out
 // again on TMEM so that what every tile samples is in TMEM when its draw call's tiles are settled,
-// and each tile that samples TMEM is named by its hash and requested from the texture cache.
-//
-// The reinterpreted tile copies of the framebuffer manager do not exist yet: a tile that samples a
-// tile copy keeps it.
+// and each tile that samples TMEM is named by its hash and requested from the texture cache; a tile
+// that samples a tile copy keeps it, or takes the copy's reinterpretation when it reads it in another
+// pixel size or format.
 #include "lumara/dl/state.h"
 #include "lumara/dl/tile_textures.h"
 #include "lumara/frame/workload.h"
@@ -51,7 +50,12 @@ void State::replayLoadOperations(Workload& current, FramebufferPair& pair, uint3
                                                         current.drawCallTiles.size());
             for (; tileCursor < tileEnd; tileCursor++) {
                 DrawCallTile& callTile = current.drawCallTiles[tileCursor];
-                if (!callTile.valid || callTile.fromTileCopy || ext.textureCache == nullptr) continue;
+                if (!callTile.valid) continue;
+                if (callTile.fromTileCopy) {
+                    if (callTile.reinterpret) reinterpretTileCopy(current, pair, call, callTile, source);
+                    continue;
+                }
+                if (ext.textureCache == nullptr) continue;
                 callTile.texture =
                     requestTileTexture(textureManager, source, *ext.textureCache, current.submissionFrame, callTile);
             }

@@ -28,6 +28,7 @@
 namespace Lumara {
 
 struct DisplayList;
+struct DrawCallTile;
 struct FramebufferPair;
 struct Present;
 class Workload;
@@ -94,6 +95,10 @@ public:
     // cursors run across the pairs of a frame.
     void replayLoadOperations(Workload& current, FramebufferPair& pair, uint32_t& loadCursor,
                               uint32_t& tileCursor);
+    // Points a tile that samples a tile copy needing reinterpretation at the frame's reinterpretation
+    // of it, appending the operation that makes it to the pair's start operations when it is new.
+    void reinterpretTileCopy(Workload& current, FramebufferPair& pair, const DrawCall& call,
+                             DrawCallTile& callTile, const TextureSource& source);
     // What the texture manager reads: TMEM, guest memory, the recorded loads and the dump folder.
     TextureSource textureSource() const;
     // Gives the workload the next id and ties it to the present filled last.

@@ -92,7 +92,17 @@ void FramebufferManager::destroyFramebuffers(const std::vector<uint32_t>& addres
 
 void FramebufferManager::resetTracking() {
     scratchTextures_.resetUsage();
+    reinterpretations_.clear();
     ++generation_;
+}
+
+uint64_t FramebufferManager::findReinterpretation(uint64_t digest) const {
+    const auto found = reinterpretations_.find(digest);
+    return found != reinterpretations_.end() ? found->second : 0;
+}
+
+void FramebufferManager::recordReinterpretation(uint64_t digest, uint64_t tileCopyId) {
+    reinterpretations_[digest] = tileCopyId;
 }
 
 void FramebufferManager::resetUploadHistories() {

@@ -185,8 +185,8 @@ public:
     void destroyFramebuffers(const std::vector<uint32_t>& addresses);
     uint64_t nextTileId() { return ++tileIdCounter_; }
     uint64_t currentGeneration() const { return generation_; }
-    // At every full sync: scratch textures are free again and tile copies of earlier generations may
-    // be handed out again.
+    // At every full sync: scratch textures are free again, tile copies of earlier generations may
+    // be handed out again and the frame's reinterpretations are forgotten.
     void resetTracking();
     // Every framebuffer's next upload compares with its newest bytes only (at every full sync).
     void resetUploadHistories();
@@ -242,6 +242,10 @@ public:
                                              const FramebufferOperation::ReinterpretTileOperands& operands);
     const TileCopy* findTileCopy(uint64_t id) const;
     void clearTileCopies() { tileCopies_.clear(); }
+    // The frame's reinterpretations of tile copies by the digest of how they read their source: the
+    // tile copy made for it, 0 when none was made this frame.
+    uint64_t findReinterpretation(uint64_t digest) const;
+    void recordReinterpretation(uint64_t digest, uint64_t tileCopyId);
 
     // Framebuffer operations (framebuffer_operations.cpp), run when a pair is drawn: the tile copies
     // are sized and made, then the GPU work is recorded in the operations' order, each kind batched.
@@ -269,6 +273,7 @@ private:
     uint64_t tileIdCounter_ = 0;
     std::list<TMEMRegion> tmemRegions_; // in insertion order; nodes never move
     std::map<uint64_t, TileCopy> tileCopies_;
+    std::unordered_map<uint64_t, uint64_t> reinterpretations_; // emptied at every full sync
     ScratchTexturePool scratchTextures_;
     std::unique_ptr<ferrin::RenderTexture> dummyTLUT_;
     std::vector<std::unique_ptr<FbReinterpretDescriptorSet>> reinterpretSets_;

@@ -63,8 +63,8 @@ TEST(DemoDlTrace, DumpFramesWritesTheTasksPicturesAndTheSummaryCountsTheList) {
     EXPECT_EQ(run.status, 0) << run.err;
 
     // The demo's frame list by hand (the host's frame edits are off, so the tracer sees the list as the
-    // game built it): the depth clear, the clear, two bands, the inset, the bar and the menu cursor are
-    // seven fill rectangles; a G_TRI1 and a G_TRI2, the sub-list's G_TRI1 and one under each of the two
+    // game built it): the depth clear, the clear, two bands, the inset, the marker, the bar and the menu
+    // cursor are eight fill rectangles; a G_TRI1 and a G_TRI2, the sub-list's G_TRI1 and one under each of the two
     // viewports make six triangles; the sub-list's and the cursor's calls and the branch to the tail are
     // three lists; four
     // matrices (two projections, the view, the sub-list's offset); 6 + 3 vertices; one texture image.
@@ -75,7 +75,7 @@ TEST(DemoDlTrace, DumpFramesWritesTheTasksPicturesAndTheSummaryCountsTheList) {
     const std::string counts = summary[1].str();
     const std::string cimg = counts.substr(counts.find("cimg=0x") + 7, 6);
     EXPECT_TRUE(cimg == "400000" || cimg == "440000") << counts;
-    EXPECT_EQ(counts, "dls=3 mtx=4 vtx=9 tris=6 texrects=1 fillrects=7 loads=1 timgs=1 cimg=0x" + cimg + " w=320");
+    EXPECT_EQ(counts, "dls=3 mtx=4 vtx=9 tris=6 texrects=1 fillrects=8 loads=1 timgs=1 cimg=0x" + cimg + " w=320");
     EXPECT_NE(run.out.find("[dl]   dumped 1 textures + composite ("), std::string::npos) << run.out;
     EXPECT_TRUE(fs::exists(dumps / "task00010_composite2d_320x240.png"));
     EXPECT_TRUE(fs::exists(dumps / ("task00010_rdram_cimg_" + cimg + ".png")));

@@ -30,6 +30,8 @@ using Colour = std::array<int, 3>;
 constexpr Colour background{72, 87, 138};
 // The extended part's aligned fill rectangle, 0x20, 0xE0, 0x40: 33, 231, 66 widened.
 constexpr Colour alignedFill{101, 244, 138};
+// The marker near the top right, 0x20, 0xE0, 0x60: 33, 231, 99 widened.
+constexpr Colour marker{101, 244, 166};
 // The screen's centre, which the turning triangles' rotation about it never moves: the first shaded
 // triangle's vertex colours (255, 64, 64), (64, 255, 64) and (64, 64, 255) blended with the centre's
 // weights 0.2727, 0.2727 and 0.4545 give (116, 116, 151).
@@ -85,11 +87,12 @@ void expectNear(const Colour& seen, const Colour& wanted, const std::string& wha
     }
 }
 
-// The game's pixels that do not change from frame to frame: the background in the corner and the
-// aligned fill rectangle near the top right, which no turning triangle reaches, and the centre.
+// The game's pixels that do not change from frame to frame: the background in the corner, the marker
+// and the aligned fill rectangle near the top right, which no turning triangle reaches, and the centre.
 void expectFixedPixels(const fs::path& image, const Placement& game) {
     SCOPED_TRACE(image.string());
     expectNear(pixel(image, windowPoint(game, 4, 4)), background, "background at (4, 4)");
+    expectNear(pixel(image, windowPoint(game, 303, 15)), marker, "marker at (303, 15)");
     expectNear(pixel(image, windowPoint(game, 295, 23)), alignedFill, "fill at (295, 23)");
     // The centre's 3 x 3 game pixels averaged, which evens out the dither.
     Colour sum{0, 0, 0};

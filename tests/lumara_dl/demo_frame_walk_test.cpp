@@ -111,10 +111,10 @@ TEST_F(DemoFrameWalk, SwitchesToTheOlderEncodingAndBackAndDrawsWhatTheListsSay) 
     EXPECT_TRUE(state.returnStack.empty()) << "the older part returned, the tail was reached by branch";
 
     // Fill rectangles, each a call of its own (the clear, the letterbox's two bands and inset fill, the
-    // bar; the depth clear went to the depth image's pair); the shaded triangles and, after the texture
-    // load, the sub-list's textured triangle under the orthographic projection; the texture rectangle;
-    // the split-screen part's two triangles; the menu cursor's bar; the extended part's aligned fill
-    // rectangle; the older part's quad under its perspective projection.
+    // marker, the bar; the depth clear went to the depth image's pair); the shaded triangles and, after
+    // the texture load, the sub-list's textured triangle under the orthographic projection; the texture
+    // rectangle; the split-screen part's two triangles; the menu cursor's bar; the extended part's
+    // aligned fill rectangle; the older part's quad under its perspective projection.
     // Geometry modes: F3DEX2's clipping bit (set at reset) with shade and smooth shading, culling
     // cleared; then F3DEX's shade and smooth shading.
     constexpr uint32_t rect = Lumara::Projection::Rectangle, ortho = Lumara::Projection::Orthographic,
@@ -122,6 +122,7 @@ TEST_F(DemoFrameWalk, SwitchesToTheOlderEncodingAndBackAndDrawsWhatTheListsSay) 
     constexpr uint32_t shadeL = 0xFCFFFFFF, shadeH = 0xFFFE793C, texelPrimL = 0xFC119623,
                        texelPrimH = 0xFF2FFFFF;
     const std::vector<Call> expected = {
+        {rect, 2, 0, 0, 0x800000},
         {rect, 2, 0, 0, 0x800000},
         {rect, 2, 0, 0, 0x800000},
         {rect, 2, 0, 0, 0x800000},
@@ -162,26 +163,30 @@ TEST_F(DemoFrameWalk, SwitchesToTheOlderEncodingAndBackAndDrawsWhatTheListsSay) 
     EXPECT_EQ(calls[1]->fillColor, 0x00010001u);
     EXPECT_EQ(calls[2]->fillColor, 0x00010001u);
     EXPECT_EQ(calls[3]->fillColor, 0x10D110D1u);
-    EXPECT_EQ(calls[4]->fillColor, 0xF609F609u);
-    EXPECT_EQ(calls[4]->rect, Lumara::FixedRect(64, 800, 128 | 3, 860 | 3));
-    EXPECT_EQ(calls[7]->rect, Lumara::FixedRect(128, 96, 192, 160));
+    // The marker, from (296, 8) to (311, 23) inclusive: its right edge, within a pixel of the inset
+    // scissor's, reaches it.
+    EXPECT_EQ(calls[4]->fillColor, 0x27192719u);
+    EXPECT_EQ(calls[4]->rect, Lumara::FixedRect(1184, 32, 312 * 4, 92 | 3));
+    EXPECT_EQ(calls[5]->fillColor, 0xF609F609u);
+    EXPECT_EQ(calls[5]->rect, Lumara::FixedRect(64, 800, 128 | 3, 860 | 3));
+    EXPECT_EQ(calls[8]->rect, Lumara::FixedRect(128, 96, 192, 160));
+    EXPECT_TRUE(calls[8]->textureEnabled);
+    EXPECT_EQ(calls[8]->dsdx, 1 << 10);
+    EXPECT_EQ(calls[8]->dtdy, 1 << 10);
+    EXPECT_FLOAT_EQ(calls[7]->primColor[0], 1.0f);
     EXPECT_TRUE(calls[7]->textureEnabled);
-    EXPECT_EQ(calls[7]->dsdx, 1 << 10);
-    EXPECT_EQ(calls[7]->dtdy, 1 << 10);
-    EXPECT_FLOAT_EQ(calls[6]->primColor[0], 1.0f);
-    EXPECT_TRUE(calls[6]->textureEnabled);
-    EXPECT_FALSE(calls[8]->textureEnabled) << "the sub-list turned the texture off again";
+    EXPECT_FALSE(calls[9]->textureEnabled) << "the sub-list turned the texture off again";
     // The menu cursor's gold bar on its first row, from (100, 96) to (219, 105) inclusive.
-    EXPECT_EQ(calls[10]->fillColor, 0xF609F609u);
-    EXPECT_EQ(calls[10]->rect, Lumara::FixedRect(400, 384, 876 | 3, 420 | 3));
+    EXPECT_EQ(calls[11]->fillColor, 0xF609F609u);
+    EXPECT_EQ(calls[11]->rect, Lumara::FixedRect(400, 384, 876 | 3, 420 | 3));
     // The extended part's fill rectangle, green in fill mode, from (288, 16) to (303, 31) inclusive.
-    EXPECT_EQ(calls[11]->fillColor, 0x27112711u);
-    EXPECT_EQ(calls[11]->rect, Lumara::FixedRect(1152, 64, 1212 | 3, 124 | 3));
-    EXPECT_FALSE(calls[12]->textureEnabled);
+    EXPECT_EQ(calls[12]->fillColor, 0x27112711u);
+    EXPECT_EQ(calls[12]->rect, Lumara::FixedRect(1152, 64, 1212 | 3, 124 | 3));
+    EXPECT_FALSE(calls[13]->textureEnabled);
     // The shaded triangles, the textured one and the quad each have their world transform.
-    EXPECT_EQ(calls[5]->minWorldTransformIndex, 1);
-    EXPECT_EQ(calls[6]->minWorldTransformIndex, 2);
-    EXPECT_EQ(calls[12]->minWorldTransformIndex, 3);
+    EXPECT_EQ(calls[6]->minWorldTransformIndex, 1);
+    EXPECT_EQ(calls[7]->minWorldTransformIndex, 2);
+    EXPECT_EQ(calls[13]->minWorldTransformIndex, 3);
 
     // The six shaded vertices; the textured triangle's, pushed (80, -70) away; the quad's, 32 ahead of
     // the eye: x' = 0.75 x / 32, y' = y / 32, z' = (64 - 48) / 32 = 0.5.
@@ -218,7 +223,7 @@ TEST_F(DemoFrameWalk, TheGamesOwnFrameStaysInTheNewerEncoding) {
     EXPECT_EQ(pair.projections[3].type, Lumara::Projection::Orthographic) << "the split-screen part";
     EXPECT_EQ(pair.projections[4].type, Lumara::Projection::Rectangle)
         << "the menu cursor and the extended part come last";
-    EXPECT_EQ(pair.drawCallCount, 12u);
+    EXPECT_EQ(pair.drawCallCount, 13u);
     EXPECT_EQ(handedOver().screenPositions.size(), 9u);
 }
 
@@ -284,9 +289,9 @@ TEST_F(DemoFrameWalk, TwoFramesWithScreenUpdatesHandOffTwoWorkloadsAndOnePresent
         EXPECT_EQ(second.screenPositions[v].x, first.screenPositions[v].x) << "vertex " << v;
         EXPECT_EQ(second.screenPositions[v].y, first.screenPositions[v].y) << "vertex " << v;
     }
-    // The twelve draw calls of the colour image and the depth clear.
-    EXPECT_EQ(second.shaderDescriptions.size(), 13u);
-    EXPECT_EQ(second.materials.size(), 13u);
+    // The thirteen draw calls of the colour image and the depth clear.
+    EXPECT_EQ(second.shaderDescriptions.size(), 14u);
+    EXPECT_EQ(second.materials.size(), 14u);
 }
 
 TEST_F(DemoFrameWalk, TwoDimensionalPartDrawsItsBackgroundsAndLoadsItsObjectTexture) {

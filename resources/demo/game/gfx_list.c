@@ -1,5 +1,5 @@
 /* The frame's display lists in the F3DEX2 encoding: a depth clear, the clear, letterbox
- * bands with an inset scissor and fill, and a bar by fill rectangles, a fog move word after
+ * bands with an inset scissor and fill, a fixed marker and a bar by fill rectangles, a fog move word after
  * a perspective projection,
  * three shaded triangles turning about the screen's centre with culling off, then a
  * 16 x 16 texture loaded as one block and drawn by a sub-list's textured triangle (its
@@ -223,6 +223,10 @@ u32 demo_frame_list(Gfx* list, const DemoFrameArgs* a) {
     p = cmd(p, G_RDPPIPESYNC << 24, 0);
     p = fill_color(p, fill_bg);
     p = fill_rect(p, 8, 8, DEMO_SCREEN_W - 9, DEMO_SCREEN_H - 9);
+    /* The marker; the extended part's rectangle, drawn later, covers its lower left quarter. */
+    p = cmd(p, G_RDPPIPESYNC << 24, 0);
+    p = fill_color(p, DEMO_MARKER_COLOR);
+    p = fill_rect(p, DEMO_MARKER_ULX, DEMO_MARKER_ULY, DEMO_MARKER_LRX, DEMO_MARKER_LRY);
     p = cmd(p, G_RDPPIPESYNC << 24, 0);
     p = cmd(p, G_SETFILLCOLOR << 24, fill_bar << 16 | fill_bar);
     p = cmd(p, G_FILLRECT << 24 | G_XY(16 + a->bar, 215), G_XY(16, 200));

@@ -39,11 +39,18 @@
 #define DEMO_AT_BAND 16u
 #define DEMO_AT_INSET_SCISSOR 18u
 #define DEMO_AT_INSET_FILL 21u
-#define DEMO_AT_FOG 31u
-#define DEMO_AT_HALF_LEFT 52u
-#define DEMO_AT_HALF_RIGHT 55u
+#define DEMO_AT_FOG 34u
+#define DEMO_AT_HALF_LEFT 55u
+#define DEMO_AT_HALF_RIGHT 58u
 /* The game's fog value: fog from the far end of the fog scale. */
 #define DEMO_FOG_VALUE 0x7D008400u
+/* The marker: a fixed fill rectangle near the top right, corners inclusive, drawn right after the
+ * inset fill and out of reach of the turning triangles, in RGBA5551. */
+#define DEMO_MARKER_ULX 296u
+#define DEMO_MARKER_ULY 8u
+#define DEMO_MARKER_LRX 311u
+#define DEMO_MARKER_LRY 23u
+#define DEMO_MARKER_COLOR GPACK_RGBA5551(0x20, 0xE0, 0x60, 1)
 /* The opcode the frame makes its extended one, unused by the F3DEX2 encoding. */
 #define DEMO_EXT_OPCODE 0x64u
 /* The extended part's fill rectangle, corners inclusive, and its texture-coordinate wrap
