@@ -1,5 +1,7 @@
 // Opening a texture pack of 10,000 entries through the renderer's zip file system against reading
 // its central directory's bytes with pread in the same run. Goal: open_to_pread_ratio at most 3.
+// Both are timed in the thread's CPU time (the kernel's work for it included), so that a busy machine
+// taking the processor away in between does not count against either.
 #include "lumara/app/file_system_zip.h"
 
 #include <benchmark/benchmark.h>
@@ -7,7 +9,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -18,7 +20,11 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using Clock = std::chrono::steady_clock;
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
 
 constexpr int entryCount = 10000;
 
@@ -91,13 +97,13 @@ void BM_TexturePackOpenVersusCentralDirectoryPread(benchmark::State& state) {
     double preadSeconds = 0;
     double openSeconds = 0;
     for (auto _ : state) {
-        auto start = Clock::now();
+        double start = threadSeconds();
         const ssize_t got = pread(descriptor, directory.data(), directory.size(), off_t(directoryOffset));
-        preadSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        preadSeconds += threadSeconds() - start;
         benchmark::DoNotOptimize(directory.data());
-        start = Clock::now();
+        start = threadSeconds();
         const auto pack = Lumara::FileSystemZip::create(file, "");
-        openSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        openSeconds += threadSeconds() - start;
         if (got != ssize_t(directory.size()) || !pack || pack->getSize("textures/0000000000000000.png") != 16) {
             state.SkipWithError("the pack did not read");
             break;
@@ -106,7 +112,9 @@ void BM_TexturePackOpenVersusCentralDirectoryPread(benchmark::State& state) {
     close(descriptor);
     std::filesystem::remove(file);
     state.counters["open_to_pread_ratio"] = openSeconds / preadSeconds;
+    state.counters["open_us"] = openSeconds / double(state.iterations()) * 1e6;
+    state.counters["pread_us"] = preadSeconds / double(state.iterations()) * 1e6;
 }
-BENCHMARK(BM_TexturePackOpenVersusCentralDirectoryPread)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_TexturePackOpenVersusCentralDirectoryPread)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 } // namespace

@@ -1,12 +1,28 @@
 #include "mods/hook_regeneration.h"
 
 #include "mods/live_code_handle.h"
+#include "mods/mod_hooks.h"
 #include "mods/runtime_code_callbacks.h"
 
 #include <cstring>
 #include <string>
 
 namespace vexil::mods {
+
+namespace {
+
+// The hooks whose slots hold something. Linking fills the slots before a load regenerates, and a later
+// load regenerates again, so a slot empty now stays empty for as long as this code runs: its call,
+// a few nanoseconds on every entry or return, is left out.
+LiveVexilerCodeHandle::HookTable filled_slots(const LiveVexilerCodeHandle::HookTable& hooks) {
+    LiveVexilerCodeHandle::HookTable filled;
+    for (const auto& [function, slot] : hooks) {
+        if (hook_slot_has_hooks(slot)) filled.emplace(function, slot);
+    }
+    return filled;
+}
+
+} // namespace
 
 bool build_regeneration_context(const HookRegenerationPlan& plan, std::span<const std::uint8_t> image,
                                 N64Vexil::Context& context) {
@@ -63,8 +79,9 @@ std::unique_ptr<ModCodeHandle> build_regenerated_code_handle(const HookRegenerat
         for (const HookRegenerationPlan::Section& section : plan.sections) {
             section_map.push_back(section.runtime_section);
         }
-        handle = std::make_unique<LiveVexilerCodeHandle>(context, runtime_code_callbacks(0), plan.entry_hooks,
-                                                         plan.return_hooks, std::move(section_map), true);
+        handle = std::make_unique<LiveVexilerCodeHandle>(context, runtime_code_callbacks(0),
+                                                         filled_slots(plan.entry_hooks),
+                                                         filled_slots(plan.return_hooks), std::move(section_map), true);
         std::string ignored;
         if (!handle->good() || handle->link_reference_symbols(context, ignored) != 0) return nullptr;
     }

@@ -28,7 +28,8 @@ bool build_regeneration_context(const HookRegenerationPlan& plan, std::span<cons
                                 N64Vexil::Context& context);
 
 // Translates the plan's functions from `image`, binds their base calls, and makes every native entry
-// jump to its new code; each entry so changed is appended to `entries` before the jump is written.
+// jump to its new code. The code calls only the slots that hold hooks now: the slots must be filled
+// first; each entry so changed is appended to `entries` before the jump is written.
 // Null when the code could not be built, bound or jumped to (the entries already changed are in
 // `entries`).
 std::unique_ptr<ModCodeHandle> build_regenerated_code_handle(const HookRegenerationPlan& plan,

@@ -55,6 +55,10 @@ std::size_t hook_slot_count() {
     return hook_slot_table.size();
 }
 
+bool hook_slot_has_hooks(std::size_t slot) {
+    return slot < hook_slot_table.size() && !hook_slot_table[slot].hooks.empty();
+}
+
 void run_hook(std::uint8_t* rdram, vexil_context* ctx, std::uint64_t slot) {
     if (slot >= hook_slot_table.size()) {
         std::printf("Hook slot %zu triggered, but only %zu hook slots have been registered!\n",
@@ -63,7 +67,7 @@ void run_hook(std::uint8_t* rdram, vexil_context* ctx, std::uint64_t slot) {
         drovik::error_handling::message_box("Encountered an error with loaded mods: hook slot out of bounds");
         drovik::error_handling::exit_with_status("libvexil/src/mod_hooks", __LINE__, "run_hook", 1);
     }
-    // Regenerated functions call their slots on every entry and return: an empty slot costs no copy.
+    // A translated replacement calls its slots on every entry and return: an empty slot costs no copy.
     if (hook_slot_table[slot].hooks.empty()) return;
     saved_contexts.push_back(*ctx);
     run_from(hook_slot_table[slot].hooks, rdram, ctx, saved_contexts.back());

@@ -23,6 +23,8 @@ void add_hook(std::size_t slot, std::uint64_t mod_index, FunctionRef function);
 void sort_hooks(const ModManager& manager);
 void clear_hooks();
 std::size_t hook_slot_count();
+// Whether the slot holds at least one hook; false for a slot past the table.
+bool hook_slot_has_hooks(std::size_t slot);
 
 // Runs the slot's hooks. A slot past the table is fatal: the player is told and the process ends
 // with status 1.

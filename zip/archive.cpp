@@ -27,22 +27,28 @@ std::unique_ptr<Archive> Archive::open_memory(std::span<const std::uint8_t> byte
 }
 
 OpenStatus Archive::index() {
-    if (!read_central_directory(source_, entries_)) {
-        return OpenStatus::InvalidZip;
-    }
-    try {
-        by_name_.reserve(entries_.size());
-        // The names live in entries_, which no longer changes; emplace keeps the first of equal names.
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
-            by_name_.emplace(entries_[i].name, i);
-        }
-    } catch (const std::bad_alloc&) {
-        return OpenStatus::InvalidZip;
-    }
-    return OpenStatus::Ok;
+    return read_central_directory(source_, entries_, directory_bytes_) ? OpenStatus::Ok : OpenStatus::InvalidZip;
 }
 
 const Entry* Archive::find(std::string_view name) const noexcept {
+    std::call_once(by_name_built_, [this] {
+        try {
+            by_name_.reserve(entries_.size());
+            // The names no longer change; emplace keeps the first of equal names.
+            for (std::size_t i = 0; i < entries_.size(); ++i) {
+                by_name_.emplace(entries_[i].name, i);
+            }
+        } catch (const std::bad_alloc&) {
+            // Without memory for the lookup every name is searched in directory order.
+            by_name_.clear();
+        }
+    });
+    if (by_name_.empty()) {
+        for (const Entry& entry : entries_) {
+            if (entry.name == name) return &entry;
+        }
+        return nullptr;
+    }
     const auto found = by_name_.find(name);
     return found == by_name_.end() ? nullptr : &entries_[found->second];
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string_view>
 #include <unordered_map>
@@ -31,7 +32,8 @@ public:
     // Every entry, folders included, in central-directory order.
     const std::vector<Entry>& entries() const noexcept { return entries_; }
     // The entry whose stored name equals `name` byte for byte (case and folder part included); of
-    // several, the first in directory order. Null when there is none.
+    // several, the first in directory order. Null when there is none. The first call builds the
+    // lookup, which readers that list the entries themselves never pay for.
     const Entry* find(std::string_view name) const noexcept;
 
     // Replaces `out` with the whole contents of `entry` (one of this archive's). An entry declaring
@@ -47,8 +49,10 @@ private:
     OpenStatus index();
 
     ByteSource source_;
+    std::vector<std::uint8_t> directory_bytes_; // read from a file: the entries' names point into them
     std::vector<Entry> entries_;
-    std::unordered_map<std::string_view, std::size_t> by_name_;
+    mutable std::once_flag by_name_built_;
+    mutable std::unordered_map<std::string_view, std::size_t> by_name_;
 };
 
 } // namespace zanth::zip

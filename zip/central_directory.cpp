@@ -32,20 +32,29 @@ struct Directory {
     std::uint64_t end = 0; // where the first end record starts: the directory lies before it
 };
 
-// The last end record in the archive's tail whose comment fits in the bytes after it.
-std::optional<std::uint64_t> find_end_record(const ByteSource& source, std::vector<std::uint8_t>& tail) {
+// The archive's last bytes, where the end record lies.
+struct Tail {
+    const std::uint8_t* bytes = nullptr;
+    std::uint64_t start = 0; // offset of bytes[0] in the archive
+    std::size_t size = 0;
+};
+
+// The last end record in the archive's tail whose comment fits in the bytes after it. The tail is a
+// view of a memory source, or read into `scratch`.
+std::optional<std::uint64_t> find_end_record(const ByteSource& source, std::vector<std::uint8_t>& scratch,
+                                             Tail& tail) {
     if (source.size() < end_size) {
         return std::nullopt;
     }
-    const std::uint64_t tail_size = std::min<std::uint64_t>(source.size(), end_size + max_comment);
-    const std::uint64_t tail_start = source.size() - tail_size;
-    tail.resize(tail_size);
-    if (!source.read(tail_start, tail.data(), tail.size())) {
+    tail.size = static_cast<std::size_t>(std::min<std::uint64_t>(source.size(), end_size + max_comment));
+    tail.start = source.size() - tail.size;
+    tail.bytes = source.view(tail.start, tail.size, scratch);
+    if (tail.bytes == nullptr) {
         return std::nullopt;
     }
-    for (std::size_t at = tail.size() - end_size + 1; at-- > 0;) {
-        if (le32(&tail[at]) == end_signature && at + end_size + le16(&tail[at + 20]) <= tail.size()) {
-            return tail_start + at;
+    for (std::size_t at = tail.size - end_size + 1; at-- > 0;) {
+        if (le32(tail.bytes + at) == end_signature && at + end_size + le16(tail.bytes + at + 20) <= tail.size) {
+            return tail.start + at;
         }
     }
     return std::nullopt;
@@ -74,12 +83,13 @@ std::optional<bool> read_end64(const ByteSource& source, std::uint64_t end_at, D
 }
 
 std::optional<Directory> find_directory(const ByteSource& source) {
-    std::vector<std::uint8_t> tail;
-    const std::optional<std::uint64_t> end_at = find_end_record(source, tail);
+    std::vector<std::uint8_t> scratch;
+    Tail tail;
+    const std::optional<std::uint64_t> end_at = find_end_record(source, scratch, tail);
     if (!end_at) {
         return std::nullopt;
     }
-    const std::uint8_t* end = &tail[*end_at - (source.size() - tail.size())];
+    const std::uint8_t* end = tail.bytes + (*end_at - tail.start);
     const std::uint16_t disk = le16(end + 4);
     const std::uint16_t directory_disk = le16(end + 6);
     const std::uint16_t on_this_disk = le16(end + 8);
@@ -167,7 +177,7 @@ bool read_entries(const std::uint8_t* records, const Directory& directory, std::
         entry.external_attributes = le32(record + 38);
         entry.local_header_offset = le32(record + 42);
         const std::uint16_t disk = le16(record + 34);
-        entry.name.assign(reinterpret_cast<const char*>(record + central_size), name_length);
+        entry.name = std::string_view(reinterpret_cast<const char*>(record + central_size), name_length);
         if ((disk != 0 && disk != max16) ||
             !apply_zip64_extra(record + central_size + name_length, extra_length, entry, disk == max16)) {
             return false;
@@ -184,14 +194,14 @@ bool read_entries(const std::uint8_t* records, const Directory& directory, std::
 
 } // namespace
 
-bool read_central_directory(const ByteSource& source, std::vector<Entry>& entries) {
+bool read_central_directory(const ByteSource& source, std::vector<Entry>& entries,
+                            std::vector<std::uint8_t>& directory_bytes) {
     try {
         const std::optional<Directory> directory = find_directory(source);
         if (!directory) {
             return false;
         }
-        std::vector<std::uint8_t> scratch;
-        const std::uint8_t* records = source.view(directory->offset, directory->size, scratch);
+        const std::uint8_t* records = source.view(directory->offset, directory->size, directory_bytes);
         return records != nullptr && read_entries(records, *directory, source.size(), entries);
     } catch (const std::bad_alloc&) {
         return false;

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 namespace zanth::zip {
 
@@ -11,7 +11,8 @@ inline constexpr std::uint16_t method_deflate = 8;
 inline constexpr std::uint16_t method_zstandard = 93;
 
 struct Entry {
-    std::string name; // the stored bytes, unchanged: "/" or "\\" separators as the writer chose
+    // The stored bytes, unchanged ("/" or "\\" separators as the writer chose), held by the archive.
+    std::string_view name;
     std::uint16_t method = 0;
     std::uint16_t flags = 0;
     std::uint32_t crc32 = 0;

@@ -10,15 +10,24 @@ namespace Lumara {
 
 class FileSystemZip::Iterator : public FileSystemIteratorImplementation {
 public:
-    explicit Iterator(Index::const_iterator position) : position_(position) {}
-    const std::string& path() const override { return position_->first; }
-    void advance() override { ++position_; }
+    Iterator(const std::vector<Listed>& listed, size_t position) : listed_(listed), position_(position) { settle(); }
+    const std::string& path() const override { return path_; }
+    void advance() override {
+        ++position_;
+        settle();
+    }
     bool equals(const FileSystemIteratorImplementation& other) const override {
         return position_ == static_cast<const Iterator&>(other).position_;
     }
 
 private:
-    Index::const_iterator position_;
+    void settle() {
+        if (position_ < listed_.size()) path_.assign(listed_[position_].path);
+    }
+
+    const std::vector<Listed>& listed_;
+    size_t position_;
+    std::string path_;
 };
 
 std::unique_ptr<FileSystemZip> FileSystemZip::create(const std::filesystem::path& archivePath,
@@ -31,28 +40,36 @@ std::unique_ptr<FileSystemZip> FileSystemZip::create(const std::filesystem::path
 }
 
 bool FileSystemZip::open(const std::filesystem::path& archivePath, const std::string& baseFolder) {
-    if (!mapped_.open(archivePath)) {
+    zanth::zip::OpenStatus status = zanth::zip::OpenStatus::InvalidZip;
+    archive_ = zanth::zip::Archive::open_file(archivePath, status);
+    if (status == zanth::zip::OpenStatus::FileError) {
         return false;
     }
-    zanth::zip::OpenStatus status = zanth::zip::OpenStatus::InvalidZip;
-    archive_ =
-        zanth::zip::Archive::open_memory({mapped_.data(), static_cast<std::size_t>(mapped_.size())}, status);
     if (!archive_) {
         std::fprintf(stderr, "%s is not a zip archive that can be read.\n",
                      zanth::platform::printable_utf8(archivePath.native()).c_str());
         return false;
     }
     const std::string prefix = baseFolder.empty() ? std::string() : baseFolder + "/";
-    for (const zanth::zip::Entry& entry : archive_->entries()) {
+    const std::vector<zanth::zip::Entry>& entries = archive_->entries();
+    listed_.reserve(entries.size());
+    size_t slotCount = 16;
+    while (slotCount < entries.size() * 2) slotCount *= 2;
+    slots_.assign(slotCount, 0);
+    for (const zanth::zip::Entry& entry : entries) {
         if (entry.is_directory() || !entry.is_readable()) {
             continue;
         }
-        std::string name = entry.name;
-        std::replace(name.begin(), name.end(), '\\', '/');
+        std::string_view name = entry.name;
+        if (name.find('\\') != std::string_view::npos) {
+            std::string& renamed = renamed_.emplace_back(name);
+            std::replace(renamed.begin(), renamed.end(), '\\', '/');
+            name = renamed;
+        }
         if (!name.starts_with(prefix)) {
             continue;
         }
-        name.erase(0, prefix.size());
+        name.remove_prefix(prefix.size());
         if (!staysInsideFolder(name)) {
             std::fprintf(stderr, "Zip entry \"%s\" is left out: its name leaves the archive's folder.\n",
                          zanth::platform::printable_utf8(entry.name).c_str());
@@ -64,15 +81,40 @@ bool FileSystemZip::open(const std::filesystem::path& archivePath, const std::st
                          static_cast<unsigned long long>(entry.uncompressed_size));
             continue;
         }
-        // A name that occurs twice keeps its last entry.
-        index_[std::move(name)] = &entry;
+        add(name, &entry);
     }
-    end_ = std::make_shared<Iterator>(index_.cend());
+    end_ = std::make_shared<Iterator>(listed_, listed_.size());
     return true;
 }
 
+void FileSystemZip::add(std::string_view path, const zanth::zip::Entry* entry) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t slot = std::hash<std::string_view>()(path) & mask;; slot = (slot + 1) & mask) {
+        if (slots_[slot] == 0) {
+            listed_.push_back({path, entry});
+            slots_[slot] = uint32_t(listed_.size());
+            return;
+        }
+        Listed& listed = listed_[slots_[slot] - 1];
+        if (listed.path == path) {
+            // A name that occurs twice keeps its last entry.
+            listed.entry = entry;
+            return;
+        }
+    }
+}
+
+const zanth::zip::Entry* FileSystemZip::find(std::string_view path) const {
+    const size_t mask = slots_.size() - 1;
+    for (size_t slot = std::hash<std::string_view>()(path) & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
+        const Listed& listed = listed_[slots_[slot] - 1];
+        if (listed.path == path) return listed.entry;
+    }
+    return nullptr;
+}
+
 FileSystemIterator FileSystemZip::begin() {
-    return std::make_shared<Iterator>(index_.cbegin());
+    return std::make_shared<Iterator>(listed_, 0);
 }
 
 FileSystemIterator FileSystemZip::end() {
@@ -80,21 +122,21 @@ FileSystemIterator FileSystemZip::end() {
 }
 
 bool FileSystemZip::load(const std::string& path, uint8_t* destination, uint64_t capacity) {
-    const auto found = index_.find(path);
-    if (found == index_.end() || capacity < found->second->uncompressed_size) {
+    const zanth::zip::Entry* entry = find(path);
+    if (entry == nullptr || capacity < entry->uncompressed_size) {
         return false;
     }
-    return archive_->read_into(*found->second, {destination, static_cast<std::size_t>(capacity)}) ==
+    return archive_->read_into(*entry, {destination, static_cast<std::size_t>(capacity)}) ==
            zanth::zip::ReadStatus::Ok;
 }
 
 uint64_t FileSystemZip::getSize(const std::string& path) {
-    const auto found = index_.find(path);
-    return found == index_.end() ? 0 : found->second->uncompressed_size;
+    const zanth::zip::Entry* entry = find(path);
+    return entry == nullptr ? 0 : entry->uncompressed_size;
 }
 
 bool FileSystemZip::exists(const std::string& path) {
-    return index_.contains(path);
+    return find(path) != nullptr;
 }
 
 std::string FileSystemZip::makeCanonical(const std::string& path) {

@@ -1,25 +1,25 @@
-// A file system over one zip archive, mapped into memory once, optionally seen from a folder inside
-// it. Entries are decoded on demand (stored, deflate, Zstandard) with their CRC-32 checked; names
-// that would leave the archive's folder ("..", absolute names) are never listed.
+// A file system over one zip archive, read by position (never through a shared cursor, so that any
+// number of threads load entries at once), optionally seen from a folder inside it. Entries are
+// decoded on demand (stored, deflate, Zstandard) with their CRC-32 checked; names that would leave the
+// archive's folder ("..", absolute names) are never listed.
 #pragma once
 
 #include "lumara/app/file_system.h"
-#include "platform/mapped_file.h"
 #include "zip/archive.h"
 
+#include <deque>
 #include <filesystem>
-#include <unordered_map>
+#include <string_view>
+#include <vector>
 
 namespace Lumara {
-
-using MappedFile = zanth::platform::MappedFile;
 
 class FileSystemZip : public FileSystem {
 public:
     // The largest entry listed; a larger declared size is left out with a message.
     static constexpr uint64_t MaxEntrySize = uint64_t(2) << 30;
 
-    // Null when the archive cannot be mapped or read. With a base folder "B", only entries under
+    // Null when the archive cannot be opened or read. With a base folder "B", only entries under
     // "B/" are seen, without that prefix.
     static std::unique_ptr<FileSystemZip> create(const std::filesystem::path& archivePath,
                                                  const std::string& baseFolder);
@@ -32,15 +32,25 @@ public:
     std::string makeCanonical(const std::string& path) override;
 
 private:
-    using Index = std::unordered_map<std::string, const zanth::zip::Entry*>;
+    struct Listed {
+        std::string_view path; // into the archive's names, or into renamed_
+        const zanth::zip::Entry* entry;
+    };
     class Iterator;
 
     FileSystemZip() = default;
     bool open(const std::filesystem::path& archivePath, const std::string& baseFolder);
+    // Lists the path, or gives an earlier entry of the same path this one instead.
+    void add(std::string_view path, const zanth::zip::Entry* entry);
+    const zanth::zip::Entry* find(std::string_view path) const;
 
-    MappedFile mapped_;
     std::unique_ptr<zanth::zip::Archive> archive_;
-    Index index_;
+    // Packs hold tens of thousands of entries and are opened while the game runs: the listing points
+    // into the archive's own names, and the lookup is one open-addressed table of positions in it, so
+    // that opening costs no allocation per entry.
+    std::vector<Listed> listed_;
+    std::vector<uint32_t> slots_; // position in listed_ + 1; 0 is free; a power of two long
+    std::deque<std::string> renamed_; // paths written with backslashes, with forward slashes
     FileSystemIterator end_;
 };
 

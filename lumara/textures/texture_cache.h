@@ -30,6 +30,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -118,6 +119,10 @@ public:
     // Drops the entries without a path that found no file; they leave the folder with the next save.
     void removeUnusedEntriesFromDatabase();
     bool saveReplacementDatabase();
+    // Makes the file at relativePath (in the folder pack) the hash's replacement with the given shift:
+    // the database entry is added or overwritten and the texture shows it from the thread's next cycle.
+    // False, with nothing changed, when the pack is not editable or the file cannot be read or decoded.
+    bool addReplacement(uint64_t hash, const std::string& relativePath, ReplacementShift shift);
 
     // The budget of the replacement pool; the next cycle of the thread evicts down to it.
     void setReplacementPoolMaxSize(uint64_t bytes);

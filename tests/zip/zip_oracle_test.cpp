@@ -77,7 +77,7 @@ protected:
         const std::unique_ptr<Archive> from_memory = Archive::open_memory(image, status);
         ASSERT_EQ(status, OpenStatus::Ok);
         std::vector<std::string> names;
-        for (const zanth::zip::Entry& entry : from_file->entries()) names.push_back(entry.name);
+        for (const zanth::zip::Entry& entry : from_file->entries()) names.emplace_back(entry.name);
         expect_same_listing(archive, names);
         std::size_t files_seen = 0;
         for (const zanth::zip::Entry& entry : from_file->entries()) {
@@ -88,7 +88,7 @@ protected:
             ASSERT_EQ(from_file->read(entry, bytes, 1 << 20), ReadStatus::Ok);
             ASSERT_EQ(from_memory->read(*from_memory->find(entry.name), memory_bytes, 1 << 20),
                       ReadStatus::Ok);
-            EXPECT_EQ(bytes, files_.at(entry.name));
+            EXPECT_EQ(bytes, files_.at(std::string(entry.name)));
             EXPECT_EQ(memory_bytes, bytes);
         }
         EXPECT_EQ(files_seen, files_.size());
@@ -150,9 +150,9 @@ TEST_F(ZipOracleTest, ZstandardEntriesExtractAsBsdtarAnd7zzExtractThem) {
             Bytes ours;
             ASSERT_EQ(archive->read(entry, ours, 1 << 20), ReadStatus::Ok);
             const std::string archive_path = out("zstd.zip").string();
-            EXPECT_EQ(zip_test::as_bytes(zip_test::run_ok({"bsdtar", "-xOf", archive_path, entry.name}).out),
+            EXPECT_EQ(zip_test::as_bytes(zip_test::run_ok({"bsdtar", "-xOf", archive_path, std::string(entry.name)}).out),
                       ours);
-            EXPECT_EQ(zip_test::as_bytes(zip_test::run_ok({"7zz", "x", "-so", archive_path, entry.name}).out),
+            EXPECT_EQ(zip_test::as_bytes(zip_test::run_ok({"7zz", "x", "-so", archive_path, std::string(entry.name)}).out),
                       ours);
         }
     }

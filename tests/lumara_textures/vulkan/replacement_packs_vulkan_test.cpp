@@ -1,6 +1,7 @@
 // Texture packs in the texture cache on lavapipe: a folder and a zip archive (written by bsdtar) over
 // one texture, the later pack winning; preloading and streaming through the pool; sources that are no
-// pack; databases made with a newer hash; loading one folder twice; and unloading.
+// pack; databases made with a newer hash; loading one folder twice; unloading; and replacements added
+// from the inspector.
 #include "lumara/frame/current_thread.h"
 #include "tests/host/temp_folder.h"
 #include "tests/lumara_textures/vulkan/texture_cache_fixture.h"
@@ -168,6 +169,53 @@ TEST_F(ReplacementPacksVulkanTest, OnlyAFolderLoadedAloneIsEditedAndSaved) {
     cache_->setReplacementDefaultOperation(Lumara::ReplacementOperation::Preload);
     EXPECT_FALSE(cache_->saveReplacementDatabase());
     EXPECT_EQ(nlohmann::json::parse(std::ifstream(folder / "lumara.json")), saved);
+}
+
+TEST_F(ReplacementPacksVulkanTest, AnAddedReplacementShowsAndIsSavedOnlyInAFolderLoadedAlone) {
+    const fs::path folder = pack("adding", "{\"textures\": [" + entry(otherHash, "pixel", "stall") + "]}");
+    std::ofstream(folder / "broken.png") << "not an image";
+    fs::create_directories(folder / "sub");
+    fs::copy_file(folder / "pattern.png", folder / "sub" / "pattern.png");
+    fs::copy_file(folder / "pattern.png", root_.path() / "outside.png");
+    ASSERT_TRUE(cache_->loadReplacementDirectory({folder, ""}));
+    EXPECT_EQ(replacementWidth(otherHash, 1.0f), 1.0f);
+    EXPECT_FALSE(cache_->hasReplacement(textureHash));
+
+    // Files that cannot be read or decoded, or lie outside the folder, change nothing.
+    for (const char* path : {"missing.png", "broken.png", "../outside.png"}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(cache_->addReplacement(textureHash, path, Lumara::ReplacementShift::None));
+        EXPECT_FALSE(cache_->hasReplacement(textureHash));
+    }
+    // A file not loaded yet, with a backslash from the file dialog's platform; then one already loaded.
+    ASSERT_TRUE(cache_->addReplacement(textureHash, "sub\\pattern.png", Lumara::ReplacementShift::None));
+    EXPECT_EQ(replacementWidth(textureHash, 16.0f), 16.0f);
+    ASSERT_TRUE(cache_->addReplacement(otherHash, "sub/pattern.png", Lumara::ReplacementShift::Auto));
+    EXPECT_EQ(replacementWidth(otherHash, 16.0f), 16.0f);
+    {
+        std::lock_guard<std::mutex> lock(cache_->textureMapMutex);
+        const Lumara::ReplacementMap& map = cache_->textureMap.replacementMap;
+        EXPECT_EQ(map.database.textures.size(), 2u) << "the other hash's entry is overwritten";
+        EXPECT_EQ(map.resolvedPathMaps[0].at(textureHash).shift, Lumara::ReplacementShift::None);
+        EXPECT_EQ(map.resolvedPathMaps[0].at(otherHash).shift, Lumara::ReplacementShift::Half);
+    }
+    ASSERT_TRUE(cache_->saveReplacementDatabase());
+    const nlohmann::json saved = nlohmann::json::parse(std::ifstream(folder / "lumara.json"));
+    ASSERT_EQ(saved["textures"].size(), 2u);
+    for (const nlohmann::json& texture : saved["textures"]) {
+        EXPECT_EQ(texture["path"], "sub/pattern");
+        EXPECT_FALSE(texture.contains("operation")) << "Auto is left to the pack's defaults";
+    }
+    EXPECT_EQ(saved["textures"][1]["hashes"]["lumara"], Lumara::ReplacementDatabase::hashToString(textureHash));
+    EXPECT_EQ(saved["textures"][1]["shift"], "none");
+    EXPECT_FALSE(saved["textures"][0].contains("shift"));
+
+    // A zip pack is not edited.
+    const fs::path archive = root_.path() / "pack.lmz";
+    zip_test::run_ok({"bsdtar", "--format", "zip", "-cf", archive.string(), "lumara.json", "sub/pattern.png"}, folder);
+    ASSERT_TRUE(cache_->loadReplacementDirectory({archive, ""}));
+    EXPECT_FALSE(cache_->addReplacement(0x5555, "sub/pattern.png", Lumara::ReplacementShift::None));
+    EXPECT_FALSE(cache_->hasReplacement(0x5555));
 }
 
 } // namespace
