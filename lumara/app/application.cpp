@@ -10,6 +10,7 @@
 #include "lumara/frame/shader_cache.h"
 #include "lumara/frame/shared_frame_resources.h"
 #include "lumara/frame/workload_queue.h"
+#include "lumara/inspector/desktop_file_dialog.h"
 #include "lumara/inspector/game_editor.h"
 #include "lumara/shaders/shader_library.h"
 #include "lumara/textures/texture_cache.h"
@@ -105,7 +106,11 @@ VI Application::readVI() const {
 
 void Application::processDisplayLists(std::uint8_t* rdram, std::uint32_t address, std::uint32_t endAddress,
                                       bool hle) {
-    if (hle) {
+    if (gameEditor != nullptr && gameEditor->debugger.paused) {
+        // The game runs on while the debugger holds the last frame: the task ends at once.
+        state->dpInterrupt();
+        if (hle) state->spInterrupt();
+    } else if (hle) {
         displayListTimer.logAndRestart();
         dlProcessor->processDisplayLists(address, reinterpret_cast<DisplayList*>(rdram + address));
         state->spInterrupt();

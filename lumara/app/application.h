@@ -28,7 +28,9 @@ namespace Lumara {
 class BufferUploader;
 class DisplayListProcessor;
 class FrameRendering;
+class DesktopFileDialog;
 class GameEditor;
+class Workload;
 struct GameEditorContext;
 class PresentQueue;
 class RenderWorker;
@@ -134,6 +136,7 @@ public:
     // The inspector's window, drawn at full syncs in developer mode, and what it reaches.
     std::unique_ptr<GameEditor> gameEditor;
     std::unique_ptr<GameEditorContext> gameEditorContext;
+    std::unique_ptr<DesktopFileDialog> fileDialog;
 
     std::uint32_t hardwareThreads = 1;
     Multisampling multisampling;
@@ -155,8 +158,8 @@ private:
     void startThreads();
     // Releases the renderer's components in end()'s order.
     void releaseComponents();
-    // One frame of the game editor (application_inspector.cpp).
-    void drawGameEditor();
+    // One frame of the game editor over the workload (application_inspector.cpp).
+    void drawGameEditor(Workload& workload);
 };
 
 } // namespace Lumara

@@ -1,5 +1,7 @@
 // The game editor's place in the application: what its window reaches of the renderer, gathered at its
-// first frame (every component exists by then), and one frame of it per full sync in developer mode.
+// first frame (every component exists by then), and one frame of it per full sync in developer mode
+// and per screen update while the debugger is paused. No texture pack takes a replacement chosen in
+// the debugger yet, so its "Replace" buttons stay disabled.
 #include "lumara/app/application.h"
 
 #include "lumara/app/file_dialogs.h"
@@ -7,6 +9,8 @@
 #include "lumara/frame/present_queue.h"
 #include "lumara/frame/shader_cache.h"
 #include "lumara/frame/shared_frame_resources.h"
+#include "lumara/frame/workload.h"
+#include "lumara/inspector/desktop_file_dialog.h"
 #include "lumara/frame/workload_queue.h"
 #include "lumara/inspector/game_editor.h"
 #include "lumara/shaders/shader_library.h"
@@ -14,9 +18,8 @@
 
 namespace Lumara {
 
-void Application::drawGameEditor() {
-    if (gameEditor == nullptr) {
-        gameEditor = std::make_unique<GameEditor>();
+void Application::drawGameEditor(Workload& workload) {
+    if (gameEditorContext == nullptr) {
         gameEditorContext = std::make_unique<GameEditorContext>();
         GameEditorContext& context = *gameEditorContext;
         context.presentQueue = presentQueue.get();
@@ -37,13 +40,18 @@ void Application::drawGameEditor() {
                           &workloadQueue->workloadProfiler,    &displayListTimer,
                           &state->displayListTimer,            &screenUpdateTimer,
                           &state->viTimer,                     &state->screenUpdateTimer};
-        // No replacement pack loads yet, so the pool holds nothing; its limit is what setup allowed.
-        context.replacementPoolLimit = replacementPoolBudget;
         context.averageStreamLoadTime = [this] { return textureCache->getAverageStreamLoadTime(); };
         context.specializedShaders = [this] { return static_cast<std::uint64_t>(shaderCache->compiledCount()); };
         context.ubershadersOnly = &workloadQueue->ubershadersOnly;
         context.ubershadersVisible = &workloadQueue->ubershadersVisible;
+        context.vi = &state->lastVI;
+        context.debuggerServices.framebufferManager = &state->framebufferManager;
+        context.debuggerServices.textureCache = textureCache.get();
+        context.debuggerServices.fileDialog = fileDialog.get();
     }
+    gameEditorContext->workload = &workload;
+    textureCache->getReplacementPoolStats(gameEditorContext->replacementPoolUsed, gameEditorContext->replacementPoolCached,
+                                          gameEditorContext->replacementPoolLimit);
     gameEditorContext->displayRefreshRate = appWindow != nullptr ? appWindow->getRefreshRate() : 0;
     gameEditor->draw(*gameEditorContext);
 }

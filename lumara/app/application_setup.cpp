@@ -18,6 +18,8 @@
 #include "lumara/frame/shader_cache.h"
 #include "lumara/frame/shared_frame_resources.h"
 #include "lumara/frame/workload_queue.h"
+#include "lumara/inspector/desktop_file_dialog.h"
+#include "lumara/inspector/game_editor.h"
 #include "lumara/shaders/shader_library.h"
 #include "lumara/textures/texture_cache.h"
 #include "lumara/textures/texture_cache_source.h"
@@ -315,7 +317,10 @@ void Application::startThreads() {
     services.displayListTimer = &displayListTimer;
     services.screenUpdateTimer = &screenUpdateTimer;
     services.graphicsAPI = static_cast<std::uint32_t>(chosenAPI);
-    services.developerFrame = [this] { drawGameEditor(); };
+    gameEditor = std::make_unique<GameEditor>();
+    fileDialog = std::make_unique<DesktopFileDialog>();
+    services.developerFrame = [this](Workload& workload) { drawGameEditor(workload); };
+    services.debugger = &gameEditor->debugger;
     state->setup(services);
     state->rdp->bindRawCommandTable();
 }

@@ -15,6 +15,7 @@
 #include "lumara/dl/shader_flags.h"
 #include "lumara/dl/state.h"
 #include "lumara/frame/buffer_uploader.h"
+#include "lumara/frame/debugger_snapshot.h"
 #include "lumara/frame/draw_call_presets.h"
 #include "lumara/frame/present_queue.h"
 #include "lumara/frame/render_worker.h"
@@ -150,7 +151,8 @@ void State::fullSync() {
     lastWorkloadCursor = ext.workloadQueue->writeCursor();
 
     applyMaterials(current);
-    if (ext.developerFrame && ext.userConfig != nullptr && ext.userConfig->developerMode) ext.developerFrame();
+    if (ext.developerFrame && ext.userConfig != nullptr && ext.userConfig->developerMode) ext.developerFrame(current);
+    if (ext.debugger != nullptr) ext.debugger->copySnapshot(current, false);
 
     if (ext.shaderCache != nullptr) ext.shaderCache->waitForUberPipelines();
     stampWorkload(current, 0);

@@ -7,10 +7,12 @@
 // queue's operations pool, and the present carries the WriteChanges with which the present thread
 // draws the CPU's writes into its target.
 //
-// Not here yet, as its owner does not exist: the debugger's pause (it never pauses).
+// While the debugger is paused the display lists are not interpreted; every screen update has the last
+// workload and present drawn again instead, with the debugger's settings of that moment.
 #include "lumara/app/enhancement_configuration.h"
 #include "lumara/app/user_configuration.h"
 #include "lumara/dl/state.h"
+#include "lumara/frame/debugger_snapshot.h"
 #include "lumara/frame/present_queue.h"
 #include "lumara/frame/render_worker.h"
 #include "lumara/frame/workload.h"
@@ -34,6 +36,7 @@ bool State::presentEarlyMode() const {
 
 void State::updateScreen(const VI& vi, bool early) {
     if (ext.presentQueue == nullptr) return;
+    if (!early && repeatPausedFrame()) return;
     PresentQueue& queue = *ext.presentQueue;
     Present& present = queue.writeSlot();
     present.imageBytes.clear();
@@ -116,9 +119,31 @@ void State::stampPresent(Present& present, uint32_t repeat) {
     present.id = presentCounter;
     present.workloadId = workloadCounter;
     present.repeat = repeat;
-    // The debugger's cursor would be proposed here; without the debugger there is none.
     present.alternativeAddress = 0;
     present.alternativeValid = false;
+    if (ext.debugger != nullptr) ext.debugger->copySnapshot(present);
+}
+
+bool State::repeatPausedFrame() {
+    if (ext.debugger == nullptr || !ext.debugger->isPaused() || ext.workloadQueue == nullptr) return false;
+    // Nothing has been drawn yet: there is no frame to show again.
+    if (workloadCounter == 0) return true;
+    WorkloadQueue& workloads = *ext.workloadQueue;
+    PresentQueue& presents = *ext.presentQueue;
+    workloads.waitForWorkloadId(workloadCounter);
+    presents.waitForPresentId(presentCounter);
+
+    Workload& last = workloads.workloads()[lastWorkloadCursor];
+    if (ext.developerFrame && ext.userConfig != nullptr && ext.userConfig->developerMode) ext.developerFrame(last);
+    ext.debugger->copySnapshot(last, true);
+    stampWorkload(last, 1);
+    if (presentCounter > 0) {
+        // The present is stamped anew, so that it waits for the repeated workload's image.
+        stampPresent(presents.slot(presents.writeCursor() + PresentQueue::SlotCount - 1), 1);
+        presents.repeatLastPresent();
+    }
+    workloads.repeatLastWorkload();
+    return ext.debugger->isPaused();
 }
 
 void State::presentEarly(Workload& current) {

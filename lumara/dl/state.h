@@ -107,6 +107,9 @@ public:
     // image or a CPU-written shown framebuffer changed, or always when early (a finished frame
     // presented at once).
     void updateScreen(const VI& vi, bool early);
+    // While the debugger is paused: the last frame drawn and shown again with its current settings.
+    // True when it is still paused afterwards, and the registers are not to be read.
+    bool repeatPausedFrame();
     void stampPresent(Present& present, uint32_t repeat);
     // The shown image at `address` changed in RDRAM: when it is a tracked framebuffer, its rows are
     // uploaded and the present gets the WriteChanges that draw them into its target.

@@ -13,6 +13,7 @@ namespace Lumara {
 class Application;
 class ApplicationWindow;
 class BufferUploader;
+class DebuggerSnapshot;
 class DisplayListProcessor;
 class PresentQueue;
 class ProfilingTimer;
@@ -21,6 +22,7 @@ class ShaderCache;
 class ShaderLibrary;
 class TextureCache;
 class WorkloadQueue;
+class Workload;
 struct EmulatorConfiguration;
 struct EnhancementConfiguration;
 struct SharedFrameResources;
@@ -48,9 +50,13 @@ struct StateServices {
     ProfilingTimer* displayListTimer = nullptr;
     ProfilingTimer* screenUpdateTimer = nullptr;
     uint32_t graphicsAPI = 0;
-    // The developer windows' frame (the game editor), run at every full sync while developer mode is
-    // on, before the workload is handed over; empty without them.
-    std::function<void()> developerFrame;
+    // The developer windows' frame (the game editor) over a workload no renderer thread reads: run at
+    // every full sync while developer mode is on, before the workload is handed over, and at every
+    // screen update while the debugger is paused, on the last workload; empty without them.
+    std::function<void(Workload&)> developerFrame;
+    // The debugger's pause and the view settings copied into every workload and present; null
+    // without a debugger.
+    const DebuggerSnapshot* debugger = nullptr;
 };
 
 } // namespace Lumara

@@ -1,12 +1,16 @@
 // The debugger's record: what the developer chose to see of the last frame (pause, the framebuffer
 // and draw-call limits, interpolation weight, colouring, the free camera) and what the window and the
-// pick popup focus on. One lives with the renderer state and is touched only on the Gfx Thread; the
+// pick popup focus on. The game editor keeps the one record for as long as the renderer lives; it is
+// touched only on the Gfx Thread, where the renderer state reads its pause and snapshot. The
 // renderer's worker threads see its settings only through the snapshot copied into each workload
 // and present.
 #pragma once
 
+#include "lumara/frame/debugger_snapshot.h"
 #include "lumara/frame/draw_data_records.h"
 #include "lumara/inspector/debugger_camera.h"
+#include "lumara/inspector/texture_replacement_pane.h"
+#include "lumara/presets/draw_call_key.h"
 
 #include <cstdint>
 #include <string>
@@ -14,9 +18,22 @@
 
 namespace Lumara {
 
+class FileDialog;
+class FramebufferManager;
+class TextureCache;
 class Workload;
 struct DrawCall;
 struct Present;
+struct VI;
+
+// What the debugger window reaches beyond the workload; a null member leaves its part out (the tile
+// copies, the texture buttons and panes, the file buttons).
+struct DebuggerServices {
+    const FramebufferManager* framebufferManager = nullptr;
+    TextureCache* textureCache = nullptr;
+    FileDialog* fileDialog = nullptr;
+    AddReplacement addReplacement;
+};
 
 // Where one draw call sits in a workload; ordered by pair, then projection, then call.
 struct DrawCallIndices {
@@ -39,7 +56,7 @@ struct FrameStatistics {
 // seeded by the draw call's lowest world transform, every other group one seeded by its id.
 uint32_t transformGroupColor(uint32_t groupId, uint32_t minWorldTransformIndex);
 
-class Debugger {
+class Debugger final : public DebuggerSnapshot {
 public:
     // The tint of a draw call under a hovered node: (1, 0, 1, 0.5) packed.
     static const uint32_t highlightColor;
@@ -64,10 +81,18 @@ public:
     bool viewTransformGroups = false;
     bool viewNativeSamplers = false; // wins over viewTransformGroups
 
+    bool isPaused() const override { return paused; }
     // The settings the workload thread reads, with the repeat flag of a paused frame handed over again.
-    void copySnapshot(Workload& workload, bool repeat) const;
+    void copySnapshot(Workload& workload, bool repeat) const override;
     // The image to present in place of the video interface's, when a framebuffer is being viewed.
-    void copySnapshot(Present& present) const;
+    void copySnapshot(Present& present) const override;
+
+    // The debugger window, drawn into the current ImGui window: pause, view limits, colouring, the
+    // frame's lists and its pair, projection and draw-call tree. `promote` is set, with `key` filled,
+    // when "Create draw call mod" was pressed. Writes highlight colours into the workload, so it runs
+    // only while no renderer thread reads it.
+    void draw(const VI& vi, Workload& workload, const DebuggerServices& services, DrawCallKey& key,
+              bool& promote);
 
     // Takes the view and projection of that projection's transform; a projection that does not
     // exist leaves the camera as it was.
@@ -98,6 +123,21 @@ public:
     // the indices were taken).
     static DrawCall* findDrawCall(Workload& workload, const DrawCallIndices& indices);
     static const DrawCall* findDrawCall(const Workload& workload, const DrawCallIndices& indices);
+
+private:
+    struct DrawContext {
+        Workload& workload;
+        const DebuggerServices& services;
+        DrawCallKey& key;
+        bool& promote;
+    };
+
+    void drawFrameLists(const VI& vi, const DrawContext& context);
+    void drawPair(const DrawContext& context, uint32_t pair);
+    void drawProjection(const DrawContext& context, uint32_t pair, uint32_t projection, bool highlighted);
+    // The content of one draw call's node (debugger_draw_call.cpp).
+    void drawCallInspector(const DrawContext& context, uint32_t pair, uint32_t projection, uint32_t call);
+    void drawTiles(const DrawContext& context, const DrawCall& call);
 };
 
 } // namespace Lumara

@@ -1,6 +1,8 @@
 #include "lumara/inspector/game_editor.h"
 
 #include "lumara/inspector/inspector.h"
+#include "lumara/frame/vi_output_pass.h"
+#include "lumara/frame/workload.h"
 
 #include <imgui.h>
 
@@ -18,7 +20,11 @@ void GameEditor::draw(const GameEditorContext& context) {
         if (inspector == nullptr) return;
         if (context.userConfig != nullptr) samplesBefore = context.userConfig->msaaSampleCount();
         inspector->newFrame();
-        if (context.inspectorOpened != nullptr) *context.inspectorOpened = false;
+        if (context.inspectorOpened != nullptr && *context.inspectorOpened) {
+            debugger.camera.enabled = false;
+            *context.inspectorOpened = false;
+        }
+        const bool focus = drawOverGame(context, *inspector);
 
         if (ImGui::Begin("Game editor", nullptr, 0) && ImGui::BeginTabBar("##tabs")) {
             if (ImGui::BeginTabItem("Configuration")) {
@@ -29,8 +35,8 @@ void GameEditor::draw(const GameEditorContext& context) {
                 drawTexturesTab(context);
                 ImGui::EndTabItem();
             }
-            if (ImGui::BeginTabItem("Debugger")) {
-                drawDebuggerTab();
+            if (ImGui::BeginTabItem("Debugger", nullptr, focus ? ImGuiTabItemFlags_SetSelected : 0)) {
+                drawDebuggerTab(context);
                 ImGui::EndTabItem();
             }
             if (ImGui::BeginTabItem("Render")) {
@@ -49,9 +55,12 @@ void GameEditor::draw(const GameEditorContext& context) {
     handOver(context, marks);
 }
 
-void GameEditor::drawDebuggerTab() {
-    // The debugger is not part of this build yet; the tab says so instead of showing an empty view.
-    ImGui::TextUnformatted("The debugger is not available in this build.");
+void GameEditor::drawDebuggerTab(const GameEditorContext& context) {
+    if (context.workload == nullptr || context.vi == nullptr) return;
+    DrawCallKey key;
+    bool promote = false;
+    debugger.draw(*context.vi, *context.workload, context.debuggerServices, key, promote);
+    if (promote && context.promoteDrawCall) context.promoteDrawCall(key);
 }
 
 void GameEditor::handOver(const GameEditorContext& context, const Marks& marks) {

@@ -11,6 +11,8 @@
 #include "lumara/app/user_configuration.h"
 #include "lumara/frame/present_queue.h"
 #include "lumara/frame/shared_frame_resources.h"
+#include "lumara/frame/vi.h"
+#include "lumara/inspector/debugger.h"
 
 #include <array>
 #include <atomic>
@@ -22,6 +24,7 @@
 namespace Lumara {
 
 class Inspector;
+class Workload;
 
 // Everything the window reads and edits, owned by the renderer application and its state. Pointers
 // that may be null leave their part of the window out (tests give only what they look at).
@@ -36,6 +39,14 @@ struct GameEditorContext {
     bool* hardwareResolve = nullptr;       // the shader library's switch, set at once by its combo
     bool usesHDR = false;                  // the shader library's colour format
     std::function<void()> updateMultisampling;
+
+    // The debugger's frame: the workload no renderer thread reads now (set for every frame), the last
+    // video-interface registers, what the draw-call nodes reach, and the draw-call preset editor's
+    // promotion of a chosen draw call.
+    Lumara::Workload* workload = nullptr;
+    const VI* vi = nullptr;
+    DebuggerServices debuggerServices;
+    std::function<void(const DrawCallKey&)> promoteDrawCall;
 
     // Texture dumping: the renderer state's dump folder (empty: not dumping) and dumped hashes.
     std::filesystem::path* textureDumpFolder = nullptr;
@@ -72,6 +83,10 @@ public:
     // One frame of the window; nothing while the inspector is closed.
     void draw(const GameEditorContext& context);
 
+    // The renderer's debugger record: lives as long as the renderer, read by its state for the pause
+    // and the view snapshot.
+    Debugger debugger;
+
 private:
     // What one frame changed.
     struct Marks {
@@ -83,12 +98,16 @@ private:
 
     void drawConfigurationTab(const GameEditorContext& context, const Inspector& inspector, Marks& marks);
     void drawTexturesTab(const GameEditorContext& context);
-    void drawDebuggerTab();
+    void drawDebuggerTab(const GameEditorContext& context);
+    // Flies the free camera and picks draw calls under a right click, on the game's image outside the
+    // window; true when the pick popup chose a draw call to focus.
+    bool drawOverGame(const GameEditorContext& context, const Inspector& inspector);
     void drawRenderTab(const GameEditorContext& context, const Inspector& inspector);
     static void handOver(const GameEditorContext& context, const Marks& marks);
 
     // The colour format the renderer started with (the first frame's); 3 until then.
     std::int32_t initialColorFormat_ = 3;
+    DebuggerCamera::Cursor lastCursor_;
 };
 
 } // namespace Lumara

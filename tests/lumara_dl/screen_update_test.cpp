@@ -4,6 +4,7 @@
 #include "lumara/app/enhancement_configuration.h"
 #include "lumara/app/user_configuration.h"
 #include "lumara/dl/state.h"
+#include "lumara/frame/debugger_snapshot.h"
 #include "lumara/frame/present_queue.h"
 #include "lumara/frame/render_worker.h"
 #include "lumara/frame/workload.h"
@@ -194,3 +195,83 @@ TEST_F(ScreenUpdateTest, AShownFramebufferTheCPUWroteIsUploadedForThePresent) {
 }
 
 } // namespace
+
+// The debugger as the state sees it: paused or not, counting the snapshots it hands over.
+class ScriptedDebugger : public Lumara::DebuggerSnapshot {
+public:
+    bool paused = false;
+    mutable std::vector<bool> workloadRepeats;
+    bool isPaused() const override { return paused; }
+    void copySnapshot(Lumara::Workload& workload, bool repeat) const override {
+        workload.pauseWeight = 0.25f;
+        workloadRepeats.push_back(repeat);
+    }
+    void copySnapshot(Lumara::Present& present) const override {
+        present.alternativeAddress = 0x4000;
+        present.alternativeValid = true;
+    }
+};
+
+class PausedScreenUpdateTest : public ScreenUpdateTest {
+protected:
+    PausedScreenUpdateTest() {
+        user.developerMode = true;
+        Lumara::StateServices services;
+        services.workloadQueue = &queue;
+        services.presentQueue = &presents;
+        services.enhancementConfig = &enhancement;
+        services.userConfig = &user;
+        services.debugger = &debugger;
+        services.developerFrame = [this](Lumara::Workload& workload) {
+            drawnOn.push_back(&workload);
+            if (resumeInFrame) debugger.paused = false;
+        };
+        state.setup(services);
+    }
+
+    ScriptedDebugger debugger;
+    std::vector<Lumara::Workload*> drawnOn;
+    bool resumeInFrame = false;
+};
+
+TEST_F(PausedScreenUpdateTest, PausedBeforeTheFirstFrameReadsNoRegisters) {
+    debugger.paused = true;
+    state.updateScreen(shown(2), false);
+    EXPECT_EQ(presents.publishedCount(), 0u);
+    EXPECT_TRUE(drawnOn.empty());
+}
+
+TEST_F(PausedScreenUpdateTest, APausedUpdateDrawsTheLastFrameAgainWithTheDebuggersSettings) {
+    const VI first = shown(2);
+    state.updateScreen(first, false);
+    ASSERT_EQ(presents.publishedCount(), 1u);
+    EXPECT_TRUE(lastPresent().alternativeValid); // every present carries the viewed framebuffer
+    EXPECT_EQ(lastPresent().alternativeAddress, 0x4000u);
+    // A frame was handed over and both threads are done with it.
+    state.workloadCounter = 1;
+    state.lastWorkloadCursor = 0;
+    queue.setProcessedWorkloadId(1);
+    presents.setProcessedPresentId(1);
+
+    debugger.paused = true;
+    state.updateScreen(shown(3), false);
+    Lumara::Workload& last = queue.workloads()[0];
+    ASSERT_EQ(drawnOn, std::vector<Lumara::Workload*>{&last});
+    EXPECT_EQ(debugger.workloadRepeats, std::vector<bool>{true});
+    EXPECT_EQ(last.repeat, 1u);
+    EXPECT_EQ(last.id, 2u);
+    EXPECT_EQ(last.pauseWeight, 0.25f);
+    const Lumara::Present& repeated = presents.slot(0);
+    EXPECT_EQ(repeated.repeat, 1u);
+    EXPECT_EQ(repeated.workloadId, 2u); // it waits for the repeated workload's image
+    EXPECT_FALSE(repeated.vi.differs(first)); // the registers were not read
+    EXPECT_FALSE(state.lastVI.differs(first));
+
+    // Resumed in the editor's frame: the update goes on and reads the new registers.
+    queue.setProcessedWorkloadId(2);
+    presents.setProcessedPresentId(2);
+    resumeInFrame = true;
+    state.updateScreen(shown(3), false);
+    EXPECT_EQ(drawnOn.size(), 2u);
+    EXPECT_FALSE(state.lastVI.differs(shown(3)));
+}

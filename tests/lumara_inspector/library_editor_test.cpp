@@ -1,6 +1,7 @@
 // The common library editor flow, driven through the scene library's editor: rename, new preset,
 // delete, and loading and saving through the file dialogs.
 #include "imgui_harness.h"
+#include "scripted_file_dialog.h"
 #include "lumara/inspector/preset_scene_inspector.h"
 
 #include <gtest/gtest.h>
@@ -12,26 +13,7 @@ namespace {
 
 using zanth::test::ImGuiHarness;
 
-// Answers each dialog with the next prepared path (empty: cancelled) and counts the questions.
-class ScriptedFileDialog : public Lumara::FileDialog {
-public:
-    std::filesystem::path openFile(std::span<const Filter> filters) override { return answer(filters); }
-    std::filesystem::path saveFile(std::span<const Filter> filters) override { return answer(filters); }
-
-    std::vector<std::filesystem::path> answers;
-    int asked = 0;
-    std::vector<Filter> lastFilters;
-
-private:
-    std::filesystem::path answer(std::span<const Filter> filters) {
-        lastFilters.assign(filters.begin(), filters.end());
-        ++asked;
-        if (answers.empty()) return {};
-        std::filesystem::path next = answers.front();
-        answers.erase(answers.begin());
-        return next;
-    }
-};
+using zanth::test::ScriptedFileDialog;
 
 class LibraryEditor : public ::testing::Test {
 protected:

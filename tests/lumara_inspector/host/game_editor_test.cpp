@@ -6,10 +6,16 @@
 #include "lumara/inspector/inspector_toggle.h"
 #include "tests/lumara_inspector/imgui_harness.h"
 #include "tests/support/recording_device.h"
+#include "lumara/frame/render_worker.h"
+#include "lumara/frame/workload.h"
+#include "lumara/textures/texture_cache.h"
+#include "tests/host/temp_folder.h"
+#include "tests/lumara_inspector/scripted_file_dialog.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <fstream>
 #include <mutex>
 
 namespace {
@@ -205,6 +211,108 @@ TEST_F(GameEditorTest, StartingDumpingWithTheFolderPickerCancelledOnlyEmptiesThe
     EXPECT_EQ(dumpFolder, std::filesystem::path("/tmp/dumps"));
     ASSERT_TRUE(harness->click("Stop dumping textures"));
     EXPECT_TRUE(dumpFolder.empty());
+}
+
+// The Textures tab over a texture cache on the recording device, with folder packs that hold only
+// their database: what loads, what the single folder's defaults show, and unloading.
+class GameEditorPacksTest : public GameEditorTest {
+protected:
+    void SetUp() override {
+        GameEditorTest::SetUp();
+        direct = std::make_unique<Lumara::RenderWorker>(&device, "Texture Direct", ferrin::RenderCommandListType::DIRECT);
+        copy = std::make_unique<Lumara::RenderWorker>(&device, "Texture Copy", ferrin::RenderCommandListType::COPY);
+        cache = std::make_unique<Lumara::TextureCache>(direct.get(), copy.get(), 1, nullptr);
+        context.debuggerServices.textureCache = cache.get();
+        context.debuggerServices.fileDialog = &dialog;
+        ASSERT_TRUE(harness->click("Textures", "Configuration"));
+    }
+    void TearDown() override {
+        GameEditorTest::TearDown();
+        cache.reset();
+    }
+
+    std::filesystem::path pack(const std::string& name) {
+        const std::filesystem::path path = folder.path() / name;
+        std::filesystem::create_directories(path);
+        std::ofstream(path / "lumara.json") << R"({"textures": []})";
+        return path;
+    }
+    std::string pathLine(const std::filesystem::path& path) {
+        return "Texture replacement path: " + path.string();
+    }
+
+    zanth_test::TempFolder folder;
+    zanth::test::ScriptedFileDialog dialog;
+    std::unique_ptr<Lumara::RenderWorker> direct;
+    std::unique_ptr<Lumara::RenderWorker> copy;
+    std::unique_ptr<Lumara::TextureCache> cache;
+};
+
+TEST_F(GameEditorPacksTest, LoadPacksWithTheFirstDialogCancelledLoadsNothing) {
+    ASSERT_TRUE(harness->click("Load packs"));
+    EXPECT_EQ(dialog.asked, 1);
+    ASSERT_EQ(dialog.lastFilters.size(), 1u);
+    EXPECT_EQ(dialog.lastFilters[0].name, "LMZ Files");
+    EXPECT_FALSE(harness->shows("Unload textures"));
+}
+
+TEST_F(GameEditorPacksTest, ASingleFolderShowsItsEditableDefaultsUntilUnloaded) {
+    const std::filesystem::path only = pack("only");
+    context.pickFolder = [&] { return only; };
+    ASSERT_TRUE(harness->click("Load directory"));
+    EXPECT_TRUE(harness->shows(pathLine(only)));
+    EXPECT_TRUE(harness->shows("Remove unused entries"));
+    EXPECT_FALSE(harness->shows("Properties can only be edited when loading a texture pack as a single directory."));
+    EXPECT_FALSE(harness->shows("Operation modes other than 'Stream' are not good for performance."));
+
+    choose("Default Operation", "Stall");
+    {
+        std::lock_guard lock(cache->textureMapMutex);
+        EXPECT_EQ(cache->textureMap.replacementMap.database.config.defaultOperation, Lumara::ReplacementOperation::Stall);
+    }
+    harness->idle(2);
+    EXPECT_TRUE(harness->shows("Operation modes other than 'Stream' are not good for performance."));
+    EXPECT_TRUE(harness->shows("Only set this if you know what you're doing!"));
+
+    ASSERT_TRUE(harness->click("Unload textures"));
+    EXPECT_FALSE(harness->shows(pathLine(only)));
+    EXPECT_FALSE(harness->shows("Unload textures"));
+}
+
+TEST_F(GameEditorPacksTest, LoadDirectoriesTakesEveryChosenFolderInOrderAndLocksTheDefaults) {
+    const std::filesystem::path first = pack("first");
+    const std::filesystem::path second = pack("second");
+    std::vector<std::filesystem::path> answers = {first, second, {}};
+    context.pickFolder = [&] {
+        const std::filesystem::path next = answers.front();
+        answers.erase(answers.begin());
+        return next;
+    };
+    ASSERT_TRUE(harness->click("Load directories"));
+    const auto firstLine = harness->find(pathLine(first));
+    const auto secondLine = harness->find(pathLine(second));
+    ASSERT_TRUE(firstLine && secondLine);
+    EXPECT_LT(firstLine->min.y, secondLine->min.y);
+    EXPECT_TRUE(harness->shows("Properties can only be edited when loading a texture pack as a single directory."));
+    EXPECT_FALSE(harness->shows("Remove unused entries"));
+}
+
+TEST_F(GameEditorTest, TheDebuggerTabDrawsTheDebuggerOverTheGivenWorkload) {
+    Lumara::Workload workload;
+    Lumara::VI vi;
+    context.workload = &workload;
+    context.vi = &vi;
+    ASSERT_TRUE(harness->click("Debugger", "Configuration"));
+    ASSERT_TRUE(harness->click("Pause (F4)"));
+    EXPECT_TRUE(editor.debugger.paused);
+    EXPECT_TRUE(harness->shows("Resume (F4)"));
+
+    // Opening the inspector turns the free camera off.
+    editor.debugger.camera.enabled = true;
+    opened = true;
+    harness->idle(1);
+    EXPECT_FALSE(editor.debugger.camera.enabled);
+    EXPECT_FALSE(opened);
 }
 
 TEST_F(GameEditorTest, TheRenderTabShowsAveragesPoolFiguresAndDeviceFacts) {
