@@ -55,6 +55,7 @@ void link_subsystems() {
 
     gfx::ContextServices renderer;
     renderer.install_render_hooks = &ui::install_render_hooks;
+    renderer.ui_owns_input = &ui::owns_input;
     renderer.trace_task = &dltrace::trace_task;
     renderer.canary_enabled = &dlcanary::enabled;
     renderer.canary_snapshot = &dlcanary::snapshot;

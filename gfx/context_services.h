@@ -14,6 +14,9 @@ namespace zanth::gfx {
 struct ContextServices {
     // The menus' render hooks, registered before the renderer is set up.
     void (*install_render_hooks)() = nullptr;
+    // Whether the menu or the first-run hint is on screen, asked at each screen update: while it is,
+    // the present queue keeps presenting when the game shows no new frame.
+    bool (*ui_owns_input)() = nullptr;
     // The display-list tracer, told of each graphics task before the renderer parses it: (RDRAM, task
     // number from 0, microcode text address, display-list address, data size).
     void (*trace_task)(std::uint8_t* rdram, std::uint32_t task, std::uint32_t ucode, std::uint32_t list,

@@ -1,7 +1,8 @@
 // One video-interface update: the frame count the status lines and the console read, the frames dumped
-// for the options, the console's shots, waits and "edges" captures, whether presenting is on, and the
-// renderer's screen update.
+// for the options, the console's shots, waits and "edges" captures, whether presenting is on, whether the
+// menus need frames presented, and the renderer's screen update.
 #include "gfx/console_link.h"
+#include "gfx/context_services.h"
 #include "gfx/lumara_context.h"
 #include "gfx/present_capture.h"
 #include "gfx/vi_frame.h"
@@ -65,9 +66,11 @@ void ZanthLumaraContext::update_screen() {
     }
 
     const bool present_enabled = stats.window_visible.load() != 0 || zanth::launch_options().always_present;
-    // The present-enabled and draw-menus flags go to the present thread when it lands; the stand-in
-    // present queue shows nothing either way.
 
+    if (application_ != nullptr && application_->presentQueue != nullptr) {
+        const auto owns_input = zanth::gfx::context_services().ui_owns_input;
+        application_->presentQueue->setUIPresent(owns_input != nullptr && owns_input());
+    }
     if (application_ != nullptr) application_->updateScreen();
     if (!present_enabled) stats.skipped_presents.fetch_add(1);
 

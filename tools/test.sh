@@ -38,7 +38,7 @@ prune_objects build-asan
 # Only the suites this stage runs are built: each builds the programs and fixtures its tests start.
 tsan_suites=(runtime_tests mods_tests input_tests end_to_end_tests ferrin_vulkan_tests lumara_frame_tests
              lumara_frame_vulkan_tests lumara_textures_vulkan_tests lumara_application_vulkan_tests
-             gfx_vulkan_tests gfx_tests ftime_tests latency_tests lumara_inspector_host_tests)
+             gfx_vulkan_tests gfx_tests ftime_tests latency_tests lumara_inspector_host_tests ui_tests)
 bash tools/build.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DZANTH_WERROR=ON -DZANTH_SANITIZE=thread \
   -DZANTH_BUILD_TESTS=ON -DZANTH_BUILD_BENCH=OFF -- --target "${tsan_suites[@]}"
 (cd build-tsan && run_ctest -L "$(IFS='|'; echo "${tsan_suites[*]}")")

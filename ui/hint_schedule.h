@@ -1,5 +1,5 @@
-// When the first-run hint shows: 3 to 15 seconds after the renderer comes up, on the first start
-// only. The marker "ui-hint-shown" in the settings folder remembers that a start scheduled it;
+// When the first-run hint shows: 3 to 15 seconds after the renderer comes up (the draw hook counts
+// them again from the first frame it draws), on the first start only. The marker "ui-hint-shown" in the settings folder remembers that a start scheduled it;
 // ZANTH_MENU_HINT starting with "1" shows it anyway, and any value keeps the marker from being written.
 #pragma once
 

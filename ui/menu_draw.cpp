@@ -3,6 +3,7 @@
 // shows the first-run hint in its window of time, publishes what the menu shows, and renders the
 // context over the frame when anything of the menu is visible.
 #include "ui/event_queue.h"
+#include "ui/hint_schedule.h"
 #include "ui/menu_host.h"
 #include "ui/menu_state.h"
 #include "ui/sdl_to_doc_input.h"
@@ -38,6 +39,19 @@ void follow_open_flag(MenuHost& host, bool open) {
     }
 }
 
+// The hint's time runs from the first frame drawn, not from the renderer's setup: on a first start
+// whose shaders keep the first frame back past the hint's time it would otherwise never show.
+void start_hint_time(MenuHost& host) {
+    host.frame_drawn = true;
+    if (host.hint_end_ns == 0) return;
+    MenuState& state = menu_state();
+    const std::int64_t now = steady_now_ns();
+    host.hint_start_ns = now + hint_delay_ns;
+    host.hint_end_ns = now + hint_until_ns;
+    state.shared_hint_start_ns.store(host.hint_start_ns);
+    state.shared_hint_end_ns.store(host.hint_end_ns);
+}
+
 // Whether the hint counts as visible this frame; shows or hides its document to match.
 bool update_hint(MenuHost& host, bool open) {
     if (host.hint_doc == nullptr) return false;
@@ -69,6 +83,7 @@ void render_hook_draw(ferrin::RenderCommandList* commandList, ferrin::RenderFram
     if (found == nullptr || found->context == nullptr) return;
     MenuHost& host = *found;
     MenuState& state = menu_state();
+    if (!host.frame_drawn) start_hint_time(host);
     const bool open = state.menu_open.load();
     if (open != host.last_open) follow_open_flag(host, open);
 

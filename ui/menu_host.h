@@ -27,6 +27,7 @@ struct MenuHost {
     bool last_open = false;
     std::int64_t hint_start_ns = 0;
     std::int64_t hint_end_ns = 0; // 0: no hint, or the menu was opened
+    bool frame_drawn = false;     // the hint's time starts at the first draw
     std::int32_t last_width = 0;
     std::int32_t last_height = 0;
     std::int32_t held_nav_key = 0; // SDL key code held through a controller button; 0 none

@@ -6,6 +6,8 @@
 #include "lumara/app/steady_clock.h"
 #include "lumara/frame/shared_frame_resources.h"
 
+#include <chrono>
+
 namespace Lumara {
 
 namespace {
@@ -122,14 +124,42 @@ void PresentQueue::releaseSlot() {
     releaseCondition_.notify_all();
 }
 
-bool PresentQueue::takeSlot(uint32_t& slot, bool& moreQueued) {
+void PresentQueue::setUIPresent(bool on) {
+    if (uiPresent_.load() == on) return;
+    {
+        // Changed under the queue mutex so that the thread cannot miss it between its test and its sleep.
+        std::lock_guard lock(queueMutex_);
+        uiPresent_ = on;
+    }
+    queueCondition_.notify_all();
+}
+
+PresentQueue::Take PresentQueue::takeSlot(uint32_t& slot, bool& moreQueued, int64_t againAt) {
     std::unique_lock lock(queueMutex_);
-    queueCondition_.wait(lock, [this] { return readCursor_ != writeCursor_ || !running_; });
-    if (!running_) return false;
+    while (readCursor_ == writeCursor_ && running_) {
+        if (!uiPresent_.load()) {
+            queueCondition_.wait(lock);
+            continue;
+        }
+        const int64_t left = againAt - now();
+        if (left <= 0) return Take::Again;
+        queueCondition_.wait_for(lock, std::chrono::nanoseconds(left));
+    }
+    if (!running_) return Take::Stopped;
     slot = readCursor_;
     readCursor_ = nextSlot(readCursor_);
     moreQueued = writeCursor_ != readCursor_;
-    return true;
+    return Take::Slot;
+}
+
+void PresentQueue::keepShown(const Present& present) {
+    lastShown_.vi = present.vi;
+    lastShown_.imageBytes = present.imageBytes;
+    lastShown_.alternativeAddress = present.alternativeAddress;
+    lastShown_.alternativeValid = present.alternativeValid;
+    lastShown_.repeat = 1;
+    lastShown_.id = present.id;
+    lastShown_.workloadId = present.workloadId;
 }
 
 uint32_t PresentQueue::seriesOf(const Present& present) {

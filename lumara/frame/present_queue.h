@@ -3,7 +3,9 @@
 // finds the render target of the framebuffer the console shows, draws it and every interpolated frame
 // of its series through the video-output pass onto the window's swap chain (with the menus' draw hook
 // and the inspector on top), paces presents to the target rate while frames are interpolated, and
-// reads presented frames back for the host's capture callback when asked.
+// reads presented frames back for the host's capture callback when asked. While the UI-present flag is
+// set (the menu or the first-run hint is up) the thread also shows the last present again once a
+// display period passes without a new one, so that the menus' draw hook keeps drawing.
 //
 // Up to three published presents wait unreleased (the release cursor starts at the read cursor); a
 // present overtaken by a newer one is skipped, its id still published. Until setup starts the thread,
@@ -134,6 +136,10 @@ public:
     uint64_t publishedCount() const { return published_.load(); }
     Present& slot(uint32_t index) { return presents_[index % SlotCount]; }
 
+    // The screen update's word on whether the menus are on screen; setting it wakes the thread.
+    void setUIPresent(bool on);
+    bool uiPresent() const { return uiPresent_.load(); }
+
     // Replaces the host's callback; an empty one ends captures with readback.
     void setCaptureCallback(CaptureCallback callback);
     // Owned from now on; null removes it.
@@ -179,14 +185,25 @@ private:
         uint32_t targetRefreshRate = 0;
     };
 
+    enum class Take { Stopped, Slot, Again };
+
     void threadLoop();
-    // Takes the next published slot; false when the queue stopped.
-    bool takeSlot(uint32_t& slot, bool& moreQueued);
+    // Takes the next published slot. While the UI-present flag is set and none is published by
+    // `againAt` (clock time), answers Again: the last present is to be shown once more.
+    Take takeSlot(uint32_t& slot, bool& moreQueued, int64_t againAt);
+    // One display period after the last window frame or repeat for the UI.
+    int64_t nextAgainTime();
+    // Resizes the swap chain when it asks, and keeps the display rate known.
+    void keepSwapChain(bool& swapChainGood);
     void createSemaphores();
     // Drains the worker, resizes the swap chain and records the new size in the shared resources.
     void resizeSwapChain(bool& swapChainGood);
     void detectRefreshRate();
-    void present(uint32_t slot, bool& swapChainGood);
+    // `again`: the last present shown once more for the UI, which counts as no new frame of the game
+    // (no series, capture or id is touched).
+    void present(Present& present, bool again, bool& swapChainGood);
+    // Copies what a shown slot showed into lastShown_.
+    void keepShown(const Present& present);
     Settings readSettings();
     // Draws the CPU's writes that the present carries into the shown framebuffer's target.
     void performOperations(Present& present, const Settings& settings);
@@ -226,6 +243,7 @@ private:
     std::condition_variable queueCondition_;   // a present was published, or the queue stopped
     std::condition_variable releaseCondition_; // a slot was released, or the queue stopped
     std::atomic<uint64_t> published_{0};
+    std::atomic<bool> uiPresent_{false}; // changed under queueMutex_
 
     ProcessedId presentedId_;
     std::mutex presentMutex_; // held while one slot is presented
@@ -249,6 +267,9 @@ private:
     bool displayTiming_ = false;
     uint32_t lastSwapChainRate_ = 0xFFFFFFFF;
     int64_t lastPresentTime_ = 0; // 0: none yet
+    int64_t lastAgainTime_ = 0;   // of the last repeat for the UI; 0: none yet
+    // The last shown present, without its operations: slots go back to the producer once shown.
+    Present lastShown_;
     Framebuffer ownFramebuffer_;        // stands for an image no tracked framebuffer covers
     ScratchTexturePool ramUploadPool_;  // that image's uploads
     ScratchTexturePool operationsPool_; // the presents' framebuffer operations

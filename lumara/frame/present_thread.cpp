@@ -16,6 +16,8 @@ namespace Lumara {
 namespace {
 
 constexpr uint32_t unknownRate = 0xFFFFFFFF;
+// The rate of repeats for the UI while the display's is not known.
+constexpr uint32_t fallbackRate = 60;
 
 void textureBarrier(ferrin::RenderCommandList& list, ferrin::RenderTexture* texture, ferrin::RenderTextureLayout layout) {
     const ferrin::RenderTextureBarrier barrier{texture, layout};
@@ -36,27 +38,18 @@ void PresentQueue::threadLoop() {
 
     uint32_t slot = 0;
     bool moreQueued = false;
-    while (takeSlot(slot, moreQueued)) {
-        Present& present = presents_[slot];
+    for (;;) {
+        const Take taken = takeSlot(slot, moreQueued, nextAgainTime());
+        if (taken == Take::Stopped) break;
         std::lock_guard presentLock(presentMutex_);
-
-        bool rateMayHaveChanged = context_.window != nullptr && context_.window->detectWindowMoved();
-        if (swapChain.needsResize() || !swapChainGood) {
-            resizeSwapChain(swapChainGood);
-            rateMayHaveChanged = true;
-        }
-        if (rateMayHaveChanged) detectRefreshRate();
-        if (displayTiming_) {
-            uint32_t rate = swapChain.getRefreshRate();
-            if (rate == 0) rate = unknownRate;
-            if (rate != lastSwapChainRate_) {
-                const uint32_t windowRate = context_.window != nullptr ? context_.window->getRefreshRate() : unknownRate;
-                std::lock_guard lock(context_.sharedResources->settingsMutex);
-                context_.sharedResources->displayRefreshRate = std::min(rate, windowRate);
-                lastSwapChainRate_ = rate;
-            }
+        keepSwapChain(swapChainGood);
+        if (taken == Take::Again) {
+            lastAgainTime_ = now();
+            if (running_ && !swapChain.isEmpty()) this->present(lastShown_, true, swapChainGood);
+            continue;
         }
 
+        Present& present = presents_[slot];
         const bool skip = moreQueued || swapChain.isEmpty();
         if (context_.workloadQueue != nullptr) context_.workloadQueue->waitForWorkloadId(present.workloadId);
         if (running_) {
@@ -64,7 +57,8 @@ void PresentQueue::threadLoop() {
                 skipPendingFrames(present);
                 setProcessedPresentId(present.id);
             } else {
-                this->present(slot, swapChainGood);
+                this->present(present, false, swapChainGood);
+                keepShown(present);
             }
         }
 
@@ -94,6 +88,36 @@ void PresentQueue::threadLoop() {
         worker.commandQueue->executeCommandLists(lists, 1, waits, 1, nullptr, 0, worker.commandFence.get());
         worker.wait();
     }
+}
+
+void PresentQueue::keepSwapChain(bool& swapChainGood) {
+    ferrin::RenderSwapChain& swapChain = *context_.swapChain;
+    bool rateMayHaveChanged = context_.window != nullptr && context_.window->detectWindowMoved();
+    if (swapChain.needsResize() || !swapChainGood) {
+        resizeSwapChain(swapChainGood);
+        rateMayHaveChanged = true;
+    }
+    if (rateMayHaveChanged) detectRefreshRate();
+    if (displayTiming_) {
+        uint32_t rate = swapChain.getRefreshRate();
+        if (rate == 0) rate = unknownRate;
+        if (rate != lastSwapChainRate_) {
+            const uint32_t windowRate = context_.window != nullptr ? context_.window->getRefreshRate() : unknownRate;
+            std::lock_guard lock(context_.sharedResources->settingsMutex);
+            context_.sharedResources->displayRefreshRate = std::min(rate, windowRate);
+            lastSwapChainRate_ = rate;
+        }
+    }
+}
+
+int64_t PresentQueue::nextAgainTime() {
+    uint32_t rate = 0;
+    {
+        std::lock_guard lock(context_.sharedResources->settingsMutex);
+        rate = context_.sharedResources->displayRefreshRate;
+    }
+    if (rate == 0 || rate == unknownRate) rate = fallbackRate;
+    return std::max(lastPresentTime_, lastAgainTime_) + 1'000'000'000 / int64_t{rate};
 }
 
 void PresentQueue::createSemaphores() {
@@ -270,8 +294,7 @@ void PresentQueue::performOperations(Present& present, const Settings& settings)
     shared.framebufferManager.performOperations(operationContext, present.framebufferOperations);
 }
 
-void PresentQueue::present(uint32_t slot, bool& swapChainGood) {
-    Present& present = presents_[slot];
+void PresentQueue::present(Present& present, bool again, bool& swapChainGood) {
     SharedFrameResources& shared = *context_.sharedResources;
     const Settings settings = readSettings();
     const uint32_t sampleCount = shared.renderTargetManager.multisampling().sampleCount;
@@ -281,6 +304,8 @@ void PresentQueue::present(uint32_t slot, bool& swapChainGood) {
     const uint32_t seriesIndex = seriesOf(present);
     std::unique_lock sharedLock(shared.presentMutex, std::defer_lock);
     RenderTarget* const target = chooseImage(present, settings, frames, seriesIndex, sharedLock);
+    // The series' other frames were shown with the present, and their targets may hold a newer one's.
+    if (again) frames = 1;
 
     if (swapChainFramebuffers_.empty()) {
         ferrin::RenderSwapChain& swapChain = *context_.swapChain;
@@ -318,13 +343,13 @@ void PresentQueue::present(uint32_t slot, bool& swapChainGood) {
                 lastFrame = true;
                 image = nullptr;
             }
-        } else if (frames == 1) {
+        } else if (frames == 1 && !again) {
             std::lock_guard seriesLock(shared.seriesMutex);
             hasNewPresented = true;
             newPresented = shared.frameSeries[seriesIndex].total;
         }
 
-        if (!lastFrame) {
+        if (!lastFrame && !again) {
             const uint64_t count = captureCounter.fetch_add(1);
             const int32_t interval = captureInterval.load();
             const bool due = (captureOnce.load() && image != nullptr) ||
@@ -360,7 +385,7 @@ void PresentQueue::present(uint32_t slot, bool& swapChainGood) {
             }
             shared.seriesCondition.notify_all();
         }
-        if (i == 0) setProcessedPresentId(present.id);
+        if (i == 0 && !again) setProcessedPresentId(present.id);
 
         if (drawn && swapChainGood) {
             pace(settings);

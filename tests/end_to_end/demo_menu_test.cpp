@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -153,22 +154,24 @@ TEST_F(DemoMenu, EscapeOpensThePanelKeysStayFromTheGameAndEscapeClosesIt) {
     quit(console);
 }
 
-// The hint's time is the renderer's, not the game's: from 3 s to 15 s after the renderer came up. The
-// screen is read back over and over from the start, so a slow game does not hide it.
+// The hint's time runs from the first frame the renderer shows: from 3 s to 15 s after it. That frame
+// follows the game's first screen update, which a sanitizer build holds back while its shaders are
+// built; from that update on the screen is read back over and over until the hint shows. The limit
+// only ends a run whose hint never comes; it is twice the hint's time.
 TEST_F(DemoMenu, TheHintShowsOnTheFirstStartOnly) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "under a sanitizer the renderer's first frames wait for its shaders past the hint's time";
-#endif
     const fs::path marker = settings_ / "ui-hint-shown";
     EXPECT_FALSE(fs::exists(marker));
     {
         Console console(ZANTH_PROGRAM, words(), on_display());
+        console.send("wait 1");
+        ASSERT_TRUE(console.reply("ok wait").starts_with("ok wait frames="));
         const Geometry g = window();
         // The middle of the hint box, 4 pixels below its top edge at 85 % of the window's height.
         const int x = g.x + g.width / 2;
         const int y = g.y + g.height * 85 / 100 + 4;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         bool seen = false;
-        for (int shot = 0; shot < 400 && !seen; ++shot) seen = pixel(x, y).near(hint_colour);
+        while (!seen && std::chrono::steady_clock::now() < limit) seen = pixel(x, y).near(hint_colour);
         EXPECT_TRUE(seen) << "the hint never showed";
         quit(console);
     }

@@ -1,8 +1,9 @@
 // The present ring and the "Lumara Present" thread on the recording device: publishing without a
 // thread, the producer's wait on the fourth unreleased present, skipping an overtaken present, black
 // frames for invisible registers, capture intervals with a test callback, pacing with an injected
-// clock and sleep, the frames of an interpolated series (and an abandoned one), and shutdown with
-// waiters. Gated by workload ids, never by time; run under ThreadSanitizer too.
+// clock and sleep, the frames of an interpolated series (and an abandoned one), the last image shown
+// again for the menus at the display rate, and shutdown with waiters. Gated by workload ids and hook
+// calls, never by time; run under ThreadSanitizer too.
 #include "lumara/frame/present_queue.h"
 
 #include "lumara/frame/render_hooks.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -72,8 +74,9 @@ protected:
         return static_cast<ferrin_recording::RecordingSwapChain&>(*swapChain_);
     }
 
-    void start() {
-        queue_->setClock([this] { return clock_.fetch_add(1'000'000) + 1'000'000; });
+    // `fakeClock` false keeps the clock the queue has: the steady one, or one the test set.
+    void start(bool fakeClock = true) {
+        if (fakeClock) queue_->setClock([this] { return clock_.fetch_add(1'000'000) + 1'000'000; });
         queue_->setSleepUntil([this](int64_t deadline) {
             std::lock_guard lock(sleepsMutex_);
             sleeps_.push_back(deadline);
@@ -393,6 +396,103 @@ TEST_F(PresentQueueTest, ARepeatIsShownAgainButNeverReleased) {
     for (uint64_t id = 3; id <= 6; ++id) show(id);
     EXPECT_EQ(swapChain().presented.size(), 6u);
     EXPECT_EQ(queue_->presentedId(), 6u);
+}
+
+// Counts the menus' draws, so that a test can wait for the next ones.
+std::mutex menuDrawsMutex;
+std::condition_variable menuDrawn;
+uint64_t menuDraws = 0;
+
+void countMenuDraw(ferrin::RenderCommandList*, ferrin::RenderFramebuffer*) {
+    {
+        std::lock_guard lock(menuDrawsMutex);
+        ++menuDraws;
+    }
+    menuDrawn.notify_all();
+}
+
+uint64_t menuDrawCount() {
+    std::lock_guard lock(menuDrawsMutex);
+    return menuDraws;
+}
+
+void waitForMenuDraws(uint64_t count) {
+    std::unique_lock lock(menuDrawsMutex);
+    menuDrawn.wait(lock, [count] { return menuDraws >= count; });
+}
+
+class UIPresentTest : public PresentQueueTest {
+protected:
+    void SetUp() override {
+        {
+            std::lock_guard lock(menuDrawsMutex);
+            menuDraws = 0;
+        }
+        Lumara::setRenderHooks(nullptr, &countMenuDraw, nullptr);
+        std::lock_guard lock(shared_.settingsMutex);
+        shared_.displayRefreshRate = 60;
+    }
+    void TearDown() override {
+        queue_->stop();
+        Lumara::setRenderHooks(nullptr, nullptr, nullptr);
+    }
+
+    std::atomic<int64_t> heldClock_{1'000'000'000};
+
+    bool drawsTheTarget() {
+        const std::vector<std::string> names = lastWindowFrame();
+        return std::find(names.begin(), names.end(), "drawInstanced") != names.end();
+    }
+};
+
+TEST_F(UIPresentTest, TheLastImageIsShownAgainWhileTheFlagIsSet) {
+    renderedFramebuffer();
+    queue_->setUIPresent(true);
+    start(false);
+    // Before the game's first present: black frames with the menus over them.
+    waitForMenuDraws(2);
+    queue_->barrier();
+    EXPECT_FALSE(drawsTheTarget());
+    EXPECT_EQ(queue_->presentedId(), 0u);
+
+    show(1, visibleRegisters());
+    const uint64_t shown = menuDrawCount();
+    const uint64_t counted = queue_->captureCounter.load();
+    waitForMenuDraws(shown + 3);
+    queue_->setUIPresent(false);
+    queue_->barrier();
+    EXPECT_TRUE(drawsTheTarget()) << "the repeats show the game's last image";
+    EXPECT_EQ(queue_->presentedId(), 1u);
+    EXPECT_EQ(queue_->captureCounter.load(), counted) << "a repeat is no frame of the game";
+    EXPECT_GE(queue_->framesPresented.load(), shown + 3);
+    {
+        std::lock_guard lock(shared_.seriesMutex);
+        EXPECT_EQ(shared_.frameSeries[shared_.currentSeries].presented,
+                  shared_.frameSeries[shared_.currentSeries].total);
+    }
+
+    // Cleared: only the game's presents draw. Six display periods give a repeat every chance to show.
+    const uint64_t cleared = menuDrawCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    show(2, visibleRegisters());
+    EXPECT_EQ(menuDrawCount(), cleared + 1);
+    EXPECT_EQ(swapChain().presented.size(), queue_->framesPresented.load());
+}
+
+// On a clock that stands still no display period passes, so no repeat follows the first; one period
+// later exactly one does.
+TEST_F(UIPresentTest, RepeatsWaitForTheDisplayPeriodOnTheQueuesClock) {
+    queue_->setClock([this] { return heldClock_.load(); });
+    queue_->setUIPresent(true);
+    start(false);
+    waitForMenuDraws(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(menuDrawCount(), 1u) << "a repeat came before the display period passed";
+
+    heldClock_ += 1'000'000'000 / 60;
+    waitForMenuDraws(2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(menuDrawCount(), 2u);
 }
 
 TEST_F(PresentQueueTest, StoppingReleasesWaitersForPresentIds) {

@@ -260,6 +260,33 @@ TEST_F(MenuHostTest, TheHintShowsInItsWindowUntilTheMenuIsOpened) {
     EXPECT_FALSE(owns_input());
 }
 
+// A first frame that comes after the hint's time since the renderer's setup (shaders still being
+// built) starts that time afresh: the hint still shows 3 s later. Cancelled or unscheduled hints stay so.
+TEST_F(MenuHostTest, TheHintsTimeStartsAtTheFirstFrameDrawn) {
+    init();
+    host().hint_start_ns = steady_now_ns() - hint_until_ns; // as if the setup were 18 s ago
+    host().hint_end_ns = steady_now_ns() - (hint_until_ns - hint_delay_ns);
+    const std::int64_t before = steady_now_ns();
+    EXPECT_EQ(draw(), 0u);
+    EXPECT_GE(host().hint_start_ns, before + hint_delay_ns);
+    EXPECT_EQ(host().hint_end_ns - host().hint_start_ns, hint_until_ns - hint_delay_ns);
+    EXPECT_EQ(menu_state().shared_hint_start_ns.load(), host().hint_start_ns);
+    EXPECT_EQ(menu_state().shared_hint_end_ns.load(), host().hint_end_ns);
+
+    // Later frames keep the time; one moved into the window shows the hint.
+    host().hint_start_ns = steady_now_ns() - 1;
+    EXPECT_GT(draw(), 0u);
+    EXPECT_TRUE(menu_state().hint_visible.load());
+    render_hook_deinit();
+
+    reset_menu_state();
+    std::ofstream(root_ / "settings" / "ui-hint-shown") << "1\n";
+    init();
+    draw();
+    EXPECT_EQ(host().hint_end_ns, 0);
+    EXPECT_EQ(menu_state().shared_hint_end_ns.load(), 0);
+}
+
 TEST_F(MenuHostTest, TheHintIsNotScheduledOnTheSecondStartUnlessForced) {
     std::ofstream(root_ / "settings" / "ui-hint-shown") << "1\n";
     init();
@@ -281,6 +308,7 @@ TEST_F(MenuHostTest, MissingDocumentsLeaveAMenuThatOpensAndShowsNothing) {
                 HasSubstr("[zanth-ui] cannot load " + (root_ / "ui" / "settings.rml").string() + "\n"));
     EXPECT_TRUE(std::filesystem::exists(root_ / "settings" / "ui-hint-shown"))
         << "the marker is still written";
+    draw();
     host().hint_start_ns = steady_now_ns() - 1;
     EXPECT_EQ(draw(), 0u);
     EXPECT_FALSE(menu_state().hint_visible.load());
