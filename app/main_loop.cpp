@@ -11,6 +11,7 @@
 #include "host/stats.h"
 #include "input/input_hooks.h"
 #include "input/polling.h"
+#include "input/ride.h"
 #include "lumara/app/application.h"
 #include "mods/mod_api.h"
 #include "platform/display.h"
@@ -200,6 +201,7 @@ void end_run(const char* name, double t) {
     // the process ends without running any exit handler.
     vexil::flush_saves();
     vexil::mods::flush_config_saves();
+    ride::finish_at_quit();
     audio::finish_recording();
     std::fflush(stdout);
     std::fflush(stderr);

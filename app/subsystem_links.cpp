@@ -1,4 +1,5 @@
 #include "app/subsystem_links.h"
+#include "app/run_state.h"
 
 #include "diag/dl_canary.h"
 #include "diag/dl_tracer.h"
@@ -13,6 +14,7 @@
 #include "input/input_hooks.h"
 #include "input/name_entry.h"
 #include "input/ride.h"
+#include "input/ride_step.h"
 #include "input/scripted_press.h"
 #include "mods/mod_manager.h"
 #include "runtime/gameplay_hooks.h"
@@ -47,6 +49,8 @@ void link_subsystems() {
     set_subsystem_options(options);
     vexil::mods::install_into_runtime();
     cheats::install_hooks();
+    ride::install_step_hooks();
+    ride::set_memory_source([] { return rdram.load(); });
     name_entry::set_listener(&note_name_entry);
     input::set_view_predicate(&widescreen::view_active);
     input::set_menus_open_predicate(&ui::is_open);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -181,21 +182,30 @@ TEST_F(ConsoleWords, CheatsListOnlyWhatThisGameHas) {
     EXPECT_FALSE(zanth::cheats::is_on(4));
 }
 
-TEST_F(ConsoleWords, RideAnswersItsUsageAndItsRefusals) {
+TEST_F(ConsoleWords, RideAnswersItsUsageItsRefusalsAndItsStatus) {
     const std::string usage =
         "err ride usage: ride [rec FILE | rec-step 1/30 FILE | play FILE | stop | hold 0|1]";
+    const auto status = [](const std::string& mode, const std::string& hold, const std::string& request,
+                           const std::string& path) {
+        return "ok ride mode=" + mode + " reads=0 next=0 done=0 course_gen=0 error=none start=course hold=" + hold +
+               " step=legacy step_gen=0 step_body=00000000 step_writers=0 step_restores=0 step_tick_writes=0 "
+               "installed=0 draining=0 stop_pending=0 writer_events=0 input_events=0 request=" +
+               request + " path=" + path;
+    };
+    const std::string missing = (std::filesystem::path(testing::TempDir()) / "no such ride").string();
+    const std::string record = "ride rec " + missing, play = "ride play " + missing;
     expect({
-        {"ride", {"ok ride mode=off hold=off request=off path="}},
+        {"ride", {status("off", "off", "none", "")}},
         {"ride rec", {usage}},
         {"ride play", {usage}},
         {"ride hold 2", {usage}},
         {"ride fly", {usage}},
         {"ride rec-step 1/30", {"err ride usage: ride rec-step 1/30 FILE"}},
         {"ride rec-step 1/60 run.ride", {"err ride step-unsupported-value"}},
-        {"ride rec my run.ride", {"err ride record-not-built"}},
-        {"ride play my run.ride", {"err ride can't read my run.ride (play-not-built)"}},
-        {"ride hold 1", {"ok ride mode=off hold=armed request=play-not-built path="}},
-        {"ride stop", {"ok ride mode=off hold=armed request=play-not-built path="}},
+        {record.c_str(), {status("rec-armed", "off", "none", missing)}},
+        {play.c_str(), {"err ride can't read " + missing + " (input-file)"}},
+        {"ride hold 1", {status("rec-armed", "armed", "input-file", missing)}},
+        {"ride stop", {status("off", "armed", "input-file", missing)}},
     });
 }
 

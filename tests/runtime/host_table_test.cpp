@@ -1,6 +1,7 @@
 #include "runtime/course_select_hook.h"
 #include "runtime/draw_distance_hooks.h"
 #include "runtime/host_table.h"
+#include "runtime/ride_step_hooks.h"
 #include "runtime/stubs.h"
 #include "runtime/view_hooks.h"
 
@@ -51,28 +52,10 @@ TEST(HostTable, HoldsItsEntriesInTheFixedOrder) {
               reinterpret_cast<const void*>(table().osVirtualToPhysical_vexil));
 }
 
-TEST(HostTable, BindsTheRuntimesOwnEntriesAndLeavesTheOthersGuarded) {
-    const std::size_t own[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,  12,  13,  14, 15,
-                               16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27,  28,  29,  30, 31,
-                               32, 33, 34, 35, 36, 37, 38, 39, 49, 50, 51, 52,  53,  54,  56, 57,
-                               58, 59, 65, 66, 68, 69, 70, 71, 72, 73, 74, 75,  76,  77,  78, 79,
-                               80, 81, 82, 83, 84, 85, 86, 87, 88, 91, 92, 93, 94, 95, 96, 97,
-                               98, 99, 100, 101, 102, 103, 104};
-    for (std::size_t index : own)
+// The runtime library is linked whole, and its areas bind every entry: none is left to its guard.
+TEST(HostTable, BindsEveryEntry) {
+    for (std::size_t index = 0; index < vexil::host_function_count; ++index)
         EXPECT_TRUE(vexil::host_function_bound(index)) << vexil::host_function_name(index);
-    for (std::size_t index : {89, 90}) {
-        EXPECT_FALSE(vexil::host_function_bound(index)) << vexil::host_function_name(index);
-    }
-}
-
-TEST(HostTableDeathTest, AnUnboundEntryEndsTheProcessNamingItself) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    vexil_context ctx = fresh_context();
-    EXPECT_EXIT(table().zanth_ride_step_begin(nullptr, &ctx), ::testing::ExitedWithCode(1),
-                "Host function `zanth_ride_step_begin` \\(entry 89\\) was called, but this build does not "
-                "provide it "
-                "yet\\.\nExiting with exit status '1'\\. Function zanth_ride_step_begin, at file "
-                "runtime/host_table:");
 }
 
 std::int32_t answer_one(std::uint8_t*, vexil_context* ctx) {
@@ -89,11 +72,13 @@ TEST(HostTable, HookEntriesCallTheInstalledHooksAndOtherwiseLetTheGameRun) {
         const vexil_host_hook_t hook = installed ? answer_one : nullptr;
         zanth::draw_distance_hooks::install(hook, hook, hook, hook);
         zanth::draw_distance_hooks::install_world_hooks(hook, hook, hook);
+        zanth::ride_step_hooks::install(hook, hook);
         for (vexil_host_hook_t entry :
              {table().zanth_view_set_frustum, table().zanth_widen_cull_planes, table().zanth_unlock_course,
               table().zanth_mesh_queue_emit, table().zanth_mem_alloc, table().zanth_gfx_alloc_mtx,
               table().zanth_gfx_frame_end, table().zanth_world_draw_items,
-              table().zanth_world_set_visibility_in_box, table().zanth_world_find_item}) {
+              table().zanth_world_set_visibility_in_box, table().zanth_world_find_item,
+              table().zanth_ride_step_begin, table().zanth_ride_step_end}) {
             vexil_context ctx = fresh_context();
             EXPECT_EQ(entry(nullptr, &ctx), installed ? 1 : 0);
             EXPECT_EQ(ctx.r2, installed ? 7u : untouched);

@@ -30,6 +30,7 @@ void cont_read(void) {
     osRecvMesg(&g_si_queue, NULL, OS_MESG_BLOCK);
     osContGetReadData(g_pads);
     r->cont_reads++;
+    course_note_read(&g_pads[0]);
     r->buttons = g_pads[0].button;
     if ((g_pads[0].button & BUTTON_A) != 0 && (last_buttons & BUTTON_A) == 0) g_cursor_row++;
     last_buttons = g_pads[0].button;

@@ -62,6 +62,7 @@ FIXED(GameEntry) void GameEntry(void) {
     Game_EntryHook();
     osInitialize();
     demo_results_reset();
+    course_reset();
     demo_results()->start_ms = demo_time_ms();
     gTvType = *(volatile s32*)OS_TV_TYPE_ADDR;
     osCreateThread(&idle_thread, THREAD_ID_IDLE, idle_entry, NULL, idle_stack + STACK_SIZE / 8,

@@ -23,3 +23,10 @@ HOOK void Front_NoticeHook(void) {
 
 HOOK void NameEntry_Hook(void) {
 }
+
+/* The player's physics step begins and ends here. */
+HOOK void Phys_StepBeginHook(void) {
+}
+
+HOOK void Phys_StepEndHook(void) {
+}

@@ -31,6 +31,8 @@ void Music_LoadSongHook(void* loader, u32 song);
 s32 Front_SkipIntroQuery(void);
 void Front_NoticeHook(void);
 void NameEntry_Hook(void);
+void Phys_StepBeginHook(void);
+void Phys_StepEndHook(void);
 
 /* Checks that run once, in order, on the main thread. */
 void check_arith64(void);
@@ -60,6 +62,13 @@ void front_frame(u32 frame);
  * host, and what keeps to console time after the boot counts from here. */
 extern u32 g_frames_ms;
 void world_frame(u32 frame);
+/* The course (course.c): its record cleared at the game's start, each port-0 read noted, the triggers
+ * and draw of one frame with the view's far distance, and the world item with an id. */
+void course_reset(void);
+void course_note_read(const OSContPad* pad);
+void course_frame(u32 frame, f32 far);
+void* course_find(u32 id);
+f32 course_item_x(const void* item);
 void mod_probe_frame(void);
 
 /* Events of the signal processor: SP and DP done. */
@@ -80,18 +89,12 @@ s32 CourseSelect_UpdateLock(u32 course);
 void Music_LoadSong(void* loader, u32 song);
 void View_SetFrustum(void* view, f32 left, f32 right, f32 bottom, f32 top, f32 near, f32 far);
 void View_ComputeCullPlanes(void* view);
-void World_DrawItems(u32 frame);
-struct MeshQueue;
-void Mesh_QueueEmit(struct MeshQueue* queue, u32 blend, u32 mesh);
 struct MainHeap;
 void* Heap_Alloc(struct MainHeap* heap, u32 size, u32 align);
 void* Gfx_AllocMtx(void);
 /* Lays out the main heap's one free block and takes the two frames' matrix pools from it. */
 void heap_init(void);
 void Gfx_FrameEnd(void);
-void World_SetVisibilityInBox(s32 x0, s32 z0, s32 x1, s32 z1);
-void* World_FindItem(u32 id);
-u32 Trig_SkipCommand(const u8* cmd);
 s32 Cop2_MacReadback(const s32* m, const s32* v);
 void Cop2_RotLoad(s32* m, s32 angle);
 
