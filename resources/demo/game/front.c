@@ -121,6 +121,8 @@ static void course_select_frame(u32 frame) {
     }
 }
 
+static u32 name_entry_frames;
+
 void front_frame(u32 frame) {
     DemoResults* r = demo_results();
     r->cheat_balance = (u32)gCheatPerfectBalance;
@@ -135,9 +137,11 @@ void front_frame(u32 frame) {
         Music_LoadSong(&song_loader, 1);
     }
     /* The name-entry screen keeps to console time from the loop's start, whatever the logos take on
-     * a slow host. */
+     * a slow host, and stays for a few frames however long those frames take. */
     u32 since = demo_time_ms() - g_frames_ms;
-    if (g_frames_ms != 0 && since >= DEMO_NAME_ENTRY_FIRST_MS && since < DEMO_NAME_ENTRY_END_MS) {
+    if (g_frames_ms != 0 && since >= DEMO_NAME_ENTRY_FIRST_MS &&
+        (since < DEMO_NAME_ENTRY_END_MS || name_entry_frames < DEMO_NAME_ENTRY_MIN_FRAMES)) {
+        ++name_entry_frames;
         NameEntry_Update(frame);
         r->name_dpad |= g_pads[0].button & DPAD_BUTTONS;
     }

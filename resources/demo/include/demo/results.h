@@ -14,7 +14,7 @@
 
 #define DEMO_RESULTS_ADDR 0x80500000u
 #define DEMO_RESULTS_MAGIC 0x5A444D4Fu /* "ZDMO" */
-#define DEMO_RESULTS_VERSION 15u
+#define DEMO_RESULTS_VERSION 16u
 /* A pool word of the results: its size in bytes and its guest address. */
 #define DEMO_POOL_BYTES(word) (((word) >> 20) * 64u)
 #define DEMO_POOL_ADDRESS(word) (0x80000000u | ((word)&0xFFFFFu) << 3)
@@ -29,9 +29,11 @@
 /* Any other value is a failure: 0xF0000000 | check-specific detail. */
 #define DEMO_CHECK_FAIL(detail) (0xF0000000u | ((detail)&0x0FFFFFFFu))
 
-/* The name-entry screen runs from this console time after GameEntry up to the next (ms). */
+/* The name-entry screen runs from this console time after GameEntry up to the next (ms), and for at
+ * least DEMO_NAME_ENTRY_MIN_FRAMES frames. */
 #define DEMO_NAME_ENTRY_FIRST_MS 3000u
 #define DEMO_NAME_ENTRY_END_MS 5000u
+#define DEMO_NAME_ENTRY_MIN_FRAMES 10u
 
 /* Index of each check in `checks`. */
 #define DEMO_CHECK_ARITH64 0 /* 64-bit multiply, divide and remainder */
