@@ -4,9 +4,11 @@
 
 #include "platform/utf8.h"
 #include "ui/doc/controls.h"
+#include "ui/cheats_model.h"
 #include "ui/hint_schedule.h"
 #include "ui/listener_instancer.h"
 #include "ui/menu_state.h"
+#include "ui/settings_models.h"
 
 #include <SDL.h>
 
@@ -89,6 +91,10 @@ void render_hook_init(ferrin::RenderInterface* renderInterface, ferrin::RenderDe
             std::fprintf(stderr, "[zanth-ui] font missing: %s\n", face.path);
         }
     }
+
+    // The documents bind to the models, so these come first.
+    build_models(*host.context);
+    build_cheats_model(*host.context);
 
     const std::string settings_path = platform::path_to_utf8(state.ui_folder / "settings.rml");
     host.settings_doc = host.context->load_document_file(settings_path);
