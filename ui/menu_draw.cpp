@@ -4,6 +4,7 @@
 // context over the frame when anything of the menu is visible.
 #include "ui/event_queue.h"
 #include "ui/menu_host.h"
+#include "ui/menu_navigation.h"
 #include "ui/menu_state.h"
 #include "ui/sdl_to_doc_input.h"
 
@@ -85,6 +86,7 @@ void render_hook_draw(ferrin::RenderCommandList* commandList, ferrin::RenderFram
 
     const std::vector<SDL_Event> events = take_menu_events();
     if (open && !events.empty()) dispatch_menu_events(host, events, window_scale(window));
+    if (open) repeat_held_nav_key(host, steady_now_ns());
 
     const bool hint_visible = update_hint(host, open);
     state.hint_visible.store(hint_visible);

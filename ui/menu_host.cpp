@@ -13,6 +13,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 
@@ -115,8 +116,13 @@ void render_hook_deinit() {
 }
 
 void select_tab(doc::Document& settings, int index) {
-    if (auto* tabs = dynamic_cast<doc::TabSet*>(settings.element_by_id("config_tabset")))
-        tabs->set_active_tab(index);
+    static constexpr const char* tab_ids[] = {"tab_general", "tab_controls", "tab_graphics", "tab_sound",
+                                              "tab_cheats"};
+    auto* tabs = dynamic_cast<doc::TabSet*>(settings.element_by_id("config_tabset"));
+    if (tabs == nullptr || index < 0 || index >= tabs->tab_count()) return;
+    tabs->set_active_tab(index);
+    if (index >= static_cast<int>(std::size(tab_ids))) return;
+    if (doc::Element* tab = settings.element_by_id(tab_ids[index])) tab->focus(false);
 }
 
 } // namespace zanth::ui
