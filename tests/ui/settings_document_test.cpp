@@ -3,6 +3,7 @@
 #include "settings_fixture.h"
 
 #include "ui/cheats_model.h"
+#include "ui/menu_navigation.h"
 #include "ui/settings_models.h"
 
 #include "gfx/graphics_options.h"
@@ -71,6 +72,29 @@ TEST_F(SettingsDocument, ControlsWriteTheSettingsBack) {
     const std::string general = read_file(folder_ / "general.cfg");
     EXPECT_THAT(general, ::testing::HasSubstr("\nshow_fps = 1\n"));
     EXPECT_THAT(general, ::testing::HasSubstr("\nvolume = 90\n"));
+}
+
+// The player's road to the frame-rate choice: the menu opens on the general tab with its tab button
+// focused; two rows down is the choice, whose first option ("On") is to the left.
+TEST_F(SettingsDocument, TheKeyboardReachesAndSwitchesTheFrameRate) {
+    context->set_dimensions({1280, 720});
+    context->update();
+    MenuHost host;
+    host.context = context;
+    host.settings_doc = document;
+    select_tab(*document, 0);
+    std::vector<std::string> focus;
+    for (const SDL_Keycode code : {SDLK_DOWN, SDLK_DOWN}) {
+        SDL_Event event = key_down(SDL_GetScancodeFromKey(code), code);
+        EXPECT_TRUE(route_nav_event(host, event, 0));
+        focus.push_back(context->focus_element()->id());
+    }
+    EXPECT_THAT(focus, ::testing::ElementsAre("skip_intro", "show_fps"));
+    SDL_Event left = key_down(SDL_SCANCODE_LEFT, SDLK_LEFT);
+    EXPECT_FALSE(route_nav_event(host, left, 0));
+    dispatch_menu_events(host, {left}, WindowScale{});
+    EXPECT_TRUE(settings::show_fps());
+    EXPECT_THAT(read_file(folder_ / "general.cfg"), ::testing::HasSubstr("\nshow_fps = 1\n"));
 }
 
 } // namespace
