@@ -2,6 +2,7 @@
 // hiding the settings document), takes the console's click and tab requests and the queued input,
 // shows the first-run hint in its window of time, publishes what the menu shows, and renders the
 // context over the frame when anything of the menu is visible.
+#include "ui/controls_page.h"
 #include "ui/event_queue.h"
 #include "ui/menu_host.h"
 #include "ui/menu_navigation.h"
@@ -23,6 +24,7 @@ void follow_open_flag(MenuHost& host, bool open) {
     if (host.settings_doc != nullptr && open) {
         // Every model reads its values afresh, and the menu always opens on its first tab.
         for (doc::ModelHandle& handle : model_handles()) handle.dirty_all_variables();
+        controls_on_open();
         host.settings_doc->show(doc::FocusMode::automatic);
         select_tab(*host.settings_doc, 0);
     }
@@ -86,7 +88,10 @@ void render_hook_draw(ferrin::RenderCommandList* commandList, ferrin::RenderFram
 
     const std::vector<SDL_Event> events = take_menu_events();
     if (open && !events.empty()) dispatch_menu_events(host, events, window_scale(window));
-    if (open) repeat_held_nav_key(host, steady_now_ns());
+    if (open) {
+        controls_tick();
+        repeat_held_nav_key(host, steady_now_ns());
+    }
 
     const bool hint_visible = update_hint(host, open);
     state.hint_visible.store(hint_visible);

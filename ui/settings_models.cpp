@@ -1,6 +1,7 @@
 // The settings pages' models, built once on the menu's context when the renderer comes up.
 #include "ui/settings_models.h"
 
+#include "ui/controls_page.h"
 #include "ui/graphics_option_setter.h"
 #include "ui/menu_host.h"
 #include "ui/menu_state.h"
@@ -63,6 +64,7 @@ void build_controls(doc::Context& context) {
         out = doc::Value(platform::path_to_utf8(menu_state().settings_folder));
     });
     bind_bool(model, "preset_is_custom", [] { return input::current_preset() == "custom"; });
+    bind_controls_page(model);
     controls_model_handle = model.model_handle();
 }
 
@@ -131,6 +133,7 @@ void build_models(doc::Context& context) {
 }
 
 void on_controls_preset(const std::string& name) {
+    disarm_reset_all();
     const std::string reply = input::apply_preset(name);
     std::printf("[zanth] settings: controls preset %s -> %s\n", name.c_str(), reply.c_str());
     std::fflush(stdout);

@@ -56,6 +56,10 @@ TEST_F(SettingsDocument, LoadsAndBindsWithoutAComplaint) {
     EXPECT_EQ(by_id("show_fps").value(), "Off");
     EXPECT_EQ(by_id("slow_motion").value(), "Off");
     EXPECT_EQ(by_id("row_always_special").is_visible(), false);
+    // The controls page's slots carry the ids the modified-slot list names.
+    EXPECT_FALSE(by_id("bp0_a").text().empty() && by_id("bp0_a").child_count() == 0);
+    EXPECT_NE(document->element_by_id("bk1_stick_down"), nullptr);
+    EXPECT_NE(document->element_by_id("reset_start"), nullptr);
 }
 
 TEST_F(SettingsDocument, ControlsWriteTheSettingsBack) {

@@ -8,6 +8,7 @@
 #include "tests/ui_doc/doc_fixture.h"
 
 #include "host/settings.h"
+#include "input/controls_file.h"
 #include "ui/doc/data_model.h"
 #include "ui/menu_host.h"
 #include "ui/menu_services.h"
@@ -42,6 +43,9 @@ protected:
         settings::override_volume(-1);
         settings::load(folder_);
         settings::take_refresh_request();
+        ::testing::internal::CaptureStdout();
+        input::load_controls(folder_);
+        ::testing::internal::GetCapturedStdout();
     }
     void TearDown() override {
         context->unload_all_documents();
