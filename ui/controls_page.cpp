@@ -1,5 +1,6 @@
 #include "ui/controls_page.h"
 
+#include "ui/binding_capture.h"
 #include "ui/menu_state.h"
 #include "ui/settings_models.h"
 
@@ -169,6 +170,9 @@ void bind_controls_page(doc::DataModelConstructor& model) {
     model.bind("pads", &page.pads);
     model.bind("bind_status", &page.status);
     model.bind("reset_all_label", &page.reset_all_label);
+    model.bind_event_callback("rebind", [](doc::ModelHandle, doc::Event&, const doc::ValueList& arguments) {
+        if (arguments.size() >= 3) on_rebind(argument(arguments, 0), argument(arguments, 1), argument(arguments, 2));
+    });
     model.bind_event_callback("reset_all", [](doc::ModelHandle, doc::Event&, const doc::ValueList&) { on_reset_all(); });
     model.bind_event_callback("reset_row", [](doc::ModelHandle, doc::Event&, const doc::ValueList& arguments) {
         if (arguments.size() >= 1) on_reset_row(argument(arguments, 0));
@@ -186,7 +190,8 @@ void controls_on_open() {
     refresh_pad_rows();
 }
 
-void controls_tick() {
+void controls_tick(std::int64_t now_ns) {
+    capture_tick(now_ns);
     if (input::bindings_revision() != controls_page().seen_bindings_revision) {
         refresh_bind_rows();
         dirty("preset");
@@ -195,7 +200,12 @@ void controls_tick() {
     refresh_pad_rows();
 }
 
+void on_rebind(int row, int keyboard, int slot) {
+    start_capture(row, keyboard != 0, slot, steady_now_ns());
+}
+
 void on_reset_all() {
+    if (capture_running()) finish_capture("Cancelled: unchanged");
     ControlsPage& page = controls_page();
     const std::string words = layout_words();
     if (!page.reset_all_armed) {
@@ -220,6 +230,7 @@ void on_reset_all() {
 }
 
 void on_reset_row(int row) {
+    if (capture_running()) finish_capture("Cancelled: unchanged");
     disarm_reset_all();
     const input::EditReply reply = input::reset_bindings(row < 0 ? input::input_count() : static_cast<unsigned>(row));
     set_controls_status(reply.ok ? reply.status : reply.reply);

@@ -37,7 +37,7 @@ struct ControlsPage {
     std::string reset_all_label = "Reset all to default";
     bool reset_all_armed = false;
     std::uint64_t seen_bindings_revision = 0;
-    // The slot a binding capture waits on; row -1 when none.
+    // The slot a binding capture waits on (row -1 when none) and the seconds its prompt shows.
     int capture_row = -1;
     int capture_slot = 0;
     bool capture_keyboard = false;
@@ -62,10 +62,12 @@ void set_controls_status(const std::string& text);
 
 // Menu opened: rows, pads and a pending reset-all are brought back in line.
 void controls_on_open();
-// Once per draw while the menu is open: rows follow a bindings change made elsewhere, pads follow
-// the controllers.
-void controls_tick();
+// Once per draw while the menu is open: a running capture counts down or times out, rows follow a
+// bindings change made elsewhere, pads follow the controllers.
+void controls_tick(std::int64_t now_ns);
 
+// Starts a binding capture on one slot of a row (keyboard non-zero for a keyboard slot).
+void on_rebind(int row, int keyboard, int slot);
 void on_reset_all();
 void on_reset_row(int row);
 void on_set_player(int row, int player);

@@ -1,6 +1,7 @@
 // The open menu's input on the present thread: the queued events go, in order, first to the keyboard
 // and controller navigation and then to the context, mouse positions scaled from window points (what
 // SDL reports) to framebuffer pixels (what the context lays out in).
+#include "ui/binding_capture.h"
 #include "ui/menu_host.h"
 #include "ui/menu_navigation.h"
 #include "ui/menu_state.h"
@@ -47,7 +48,7 @@ WindowScale window_scale(SDL_Window* window) {
 void dispatch_menu_events(MenuHost& host, const std::vector<SDL_Event>& events, const WindowScale& scale) {
     const bool debug = std::getenv("ZANTH_MENU_DEBUG") != nullptr;
     for (SDL_Event event : events) {
-        if (route_nav_event(host, event, steady_now_ns())) continue;
+        if (capture_event(event) || route_nav_event(host, event, steady_now_ns())) continue;
         if (event.type == SDL_MOUSEMOTION) {
             event.motion.x = static_cast<Sint32>(static_cast<float>(event.motion.x) * scale.x());
             event.motion.y = static_cast<Sint32>(static_cast<float>(event.motion.y) * scale.y());

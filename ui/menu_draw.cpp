@@ -2,6 +2,7 @@
 // hiding the settings document), takes the console's click and tab requests and the queued input,
 // shows the first-run hint in its window of time, publishes what the menu shows, and renders the
 // context over the frame when anything of the menu is visible.
+#include "ui/binding_capture.h"
 #include "ui/controls_page.h"
 #include "ui/event_queue.h"
 #include "ui/menu_host.h"
@@ -28,6 +29,7 @@ void follow_open_flag(MenuHost& host, bool open) {
         host.settings_doc->show(doc::FocusMode::automatic);
         select_tab(*host.settings_doc, 0);
     }
+    if (!open && capture_running()) finish_capture("Cancelled: unchanged");
     if (host.settings_doc != nullptr && !open) host.settings_doc->hide();
     if (host.held_nav_key != 0) {
         host.context->process_key_up(zanthui::convert_key(host.held_nav_key), 0);
@@ -89,7 +91,7 @@ void render_hook_draw(ferrin::RenderCommandList* commandList, ferrin::RenderFram
     const std::vector<SDL_Event> events = take_menu_events();
     if (open && !events.empty()) dispatch_menu_events(host, events, window_scale(window));
     if (open) {
-        controls_tick();
+        controls_tick(steady_now_ns());
         repeat_held_nav_key(host, steady_now_ns());
     }
 

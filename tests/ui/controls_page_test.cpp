@@ -71,7 +71,7 @@ TEST_F(ControlsPageTest, RowsFollowTheTableAndMarkTheSlotsThatDiffer) {
     fields.push_back("button:guide");
     for (const std::string& field : input::default_binding_texts(input, true)) fields.push_back(field);
     quiet([&] { input::ctl_bind(key + " " + input::join(fields, ",")); });
-    controls_tick();
+    controls_tick(0);
     EXPECT_FALSE(row(key).m0);
     EXPECT_FALSE(row(key).m1);
     EXPECT_THAT(row(key).p1, ::testing::EndsWith(" +1"));
@@ -81,7 +81,7 @@ TEST_F(ControlsPageTest, RowsFollowTheTableAndMarkTheSlotsThatDiffer) {
         input::rebind(0, true, 1, "key:F7");
         input::rebind(5, false, 0, "button:leftstick");
     });
-    controls_tick();
+    controls_tick(0);
     EXPECT_TRUE(row("a").m3);
     EXPECT_EQ(row("a").k1, "F7");
     EXPECT_TRUE(row("start").m0);
@@ -103,7 +103,7 @@ TEST_F(ControlsPageTest, ACaptureShowsItsPromptInItsSlot) {
 
 TEST_F(ControlsPageTest, ResetAllTakesTwoStepsAndAnythingElseDisarms) {
     quiet([] { input::rebind(0, true, 0, "key:F7"); });
-    controls_tick();
+    controls_tick(0);
     EXPECT_EQ(modified_slot_list(), "bk0_a");
 
     std::string log = quiet(on_reset_all);

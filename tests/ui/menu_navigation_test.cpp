@@ -1,6 +1,7 @@
 // Keyboard and controller navigation on fixture documents whose boxes the tests place by hand, with an
 // injected clock; controller events come from an SDL virtual joystick opened as a game controller.
 #include "menu_fixture.h"
+#include "virtual_pad.h"
 #include "tests/ui_doc/doc_fixture.h"
 
 #include "ui/doc/controls.h"
@@ -95,49 +96,6 @@ protected:
     doc::testing::RecordingSystem system;
     doc::testing::MemoryFiles files;
     MenuHost host;
-};
-
-// A virtual game controller; its button and stick changes arrive as SDL's controller events.
-class VirtualPad {
-public:
-    VirtualPad() {
-        device_ = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
-                                            SDL_CONTROLLER_BUTTON_MAX, 0);
-        controller_ = SDL_GameControllerOpen(device_);
-        joystick_ = SDL_GameControllerGetJoystick(controller_);
-        events(); // the device-added events
-    }
-    ~VirtualPad() {
-        SDL_GameControllerClose(controller_);
-        SDL_JoystickDetachVirtual(device_);
-        events();
-    }
-    bool ready() const { return controller_ != nullptr; }
-    std::vector<SDL_Event> button(SDL_GameControllerButton button, bool down) {
-        SDL_JoystickSetVirtualButton(joystick_, button, down ? SDL_PRESSED : SDL_RELEASED);
-        return events();
-    }
-    std::vector<SDL_Event> axis(SDL_GameControllerAxis axis, Sint16 value) {
-        SDL_JoystickSetVirtualAxis(joystick_, axis, value);
-        return events();
-    }
-    static std::vector<SDL_Event> events() {
-        SDL_GameControllerUpdate();
-        std::vector<SDL_Event> out;
-        SDL_Event event;
-        while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERDEVICEREMAPPED) > 0) {
-            if (event.type != SDL_CONTROLLERDEVICEADDED && event.type != SDL_CONTROLLERDEVICEREMOVED &&
-                event.type != SDL_CONTROLLERDEVICEREMAPPED)
-                out.push_back(event);
-        }
-        SDL_FlushEvents(SDL_JOYAXISMOTION, SDL_JOYBATTERYUPDATED);
-        return out;
-    }
-
-private:
-    int device_ = -1;
-    SDL_GameController* controller_ = nullptr;
-    SDL_Joystick* joystick_ = nullptr;
 };
 
 SDL_Event key(SDL_Keycode code, Uint16 mod = KMOD_NONE, bool repeat = false) {
