@@ -108,4 +108,63 @@ TEST_F(DemoSettingsMenu, TheKeyboardSwitchesTheFrameRateOnAndItIsKept) {
     EXPECT_NE(read_text(general).find("\nshow_fps = 1\n"), std::string::npos) << run.err;
 }
 
+// The console's "ui" word drives the menu as a player would: it opens the menu, picks the controls
+// tab and the keyboard slot of the A input, the X key pressed on the window is captured, and the game
+// then reads X as A; on the sound page Down and Left twice take the volume to 90.
+TEST_F(DemoSettingsMenu, TheConsoleDrivesTheMenuAndACapturedKeyReachesTheGame) {
+    Console console(ZANTH_PROGRAM, {"--config", settings_.string(), "--no-ui", "--control"}, on_display());
+    console.send("watch 0x80500018 1");
+    ASSERT_TRUE(console.reply("ok watch").starts_with("ok watch 0x80500018=1 "));
+    const auto ui = [&](const std::string& line) {
+        console.send("ui " + line);
+        return console.reply("ok ui");
+    };
+    EXPECT_EQ(ui("esc"), "ok ui esc");
+    std::string state;
+    EXPECT_TRUE(within(console, 600, [&] {
+        state = ui("state");
+        return state.starts_with("ok ui open=1 tab=0 focus=tab_general ");
+    })) << state;
+    EXPECT_NE(state.find(" capture=- "), std::string::npos) << state;
+
+    // A tab shows, and is laid out, at the draw after the request: the click waits for it.
+    EXPECT_EQ(ui("tab 1"), "ok ui tab");
+    EXPECT_TRUE(within(console, 600, [&] { return ui("state").find(" tab=1 ") != std::string::npos; }));
+    console.send("wait 10");
+    console.reply("ok wait");
+    EXPECT_EQ(ui("click #bk0_a"), "ok ui click #bk0_a");
+    EXPECT_TRUE(within(console, 600, [&] { return ui("state").find(" capture=a:key:0 ") != std::string::npos; }))
+        << ui("state");
+    key("x");
+    const fs::path controls = settings_ / "controls.cfg";
+    const auto a_line = [&] {
+        const std::string text = read_text(controls);
+        const std::size_t at = text.find("\na = ");
+        return at == std::string::npos ? std::string() : text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+    };
+    EXPECT_TRUE(within(console, 600, [&] { return a_line().find("key:X") != std::string::npos; })) << a_line();
+    EXPECT_NE(ui("bindstatus"), "ok ui bindstatus -");
+
+    EXPECT_EQ(ui("tab 3"), "ok ui tab");
+    EXPECT_TRUE(within(console, 600, [&] { return ui("state").find(" tab=3 ") != std::string::npos; }));
+    for (const char* name : {"down", "left", "left"}) EXPECT_EQ(ui(std::string("key ") + name), std::string("ok ui key ") + name);
+    const fs::path general = settings_ / "general.cfg";
+    EXPECT_TRUE(within(console, 600, [&] { return read_text(general).find("\nvolume = 90\n") != std::string::npos; }))
+        << read_text(general);
+
+    EXPECT_EQ(ui("esc"), "ok ui esc");
+    EXPECT_TRUE(within(console, 600, [&] { return ui("state").starts_with("ok ui open=0 "); }));
+    tool(xdotool, {"search", "--sync", "--name", "Orlavel", "windowfocus", "--sync", "keydown", "x"});
+    console.send("watch 0x8050001C 0x8000");
+    EXPECT_TRUE(console.reply("ok watch").starts_with("ok watch 0x8050001C=0x8000"));
+    tool(xdotool, {"keyup", "x"});
+
+    console.send("quit");
+    EXPECT_EQ(console.reply("ok quit"), "ok quit");
+    const zanth_test::ProgramRun run = console.wait();
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(a_line().find("key:X"), std::string::npos) << a_line();
+    EXPECT_NE(read_text(general).find("\nvolume = 90\n"), std::string::npos);
+}
+
 } // namespace
