@@ -18,4 +18,8 @@ bool is_on() {
     return g_enabled.load();
 }
 
+bool supported() {
+    return true;
+}
+
 } // namespace zanth::hud

@@ -8,5 +8,7 @@ namespace zanth::hud {
 // view's overlay anchored within its own half.
 void set_flags(bool anchoring, bool wide);
 bool is_on(); // the anchoring flag
+// HUD placement is available for this game.
+bool supported();
 
 } // namespace zanth::hud

@@ -1,7 +1,10 @@
-// The open menu's input on the present thread: the queued events go to the context in order, mouse
-// positions scaled from window points (what SDL reports) to framebuffer pixels (what the context
-// lays out in).
+// The open menu's input on the present thread: the queued events go, in order, first to the keyboard
+// and controller navigation and then to the context, mouse positions scaled from window points (what
+// SDL reports) to framebuffer pixels (what the context lays out in).
+#include "ui/binding_capture.h"
 #include "ui/menu_host.h"
+#include "ui/menu_navigation.h"
+#include "ui/menu_state.h"
 #include "ui/sdl_to_doc_input.h"
 
 #include "ui/doc/element.h"
@@ -45,11 +48,14 @@ WindowScale window_scale(SDL_Window* window) {
 void dispatch_menu_events(MenuHost& host, const std::vector<SDL_Event>& events, const WindowScale& scale) {
     const bool debug = std::getenv("ZANTH_MENU_DEBUG") != nullptr;
     for (SDL_Event event : events) {
+        if (capture_event(event) || route_nav_event(host, event, steady_now_ns())) continue;
         if (event.type == SDL_MOUSEMOTION) {
             event.motion.x = static_cast<Sint32>(static_cast<float>(event.motion.x) * scale.x());
             event.motion.y = static_cast<Sint32>(static_cast<float>(event.motion.y) * scale.y());
         }
         zanthui::input_event_to_rml(*host.context, event);
+        if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT)
+            set_range_from_click(host, static_cast<float>(event.button.x) * scale.x());
         if (event.type == SDL_MOUSEBUTTONDOWN && debug) print_mouse_diagnostic(host, event.button, scale);
     }
 }

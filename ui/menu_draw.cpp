@@ -2,9 +2,12 @@
 // hiding the settings document), takes the console's click and tab requests and the queued input,
 // shows the first-run hint in its window of time, publishes what the menu shows, and renders the
 // context over the frame when anything of the menu is visible.
+#include "ui/binding_capture.h"
+#include "ui/controls_page.h"
 #include "ui/event_queue.h"
 #include "ui/hint_schedule.h"
 #include "ui/menu_host.h"
+#include "ui/menu_navigation.h"
 #include "ui/menu_state.h"
 #include "ui/sdl_to_doc_input.h"
 
@@ -23,9 +26,11 @@ void follow_open_flag(MenuHost& host, bool open) {
     if (host.settings_doc != nullptr && open) {
         // Every model reads its values afresh, and the menu always opens on its first tab.
         for (doc::ModelHandle& handle : model_handles()) handle.dirty_all_variables();
+        controls_on_open();
         host.settings_doc->show(doc::FocusMode::automatic);
         select_tab(*host.settings_doc, 0);
     }
+    if (!open && capture_running()) finish_capture("Cancelled: unchanged");
     if (host.settings_doc != nullptr && !open) host.settings_doc->hide();
     if (host.held_nav_key != 0) {
         host.context->process_key_up(zanthui::convert_key(host.held_nav_key), 0);
@@ -100,6 +105,10 @@ void render_hook_draw(ferrin::RenderCommandList* commandList, ferrin::RenderFram
 
     const std::vector<SDL_Event> events = take_menu_events();
     if (open && !events.empty()) dispatch_menu_events(host, events, window_scale(window));
+    if (open) {
+        controls_tick(steady_now_ns());
+        repeat_held_nav_key(host, steady_now_ns());
+    }
 
     const bool hint_visible = update_hint(host, open);
     state.hint_visible.store(hint_visible);

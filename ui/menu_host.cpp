@@ -4,13 +4,16 @@
 
 #include "platform/utf8.h"
 #include "ui/doc/controls.h"
+#include "ui/cheats_model.h"
 #include "ui/hint_schedule.h"
 #include "ui/listener_instancer.h"
 #include "ui/menu_state.h"
+#include "ui/settings_models.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 
@@ -90,6 +93,10 @@ void render_hook_init(ferrin::RenderInterface* renderInterface, ferrin::RenderDe
         }
     }
 
+    // The documents bind to the models, so these come first.
+    build_models(*host.context);
+    build_cheats_model(*host.context);
+
     const std::string settings_path = platform::path_to_utf8(state.ui_folder / "settings.rml");
     host.settings_doc = host.context->load_document_file(settings_path);
     if (host.settings_doc == nullptr)
@@ -109,8 +116,13 @@ void render_hook_deinit() {
 }
 
 void select_tab(doc::Document& settings, int index) {
-    if (auto* tabs = dynamic_cast<doc::TabSet*>(settings.element_by_id("config_tabset")))
-        tabs->set_active_tab(index);
+    static constexpr const char* tab_ids[] = {"tab_general", "tab_controls", "tab_graphics", "tab_sound",
+                                              "tab_cheats"};
+    auto* tabs = dynamic_cast<doc::TabSet*>(settings.element_by_id("config_tabset"));
+    if (tabs == nullptr || index < 0 || index >= tabs->tab_count()) return;
+    tabs->set_active_tab(index);
+    if (index >= static_cast<int>(std::size(tab_ids))) return;
+    if (doc::Element* tab = settings.element_by_id(tab_ids[index])) tab->focus(false);
 }
 
 } // namespace zanth::ui

@@ -44,7 +44,8 @@ void render_hook_init(ferrin::RenderInterface* renderInterface, ferrin::RenderDe
 void render_hook_draw(ferrin::RenderCommandList* commandList, ferrin::RenderFramebuffer* framebuffer);
 void render_hook_deinit();
 
-// The settings document's tab set "config_tabset" shows tab `index`; an index it lacks is ignored.
+// The settings document's tab set "config_tabset" shows tab `index` and its tab button takes the focus
+// (not shown as keyboard focus); an index it lacks is ignored.
 void select_tab(doc::Document& settings, int index);
 
 // The window's size in points and pixels, each at least 1.

@@ -108,8 +108,4 @@ void push_click(int x, int y) {
     SDL_PushEvent(&button);
 }
 
-std::string run_command(std::string_view) {
-    return "err ui the menus are not built yet";
-}
-
 } // namespace zanth::ui

@@ -33,9 +33,11 @@ bool filter_event(const SDL_Event& event);
 // is routed like a real click.
 void push_click(int x, int y);
 
-// The control console's "ui" word (the text after it), on the main thread; returns the reply, which
-// begins "ok ui " or "err ui ". Stand-in: the console's menu commands are not built, so every request
-// is refused.
+// The control console's "ui" word (the text after it), on the main thread: esc, click X Y, click #ID,
+// tab N, pad NAME, key NAME, state, bindstatus. The reply begins "ok ui " or "err ui ".
 std::string run_command(std::string_view args);
+
+// The listed cheats that are on, joined by commas without spaces; "-" for none.
+std::string cheats_summary();
 
 } // namespace zanth::ui

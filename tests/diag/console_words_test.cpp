@@ -210,11 +210,11 @@ TEST_F(ConsoleWords, RideAnswersItsUsageItsRefusalsAndItsStatus) {
 }
 
 TEST_F(ConsoleWords, MainThreadWordsAreAnsweredOnTheNextTickInArrivalOrder) {
-    expect({{"loadrom game.z64", {}}, {"ports", {}}, {"ping", {"ok ping"}}, {"ui state", {}}});
+    expect({{"loadrom game.z64", {}}, {"ports", {}}, {"ping", {"ok ping"}}, {"ui bindstatus", {}}});
     console_.run_main_thread_work();
     EXPECT_THAT(take_replies(), ElementsAre("err loadrom: no launcher in this build",
                                             "ok ports n=0 p1=- p2=-",
-                                            "err ui the menus are not built yet"));
+                                            "ok ui bindstatus -"));
     console_.run_main_thread_work();
     EXPECT_THAT(take_replies(), IsEmpty());
 }

@@ -1,0 +1,170 @@
+// The settings pages over the running demo, driven with the keyboard as a player drives them: xdotool
+// on an X server of the test's own opens the menu, walks down to the frame-rate row and switches it
+// on; the choice is in "general.cfg" and the window title carries the rates while the game runs.
+#include "demo_console.h"
+#include "demo_run.h"
+#include "tests/host/private_display.h"
+#include "tests/host/program_runner.h"
+#include "tests/host/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using demo_test::Console;
+using demo_test::demo_rom;
+using zanth_test::TempFolder;
+
+const fs::path xdotool = "/usr/bin/xdotool";
+const fs::path xprop = "/usr/bin/xprop";
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class DemoSettingsMenu : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(demo_rom)) GTEST_SKIP() << "the demo ROMs are not built";
+        for (const fs::path& tool : {xdotool, xprop}) {
+            if (!fs::exists(tool)) GTEST_SKIP() << tool << " is not installed (tools/setup.sh installs it)";
+        }
+        ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start";
+        const zanth_test::ProgramRun build =
+            zanth_test::run_program_at(ZANTH_PROGRAM, {"--config", settings_.string(), "--build-game",
+                                                       "--no-ui", "--rom", demo_rom.string()});
+        ASSERT_EQ(build.status, 0) << build.out << build.err;
+    }
+
+    std::map<std::string, std::string> on_display() const { return {{"DISPLAY", display_.name()}}; }
+
+    std::string tool(const fs::path& program, const std::vector<std::string>& args) const {
+        const zanth_test::ProgramRun run = zanth_test::run_program_at(program, args, on_display());
+        EXPECT_EQ(run.status, 0) << program << " " << run.err;
+        return run.out;
+    }
+    void key(const std::string& name) const {
+        tool(xdotool, {"search", "--sync", "--name", "Orlavel", "windowfocus", "--sync", "key", name});
+    }
+    std::string window_title() const {
+        const std::string id = tool(xdotool, {"search", "--sync", "--name", "Orlavel"});
+        return tool(xprop, {"-id", id.substr(0, id.find('\n')), "WM_NAME"});
+    }
+
+    // Lets the game run a few frames at a time until the check holds; false when it never did.
+    static bool within(Console& console, int frames, const std::function<bool()>& check) {
+        for (int waited = 0; waited <= frames; waited += 10) {
+            if (check()) return true;
+            console.send("wait 10");
+            console.reply("ok wait");
+        }
+        return false;
+    }
+
+    const zanth_test::PrivateDisplay display_;
+    TempFolder temp_;
+    fs::path settings_ = temp_.path() / "settings";
+};
+
+TEST_F(DemoSettingsMenu, TheKeyboardSwitchesTheFrameRateOnAndItIsKept) {
+    Console console(ZANTH_PROGRAM, {"--config", settings_.string(), "--no-ui", "--control"}, on_display());
+    console.send("watch 0x80500018 1");
+    ASSERT_TRUE(console.reply("ok watch").starts_with("ok watch 0x80500018=1 "));
+    const fs::path general = settings_ / "general.cfg";
+    EXPECT_NE(read_text(general).find("\nshow_fps = 0\n"), std::string::npos);
+    EXPECT_EQ(window_title().find(" FPS  |  Game "), std::string::npos);
+
+    // The menu opens on the general tab; two rows down is the frame rate's choice, whose first
+    // option (to the left) is "On".
+    // Escape opens the menu at once on the main thread, so the keys after it are the menu's.
+    key("Escape");
+    for (const char* name : {"Down", "Down", "Left"}) {
+        console.send("wait 10");
+        console.reply("ok wait");
+        key(name);
+    }
+    EXPECT_TRUE(within(console, 600, [&] { return read_text(general).find("\nshow_fps = 1\n") != std::string::npos; }))
+        << read_text(general);
+    key("Escape");
+    EXPECT_TRUE(within(console, 600, [&] { return window_title().find(" FPS  |  Game ") != std::string::npos; }))
+        << window_title();
+
+    console.send("quit");
+    EXPECT_EQ(console.reply("ok quit"), "ok quit");
+    const zanth_test::ProgramRun run = console.wait();
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(read_text(general).find("\nshow_fps = 1\n"), std::string::npos) << run.err;
+}
+
+// The console's "ui" word drives the menu as a player would: it opens the menu, picks the controls
+// tab and the keyboard slot of the A input, the X key pressed on the window is captured, and the game
+// then reads X as A; on the sound page Down and Left twice take the volume to 90.
+TEST_F(DemoSettingsMenu, TheConsoleDrivesTheMenuAndACapturedKeyReachesTheGame) {
+    Console console(ZANTH_PROGRAM, {"--config", settings_.string(), "--no-ui", "--control"}, on_display());
+    console.send("watch 0x80500018 1");
+    ASSERT_TRUE(console.reply("ok watch").starts_with("ok watch 0x80500018=1 "));
+    const auto ui = [&](const std::string& line) {
+        console.send("ui " + line);
+        return console.reply("ok ui");
+    };
+    EXPECT_EQ(ui("esc"), "ok ui esc");
+    std::string state;
+    EXPECT_TRUE(within(console, 600, [&] {
+        state = ui("state");
+        return state.starts_with("ok ui open=1 tab=0 focus=tab_general ");
+    })) << state;
+    EXPECT_NE(state.find(" capture=- "), std::string::npos) << state;
+
+    // A tab shows, and is laid out, at the draw after the request: the click waits for it.
+    EXPECT_EQ(ui("tab 1"), "ok ui tab");
+    EXPECT_TRUE(within(console, 600, [&] { return ui("state").find(" tab=1 ") != std::string::npos; }));
+    console.send("wait 10");
+    console.reply("ok wait");
+    EXPECT_EQ(ui("click #bk0_a"), "ok ui click #bk0_a");
+    EXPECT_TRUE(within(console, 600, [&] { return ui("state").find(" capture=a:key:0 ") != std::string::npos; }))
+        << ui("state");
+    key("x");
+    const fs::path controls = settings_ / "controls.cfg";
+    const auto a_line = [&] {
+        const std::string text = read_text(controls);
+        const std::size_t at = text.find("\na = ");
+        return at == std::string::npos ? std::string() : text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+    };
+    EXPECT_TRUE(within(console, 600, [&] { return a_line().find("key:X") != std::string::npos; })) << a_line();
+    EXPECT_NE(ui("bindstatus"), "ok ui bindstatus -");
+
+    EXPECT_EQ(ui("tab 3"), "ok ui tab");
+    EXPECT_TRUE(within(console, 600, [&] { return ui("state").find(" tab=3 ") != std::string::npos; }));
+    for (const char* name : {"down", "left", "left"}) EXPECT_EQ(ui(std::string("key ") + name), std::string("ok ui key ") + name);
+    const fs::path general = settings_ / "general.cfg";
+    EXPECT_TRUE(within(console, 600, [&] { return read_text(general).find("\nvolume = 90\n") != std::string::npos; }))
+        << read_text(general);
+
+    EXPECT_EQ(ui("esc"), "ok ui esc");
+    EXPECT_TRUE(within(console, 600, [&] { return ui("state").starts_with("ok ui open=0 "); }));
+    tool(xdotool, {"search", "--sync", "--name", "Orlavel", "windowfocus", "--sync", "keydown", "x"});
+    console.send("watch 0x8050001C 0x8000");
+    EXPECT_TRUE(console.reply("ok watch").starts_with("ok watch 0x8050001C=0x8000"));
+    tool(xdotool, {"keyup", "x"});
+
+    console.send("quit");
+    EXPECT_EQ(console.reply("ok quit"), "ok quit");
+    const zanth_test::ProgramRun run = console.wait();
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(a_line().find("key:X"), std::string::npos) << a_line();
+    EXPECT_NE(read_text(general).find("\nvolume = 90\n"), std::string::npos);
+}
+
+} // namespace

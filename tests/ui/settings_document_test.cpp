@@ -1,0 +1,105 @@
+// The resources folder's settings document bound to the real models: it loads without a complaint and
+// its controls show and change the owners' values.
+#include "settings_fixture.h"
+
+#include "ui/cheats_model.h"
+#include "ui/menu_navigation.h"
+#include "ui/settings_models.h"
+
+#include "gfx/graphics_options.h"
+#include "host/settings.h"
+#include "runtime/gfx_actions.h"
+#include "ui/doc/document.h"
+#include "ui/doc/element.h"
+
+#include <gmock/gmock.h>
+
+namespace zanth::ui::testing {
+namespace {
+
+class SettingsDocument : public SettingsModelTest {
+protected:
+    void SetUp() override {
+        SettingsModelTest::SetUp();
+        build_models(*context);
+        build_cheats_model(*context);
+        std::string error;
+        document = context->load_document_file(ZANTH_SOURCE_DIR "/resources/ui/settings.rml", &error);
+        ASSERT_NE(document, nullptr) << error;
+        document->show();
+        context->update();
+    }
+    void TearDown() override {
+        drovik::events::GfxAction action;
+        while (drovik::events::wait_gfx_action(action, 0)) {
+        }
+        SettingsModelTest::TearDown();
+    }
+    doc::Element& by_id(const std::string& id) {
+        doc::Element* element = document->element_by_id(id);
+        if (element == nullptr) ADD_FAILURE() << "no element #" << id;
+        return element != nullptr ? *element : *document;
+    }
+    // What a control sends when the player changes it.
+    void change(const std::string& id, const std::string& value) {
+        by_id(id).dispatch_event("change", {{"value", doc::Value(value)}});
+    }
+    doc::Document* document = nullptr;
+};
+
+TEST_F(SettingsDocument, LoadsAndBindsWithoutAComplaint) {
+    EXPECT_THAT(system.errors, ::testing::IsEmpty());
+    EXPECT_THAT(system.warnings, ::testing::IsEmpty());
+    EXPECT_EQ(by_id("msaa").value(), "4");
+    EXPECT_EQ(by_id("gfx_preset").value(), "enhanced");
+    EXPECT_EQ(by_id("main_volume").value(), "100");
+    EXPECT_EQ(by_id("show_fps").value(), "Off");
+    EXPECT_EQ(by_id("slow_motion").value(), "Off");
+    EXPECT_EQ(by_id("row_always_special").is_visible(), false);
+    // The controls page's slots carry the ids the modified-slot list names.
+    EXPECT_FALSE(by_id("bp0_a").text().empty() && by_id("bp0_a").child_count() == 0);
+    EXPECT_NE(document->element_by_id("bk1_stick_down"), nullptr);
+    EXPECT_NE(document->element_by_id("reset_start"), nullptr);
+}
+
+TEST_F(SettingsDocument, ControlsWriteTheSettingsBack) {
+    change("show_fps", "On");
+    change("main_volume", "90");
+    ::testing::internal::CaptureStdout();
+    change("gfx_preset", "original");
+    ::testing::internal::GetCapturedStdout();
+    context->update();
+    EXPECT_TRUE(settings::show_fps());
+    EXPECT_EQ(static_cast<int>(settings::volume() * 100.0f + 0.5f), 90);
+    EXPECT_EQ(gfxopts::current_preset_name(), "original");
+    EXPECT_EQ(by_id("aspect").value(), "original");
+    const std::string general = read_file(folder_ / "general.cfg");
+    EXPECT_THAT(general, ::testing::HasSubstr("\nshow_fps = 1\n"));
+    EXPECT_THAT(general, ::testing::HasSubstr("\nvolume = 90\n"));
+}
+
+// The player's road to the frame-rate choice: the menu opens on the general tab with its tab button
+// focused; two rows down is the choice, whose first option ("On") is to the left.
+TEST_F(SettingsDocument, TheKeyboardReachesAndSwitchesTheFrameRate) {
+    context->set_dimensions({1280, 720});
+    context->update();
+    MenuHost host;
+    host.context = context;
+    host.settings_doc = document;
+    select_tab(*document, 0);
+    std::vector<std::string> focus;
+    for (const SDL_Keycode code : {SDLK_DOWN, SDLK_DOWN}) {
+        SDL_Event event = key_down(SDL_GetScancodeFromKey(code), code);
+        EXPECT_TRUE(route_nav_event(host, event, 0));
+        focus.push_back(context->focus_element()->id());
+    }
+    EXPECT_THAT(focus, ::testing::ElementsAre("skip_intro", "show_fps"));
+    SDL_Event left = key_down(SDL_SCANCODE_LEFT, SDLK_LEFT);
+    EXPECT_FALSE(route_nav_event(host, left, 0));
+    dispatch_menu_events(host, {left}, WindowScale{});
+    EXPECT_TRUE(settings::show_fps());
+    EXPECT_THAT(read_file(folder_ / "general.cfg"), ::testing::HasSubstr("\nshow_fps = 1\n"));
+}
+
+} // namespace
+} // namespace zanth::ui::testing
