@@ -40,8 +40,8 @@
 #define DEMO_AT_INSET_SCISSOR 18u
 #define DEMO_AT_INSET_FILL 21u
 #define DEMO_AT_FOG 31u
-#define DEMO_AT_HALF_LEFT 52u
-#define DEMO_AT_HALF_RIGHT 55u
+#define DEMO_AT_HALF_LEFT 53u
+#define DEMO_AT_HALF_RIGHT 56u
 /* The game's fog value: fog from the far end of the fog scale. */
 #define DEMO_FOG_VALUE 0x7D008400u
 /* The opcode the frame makes its extended one, unused by the F3DEX2 encoding. */
