@@ -1,7 +1,9 @@
 // The texture side's per-draw costs, each against its floor in the same run: the current TMEM hash
 // of a 32x32 RGBA16 tile against XXH3-64 over the same 2,048 bytes (goal: a ratio of at most 2), and
 // the texture map's use of 4,096 resident hashes, with the cache's lock, against
-// std::unordered_map::find of the same keys (goal: at most 2).
+// std::unordered_map::find of the same keys (goal: at most 2): the renderer asks for a frame's tiles
+// at once (`useTextures`), taking the lock once per frame, and per call (`useTexture`), once per tile.
+#include "lumara/textures/texture_cache_source.h"
 #include "lumara/textures/texture_map.h"
 #include "lumara/textures/tmem_hash.h"
 
@@ -59,7 +61,9 @@ void BM_HashTMEMVersusXXH3(benchmark::State& state) {
 }
 BENCHMARK(BM_HashTMEMVersusXXH3)->Unit(benchmark::kMillisecond)->Iterations(200);
 
-void BM_UseTextureVersusMapFind(benchmark::State& state) {
+// Uses the texture map's 4,096 hashes, a frame at a time, the lock taken once per frame (`batched`)
+// or once per hash.
+void useTextureVersusMapFind(benchmark::State& state, bool batched) {
     constexpr uint32_t count = 4096;
     std::mt19937_64 random(9);
     std::vector<uint64_t> keys(count);
@@ -75,19 +79,22 @@ void BM_UseTextureVersusMapFind(benchmark::State& state) {
     }
     std::shuffle(keys.begin(), keys.end(), random);
     std::mutex textureMapMutex;
+    std::vector<Lumara::TextureUse> uses(count);
     uint64_t frame = 2;
     double useSeconds = 0;
     double findSeconds = 0;
     for (auto _ : state) {
         auto start = Clock::now();
-        for (uint64_t key : keys) {
-            uint32_t slot;
-            std::array<float, 2> scale;
-            std::array<float, 3> dimensions;
-            bool hasReplacement, hasMipmaps, halfShift;
+        if (batched) {
             std::lock_guard<std::mutex> lock(textureMapMutex);
-            benchmark::DoNotOptimize(
-                map.use(key, frame, slot, scale, dimensions, hasReplacement, hasMipmaps, halfShift));
+            Lumara::TextureCacheSource::useSlots(map, keys.data(), count, frame, uses.data());
+            benchmark::DoNotOptimize(uses.data());
+        } else {
+            for (uint32_t i = 0; i < count; ++i) {
+                std::lock_guard<std::mutex> lock(textureMapMutex);
+                Lumara::TextureCacheSource::useSlots(map, &keys[i], 1, frame, &uses[i]);
+                benchmark::DoNotOptimize(uses[i].index);
+            }
         }
         useSeconds += seconds(start);
         start = Clock::now();
@@ -96,6 +103,15 @@ void BM_UseTextureVersusMapFind(benchmark::State& state) {
         ++frame;
     }
     state.counters["use_to_find_ratio"] = useSeconds / findSeconds;
+}
+
+void BM_UseTexturesVersusMapFind(benchmark::State& state) {
+    useTextureVersusMapFind(state, true);
+}
+BENCHMARK(BM_UseTexturesVersusMapFind)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void BM_UseTextureVersusMapFind(benchmark::State& state) {
+    useTextureVersusMapFind(state, false);
 }
 BENCHMARK(BM_UseTextureVersusMapFind)->Unit(benchmark::kMillisecond)->Iterations(200);
 

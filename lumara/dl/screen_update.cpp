@@ -3,9 +3,9 @@
 // rate is kept, and a present is published only when something changed. The full sync also presents
 // a finished frame at once here when Present Early is on.
 //
-// A shown image that changed in RDRAM and is a tracked framebuffer is uploaded into the present
-// queue's operations pool, and the present carries the WriteChanges with which the present thread
-// draws the CPU's writes into its target.
+// A shown framebuffer of the screen's width and pixel size whose RDRAM bytes the CPU changed since
+// their last hash is uploaded into the present queue's operations pool, and the present carries the
+// WriteChanges with which the present thread draws the CPU's writes into its target.
 //
 // While the debugger is paused the display lists are not interpreted; every screen update has the last
 // workload and present drawn again instead, with the debugger's settings of that moment.
@@ -63,6 +63,7 @@ void State::updateScreen(const VI& vi, bool early) {
     }
 
     screenUpdateTimer.start();
+    const bool framebufferUpdated = visible && uploadShownFramebuffer(address, size, pixelSize, present);
     bool imageChanged = false;
     if (visible && pixelSize >= 2) {
         const uint64_t bytes = (uint64_t{size.height} * size.width) << (pixelSize - 1);
@@ -80,15 +81,11 @@ void State::updateScreen(const VI& vi, bool early) {
         }
     }
 
-    if (imageChanged) {
-        uploadShownFramebuffer(address, present);
-    }
-
-    if (changed || early || imageChanged) {
+    if (changed || framebufferUpdated || early || imageChanged) {
         present.vi = vi;
         stampPresent(present, 0);
         queue.advanceWriteCursor();
-        if (imageChanged && !changed && !early) {
+        if (imageChanged && !changed && !framebufferUpdated && !early) {
             viHistory.pushInterval(framesSinceVIChange);
             framesSinceVIChange = 0;
         }
@@ -96,12 +93,17 @@ void State::updateScreen(const VI& vi, bool early) {
     screenUpdateTimer.end();
 }
 
-void State::uploadShownFramebuffer(uint32_t address, Present& present) {
+bool State::uploadShownFramebuffer(uint32_t address, const VI::Size& size, uint8_t pixelSize, Present& present) {
     Framebuffer* shown = framebufferManager.find(address);
     RenderWorker* worker = ext.framebufferGraphicsWorker;
-    if (shown == nullptr || worker == nullptr || !worker->usable() || ext.shaderLibrary == nullptr) {
-        return;
+    if (shown == nullptr || shown->width != size.width || shown->siz != pixelSize || worker == nullptr ||
+        !worker->usable() || ext.shaderLibrary == nullptr ||
+        !rdramView().holds(address, uint64_t{address} + shown->maxBytes)) {
+        return false;
     }
+    const uint64_t hash = XXH3_64bits(rdram + address, shown->maxBytes);
+    if (hash == shown->ramHash) return false;
+
     thread_local std::vector<Framebuffer*> framebuffers;
     thread_local std::vector<uint32_t> discarded; // never filled without discard
     framebuffers.assign(1, shown);
@@ -112,6 +114,13 @@ void State::uploadShownFramebuffer(uint32_t address, Present& present) {
     RenderWorkerExecution execution(worker);
     framebufferManager.uploadRAM(worker, framebuffers, queue.operationsPool(), rdram, rdramSize, false,
                                  present.framebufferOperations, discarded, *ext.shaderLibrary);
+    if (present.framebufferOperations.empty() ||
+        present.framebufferOperations.front().kind != FramebufferOperation::WriteChanges) {
+        present.framebufferOperations.clear();
+        return false;
+    }
+    shown->ramHash = hash;
+    return true;
 }
 
 void State::stampPresent(Present& present, uint32_t repeat) {

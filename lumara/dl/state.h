@@ -111,9 +111,10 @@ public:
     // True when it is still paused afterwards, and the registers are not to be read.
     bool repeatPausedFrame();
     void stampPresent(Present& present, uint32_t repeat);
-    // The shown image at `address` changed in RDRAM: when it is a tracked framebuffer, its rows are
-    // uploaded and the present gets the WriteChanges that draw them into its target.
-    void uploadShownFramebuffer(uint32_t address, Present& present);
+    // Uploads the shown framebuffer when the CPU wrote into it since its last check (its RDRAM bytes
+    // no longer match its hash): its rows go to the present as the WriteChanges that draw them into
+    // its target. True when the present carries them.
+    bool uploadShownFramebuffer(uint32_t address, const VI::Size& size, uint8_t pixelSize, Present& present);
 
     // The display-list processor's extended opcode: the low byte of the argument, 0 to switch
     // extended commands off.

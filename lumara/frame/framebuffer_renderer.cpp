@@ -136,6 +136,15 @@ uint32_t FramebufferRenderer::addTileCopyTexture(ferrin::RenderTexture* texture)
 void FramebufferRenderer::resolveTileTextures(const DrawCallTile* loadRecords, uint32_t count, GPUTile* gpuTiles,
                                               const FramebufferManager* framebufferManager,
                                               RendererTextureSource& source, uint64_t submissionFrame) {
+    // The source is asked once for every texture the tiles sample, in tile order.
+    useHashes_.clear();
+    for (uint32_t i = 0; i < count; ++i) {
+        if (loadRecords[i].valid == 1 && loadRecords[i].fromTileCopy == 0) useHashes_.push_back(loadRecords[i].texture);
+    }
+    uses_.resize(useHashes_.size());
+    source.useTextures(useHashes_.data(), static_cast<uint32_t>(useHashes_.size()), submissionFrame, uses_.data());
+    const TextureUse* nextUse = uses_.data();
+
     for (uint32_t i = 0; i < count; ++i) {
         const DrawCallTile& record = loadRecords[i];
         if (record.valid != 1) {
@@ -163,8 +172,7 @@ void FramebufferRenderer::resolveTileTextures(const DrawCallTile* loadRecords, u
             tile.flags &= ~0x1Fu;
             continue;
         }
-        TextureUse use;
-        source.useTexture(record.texture, submissionFrame, use);
+        const TextureUse& use = *nextUse++;
         tile.tcScale[0] = use.scale[0];
         tile.tcScale[1] = use.scale[1];
         tile.ulScale[0] = use.scale[0];

@@ -175,6 +175,8 @@ private:
     std::vector<Instruction> instructions_;
     std::vector<RenderIndices> renderIndices_;
     std::vector<SlotWrite> slotWrites_;
+    std::vector<uint64_t> useHashes_; // the tiles' texture hashes, asked of the source at once
+    std::vector<TextureUse> uses_;
     std::vector<ferrin::RenderTextureBarrier> slotBarriers_;
     std::unique_ptr<BufferUploader> bufferUploader_;
     ferrin::RenderInputSlot inputSlots_[3];

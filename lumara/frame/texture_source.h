@@ -1,5 +1,5 @@
 // What the framebuffer renderer reads of the texture cache, which sits above the frame pipeline and
-// implements this: a copy of its texture slots for one frame, and the use of one texture by hash.
+// implements this: a copy of its texture slots for one frame, and the use of textures by hash.
 #pragma once
 
 #include "ferrin/render_texture.h"
@@ -43,6 +43,11 @@ public:
     virtual void snapshot(TextureMapSnapshot& out) = 0;
     // The texture's slot and sampling, marking it used at the frame; false for an unknown hash.
     virtual bool useTexture(uint64_t hash, uint64_t submissionFrame, TextureUse& use) = 0;
+    // The textures of `count` hashes in order, as many calls of useTexture would give them; a source
+    // with a lock takes it once for all of them.
+    virtual void useTextures(const uint64_t* hashes, uint32_t count, uint64_t submissionFrame, TextureUse* uses) {
+        for (uint32_t i = 0; i < count; ++i) useTexture(hashes[i], submissionFrame, uses[i]);
+    }
     // Around a frame that samples the source's textures: a texture released meanwhile is freed only
     // once the frame let go. The calling thread releases the hold it took last.
     virtual void holdTextures() = 0;

@@ -35,4 +35,15 @@ bool TextureCacheSource::useTexture(uint64_t hash, uint64_t submissionFrame, Tex
                              use.hasMipmaps, use.halfShift);
 }
 
+void TextureCacheSource::useTextures(const uint64_t* hashes, uint32_t count, uint64_t submissionFrame,
+                                     TextureUse* uses) {
+    std::lock_guard<std::mutex> lock(cache_.textureMapMutex);
+    useSlots(cache_.textureMap, hashes, count, submissionFrame, uses);
+}
+
+void TextureCacheSource::useSlots(TextureMap& map, const uint64_t* hashes, uint32_t count, uint64_t submissionFrame,
+                                  TextureUse* uses) {
+    map.useMany(hashes, count, submissionFrame, uses);
+}
+
 } // namespace Lumara

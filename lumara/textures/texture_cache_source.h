@@ -1,5 +1,5 @@
 // The texture cache as the framebuffer renderer reads it: a frame's copy of the texture map's slots,
-// taken under the cache's map lock, and the use of a texture by hash.
+// taken under the cache's map lock, and the use of textures by hash, one or a frame's at a time.
 #pragma once
 
 #include "lumara/frame/texture_source.h"
@@ -13,11 +13,15 @@ public:
 
     void snapshot(TextureMapSnapshot& out) override;
     bool useTexture(uint64_t hash, uint64_t submissionFrame, TextureUse& use) override;
+    void useTextures(const uint64_t* hashes, uint32_t count, uint64_t submissionFrame, TextureUse* uses) override;
     void holdTextures() override { cache_.incrementLock(); }
     void releaseTextures() override { cache_.decrementLock(); }
 
     // The map's slots as the renderer sees them; the caller holds the map's lock.
     static void copySlots(const TextureMap& map, TextureMapSnapshot& out);
+    // The map's use of each hash in order; the caller holds the map's lock.
+    static void useSlots(TextureMap& map, const uint64_t* hashes, uint32_t count, uint64_t submissionFrame,
+                         TextureUse* uses);
 
 private:
     TextureCache& cache_;

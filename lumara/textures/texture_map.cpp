@@ -11,7 +11,6 @@ constexpr uint64_t longestGrace = 128;
 } // namespace
 
 TextureMap::TextureMap() {
-    hashMap.max_load_factor(1.0f);
     appendSlot();
 }
 
@@ -39,7 +38,7 @@ void TextureMap::add(uint64_t hash, uint64_t creationFrame, std::unique_ptr<Text
     } else {
         slot = appendSlot();
     }
-    hashMap[hash] = slot;
+    hashMap.assign(hash, slot);
     textureDimensions[slot] = {float(texture->width), float(texture->height), 1.0f};
     textures[slot] = std::move(texture);
     replacements[slot] = nullptr;
@@ -54,9 +53,8 @@ void TextureMap::add(uint64_t hash, uint64_t creationFrame, std::unique_ptr<Text
 }
 
 void TextureMap::replace(uint64_t hash, Texture* replacement, bool halfShift, bool refCounted) {
-    const auto found = hashMap.find(hash);
-    if (found == hashMap.end()) return;
-    const uint32_t slot = found->second;
+    const uint32_t slot = hashMap.find(hash);
+    if (slot == SlotIndex::none) return;
     if (replacements[slot] == replacement) {
         halfShiftBits[slot] = halfShift;
         return;
@@ -82,12 +80,50 @@ bool TextureMap::use(uint64_t hash, uint64_t frame, uint32_t& slot, std::array<f
     scale = {1.0f, 1.0f};
     hasMipmaps = false;
     halfShift = false;
-    const auto found = hashMap.find(hash);
-    if (found == hashMap.end()) {
+    slot = hashMap.find(hash);
+    if (slot == SlotIndex::none) {
         slot = neutralSlot;
         return false;
     }
-    slot = found->second;
+    useSlot(slot, frame, scale, dimensions, hasReplacement, hasMipmaps, halfShift);
+    return true;
+}
+
+void TextureMap::useMany(const uint64_t* wanted, uint32_t count, uint64_t frame, TextureUse* uses) {
+    // Later hashes are looked up while earlier ones are used: their index entries `ahead` hashes
+    // before their turn, their slots' records half that before, so the memory reads overlap.
+    constexpr uint32_t ahead = 16;
+    constexpr uint32_t found = ahead / 2;
+    uint32_t slots[found];
+    const auto lookUp = [&](uint32_t i) {
+        const uint32_t slot = hashMap.find(wanted[i]);
+        slots[i % found] = slot;
+        if (slot == SlotIndex::none) return;
+        __builtin_prefetch(&replacements[slot]);
+        __builtin_prefetch(&textureDimensions[slot]);
+        useOrder.prefetch(slot);
+    };
+    for (uint32_t i = 0; i < count && i < ahead; ++i) hashMap.prefetch(wanted[i]);
+    for (uint32_t i = 0; i < count && i < found; ++i) lookUp(i);
+    for (uint32_t i = 0; i < count; ++i) {
+        TextureUse& use = uses[i];
+        const uint32_t slot = slots[i % found];
+        if (i + ahead < count) hashMap.prefetch(wanted[i + ahead]);
+        if (i + found < count) lookUp(i + found);
+        use.scale = {1.0f, 1.0f};
+        use.hasMipmaps = false;
+        use.halfShift = false;
+        if (slot == SlotIndex::none) {
+            use.index = neutralSlot;
+            continue;
+        }
+        use.index = slot;
+        useSlot(slot, frame, use.scale, use.dimensions, use.hasReplacement, use.hasMipmaps, use.halfShift);
+    }
+}
+
+void TextureMap::useSlot(uint32_t slot, uint64_t frame, std::array<float, 2>& scale, std::array<float, 3>& dimensions,
+                         bool& hasReplacement, bool& hasMipmaps, bool& halfShift) {
     const Texture* replacement = replacements[slot];
     hasReplacement = replacement != nullptr;
     if (hasReplacement) {
@@ -99,7 +135,6 @@ bool TextureMap::use(uint64_t hash, uint64_t frame, uint32_t& slot, std::array<f
         dimensions = textureDimensions[slot];
     }
     useOrder.moveToFront(slot, frame);
-    return true;
 }
 
 bool TextureMap::evict(uint64_t frame, std::vector<uint64_t>& evictedHashes) {

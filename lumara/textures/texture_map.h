@@ -5,14 +5,15 @@
 // calls it under its texture-map mutex.
 #pragma once
 
+#include "lumara/frame/texture_source.h"
 #include "lumara/textures/replacement_map.h"
+#include "lumara/textures/slot_index.h"
 #include "lumara/textures/texture.h"
 #include "lumara/textures/use_order.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,9 @@ public:
     // and scale (1, 1) for a hash without a slot.
     bool use(uint64_t hash, uint64_t frame, uint32_t& slot, std::array<float, 2>& scale,
              std::array<float, 3>& dimensions, bool& hasReplacement, bool& hasMipmaps, bool& halfShift);
+    // The uses of many hashes in order, as that many calls of use() make them (an unknown hash gives
+    // slot 0 and scale (1, 1), its other fields untouched); faster, as it reads ahead.
+    void useMany(const uint64_t* wanted, uint32_t count, uint64_t frame, TextureUse* uses);
     // Evicts the slots left unused for their grace period (8 to 128 frames, the longer the longer
     // they were in use) into the deletion list; true when it wrote any hash.
     bool evict(uint64_t frame, std::vector<uint64_t>& evictedHashes);
@@ -46,7 +50,7 @@ public:
     // The texture slot 0 holds.
     void setNeutralTexture(std::unique_ptr<Texture> texture);
 
-    std::unordered_map<uint64_t, uint32_t> hashMap;
+    SlotIndex hashMap;
     std::vector<std::unique_ptr<Texture>> textures;
     std::vector<std::array<float, 3>> textureDimensions;
     std::vector<Texture*> replacements; // not owned
@@ -66,6 +70,8 @@ public:
 
 private:
     uint32_t appendSlot();
+    void useSlot(uint32_t slot, uint64_t frame, std::array<float, 2>& scale, std::array<float, 3>& dimensions,
+                 bool& hasReplacement, bool& hasMipmaps, bool& halfShift);
 };
 
 } // namespace Lumara

@@ -3,20 +3,18 @@
 namespace Lumara {
 
 void UseOrder::grow(uint32_t count) {
-    if (count <= lastUses_.size()) return;
-    previous_.resize(count, none);
-    next_.resize(count, none);
-    lastUses_.resize(count, 0);
+    if (count <= links_.size()) return;
+    links_.resize(count);
 }
 
 void UseOrder::pushFront(uint32_t slot, uint64_t frame) {
-    lastUses_[slot] = frame;
+    links_[slot].lastUse = frame;
     linkFront(slot);
     size_ += 1;
 }
 
 void UseOrder::moveToFront(uint32_t slot, uint64_t frame) {
-    lastUses_[slot] = frame;
+    links_[slot].lastUse = frame;
     if (head_ == slot) return;
     unlink(slot);
     linkFront(slot);
@@ -28,25 +26,24 @@ void UseOrder::remove(uint32_t slot) {
 }
 
 void UseOrder::unlink(uint32_t slot) {
-    const uint32_t before = previous_[slot];
-    const uint32_t after = next_[slot];
-    if (before != none)
-        next_[before] = after;
+    Link& link = links_[slot];
+    if (link.previous != none)
+        links_[link.previous].next = link.next;
     else
-        head_ = after;
-    if (after != none)
-        previous_[after] = before;
+        head_ = link.next;
+    if (link.next != none)
+        links_[link.next].previous = link.previous;
     else
-        tail_ = before;
-    previous_[slot] = none;
-    next_[slot] = none;
+        tail_ = link.previous;
+    link.previous = none;
+    link.next = none;
 }
 
 void UseOrder::linkFront(uint32_t slot) {
-    previous_[slot] = none;
-    next_[slot] = head_;
+    links_[slot].previous = none;
+    links_[slot].next = head_;
     if (head_ != none)
-        previous_[head_] = slot;
+        links_[head_].previous = slot;
     else
         tail_ = slot;
     head_ = slot;

@@ -1,6 +1,7 @@
 // The texture map's use order: slots linked from the most to the least recently used, each with the
-// frame of its last use. The links are arrays indexed by slot, so moving a slot to the front touches
-// a few words of contiguous memory instead of list nodes spread over the heap.
+// frame of its last use. A slot's links and last use share one 16-byte record in an array indexed by
+// slot, so moving a slot to the front touches the records of the slot and its neighbours and nothing
+// else.
 #pragma once
 
 #include <cstdint>
@@ -19,11 +20,13 @@ public:
     // Moves a linked slot to the front.
     void moveToFront(uint32_t slot, uint64_t frame);
     void remove(uint32_t slot);
+    // Starts reading the memory a move of the slot reads first.
+    void prefetch(uint32_t slot) const { __builtin_prefetch(&links_[slot]); }
 
-    uint64_t lastUse(uint32_t slot) const { return lastUses_[slot]; }
+    uint64_t lastUse(uint32_t slot) const { return links_[slot].lastUse; }
     // The least recently used slot, and each slot's neighbour towards the front; none past the end.
     uint32_t back() const { return tail_; }
-    uint32_t towardsFront(uint32_t slot) const { return previous_[slot]; }
+    uint32_t towardsFront(uint32_t slot) const { return links_[slot].previous; }
     uint32_t front() const { return head_; }
     uint32_t size() const { return size_; }
 
@@ -31,9 +34,13 @@ private:
     void unlink(uint32_t slot);
     void linkFront(uint32_t slot);
 
-    std::vector<uint32_t> previous_; // towards the front
-    std::vector<uint32_t> next_;     // towards the back
-    std::vector<uint64_t> lastUses_;
+    struct Link {
+        uint32_t previous = none; // towards the front
+        uint32_t next = none;     // towards the back
+        uint64_t lastUse = 0;
+    };
+
+    std::vector<Link> links_;
     uint32_t head_ = none;
     uint32_t tail_ = none;
     uint32_t size_ = 0;

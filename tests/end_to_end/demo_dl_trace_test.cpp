@@ -95,9 +95,9 @@ TEST(DemoDlTrace, DumpFramesWritesTheTasksPicturesAndTheSummaryCountsTheList) {
     EXPECT_EQ(pixel(composite, 16, 207), "246,197,32");
     // The menu cursor on its first row: 120 x 10 pixels from (100, 96).
     EXPECT_EQ(pixel(composite, 105, 100), "246,197,32");
-    // The texture rectangle at (32, 24), one texel per pixel.
+    // The texture rectangle at (304, 224), one texel per pixel.
     for (const auto& [x, y] : {std::pair{0, 0}, std::pair{5, 2}, std::pair{15, 15}, std::pair{4, 11}}) {
-        EXPECT_EQ(pixel(composite, 32 + x, 24 + y), pixel(texture, x, y)) << x << "," << y;
+        EXPECT_EQ(pixel(composite, 304 + x, 224 + y), pixel(texture, x, y)) << x << "," << y;
     }
 }
 

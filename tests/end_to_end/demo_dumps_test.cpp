@@ -52,10 +52,15 @@ TEST_F(DemoRun, FramesAndPresentsAreDumpedAsPngFiles) {
 
     const std::regex present_line("\\[lumara\\] present ([0-9]+): ([0-9]+)x([0-9]+)( \\(not shown: window "
                                   "occluded\\))? -> ([^\n]+)\n");
+    std::set<std::string> natives;
     for (auto from = result.out.cbegin(); std::regex_search(from, result.out.cend(), line, present_line);
          from = line.suffix().first) {
         EXPECT_EQ(std::stoull(line[1]) % 30, 0u) << line[0];
         logged.insert(fs::path(line[5].str()).filename().string());
+        // Each present's pair: the console's own 320 x 240 image of the same present.
+        char native[64];
+        std::snprintf(native, sizeof native, "present_%06llu_native_320x240.png", std::stoull(line[1]));
+        natives.insert(native);
     }
 
     // Every file in the folder is a whole PNG of the size its name gives, and every dump logged is there.
@@ -71,6 +76,7 @@ TEST_F(DemoRun, FramesAndPresentsAreDumpedAsPngFiles) {
         EXPECT_EQ(identify.out, size[3].str() + " " + size[4].str()) << name;
     }
     for (const std::string& name : logged) EXPECT_EQ(found.count(name), 1u) << name;
+    for (const std::string& name : natives) EXPECT_EQ(found.count(name), 1u) << name;
     for (const std::string& name : found) {
         if (name.find("_native_") == std::string::npos) {
             EXPECT_EQ(logged.count(name), 1u) << name << " not logged";

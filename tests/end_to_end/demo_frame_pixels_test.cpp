@@ -2,8 +2,8 @@
 // render targets and the present thread shows them scaled into the window; ImageMagick reads the
 // presents dumped as PNG files and the window itself. The colours are worked out by hand: the
 // game's fill colours with each 5-bit channel widened to 8 bits (c << 3 | c >> 2), its vertex
-// colours blended by the pixel's barycentric weights; then the video output's gamma of 0.45454544
-// (the demo's video mode sets it): round(255 * (v / 255) ^ 0.45454544).
+// colours blended by the pixel's barycentric weights, its texels taken as they are; then the video
+// output's gamma of 0.45454544 (the demo's video mode sets it): round(255 * (v / 255) ^ 0.45454544).
 #include "demo_run.h"
 #include "tests/firstrun/run_tool.h"
 
@@ -32,6 +32,17 @@ constexpr Colour background{72, 87, 138};
 constexpr Colour alignedFill{101, 244, 138};
 // The marker near the top right, 0x20, 0xE0, 0x60: 33, 231, 99 widened.
 constexpr Colour marker{101, 244, 166};
+// The texture rectangle on the image's last 16 x 16 pixels, one texel per pixel: its quadrants'
+// centres, red, green, blue (0xF8 widened to 255) and grey (0x80, 16 widened to 132).
+struct Texel {
+    int x;
+    int y;
+    Colour colour;
+};
+constexpr std::array<Texel, 4> quadrants{{{307, 227, {255, 0, 0}},
+                                          {315, 227, {0, 255, 0}},
+                                          {307, 235, {0, 0, 255}},
+                                          {315, 235, {189, 189, 189}}}};
 // The screen's centre, which the turning triangles' rotation about it never moves: the first shaded
 // triangle's vertex colours (255, 64, 64), (64, 255, 64) and (64, 64, 255) blended with the centre's
 // weights 0.2727, 0.2727 and 0.4545 give (116, 116, 151).
@@ -88,12 +99,17 @@ void expectNear(const Colour& seen, const Colour& wanted, const std::string& wha
 }
 
 // The game's pixels that do not change from frame to frame: the background in the corner, the marker
-// and the aligned fill rectangle near the top right, which no turning triangle reaches, and the centre.
+// and the aligned fill rectangle near the top right and the texture rectangle in the bottom-right
+// corner, which no turning triangle reaches, and the centre.
 void expectFixedPixels(const fs::path& image, const Placement& game) {
     SCOPED_TRACE(image.string());
     expectNear(pixel(image, windowPoint(game, 4, 4)), background, "background at (4, 4)");
     expectNear(pixel(image, windowPoint(game, 303, 15)), marker, "marker at (303, 15)");
     expectNear(pixel(image, windowPoint(game, 295, 23)), alignedFill, "fill at (295, 23)");
+    for (const Texel& texel : quadrants) {
+        expectNear(pixel(image, windowPoint(game, texel.x, texel.y)), texel.colour,
+                   "texel at (" + std::to_string(texel.x) + ", " + std::to_string(texel.y) + ")");
+    }
     // The centre's 3 x 3 game pixels averaged, which evens out the dither.
     Colour sum{0, 0, 0};
     for (int y = 119; y <= 121; ++y) {

@@ -158,7 +158,7 @@ TEST_F(DemoFrameWalk, SwitchesToTheOlderEncodingAndBackAndDrawsWhatTheListsSay) 
     }
     // Fill colours in RGBA5551, both halves: the clear, black bands, the inset fill in the clear's colour,
     // the bar; fill mode takes in the lower-right pixel of a rectangle (the bar: 16 to 32 by 200 to
-    // 215); the texture rectangle, 16 x 16 pixels from (32, 24) at one texel per pixel.
+    // 215); the texture rectangle, 16 x 16 pixels from (304, 224) at one texel per pixel.
     EXPECT_EQ(calls[0]->fillColor, 0x10D110D1u);
     EXPECT_EQ(calls[1]->fillColor, 0x00010001u);
     EXPECT_EQ(calls[2]->fillColor, 0x00010001u);
@@ -169,7 +169,7 @@ TEST_F(DemoFrameWalk, SwitchesToTheOlderEncodingAndBackAndDrawsWhatTheListsSay) 
     EXPECT_EQ(calls[4]->rect, Lumara::FixedRect(1184, 32, 312 * 4, 92 | 3));
     EXPECT_EQ(calls[5]->fillColor, 0xF609F609u);
     EXPECT_EQ(calls[5]->rect, Lumara::FixedRect(64, 800, 128 | 3, 860 | 3));
-    EXPECT_EQ(calls[8]->rect, Lumara::FixedRect(128, 96, 192, 160));
+    EXPECT_EQ(calls[8]->rect, Lumara::FixedRect(1216, 896, 1280, 960));
     EXPECT_TRUE(calls[8]->textureEnabled);
     EXPECT_EQ(calls[8]->dsdx, 1 << 10);
     EXPECT_EQ(calls[8]->dtdy, 1 << 10);

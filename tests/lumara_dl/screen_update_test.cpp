@@ -194,6 +194,45 @@ TEST_F(ScreenUpdateTest, AShownFramebufferTheCPUWroteIsUploadedForThePresent) {
     presents.operationsPool() = Lumara::ScratchTexturePool();
 }
 
+// The shown framebuffer is uploaded when its own RDRAM bytes changed, below the shown image too, and
+// only when it has the screen's width and pixel size; such an upload alone publishes a present and
+// records no interval.
+TEST_F(ScreenUpdateTest, OnlyAShownFramebufferOfTheScreensShapeIsUploadedWhenItsBytesChange) {
+    ferrin_recording::RecordingDevice device;
+    Lumara::RenderWorker worker{&device, "Framebuffers", ferrin::RenderCommandListType::DIRECT};
+    Lumara::ShaderLibrary library(false, false);
+    Lumara::StateServices services = state.ext;
+    services.framebufferGraphicsWorker = &worker;
+    services.shaderLibrary = &library;
+    state.setup(services);
+    // Drawn 300 lines tall once: its bytes reach past the 240 lines shown.
+    Lumara::Framebuffer& framebuffer = state.framebufferManager.get(image, 2, 320, 300);
+    framebuffer.maxBytes = 320 * 2 * 300;
+    const uint32_t wide = image + 0x60000;
+    state.framebufferManager.get(wide, 2, 640, 240).maxBytes = 640 * 2 * 240;
+
+    state.updateScreen(shown(2), false);
+    ASSERT_EQ(lastPresent().framebufferOperations.size(), 1u) << "the first image is new";
+    const uint64_t published = presents.publishedCount();
+    const uint32_t interval = state.viHistory.intervals[state.viHistory.newestInterval];
+    rdram[image + 320 * 2 * 260] ^= 0xFF; // below the shown lines
+    state.updateScreen(shown(2), false);
+    EXPECT_EQ(presents.publishedCount(), published + 1) << "the upload is presented";
+    ASSERT_EQ(lastPresent().framebufferOperations.size(), 1u);
+    EXPECT_EQ(lastPresent().framebufferOperations[0].kind, Lumara::FramebufferOperation::WriteChanges);
+    EXPECT_EQ(state.viHistory.intervals[state.viHistory.newestInterval], interval) << "no interval for an upload";
+    EXPECT_EQ(state.framesSinceVIChange, 1u);
+    state.updateScreen(shown(2), false);
+    EXPECT_EQ(presents.publishedCount(), published + 1) << "the hash was kept: nothing changed since";
+
+    // A framebuffer twice the screen's width at the shown address is not the shown image.
+    rdram[wide + 8] ^= 0xFF;
+    state.updateScreen(shown(2, wide), false);
+    EXPECT_TRUE(lastPresent().framebufferOperations.empty());
+    state.framebufferManager.destroyFramebuffers({image, wide});
+    presents.operationsPool() = Lumara::ScratchTexturePool();
+}
+
 } // namespace
 
 // The debugger as the state sees it: paused or not, counting the snapshots it hands over.

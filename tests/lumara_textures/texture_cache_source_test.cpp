@@ -41,7 +41,9 @@ TEST(TextureCacheSource, TheSnapshotCopiesEverySlotsImagesVersionsAndFreeSlots) 
         EXPECT_EQ(snapshot.slots[i].version, map.slotVersions[i]) << i;
         EXPECT_EQ(snapshot.slots[i].occupied, map.textures[i] != nullptr) << i;
     }
-    const uint32_t a = map.hashMap.at(0xA), b = map.hashMap.at(0xB);
+    const uint32_t a = map.hashMap.find(0xA), b = map.hashMap.find(0xB);
+    ASSERT_NE(a, Lumara::SlotIndex::none);
+    ASSERT_NE(b, Lumara::SlotIndex::none);
     EXPECT_EQ(snapshot.slots[a].texture, decodedImage);
     EXPECT_EQ(snapshot.slots[a].replacement, replacement.texture.get());
     EXPECT_EQ(snapshot.slots[b].texture, nullptr);

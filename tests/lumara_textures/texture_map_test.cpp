@@ -161,4 +161,42 @@ TEST(TextureMap, ReplacementsScaleAndClear) {
     EXPECT_EQ(map.hashes[1], 0u);
 }
 
+// A frame's uses at once give what the same uses one by one give: the same answers, and the same use
+// order, which the evictions after them show (their order, and the slots they free).
+TEST(TextureMap, UsesAtOnceAgreeWithUsesOneByOne) {
+    TextureMap single;
+    TextureMap many;
+    Texture replacement;
+    replacement.width = 64;
+    replacement.height = 32;
+    replacement.mipmaps = 3;
+    for (TextureMap* map : {&single, &many}) {
+        for (uint64_t hash = 1; hash <= 40; ++hash) map->add(hash * 0x1000, hash % 7, texture(8 + uint32_t(hash), 16));
+        map->replace(3 * 0x1000, &replacement, true, false);
+    }
+    // Repeats, unknown hashes and a run longer than the look-ahead, over several frames.
+    std::vector<uint64_t> frame;
+    for (uint64_t i = 0; i < 60; ++i) frame.push_back((i * 17 % 45 + 1) * 0x1000);
+    frame.push_back(0x5);
+    for (uint64_t f = 10; f < 14; ++f) {
+        std::vector<Lumara::TextureUse> uses(frame.size());
+        many.useMany(frame.data(), uint32_t(frame.size()), f, uses.data());
+        for (size_t i = 0; i < frame.size(); ++i) {
+            const Use one = use(single, frame[i], f);
+            SCOPED_TRACE(testing::Message() << "frame " << f << " use " << i);
+            EXPECT_EQ(uses[i].index, one.slot);
+            EXPECT_EQ(uses[i].scale, one.scale);
+            EXPECT_EQ(uses[i].hasMipmaps, one.hasMipmaps);
+            EXPECT_EQ(uses[i].halfShift, one.halfShift);
+            if (one.found) {
+                EXPECT_EQ(uses[i].dimensions, one.dimensions);
+                EXPECT_EQ(uses[i].hasReplacement, one.hasReplacement);
+            }
+        }
+        frame.resize(frame.size() - 5);
+    }
+    for (uint64_t f = 20; f < 160; f += 7) EXPECT_EQ(evict(many, f), evict(single, f)) << "frame " << f;
+    EXPECT_EQ(many.freeSlots, single.freeSlots);
+}
+
 } // namespace

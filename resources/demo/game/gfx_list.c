@@ -3,7 +3,8 @@
  * a perspective projection,
  * three shaded triangles turning about the screen's centre with culling off, then a
  * 16 x 16 texture loaded as one block and drawn by a sub-list's textured triangle (its
- * offset pushed on the modelview stack and popped) and by a texture rectangle, the
+ * offset pushed on the modelview stack and popped) and by a texture rectangle in the
+ * bottom-right corner under a whole-image scissor, the
  * host's extended commands (a support check, then with them enabled an aligned fill
  * rectangle between pushes and pops of the scissor and the combiner, a texture-coordinate
  * wrap, and off again) after a call of the scene's gold menu-cursor bar, and a branch to
@@ -15,9 +16,10 @@
 
 #define SCENE(field) ((DEMO_SCENE_SEGMENT << 24) | (u32) __builtin_offsetof(DemoScene, field))
 
-/* Texture rectangle: from (32, 24), 16 x 16 pixels, one texel per pixel. */
-#define TEXRECT_X 32u
-#define TEXRECT_Y 24u
+/* Texture rectangle: the screen's last 16 x 16 pixels, one texel per pixel, under a scissor
+ * that takes in the whole image (the letterbox's inset scissor would cut it). */
+#define TEXRECT_X (DEMO_SCREEN_W - DEMO_TEXTURE_SIZE)
+#define TEXRECT_Y (DEMO_SCREEN_H - DEMO_TEXTURE_SIZE)
 
 static Gfx* cmd(Gfx* p, u32 w0, u32 w1) {
     p->w0 = w0;
@@ -173,12 +175,17 @@ void demo_scene_init(DemoScene* s) {
     for (u32 i = 0; i < 6; i++) s->shaded[i] = shaded[i];
     for (u32 i = 0; i < 3; i++) s->textured[i] = textured[i];
 
-    /* A checkerboard of 4 x 4 cells, white and orange. */
-    u16 light = GPACK_RGBA5551(0xF8, 0xF8, 0xF8, 1);
-    u16 dark = GPACK_RGBA5551(0xF0, 0x60, 0x10, 1);
+    /* Four 8 x 8 quadrants: red and green above, blue and grey below. */
+    static const u16 quadrants[4] = {
+        GPACK_RGBA5551(0xF8, 0, 0, 1),
+        GPACK_RGBA5551(0, 0xF8, 0, 1),
+        GPACK_RGBA5551(0, 0, 0xF8, 1),
+        GPACK_RGBA5551(0x80, 0x80, 0x80, 1),
+    };
+    const u32 half = DEMO_TEXTURE_SIZE / 2u;
     for (u32 y = 0; y < DEMO_TEXTURE_SIZE; y++) {
         for (u32 x = 0; x < DEMO_TEXTURE_SIZE; x++) {
-            s->texture[y * DEMO_TEXTURE_SIZE + x] = ((x / 4 + y / 4) & 1) ? dark : light;
+            s->texture[y * DEMO_TEXTURE_SIZE + x] = quadrants[(y / half) * 2u + x / half];
         }
     }
 
@@ -257,6 +264,7 @@ u32 demo_frame_list(Gfx* list, const DemoFrameArgs* a) {
     p = set_tile(p, G_TX_RENDERTILE, line_bytes / 8u, 4);
     p = cmd(p, G_SETTILESIZE << 24, G_TX_RENDERTILE << 24 | last << 12 | last);
     p = display_list(p, SCENE(sub_list), 0);
+    p = scissor(p, 0, 0, DEMO_SCREEN_W, DEMO_SCREEN_H);
     p = cmd(p, G_TEXRECT << 24 | G_XY(TEXRECT_X + DEMO_TEXTURE_SIZE, TEXRECT_Y + DEMO_TEXTURE_SIZE),
             G_TX_RENDERTILE << 24 | G_XY(TEXRECT_X, TEXRECT_Y));
     p = cmd(p, G_RDPHALF_1 << 24, 0);

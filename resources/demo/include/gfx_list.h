@@ -40,8 +40,8 @@
 #define DEMO_AT_INSET_SCISSOR 18u
 #define DEMO_AT_INSET_FILL 21u
 #define DEMO_AT_FOG 34u
-#define DEMO_AT_HALF_LEFT 55u
-#define DEMO_AT_HALF_RIGHT 58u
+#define DEMO_AT_HALF_LEFT 56u
+#define DEMO_AT_HALF_RIGHT 59u
 /* The game's fog value: fog from the far end of the fog scale. */
 #define DEMO_FOG_VALUE 0x7D008400u
 /* The marker: a fixed fill rectangle near the top right, corners inclusive, drawn right after the
