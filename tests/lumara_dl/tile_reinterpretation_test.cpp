@@ -102,6 +102,15 @@ TEST_F(TileReinterpretation, ReadsOfOneCopyInTheSameWayShareOneReinterpretation)
     }
     EXPECT_EQ(sampled, (std::vector<uint64_t>{plain.destinationTileCopyId, plain.destinationTileCopyId,
                                               stepped.destinationTileCopyId, farIn.destinationTileCopyId}));
+
+    // The next frame makes its own, of the copy it loads.
+    const uint64_t next = loadFromTheFramebuffer();
+    drawIA8Rectangle(0, 1);
+    state.fullSync();
+    const std::vector<FramebufferOperation>& again = handedOver().framebufferPairs[1].startOperations;
+    ASSERT_EQ(again.size(), 2u);
+    ASSERT_EQ(again[1].kind, FramebufferOperation::ReinterpretTile);
+    EXPECT_EQ(again[1].reinterpretTile.sourceTileCopyId, next);
 }
 
 TEST_F(TileReinterpretation, WithoutTheLeftEdgeSettingOrWholePowerOfTwoStepsTheReadIsPlain) {
