@@ -36,7 +36,9 @@ public:
         const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(10);
         for (;;) {
             const bool running = process_.running();
-            std::istringstream lines(process_.output());
+            // Only whole lines count: a long reply can reach the pipe in more than one write.
+            const std::string output = process_.output();
+            std::istringstream lines(output.substr(0, output.rfind('\n') + 1));
             std::string line;
             for (int index = 0; std::getline(lines, line); ++index) {
                 if (!line.starts_with("[ctl] " + start) || taken_.count(index) != 0) continue;

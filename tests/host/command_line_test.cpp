@@ -239,8 +239,16 @@ TEST(CommandLine, OptionTable) {
          [](const LaunchOptions&, const StartupValues&) { EXPECT_TRUE(zanth::ride::step_requested()); }},
         {{"--ride-step"}, 2, "[zanth] ride: --ride-step supports only 1/30\n", no_check},
         {{"--ride-step", "1/60"}, 2, "[zanth] ride: --ride-step supports only 1/30\n", no_check},
-        {{"--ride-record", "run.ride"}, 2, "[zanth] ride: record-not-built\n", no_check},
-        {{"--ride-play", "run.ride"}, 2, "[zanth] ride: can't read run.ride (play-not-built)\n", no_check},
+        {{"--ride-record", "run.ride"},
+         std::nullopt,
+         "",
+         [](const LaunchOptions&, const StartupValues&) {
+             const std::string status = zanth::ride::status_line();
+             EXPECT_TRUE(status.starts_with("mode=rec-armed ")) << status;
+             EXPECT_TRUE(status.ends_with(" path=run.ride")) << status;
+             zanth::ride::stop();
+         }},
+        {{"--ride-play", "no-such.ride"}, 2, "[zanth] ride: can't read no-such.ride (input-file)\n", no_check},
         {{"--unlock-levels", "--slow-motion"},
          std::nullopt,
          "",
