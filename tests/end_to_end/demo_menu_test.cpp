@@ -2,11 +2,7 @@
 // (xdotool, on an X server of the test's own) opens and closes it, the screen read back with
 // ImageMagick's import shows the panel's colour where the style sheet puts the panel, keys held while
 // it is open do not reach the game, and the first-run hint shows on the first start only.
-#include "demo_console.h"
-#include "demo_run.h"
-#include "tests/host/private_display.h"
-#include "tests/host/program_runner.h"
-#include "tests/host/temp_folder.h"
+#include "demo_window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using demo_test::Console;
 using demo_test::demo_rom;
-using zanth_test::TempFolder;
 
 const fs::path xdotool = "/usr/bin/xdotool";
 const fs::path import_program = "/usr/bin/import";
@@ -46,30 +41,13 @@ struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
-class DemoMenu : public testing::Test {
+class DemoMenu : public demo_test::DemoWindowTest {
 protected:
-    void SetUp() override {
-        if (!fs::exists(demo_rom)) GTEST_SKIP() << "the demo ROMs are not built";
-        for (const fs::path& tool : {xdotool, import_program, convert_program}) {
-            if (!fs::exists(tool)) GTEST_SKIP() << tool << " is not installed (tools/setup.sh installs it)";
-        }
-        ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start";
-        const zanth_test::ProgramRun build =
-            zanth_test::run_program_at(ZANTH_PROGRAM, {"--config", settings_.string(), "--build-game",
-                                                       "--no-ui", "--rom", demo_rom.string()});
-        ASSERT_EQ(build.status, 0) << build.out << build.err;
-    }
-
-    std::map<std::string, std::string> on_display() const { return {{"DISPLAY", display_.name()}}; }
+    void SetUp() override { prepare({xdotool, import_program, convert_program}); }
     std::vector<std::string> words() const {
         return {"--config", settings_.string(), "--no-ui", "--control"};
     }
 
-    std::string tool(const fs::path& program, const std::vector<std::string>& args) const {
-        const zanth_test::ProgramRun run = zanth_test::run_program_at(program, args, on_display());
-        EXPECT_EQ(run.status, 0) << program << " " << run.err;
-        return run.out;
-    }
 
     // The game window's place and size on the screen.
     Geometry window() const {
@@ -121,9 +99,6 @@ protected:
         EXPECT_EQ(run.status, 0) << run.out << run.err;
     }
 
-    const zanth_test::PrivateDisplay display_;
-    TempFolder temp_;
-    fs::path settings_ = temp_.path() / "settings";
 };
 
 TEST_F(DemoMenu, EscapeOpensThePanelKeysStayFromTheGameAndEscapeClosesIt) {

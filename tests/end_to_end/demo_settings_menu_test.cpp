@@ -1,11 +1,7 @@
 // The settings pages over the running demo, driven with the keyboard as a player drives them: xdotool
 // on an X server of the test's own opens the menu, walks down to the frame-rate row and switches it
 // on; the choice is in "general.cfg" and the window title carries the rates while the game runs.
-#include "demo_console.h"
-#include "demo_run.h"
-#include "tests/host/private_display.h"
-#include "tests/host/program_runner.h"
-#include "tests/host/temp_folder.h"
+#include "demo_window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using demo_test::Console;
 using demo_test::demo_rom;
-using zanth_test::TempFolder;
 
 const fs::path xdotool = "/usr/bin/xdotool";
 const fs::path xprop = "/usr/bin/xprop";
@@ -34,27 +29,10 @@ std::string read_text(const fs::path& path) {
     return text.str();
 }
 
-class DemoSettingsMenu : public testing::Test {
+class DemoSettingsMenu : public demo_test::DemoWindowTest {
 protected:
-    void SetUp() override {
-        if (!fs::exists(demo_rom)) GTEST_SKIP() << "the demo ROMs are not built";
-        for (const fs::path& tool : {xdotool, xprop}) {
-            if (!fs::exists(tool)) GTEST_SKIP() << tool << " is not installed (tools/setup.sh installs it)";
-        }
-        ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start";
-        const zanth_test::ProgramRun build =
-            zanth_test::run_program_at(ZANTH_PROGRAM, {"--config", settings_.string(), "--build-game",
-                                                       "--no-ui", "--rom", demo_rom.string()});
-        ASSERT_EQ(build.status, 0) << build.out << build.err;
-    }
+    void SetUp() override { prepare({xdotool, xprop}); }
 
-    std::map<std::string, std::string> on_display() const { return {{"DISPLAY", display_.name()}}; }
-
-    std::string tool(const fs::path& program, const std::vector<std::string>& args) const {
-        const zanth_test::ProgramRun run = zanth_test::run_program_at(program, args, on_display());
-        EXPECT_EQ(run.status, 0) << program << " " << run.err;
-        return run.out;
-    }
     void key(const std::string& name) const {
         tool(xdotool, {"search", "--sync", "--name", "Orlavel", "windowfocus", "--sync", "key", name});
     }
@@ -73,9 +51,6 @@ protected:
         return false;
     }
 
-    const zanth_test::PrivateDisplay display_;
-    TempFolder temp_;
-    fs::path settings_ = temp_.path() / "settings";
 };
 
 TEST_F(DemoSettingsMenu, TheKeyboardSwitchesTheFrameRateOnAndItIsKept) {
