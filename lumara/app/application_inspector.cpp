@@ -1,7 +1,7 @@
 // The game editor's place in the application: what its window reaches of the renderer, gathered at its
 // first frame (every component exists by then), and one frame of it per full sync in developer mode
-// and per screen update while the debugger is paused. No texture pack takes a replacement chosen in
-// the debugger yet, so its "Replace" buttons stay disabled.
+// and per screen update while the debugger is paused. A replacement chosen in the debugger goes to the
+// texture cache, which takes it into a single loaded folder pack.
 #include "lumara/app/application.h"
 
 #include "lumara/app/file_dialogs.h"
@@ -15,6 +15,9 @@
 #include "lumara/inspector/game_editor.h"
 #include "lumara/shaders/shader_library.h"
 #include "lumara/textures/texture_cache.h"
+
+#include <cstdio>
+#include <string>
 
 namespace Lumara {
 
@@ -48,6 +51,13 @@ void Application::drawGameEditor(Workload& workload) {
         context.debuggerServices.framebufferManager = &state->framebufferManager;
         context.debuggerServices.textureCache = textureCache.get();
         context.debuggerServices.fileDialog = fileDialog.get();
+        context.debuggerServices.addReplacement = [this](uint64_t hash, const std::string& relativePath,
+                                                         uint32_t shift) {
+            if (!textureCache->addReplacement(hash, relativePath, static_cast<ReplacementShift>(shift))) {
+                std::fprintf(stderr, "[lumara] %s could not be added as the replacement of %016llX\n",
+                             relativePath.c_str(), static_cast<unsigned long long>(hash));
+            }
+        };
     }
     gameEditorContext->workload = &workload;
     textureCache->getReplacementPoolStats(gameEditorContext->replacementPoolUsed, gameEditorContext->replacementPoolCached,
