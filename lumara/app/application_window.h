@@ -6,6 +6,7 @@
 
 #include "ferrin/render_window.h"
 
+#include <atomic>
 #include <cstdint>
 
 union SDL_Event;
@@ -42,8 +43,9 @@ public:
     void makeResizable();
     // Reads the refresh rate of the window's display; on failure the old rate stays.
     void detectRefreshRate();
-    // Hz; 0 until detected, and where the display does not report one.
-    std::uint32_t getRefreshRate() const { return refreshRate_; }
+    // Hz; 0 until detected, and where the display does not report one. The present thread detects
+    // it while the game editor reads it.
+    std::uint32_t getRefreshRate() const { return refreshRate_.load(std::memory_order_relaxed); }
     // True when the window's top-left corner changed since the last call; the first call after
     // attaching reports a move.
     bool detectWindowMoved();
@@ -60,7 +62,7 @@ private:
 
     ferrin::RenderWindow window_;
     Listener* listener_ = nullptr;
-    std::uint32_t refreshRate_ = 0;
+    std::atomic<std::uint32_t> refreshRate_{0};
     bool fullscreen_ = false;
     bool wasMaximized_ = false;
     std::int32_t lastX_ = 0x7FFFFFFF;
