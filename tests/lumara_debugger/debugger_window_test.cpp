@@ -9,6 +9,7 @@
 #include "tests/lumara_debugger/debugger_workload.h"
 #include "tests/lumara_inspector/imgui_harness.h"
 #include "tests/lumara_inspector/scripted_file_dialog.h"
+#include "tests/runtime/scratch_folder.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -37,7 +38,6 @@ protected:
     void TearDown() override {
         ui.reset();
         ImGui::DestroyContext(context);
-        std::filesystem::remove_all(folder);
     }
 
     void frame() {
@@ -77,7 +77,9 @@ protected:
     zanth::test::ScriptedFileDialog dialog;
     Lumara::DebuggerServices services;
     std::optional<Lumara::DrawCallKey> promoted;
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "zanth-debugger-window-test";
+    // Each test has its own: the tests of this suite run in parallel processes.
+    ScratchFolder scratch;
+    const std::filesystem::path folder = scratch.path();
 };
 
 TEST_F(DebuggerWindow, PauseButtonAndF4WithRepeatToggle) {
@@ -196,7 +198,6 @@ TEST_F(DebuggerWindow, DrawCallButtonsPromoteAndDumpShaders) {
     EXPECT_EQ(promoted->tmemHashes[0], 0u);
     EXPECT_EQ(promoted->tmemHashes[1], 0x1234u);
 
-    std::filesystem::create_directories(folder);
     const Lumara::RasterShaderText text = Lumara::RasterShader::generateShaderText(call.shaderDescription);
     const auto read = [](const std::filesystem::path& path) {
         std::ifstream file(path);
