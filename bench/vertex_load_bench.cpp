@@ -1,7 +1,7 @@
 // Vertex loads of the 16-byte form: RSP::loadVertices per vertex (slots, the per-vertex lists, clip
 // and screen positions, texture coordinates) against a plain 4x4 transform of the same vertices into
 // a list in the same run. The ratio is the figure to watch.
-#include "lumara/dl/matrix_math.h"
+#include "lumara/frame/matrix_math.h"
 #include "lumara/dl/state.h"
 #include "lumara/frame/workload.h"
 #include "lumara/frame/workload_queue.h"

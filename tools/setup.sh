@@ -11,7 +11,7 @@ packages=(
   libssl-dev libunwind-dev libasmjit-dev libzstd-dev zlib1g-dev libpng-dev
   gcc-mips-linux-gnu binutils-mips-linux-gnu qemu-user
   spirv-headers spirv-tools glslang-tools
-  xvfb xauth x11-utils sox imagemagick pngcheck gdb libdigest-crc-perl python3 python3-numpy file libxml2-utils
+  xvfb xauth x11-utils sox imagemagick pngcheck gdb libdigest-crc-perl python3 python3-numpy python3-scipy file libxml2-utils
   zip unzip libarchive-tools 7zip zstd socat jq xdotool
   libvulkan-dev libvulkan-volk-dev vulkan-validationlayers vulkan-tools
   libimgui-dev libstb-dev

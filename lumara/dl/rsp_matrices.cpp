@@ -1,6 +1,6 @@
 // The matrix commands: modelview and projection stacks, inserted and forced matrices, and the two
 // adjust matrices of the extended command set.
-#include "lumara/dl/matrix_math.h"
+#include "lumara/frame/matrix_math.h"
 #include "lumara/dl/rsp.h"
 #include "lumara/frame/fixed_matrix.h"
 

@@ -1,7 +1,7 @@
 // The projection records of the workload: the current projection split into view, projection and
 // view-projection matrices with the adjust matrices taken back out, its viewport and clip ratios,
 // and its place in the current framebuffer pair.
-#include "lumara/dl/matrix_math.h"
+#include "lumara/frame/matrix_math.h"
 #include "lumara/dl/rsp.h"
 #include "lumara/dl/state.h"
 #include "lumara/frame/workload.h"

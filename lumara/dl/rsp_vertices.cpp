@@ -4,7 +4,7 @@
 // shaders, which find them through each vertex's record indices.
 #include "lumara/dl/draw_attribute_names.h"
 #include "lumara/dl/geometry_mode_bits.h"
-#include "lumara/dl/matrix_math.h"
+#include "lumara/frame/matrix_math.h"
 #include "lumara/dl/rsp.h"
 #include "lumara/dl/state.h"
 #include "lumara/frame/workload.h"

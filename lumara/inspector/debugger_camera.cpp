@@ -1,6 +1,6 @@
 #include "lumara/inspector/debugger_camera.h"
 
-#include "lumara/dl/matrix_math.h"
+#include "lumara/frame/matrix_math.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 // a generator seeded per group, so a group keeps its colour from frame to frame without a table.
 #include "lumara/inspector/debugger.h"
 
-#include "lumara/dl/matrix_math.h"
+#include "lumara/frame/matrix_math.h"
 #include "lumara/frame/color_packing.h"
 #include "lumara/frame/transform_group.h"
 #include "lumara/frame/workload.h"

@@ -3,7 +3,7 @@
 // drops the triangle instead of reading past the data.
 #include "lumara/inspector/debugger.h"
 
-#include "lumara/dl/matrix_math.h"
+#include "lumara/frame/matrix_math.h"
 #include "lumara/frame/workload.h"
 
 #include <algorithm>

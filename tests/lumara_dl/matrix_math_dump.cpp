@@ -1,6 +1,6 @@
 // Prints seeded random matrices and vertices with what the matrix helpers compute from them, one
 // record a line, for matrix_math_oracle.py to recompute with numpy.
-#include "lumara/dl/matrix_math.h"
+#include "lumara/frame/matrix_math.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // Matrix and quaternion helpers: the projection split and its guard, decomposition and composition,
 // interpolation, the polynomial sine and arc cosine, projection planes and the random generator.
-#include "lumara/dl/matrix_math.h"
+#include "lumara/frame/matrix_math.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // matrices, viewports and texture scales, and prints the inputs with the clip positions, screen
 // positions and texture coordinates the load produced, one record a line, for vertex_load_oracle.py
 // to recompute with numpy.
-#include "lumara/dl/matrix_math.h"
+#include "lumara/frame/matrix_math.h"
 #include "lumara/dl/state.h"
 #include "lumara/frame/workload.h"
 #include "lumara/frame/workload_queue.h"

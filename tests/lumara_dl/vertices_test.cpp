@@ -4,7 +4,7 @@
 #include "tests/lumara_dl/geometry_fixture.h"
 
 #include "lumara/dl/draw_attribute_names.h"
-#include "lumara/dl/matrix_math.h"
+#include "lumara/frame/matrix_math.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "lumara/dl/matrix_math.h"
+#include "lumara/frame/matrix_math.h"
 
 #include <algorithm>
 #include <bit>
