@@ -33,6 +33,14 @@ struct PairReference {
     uint32_t pairIndex = 0;
 };
 
+// What matching reports to the frame rendering: vertex or texture-coordinate deltas were submitted,
+// some paired tile moved, some look-at entry was paired.
+struct DrawCallMatchResults {
+    bool deltasUploaded = false;
+    bool tilesChanged = false;
+    bool lookAtPaired = false;
+};
+
 // Matrices within this summed absolute difference belong to one camera.
 inline constexpr float groupMatrixTolerance = 1e-6f;
 
@@ -47,6 +55,12 @@ struct DrawCallGroupSet {
     // Rebuilds the set from the given slots of the ring (workloads points at its four slots) and
     // hands each workload's light records to its perspective projections.
     void groupDrawCalls(Workload* workloads, const uint32_t* slots, uint32_t count);
+
+    // Pairs the elements of this set's workloads with those of the previous set's and fills the
+    // interpolation records; position and texture-coordinate deltas go to the uploader with the
+    // worker (neither is needed when no deltas change). See draw_call_matching.h.
+    DrawCallMatchResults matchDrawCalls(RenderWorker* worker, Workload* workloads, const DrawCallGroupSet& previous,
+                                        BufferUploader* uploader);
 };
 
 // The same pair, or the same colour image and, when both use depth, the same depth image.

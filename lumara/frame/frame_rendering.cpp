@@ -70,8 +70,8 @@ void FrameRendering::renderFrame(WorkloadQueue& queue, const WorkloadQueue::Fram
     std::lock_guard presentLock(shared.presentMutex);
     queue.rendererCPUProfiler.start();
 
-    // Interpolated arrays are uploaded here once draw-call matching pairs workloads: until it does the
-    // matching flags stay false and no family runs.
+    // Interpolated arrays are uploaded here once the upload families join; until then a matched
+    // workload is drawn at its own transforms.
     shared.framebufferManager.clearRAMTracking();
     RenderTargetManager& targets = shared.renderTargetManager;
     RenderTarget* interpolationTarget = interpolationTargetFor(shared, request);
@@ -260,6 +260,10 @@ void FrameRendering::renderWorkload(WorkloadQueue& queue, const WorkloadQueue::F
         pairUploader->submit(worker_, {tiles});
         uploaders_.push_back(pairUploader);
     }
+    // Matching submitted the vertex and texture-coordinate deltas once for the workload; every frame
+    // of its series records their copies.
+    BufferUploader* matchingUploader = queue.context().matchingUploader;
+    if (request.deltasUploaded && matchingUploader != nullptr) uploaders_.push_back(matchingUploader);
 
     {
         std::lock_guard submission(queue.gpuSubmissionMutex());

@@ -15,14 +15,30 @@ Float4 row3(const Matrix4& m) {
     return {m.m[12], m.m[13], m.m[14], m.m[15]};
 }
 
-Matrix4 embed(const Matrix3& r) {
-    Matrix4 m = Matrix4::identity();
-    for (int i = 0; i < 3; ++i) {
-        m.m[i * 4 + 0] = r.row[i].x;
-        m.m[i * 4 + 1] = r.row[i].y;
-        m.m[i * 4 + 2] = r.row[i].z;
+// trace(a × inverse(b)) of two 3×3 blocks; a block too close to singular counts as the identity, as
+// the general inverse treats it.
+float traceOfRelative(const Matrix3& a, const Matrix3& b) {
+    const float m[3][3] = {{b.row[0].x, b.row[0].y, b.row[0].z},
+                           {b.row[1].x, b.row[1].y, b.row[1].z},
+                           {b.row[2].x, b.row[2].y, b.row[2].z}};
+    float inverse[3][3];
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            // The cofactor of element (c, r), transposed into place.
+            const int r0 = (c + 1) % 3, r1 = (c + 2) % 3, c0 = (r + 1) % 3, c1 = (r + 2) % 3;
+            inverse[r][c] = m[r0][c0] * m[r1][c1] - m[r0][c1] * m[r1][c0];
+        }
     }
-    return m;
+    const float det = m[0][0] * inverse[0][0] + m[0][1] * inverse[1][0] + m[0][2] * inverse[2][0];
+    const float rows[3][3] = {{a.row[0].x, a.row[0].y, a.row[0].z},
+                              {a.row[1].x, a.row[1].y, a.row[1].z},
+                              {a.row[2].x, a.row[2].y, a.row[2].z}};
+    if (!(std::fabs(det) >= matrixEpsilon)) return rows[0][0] + rows[1][1] + rows[2][2];
+    float trace = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        for (int k = 0; k < 3; ++k) trace += rows[i][k] * inverse[k][i];
+    }
+    return trace / det;
 }
 
 // Hamilton product with a on the left, quaternions as (x, y, z, w).
@@ -114,10 +130,8 @@ void TransformInterpolation::updateRotation(const Matrix4& previous, const Matri
         rotationAngle = 0.0f;
         return;
     }
-    const Matrix4 rp = embed(normalizeRows3x3(matrixUpper3x3(previous)));
-    const Matrix4 rc = embed(normalizeRows3x3(matrixUpper3x3(current)));
-    const Matrix4 relative = multiplyMatrix(rc, inverseMatrix(rp));
-    const float trace = relative.m[0] + relative.m[5] + relative.m[10];
+    const float trace = traceOfRelative(normalizeRows3x3(matrixUpper3x3(current)),
+                                        normalizeRows3x3(matrixUpper3x3(previous)));
     // Rounding can put the cosine just outside [−1, 1]; the angle of a near-identity turn is 0.
     rotationAngle = std::acos(std::clamp((trace - 1.0f) * 0.5f, -1.0f, 1.0f));
     interpolateRotation = true;

@@ -251,9 +251,10 @@ public:
     float pauseWeight = 0.0f; // weight of a repeated workload
     InspectorCamera camera;
 
-    // 16. Interpolation id → world-transform index (built by matching); RDRAM address of a world
-    // transform's matrix → its index (equal addresses kept); world transforms whose id is 0.
-    std::map<uint32_t, uint32_t> transformIdMap;
+    // 16. Interpolation id → world-transform index (built by matching; equal ids kept in index
+    // order); RDRAM address of a world transform's matrix → its index (equal addresses kept); world
+    // transforms whose id is 0.
+    std::multimap<uint32_t, uint32_t> transformIdMap;
     std::multimap<uint32_t, uint32_t> addressMap;
     std::vector<uint32_t> excludedTransforms;
 

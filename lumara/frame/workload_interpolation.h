@@ -1,8 +1,10 @@
-// What draw-call matching learns about one workload of a group set: how its tiles and look-at
-// vectors move from the previous workload and which of the previous workload's entries are already
-// paired. Grouping leaves every record zero (not valid); matching fills them. The per-transform
-// interpolation lists join this record together with transform interpolation.
+// What draw-call matching learns about one workload of a group set: how its view-projections, world
+// transforms, tiles and look-at vectors continue those of the previous workload and which of the
+// previous workload's entries are already paired. Grouping leaves every record zero (not valid);
+// matching fills them.
 #pragma once
+
+#include "lumara/frame/transform_interpolation.h"
 
 #include <cstdint>
 #include <vector>
@@ -35,6 +37,8 @@ struct LookAtInterpolation {
 };
 
 struct WorkloadInterpolation {
+    std::vector<TransformInterpolation> viewProjections; // one per view-projection
+    std::vector<TransformInterpolation> worldTransforms; // one per world transform
     std::vector<TileInterpolation> tiles;     // one per RDP tile
     std::vector<LookAtInterpolation> lookAts; // one per look-at entry
     BitSet usedPrevWorldTransforms;

@@ -251,25 +251,47 @@ WorkloadQueue::DisplayTarget WorkloadQueue::scanDisplayableFramebuffers(const Wo
 void WorkloadQueue::addWorkloadStatistics(bool interpolating) {
     InterpolationStats& stats = interpolationStats();
     const DrawCallGroupSet& groups = groupSets_[currentGroupSet_];
-    uint64_t excluded = 0;
-    for (uint32_t slot : groups.workloadSlots) excluded += workloads_[slot].excludedTransforms.size();
+    uint64_t excluded = 0, worldTransforms = 0, pairedWorldTransforms = 0, viewProjections = 0, pairedViewProjections = 0;
+    const auto countPaired = [](const std::vector<TransformInterpolation>& records) {
+        return static_cast<uint64_t>(std::count_if(records.begin(), records.end(),
+                                                   [](const TransformInterpolation& r) { return r.paired; }));
+    };
+    for (uint32_t slot : groups.workloadSlots) {
+        const Workload& workload = workloads_[slot];
+        excluded += workload.excludedTransforms.size();
+        worldTransforms += workload.worldTransformCount();
+        viewProjections += workload.viewProjMatrices.size();
+        if (slot < groups.workloadRecords.size()) {
+            pairedWorldTransforms += countPaired(groups.workloadRecords[slot].worldTransforms);
+            pairedViewProjections += countPaired(groups.workloadRecords[slot].viewProjections);
+        }
+    }
 
     if (stats.captureRequest && !groups.workloadSlots.empty()) {
-        const Workload& first = workloads_[groups.workloadSlots.front()];
+        const uint32_t slot = groups.workloadSlots.front();
+        const Workload& first = workloads_[slot];
+        const std::vector<TransformInterpolation>* records =
+            slot < groups.workloadRecords.size() ? &groups.workloadRecords[slot].worldTransforms : nullptr;
         std::lock_guard lock(stats.captureMutex);
         stats.captureList.clear();
-        for (uint32_t i = 0; i < first.worldTransformCount(); ++i) {
+        const uint32_t count =
+            std::min<uint32_t>(first.worldTransformCount(), static_cast<uint32_t>(first.worldTransformAddresses.size()));
+        for (uint32_t i = 0; i < count; ++i) {
             const bool isExcluded =
                 std::find(first.excludedTransforms.begin(), first.excludedTransforms.end(), i) !=
                 first.excludedTransforms.end();
-            // Nothing is paired until matching fills the interpolation records.
-            stats.captureList.push_back(captureEntry(first.worldTransformAddresses[i], isExcluded, false));
+            const bool paired = records != nullptr && i < records->size() && (*records)[i].paired;
+            stats.captureList.push_back(captureEntry(first.worldTransformAddresses[i], isExcluded, paired));
         }
         stats.captureRequest = false;
     }
 
     stats.matchedWorkloads += 1;
     stats.interpolatingWorkloads += interpolating ? 1 : 0;
+    stats.worldTransforms += worldTransforms;
+    stats.pairedWorldTransforms += pairedWorldTransforms;
+    stats.viewProjTransforms += viewProjections;
+    stats.pairedViewProjTransforms += pairedViewProjections;
     stats.excludedTransforms += excluded;
 }
 
@@ -362,6 +384,9 @@ void WorkloadQueue::renderSeries(uint32_t slot, const FramePlan& plan, const Dis
         request.currentWeight = weights.current;
         request.deltaTime =
             FramePacing::deltaTime(frameParameters_.targetRefreshRate, rate, plan.interpolating);
+        request.deltasUploaded = matchResults_.deltasUploaded;
+        request.tilesChanged = matchResults_.tilesChanged;
+        request.lookAtsPaired = matchResults_.lookAtPaired;
         request.targetKey = target.key;
         request.targetPairIndex = target.pairIndex;
         const bool usesExtraTarget = plan.interpolating && !(sampleCount_ < 2 && i == 0);
@@ -423,8 +448,16 @@ void WorkloadQueue::processWorkload(uint32_t slot) {
 
     const uint32_t targetRate = frameParameters_.targetRefreshRate;
     const uint32_t rate = workload.gameRefreshRate;
-    // Matching the draw calls against the previous workload (timed by matchingProfiler) joins here;
-    // until then nothing is paired and the matching flags stay false.
+    matchResults_ = {};
+    if (targetRate != 0) {
+        matchingProfiler.reset();
+        matchingProfiler.start();
+        matchResults_ = groupSets_[currentGroupSet_].matchDrawCalls(context_.worker, workloads_.data(),
+                                                                    groupSets_[previousGroupSet_],
+                                                                    context_.matchingUploader);
+        matchingProfiler.end();
+        matchingProfiler.log();
+    }
     const FramePlan plan = pacing_.plan(targetRate, rate, workload.repeat == 0 && !target.key.isEmpty());
     if (targetRate != 0) addWorkloadStatistics(plan.interpolating);
 

@@ -201,6 +201,7 @@ private:
     FrameParameters frameParameters_;
     FramePacing pacing_;
     uint32_t sampleCount_ = 1; // of the render targets, from the settings
+    DrawCallMatchResults matchResults_; // of the workload being rendered
 
     FrameRenderer frameRenderer_;
     Clock clock_;
