@@ -18,20 +18,6 @@ namespace Lumara {
 
 namespace {
 
-// The view rectangle of a geometry-path projection; empty for other kinds and for a viewport the
-// workload lacks.
-FixedRect projectionView(const Projection& projection, const Workload& workload) {
-    if (!projection.usesRSP()) {
-        return FixedRect();
-    }
-    const uint32_t i = projection.transformIndex;
-    if (i >= workload.viewports.size() || uint64_t{i} * 4 + 4 > workload.viewportClipRatios.size()) {
-        return FixedRect();
-    }
-    const Viewport& viewport = workload.viewports[i];
-    return viewRectangle(viewport.scale, viewport.translate, &workload.viewportClipRatios[i * 4]);
-}
-
 uint16_t projectionOrigin(const Projection& projection, const Workload& workload) {
     const uint32_t i = projection.transformIndex;
     return i < workload.viewportOrigins.size() ? static_cast<uint16_t>(workload.viewportOrigins[i]) : NoOrigin;
@@ -50,6 +36,18 @@ bool samplesFramebuffer(const DrawCall& drawCall, const Workload& workload) {
 std::array<float, 4> toArray(const Float4& color) { return {color.x, color.y, color.z, color.w}; }
 
 } // namespace
+
+FixedRect projectionView(const Projection& projection, const Workload& workload) {
+    if (!projection.usesRSP()) {
+        return FixedRect();
+    }
+    const uint32_t i = projection.transformIndex;
+    if (i >= workload.viewports.size() || uint64_t{i} * 4 + 4 > workload.viewportClipRatios.size()) {
+        return FixedRect();
+    }
+    const Viewport& viewport = workload.viewports[i];
+    return viewRectangle(viewport.scale, viewport.translate, &workload.viewportClipRatios[i * 4]);
+}
 
 uint32_t splitScreenHalves(const FramebufferPair& pair, const Workload& workload, const FixedRect& pairRect,
                            bool requireWide) {
