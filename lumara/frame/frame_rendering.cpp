@@ -5,8 +5,10 @@
 #include "lumara/frame/render_target_key.h"
 #include "lumara/frame/shared_frame_resources.h"
 #include "lumara/frame/view_limits.h"
+#include "lumara/frame/view_projection_family.h"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 namespace Lumara {
@@ -42,7 +44,14 @@ void markDrawn(Framebuffer& framebuffer, const FixedRect& area, uint32_t type, u
 FrameRendering::FrameRendering(RenderWorker* worker, const ShaderLibrary* shaderLibrary,
                                RendererTextureSource* textures)
     : worker_(worker), shaderLibrary_(shaderLibrary), textures_(textures), renderer_(worker, shaderLibrary),
-      drawDataStage_(worker->device), targetFramebuffers_(worker->device) {}
+      drawDataStage_(worker->device), targetFramebuffers_(worker->device) {
+    if (worker_ != nullptr && worker_->usable()) {
+        viewProjectionFamily_.setup(worker_);
+        worldTransformFamily_.setup(worker_);
+        tileFamily_.setup(worker_);
+        lookAtFamily_.setup(worker_);
+    }
+}
 
 FrameRendering::~FrameRendering() = default;
 
@@ -70,8 +79,7 @@ void FrameRendering::renderFrame(WorkloadQueue& queue, const WorkloadQueue::Fram
     std::lock_guard presentLock(shared.presentMutex);
     queue.rendererCPUProfiler.start();
 
-    // Interpolated arrays are uploaded here once the upload families join; until then a matched
-    // workload is drawn at its own transforms.
+    runUploadFamilies(queue, request);
     shared.framebufferManager.clearRAMTracking();
     RenderTargetManager& targets = shared.renderTargetManager;
     RenderTarget* interpolationTarget = interpolationTargetFor(shared, request);
@@ -92,6 +100,47 @@ void FrameRendering::renderFrame(WorkloadQueue& queue, const WorkloadQueue::Fram
     queue.rendererCPUProfiler.end();
     queue.rendererCPUProfiler.log();
     queue.rendererCPUProfiler.reset();
+}
+
+void FrameRendering::runUploadFamilies(WorkloadQueue& queue, const WorkloadQueue::FrameRequest& request) {
+    familyUploaders_.clear();
+    if (viewProjectionFamily_.uploader() == nullptr) return;
+    const DrawCallGroupSet& current = *request.currentGroups;
+    UploadFamily::Context context;
+    context.worker = worker_;
+    context.workloads = queue.workloads();
+    context.currentGroups = &current;
+    context.previousGroups = request.previousGroups;
+    context.currentWeight = request.currentWeight;
+    context.previousWeight = request.previousWeight;
+    context.aspectScale = request.parameters != nullptr ? request.parameters->aspectRatioScale : 1.0f;
+
+    bool camera = false;
+    for (uint32_t slot : current.workloadSlots) {
+        if (slot < WorkloadQueue::SlotCount) camera |= queue.workloads()[slot].camera.enabled.load();
+    }
+    // The current set was matched against the previous one: its records say what to interpolate.
+    const bool matched = current.matched && request.previousGroups != nullptr;
+    if (std::fabs(context.aspectScale - 1.0f) > 1e-6f || matched || camera) {
+        prepareViewProjections(viewProjectionFamily_, context);
+        viewProjectionFamily_.uploadViewProjections(context);
+        if (!viewProjectionFamily_.uploads().empty()) familyUploaders_.push_back(viewProjectionFamily_.uploader());
+    }
+    if (matched) {
+        interpolateWorldTransforms(worldTransformFamily_, context);
+        worldTransformFamily_.uploadWorldTransforms(context);
+        if (!worldTransformFamily_.uploads().empty()) familyUploaders_.push_back(worldTransformFamily_.uploader());
+    }
+    if (request.tilesChanged) {
+        interpolateTiles(tileFamily_, context);
+        tileFamily_.uploadTiles(context);
+        if (!tileFamily_.uploads().empty()) familyUploaders_.push_back(tileFamily_.uploader());
+    }
+    if (request.lookAtsPaired) {
+        interpolateLookAts(lookAtFamily_, context);
+        lookAtFamily_.uploadLookAts(context);
+        if (!lookAtFamily_.uploads().empty()) familyUploaders_.push_back(lookAtFamily_.uploader());
+    }
 }
 
 bool FrameRendering::preparePair(const WorkloadQueue& queue, const WorkloadQueue::FrameRequest& request,
@@ -264,6 +313,7 @@ void FrameRendering::renderWorkload(WorkloadQueue& queue, const WorkloadQueue::F
     // of its series records their copies.
     BufferUploader* matchingUploader = queue.context().matchingUploader;
     if (request.deltasUploaded && matchingUploader != nullptr) uploaders_.push_back(matchingUploader);
+    uploaders_.insert(uploaders_.end(), familyUploaders_.begin(), familyUploaders_.end());
 
     {
         std::lock_guard submission(queue.gpuSubmissionMutex());

@@ -14,6 +14,7 @@
 #include "lumara/frame/render_target.h"
 #include "lumara/frame/target_framebuffer_cache.h"
 #include "lumara/frame/texture_source.h"
+#include "lumara/frame/upload_families.h"
 #include "lumara/frame/workload_queue.h"
 
 #include <atomic>
@@ -53,6 +54,9 @@ private:
         uint32_t recordIndex = 0; // of the renderer's pair record
     };
 
+    // The upload families a frame of the request needs, each prepared and uploaded; their uploaders
+    // join the frame's upload list.
+    void runUploadFamilies(WorkloadQueue& queue, const WorkloadQueue::FrameRequest& request);
     void renderWorkload(WorkloadQueue& queue, const WorkloadQueue::FrameRequest& request, Workload& workload,
                         RenderTarget* interpolationTarget);
     bool preparePair(const WorkloadQueue& queue, const WorkloadQueue::FrameRequest& request,
@@ -86,6 +90,13 @@ private:
     std::unordered_set<RenderTarget*> clearedTargets_;
     std::vector<std::pair<RenderTarget*, RenderTarget*>> targetPairs_; // (colour, depth)
     std::vector<BufferUploader*> uploaders_;
+    // The interpolated arrays of a frame's weights, each kind with its own uploader; the uploaders of
+    // the families that ran this frame.
+    UploadFamily viewProjectionFamily_;
+    UploadFamily worldTransformFamily_;
+    UploadFamily tileFamily_;
+    UploadFamily lookAtFamily_;
+    std::vector<BufferUploader*> familyUploaders_;
     std::vector<uint32_t> discardedAddresses_;
     std::atomic<uint64_t> skippedEntries_{0};
 };
