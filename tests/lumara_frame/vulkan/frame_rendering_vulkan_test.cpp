@@ -258,5 +258,20 @@ TEST_F(FrameRenderingVulkanTest, TheWorkloadThreadDrawsEveryPairIntoItsFramebuff
     EXPECT_TRUE(newValidationErrors().empty());
 }
 
+// An output wider than the game's picture runs the view-projection family on every frame: its
+// uploader's copies are recorded into the frame and pass validation.
+TEST_F(FrameRenderingVulkanTest, AWiderOutputUploadsTheAdjustedViewProjections) {
+    {
+        std::lock_guard lock(shared_->settingsMutex);
+        shared_->userConfiguration.aspectRatio = Lumara::UserConfiguration::AspectRatio::Manual;
+        shared_->userConfiguration.aspectTarget = 4.0; // twice the 16 x 8 picture's aspect
+    }
+    WorkloadBuilder(queue_->writeSlot()).pair(first).fill(0x07C1);
+    handOver(1);
+    ASSERT_FALSE(pixels(first).empty());
+    EXPECT_EQ(rendering_->skippedEntries(), 0u);
+    EXPECT_TRUE(newValidationErrors().empty());
+}
+
 } // namespace
 } // namespace ferrin_test
