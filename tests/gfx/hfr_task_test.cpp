@@ -205,6 +205,7 @@ TEST_F(HfrTask, FilesTaskTimingsIntoBucketsAndKeepsTheTenSlowest) {
 }
 
 TEST_F(HfrTask, TagsProjectionsByKindOncePerChange) {
+    start_at(camera({0, 50, 200}, 10)); // no cut in the task below
     const std::uint64_t camera_tags = hfr::projection_counters.camera_tags.load();
     const std::uint64_t loads = hfr::projection_counters.loads.load();
     const Matrix ortho{0.00625f, 0, 0, 0, 0, 0.00833f, 0, 0, 0, 0, -0.1f, 0, 0, 0, 0, 1};
@@ -435,10 +436,12 @@ TEST_F(HfrTask, TheRenderersWalkMeetsTheModelviewCommandsWhereTheScanDid) {
     dl_kit::Assembler(r.rdram(), sub).mtx(matrices + 0x40, dl_kit::mtx_push).vtx(3, vertices).tri1().end();
     dl_kit::Assembler(r.rdram(), tail).modelview(matrices + 0x80).vtx(3, vertices).tri1().end();
 
+    start_at(camera({0, 50, 200}, 0)); // no cut in the tasks below
     const ids::IdsCounters& c = ids::ids_counters;
-    const std::uint64_t mismatches = c.mismatches.load(), tagged = c.tagged.load();
-    ids::previous_tracks().clear();
+    const std::uint64_t mismatches = c.mismatches.load();
+    std::uint64_t tagged = 0;
     for (int frame = 0; frame < 4; ++frame) {
+        if (frame == 1) tagged = c.tagged.load();
         for (std::uint32_t k = 0; k < 3; ++k) {
             dl_kit::write_matrix(r.rdram(), matrices + 0x40 * k,
                                  dl_kit::translation(100.0f * k + 2.0f * frame, 10, -50));
