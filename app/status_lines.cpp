@@ -1,6 +1,7 @@
 #include "app/status_lines.h"
 
 #include "app/run_state.h"
+#include "gfx/hfr_task.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -109,9 +110,10 @@ std::string PerfLines::take(double t, Stats& stats) {
 
 void print_perf_lines(double t) {
     static PerfLines lines;
-    const std::string text = lines.take(t, stats());
+    std::string text = lines.take(t, stats());
     if (text.empty()) return;
-    // The high-frame-rate render line joins here once the interpolation reports one.
+    const std::string render = hfr::render_stats_line();
+    if (!render.empty()) text += render + "\n";
     std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
 }

@@ -2,6 +2,7 @@
 #include "app/run_state.h"
 
 #include "diag/dl_canary.h"
+#include "diag/dl_trace_settings.h"
 #include "diag/dl_tracer.h"
 #include "diag/latency.h"
 #include "gfx/context_services.h"
@@ -66,6 +67,11 @@ void link_subsystems() {
     renderer.canary_check = &dlcanary::check;
     renderer.set_latency_application = &latency::set_application;
     renderer.latency_capture = &latency::on_present_capture;
+    renderer.arm_trace = [](std::int32_t start, std::int32_t count) {
+        dltrace::settings().trace_count.store(count);
+        dltrace::settings().trace_start.store(start);
+    };
+    renderer.ride_holding = &ride::holding;
     gfx::set_context_services(renderer);
 }
 

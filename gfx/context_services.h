@@ -31,6 +31,10 @@ struct ContextServices {
     // pitch in bytes, present number); true when the measurement used it and nothing else may.
     bool (*latency_capture)(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t height,
                             std::uint32_t pitch, std::uint64_t frame) = nullptr;
+    // The console's "dltrace": the tracer traces the graphics tasks numbered start to start + count - 1.
+    void (*arm_trace)(std::int32_t start, std::int32_t count) = nullptr;
+    // Whether a ride holds the game for a capture (the console's "pcapfence" waits only then).
+    bool (*ride_holding)() = nullptr;
 };
 
 // Set once by the program before the runtime starts.

@@ -1,6 +1,6 @@
 #include "gfx/dd_console.h"
 
-#include "gfx/console_link.h"
+#include "gfx/console_reply.h"
 #include "gfx/dd_digest.h"
 #include "gfx/dd_governor.h"
 #include "gfx/draw_distance_settings.h"
@@ -30,12 +30,7 @@ std::uint8_t* guest_memory() {
 }
 
 void reply(const std::string& text) {
-    if (const gfx::ConsoleLink* link = gfx::console_link()) {
-        link->reply(text);
-        return;
-    }
-    std::printf("[ctl] %s\n", text.c_str());
-    std::fflush(stdout);
+    gfx::console_reply(text);
 }
 
 std::string next_word(std::istream& args) {

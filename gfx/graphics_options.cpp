@@ -162,6 +162,7 @@ void publish() {
     published_refresh.exchange(refresh);
     const bool wide = aspect != "original";
     hud::set_flags(wide && hud != "original", wide);
+    hud::set_mode(hud, split_wide);
     dledit::set_border_fill(border == "fill");
     dledit::set_fog_mode(fog, 0.0f);
 }

@@ -64,6 +64,25 @@ bool native_pair_fits(std::uint8_t pixel_size, std::uint32_t width, std::uint32_
     return (pixel_size == 2 || pixel_size == 3) && width >= 64 && width <= 1024 && height >= 1 && height <= 1024;
 }
 
+namespace {
+
+std::mutex console_folder_lock;
+std::filesystem::path console_folder_path;
+
+} // namespace
+
+std::atomic<std::int32_t> console_every{0};
+
+void set_console_folder(const std::filesystem::path& folder) {
+    const std::lock_guard hold(console_folder_lock);
+    console_folder_path = folder;
+}
+
+std::filesystem::path console_folder() {
+    const std::lock_guard hold(console_folder_lock);
+    return console_folder_path;
+}
+
 PresentCapture::PresentCapture(Lumara::PresentQueue& queue, CaptureOptions options, Enqueue enqueue)
     : queue_(queue), options_(std::move(options)), enqueue_(std::move(enqueue)) {}
 
@@ -80,14 +99,17 @@ void PresentCapture::on_capture(const Lumara::PresentQueue::Capture& capture) {
     if (std::atomic<int>* countdown = edges_countdown(); countdown != nullptr && countdown->load() > 0) {
         measure_edges(capture, *countdown);
     }
-    const bool due = !options_.dump_dir.empty() && options_.dump_every >= 1 &&
-                     capture.presentCount % static_cast<std::uint64_t>(options_.dump_every) == 0;
+    const std::filesystem::path chosen = console_folder();
+    const std::filesystem::path& folder = chosen.empty() ? options_.dump_dir : chosen;
+    const std::int32_t console = console_every.load();
+    const std::int32_t every = console > 0 ? console : options_.dump_every;
+    const bool due = !folder.empty() && every >= 1 && capture.presentCount % static_cast<std::uint64_t>(every) == 0;
     if (!due) return;
 
     Job job;
     job.frame = capture.presentCount;
     job.shown = capture.presentedToWindow;
-    job.first.path = options_.dump_dir / present_file_name(capture.presentCount, capture.width, capture.height);
+    job.first.path = folder / present_file_name(capture.presentCount, capture.width, capture.height);
     job.first.width = capture.width;
     job.first.height = capture.height;
     job.first.pixels = rgba(capture);
@@ -95,7 +117,7 @@ void PresentCapture::on_capture(const Lumara::PresentQueue::Capture& capture) {
     if (options_.pair && rdram != nullptr &&
         native_pair_fits(capture.videoPixelSize, capture.videoWidth, capture.videoHeight)) {
         job.second.path =
-            options_.dump_dir / native_file_name(capture.presentCount, capture.videoWidth, capture.videoHeight);
+            folder / native_file_name(capture.presentCount, capture.videoWidth, capture.videoHeight);
         job.second.width = capture.videoWidth;
         job.second.height = capture.videoHeight;
         convert_native(rdram, capture.framebufferAddress, capture.videoWidth, capture.videoHeight,

@@ -29,6 +29,12 @@ void convert_capture(const std::uint8_t* pixels, std::uint32_t width, std::uint3
 // dumped beside a present.
 bool native_pair_fits(std::uint8_t pixel_size, std::uint32_t width, std::uint32_t height);
 
+// The console's "pcap": the folder its captures go to (empty: --dump-dir's) and every how many presents
+// one is written (0: --present-dump-every decides). Any thread.
+void set_console_folder(const std::filesystem::path& folder);
+std::filesystem::path console_folder();
+extern std::atomic<std::int32_t> console_every;
+
 struct CaptureOptions {
     std::filesystem::path dump_dir; // empty: the present dumps are off
     std::int32_t dump_every = 0;
