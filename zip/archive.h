@@ -49,7 +49,7 @@ private:
     OpenStatus index();
 
     ByteSource source_;
-    std::vector<std::uint8_t> directory_bytes_; // read from a file: the entries' names point into them
+    ReadBuffer directory_bytes_; // read from a file: the entries' names point into them
     std::vector<Entry> entries_;
     mutable std::once_flag by_name_built_;
     mutable std::unordered_map<std::string_view, std::size_t> by_name_;

@@ -64,7 +64,7 @@ bool ByteSource::read(std::uint64_t offset, std::uint8_t* destination, std::size
 }
 
 const std::uint8_t* ByteSource::view(std::uint64_t offset, std::size_t length,
-                                     std::vector<std::uint8_t>& scratch) const {
+                                     ReadBuffer& scratch) const {
     if (!holds(offset, length)) {
         return nullptr;
     }

@@ -7,10 +7,36 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace zanth::zip {
+
+// An allocator whose vectors grow without zeroing the new bytes: what is read into them overwrites
+// them at once, and a large archive's directory is better not written twice.
+template <class T>
+struct UninitializedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template <class U>
+    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* place) noexcept {
+        ::new (static_cast<void*>(place)) U;
+    }
+    template <class U, class... Arguments>
+    void construct(U* place, Arguments&&... arguments) {
+        ::new (static_cast<void*>(place)) U(std::forward<Arguments>(arguments)...);
+    }
+};
+
+// Bytes read from a source.
+using ReadBuffer = std::vector<std::uint8_t, UninitializedAllocator<std::uint8_t>>;
 
 class ByteSource {
 public:
@@ -33,7 +59,7 @@ public:
     // The `length` bytes at `offset`: straight from memory, or read into `scratch`. Null when the
     // range is outside, the read failed or `scratch` could not grow.
     const std::uint8_t* view(std::uint64_t offset, std::size_t length,
-                             std::vector<std::uint8_t>& scratch) const;
+                             ReadBuffer& scratch) const;
 
 private:
     int fd_ = -1;

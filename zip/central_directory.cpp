@@ -41,10 +41,17 @@ struct Tail {
 
 // The last end record in the archive's tail whose comment fits in the bytes after it. The tail is a
 // view of a memory source, or read into `scratch`.
-std::optional<std::uint64_t> find_end_record(const ByteSource& source, std::vector<std::uint8_t>& scratch,
-                                             Tail& tail) {
+std::optional<std::uint64_t> find_end_record(const ByteSource& source, ReadBuffer& scratch, Tail& tail) {
     if (source.size() < end_size) {
         return std::nullopt;
+    }
+    // Most archives end with an end record without a comment: the last record there is, found
+    // without reading the whole tail a comment could take.
+    tail.size = end_size;
+    tail.start = source.size() - end_size;
+    tail.bytes = source.view(tail.start, tail.size, scratch);
+    if (tail.bytes != nullptr && le32(tail.bytes) == end_signature && le16(tail.bytes + 20) == 0) {
+        return tail.start;
     }
     tail.size = static_cast<std::size_t>(std::min<std::uint64_t>(source.size(), end_size + max_comment));
     tail.start = source.size() - tail.size;
@@ -83,7 +90,7 @@ std::optional<bool> read_end64(const ByteSource& source, std::uint64_t end_at, D
 }
 
 std::optional<Directory> find_directory(const ByteSource& source) {
-    std::vector<std::uint8_t> scratch;
+    ReadBuffer scratch;
     Tail tail;
     const std::optional<std::uint64_t> end_at = find_end_record(source, scratch, tail);
     if (!end_at) {
@@ -195,7 +202,7 @@ bool read_entries(const std::uint8_t* records, const Directory& directory, std::
 } // namespace
 
 bool read_central_directory(const ByteSource& source, std::vector<Entry>& entries,
-                            std::vector<std::uint8_t>& directory_bytes) {
+                            ReadBuffer& directory_bytes) {
     try {
         const std::optional<Directory> directory = find_directory(source);
         if (!directory) {

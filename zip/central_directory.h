@@ -14,6 +14,6 @@ namespace zanth::zip {
 // a memory source, or those read from a file into `directory_bytes`, which must then be kept with
 // the entries. Allocation failure also answers false.
 bool read_central_directory(const ByteSource& source, std::vector<Entry>& entries,
-                            std::vector<std::uint8_t>& directory_bytes);
+                            ReadBuffer& directory_bytes);
 
 } // namespace zanth::zip

@@ -76,7 +76,7 @@ ReadStatus inflate_raw(const ByteSource& source, Span64 data, std::uint64_t size
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
         return ReadStatus::OutOfMemory;
     }
-    std::vector<std::uint8_t> scratch;
+    ReadBuffer scratch;
     std::uint8_t none = 0; // zlib wants an output pointer even for an empty entry
     std::uint64_t produced = 0;
     ReadStatus status = ReadStatus::Corrupt;
@@ -120,7 +120,7 @@ ReadStatus decompress_zstandard(const ByteSource& source, Span64 data, std::uint
                                 std::uint32_t& crc) {
     // One call over the whole input: it decodes every frame straight into the destination and needs
     // no window buffer of its own.
-    std::vector<std::uint8_t> scratch;
+    ReadBuffer scratch;
     const std::uint8_t* input = source.view(data.offset, static_cast<std::size_t>(data.size), scratch);
     if (input == nullptr && data.size > 0) {
         return source.holds(data.offset, data.size) ? ReadStatus::ReadFailed : ReadStatus::Corrupt;

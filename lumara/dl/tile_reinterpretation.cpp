@@ -84,6 +84,7 @@ void State::reinterpretTileCopy(Workload& current, FramebufferPair& pair, const 
         operands.texelMask[1] = static_cast<uint32_t>(key.texelMask[1]);
         operands.tlutHash = key.tlutHash;
         operands.tlutType = callTile.tlut;
+        operands.palette = tile.siz == 0 ? static_cast<uint8_t>(tile.palette & 15u) : 0;
         FramebufferOperation operation;
         FramebufferManager::makeReinterpretTileOperation(operation, operands);
         pair.startOperations.push_back(operation);

@@ -194,6 +194,13 @@ void FrameRendering::renderWorkload(WorkloadQueue& queue, const WorkloadQueue::F
     context.snapshots = &workload.ramSnapshots;
     context.resolutionScale = {request.parameters->resolutionScale[0], request.parameters->resolutionScale[1], 0.0f,
                                0.0f};
+    // Looked up while recording, when the frame holds the texture cache's textures.
+    if (textures_ != nullptr) {
+        const uint64_t submissionFrame = workload.submissionFrame;
+        context.tlutTexture = [this, submissionFrame](uint64_t hash) {
+            return textures_->useTMEMTexture(hash, submissionFrame);
+        };
+    }
 
     // First pass: every target the frame draws into at its final size, the tile copies sized and made.
     for (uint32_t k = 0; k < drawnPairs; ++k) {

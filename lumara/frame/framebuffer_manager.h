@@ -156,7 +156,8 @@ struct FramebufferOperationContext {
     const RAMSnapshotStore* snapshots = nullptr; // the RAM as each pair saw it; may be null
     uint32_t pairIndex = 0;                      // of the pair being drawn
     std::array<float, 4> resolutionScale = {1.0f, 1.0f, 0.0f, 0.0f};
-    // The texture of a palette by its hash, or null; may be empty (the dummy palette serves).
+    // The raw TMEM texture holding a palette, by the palette's hash, or null; may be empty (the dummy
+    // palette serves).
     std::function<ferrin::RenderTexture*(uint64_t)> tlutTexture;
 };
 

@@ -55,6 +55,7 @@ struct FramebufferOperation {
         uint32_t texelMask[2] = {};  // S, T
         uint64_t tlutHash = 0;       // 0: none
         uint32_t tlutType = 0;       // the draw's other-mode high bits 14 and 15
+        uint8_t palette = 0;         // which 16 entries 4-bit texels index
     };
 
     uint32_t kind = 0;

@@ -24,7 +24,7 @@ using ferrin::RenderTextureLayout;
 namespace {
 
 constexpr uint32_t maxCopySize = 16384;
-constexpr uint32_t tlutEntries = 256;
+constexpr uint32_t tmemBytes = 4096; // the dummy palette reads as a TMEM image
 
 uint32_t scaledPosition(uint32_t value, float scale) {
     return static_cast<uint32_t>(std::clamp(std::lround(value * scale), 0L, long{maxCopySize}));
@@ -225,7 +225,7 @@ ferrin::RenderTexture* FramebufferManager::dummyTLUT(const FramebufferOperationC
     if (!dummyTLUT_) {
         ferrin::RenderTextureDesc desc;
         desc.dimension = ferrin::RenderTextureDimension::TEXTURE_1D;
-        desc.width = tlutEntries;
+        desc.width = tmemBytes;
         desc.height = 1;
         desc.format = ferrin::RenderFormat::R8_UINT;
         dummyTLUT_ = context.worker->device->createTexture(desc);
@@ -357,7 +357,8 @@ void FramebufferManager::recordOperations(const FramebufferOperationContext& con
             constants.srcFmt = operands.sourceFmt;
             constants.dstSiz = operands.destinationSiz;
             constants.dstFmt = operands.destinationFmt;
-            constants.tlutFormat = operands.tlutHash != 0 ? operands.tlutType + 1 : 0;
+            constants.tlutFormat =
+                operands.tlutHash != 0 ? (operands.tlutType + 1) | (uint32_t{operands.palette & 15u} << 4) : 0;
             constants.ditherPattern = source.ditherPattern;
             constants.ditherRandomSeed = static_cast<uint32_t>(destination.id + tileIdCounter_);
             constants.ditherOffset[0] = source.left;

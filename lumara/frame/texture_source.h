@@ -48,6 +48,13 @@ public:
     virtual void useTextures(const uint64_t* hashes, uint32_t count, uint64_t submissionFrame, TextureUse* uses) {
         for (uint32_t i = 0; i < count; ++i) useTexture(hashes[i], submissionFrame, uses[i]);
     }
+    // The raw TMEM bytes uploaded under the hash (a palette's, say), marking them used at the frame;
+    // null for an unknown hash or a source without them.
+    virtual ferrin::RenderTexture* useTMEMTexture(uint64_t hash, uint64_t submissionFrame) {
+        (void)hash;
+        (void)submissionFrame;
+        return nullptr;
+    }
     // Around a frame that samples the source's textures: a texture released meanwhile is freed only
     // once the frame let go. The calling thread releases the hold it took last.
     virtual void holdTextures() = 0;

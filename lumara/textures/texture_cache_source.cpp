@@ -35,6 +35,15 @@ bool TextureCacheSource::useTexture(uint64_t hash, uint64_t submissionFrame, Tex
                              use.hasMipmaps, use.halfShift);
 }
 
+ferrin::RenderTexture* TextureCacheSource::useTMEMTexture(uint64_t hash, uint64_t submissionFrame) {
+    std::lock_guard<std::mutex> lock(cache_.textureMapMutex);
+    TextureUse use;
+    cache_.textureMap.useMany(&hash, 1, submissionFrame, &use);
+    if (use.index == 0) return nullptr;
+    const Texture* texture = cache_.textureMap.getTexture(use.index);
+    return texture != nullptr ? texture->tmem.get() : nullptr;
+}
+
 void TextureCacheSource::useTextures(const uint64_t* hashes, uint32_t count, uint64_t submissionFrame,
                                      TextureUse* uses) {
     std::lock_guard<std::mutex> lock(cache_.textureMapMutex);

@@ -14,6 +14,7 @@ public:
     void snapshot(TextureMapSnapshot& out) override;
     bool useTexture(uint64_t hash, uint64_t submissionFrame, TextureUse& use) override;
     void useTextures(const uint64_t* hashes, uint32_t count, uint64_t submissionFrame, TextureUse* uses) override;
+    ferrin::RenderTexture* useTMEMTexture(uint64_t hash, uint64_t submissionFrame) override;
     void holdTextures() override { cache_.incrementLock(); }
     void releaseTextures() override { cache_.decrementLock(); }
 

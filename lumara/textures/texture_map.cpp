@@ -90,35 +90,38 @@ bool TextureMap::use(uint64_t hash, uint64_t frame, uint32_t& slot, std::array<f
 }
 
 void TextureMap::useMany(const uint64_t* wanted, uint32_t count, uint64_t frame, TextureUse* uses) {
-    // Later hashes are looked up while earlier ones are used: their index entries `ahead` hashes
-    // before their turn, their slots' records half that before, so the memory reads overlap.
-    constexpr uint32_t ahead = 16;
-    constexpr uint32_t found = ahead / 2;
-    uint32_t slots[found];
-    const auto lookUp = [&](uint32_t i) {
-        const uint32_t slot = hashMap.find(wanted[i]);
-        slots[i % found] = slot;
-        if (slot == SlotIndex::none) return;
-        __builtin_prefetch(&replacements[slot]);
-        __builtin_prefetch(&textureDimensions[slot]);
-        useOrder.prefetch(slot);
-    };
+    // In chunks: first every hash of the chunk is looked up, the index entries read `ahead` hashes
+    // before their turn so that the reads overlap, and its slot's records are fetched; then the
+    // chunk's slots are used, which moves each to the front of the use order in turn.
+    constexpr uint32_t chunk = 64;
+    constexpr uint32_t ahead = 8;
+    uint32_t slots[chunk];
     for (uint32_t i = 0; i < count && i < ahead; ++i) hashMap.prefetch(wanted[i]);
-    for (uint32_t i = 0; i < count && i < found; ++i) lookUp(i);
-    for (uint32_t i = 0; i < count; ++i) {
-        TextureUse& use = uses[i];
-        const uint32_t slot = slots[i % found];
-        if (i + ahead < count) hashMap.prefetch(wanted[i + ahead]);
-        if (i + found < count) lookUp(i + found);
-        use.scale = {1.0f, 1.0f};
-        use.hasMipmaps = false;
-        use.halfShift = false;
-        if (slot == SlotIndex::none) {
-            use.index = neutralSlot;
-            continue;
+    for (uint32_t first = 0; first < count; first += chunk) {
+        const uint32_t n = std::min(chunk, count - first);
+        for (uint32_t k = 0; k < n; ++k) {
+            const uint32_t i = first + k;
+            if (i + ahead < count) hashMap.prefetch(wanted[i + ahead]);
+            const uint32_t slot = hashMap.find(wanted[i]);
+            slots[k] = slot;
+            if (slot == SlotIndex::none) continue;
+            __builtin_prefetch(&replacements[slot]);
+            __builtin_prefetch(&textureDimensions[slot]);
+            useOrder.prefetch(slot);
         }
-        use.index = slot;
-        useSlot(slot, frame, use.scale, use.dimensions, use.hasReplacement, use.hasMipmaps, use.halfShift);
+        for (uint32_t k = 0; k < n; ++k) {
+            TextureUse& use = uses[first + k];
+            const uint32_t slot = slots[k];
+            use.scale = {1.0f, 1.0f};
+            use.hasMipmaps = false;
+            use.halfShift = false;
+            if (slot == SlotIndex::none) {
+                use.index = neutralSlot;
+                continue;
+            }
+            use.index = slot;
+            useSlot(slot, frame, use.scale, use.dimensions, use.hasReplacement, use.hasMipmaps, use.halfShift);
+        }
     }
 }
 

@@ -17,8 +17,13 @@ public:
     void grow(uint32_t count);
     // Links an unlinked slot at the front.
     void pushFront(uint32_t slot, uint64_t frame);
-    // Moves a linked slot to the front.
-    void moveToFront(uint32_t slot, uint64_t frame);
+    // Moves a linked slot to the front. Inline: the texture map moves every texture a frame uses.
+    void moveToFront(uint32_t slot, uint64_t frame) {
+        links_[slot].lastUse = frame;
+        if (head_ == slot) return;
+        unlink(slot);
+        linkFront(slot);
+    }
     void remove(uint32_t slot);
     // Starts reading the memory a move of the slot reads first.
     void prefetch(uint32_t slot) const { __builtin_prefetch(&links_[slot]); }
@@ -31,8 +36,28 @@ public:
     uint32_t size() const { return size_; }
 
 private:
-    void unlink(uint32_t slot);
-    void linkFront(uint32_t slot);
+    void unlink(uint32_t slot) {
+        Link& link = links_[slot];
+        if (link.previous != none)
+            links_[link.previous].next = link.next;
+        else
+            head_ = link.next;
+        if (link.next != none)
+            links_[link.next].previous = link.previous;
+        else
+            tail_ = link.previous;
+        link.previous = none;
+        link.next = none;
+    }
+    void linkFront(uint32_t slot) {
+        links_[slot].previous = none;
+        links_[slot].next = head_;
+        if (head_ != none)
+            links_[head_].previous = slot;
+        else
+            tail_ = slot;
+        head_ = slot;
+    }
 
     struct Link {
         uint32_t previous = none; // towards the front

@@ -81,6 +81,27 @@ TEST_F(ZipReaderTest, WhatIsNoUsableArchiveIsRefusedAtOpening) {
     }
 }
 
+// Without a comment the end record is the file's last 22 bytes; with one it is searched for.
+TEST_F(ZipReaderTest, ArchivesOpenFromAFileWithOrWithoutAComment) {
+    const Bytes plain = make_zip({{"a.txt", zip_test::as_bytes("alpha\n")}, {"b.txt", zip_test::as_bytes("beta\n")}});
+    Bytes commented = plain;
+    const std::string comment = "a comment that ends like an end record's first bytes: PK\x05\x06";
+    commented.insert(commented.end(), comment.begin(), comment.end());
+    commented[plain.size() - 22 + 20] = static_cast<std::uint8_t>(comment.size());
+    const Bytes* archives[] = {&plain, &commented};
+    for (const Bytes* bytes : archives) {
+        zip_test::write_bytes(path("read.zip"), *bytes);
+        OpenStatus status = OpenStatus::InvalidZip;
+        const std::unique_ptr<Archive> archive = Archive::open_file(path("read.zip"), status);
+        ASSERT_EQ(status, OpenStatus::Ok) << (bytes == &plain ? "plain" : "commented");
+        ASSERT_EQ(archive->entries().size(), 2u);
+        EXPECT_EQ(archive->entries()[1].name, "b.txt");
+        Bytes out;
+        EXPECT_EQ(archive->read(archive->entries()[1], out, 1 << 20), ReadStatus::Ok);
+        EXPECT_EQ(out, zip_test::as_bytes("beta\n"));
+    }
+}
+
 TEST_F(ZipReaderTest, WhatIsNoRegularFileIsAFileError) {
     ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
     std::filesystem::create_directory(path("folder"));

@@ -1,4 +1,6 @@
 // 5-5-5-1 colours and the 8-bit rounding of colour channels.
+#ifndef COLOR16_GLSL
+#define COLOR16_GLSL
 
 float widen5(uint c) {
     return float((c << 3) | (c >> 2)) / 255.0;
@@ -31,3 +33,5 @@ uint rgba16FromColor(vec4 color, bool usesHDR) {
     const uint b = channelByte(color.b) >> 3;
     return (r << 11) | (g << 6) | (b << 1) | alphaBit(color.a, usesHDR);
 }
+
+#endif

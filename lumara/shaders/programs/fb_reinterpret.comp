@@ -1,7 +1,8 @@
 // Framebuffer reinterpretation: the colour image stored as pixels of srcSiz and srcFmt (dithered as
 // write-back does) and read back as texels of dstSiz and dstFmt, the colour-indexed ones through the
-// palette (tlutFormat 0xC000 IA16, anything else RGBA16). Each output texel takes its bits from the
-// big-endian bit stream of the stored row.
+// palette: gInputTLUT holds the TMEM bytes with the palette, tlutFormat the other mode's palette bits
+// plus one (both high bits set: IA16 entries, else RGBA16) and, in bits 4-7, the palette of 4-bit
+// texels. Each output texel takes its bits from the big-endian bit stream of the stored row.
 #version 450
 #extension GL_GOOGLE_include_directive : require
 #extension GL_EXT_samplerless_texture_functions : require
@@ -27,10 +28,6 @@ layout(push_constant) uniform FbReinterpretCB {
     uint usesHDR;
 } cb;
 
-const uint formatRGBA = 0u;
-const uint formatCI = 2u;
-const uint formatIA = 3u;
-
 uint storedPixel(uint x, uint y) {
     const ivec2 source = ivec2(vec2(x, y) * cb.sampleScale);
     const vec4 color = texelFetch(gInputColor, source, 0);
@@ -39,22 +36,28 @@ uint storedPixel(uint x, uint y) {
                        y * cb.resolution.x + x, cb.usesHDR != 0u);
 }
 
-vec4 paletteColor(uint index) {
-    const uint entry = texelFetch(gInputTLUT, int(index & 255u), 0).r & 0xFFFFu;
-    return cb.tlutFormat == 0xC000u ? colorFromIA16(entry) : colorFromRGBA16(entry);
+uint tmemByte(uint source, uint index) {
+    return texelFetch(gInputTLUT, int(index & 4095u), 0).r & 0xFFu;
+}
+
+#include "tmem_texel.glsl"
+
+vec4 paletteColor(uint value, uint bits) {
+    const uint index = bits == 4u ? (((cb.tlutFormat >> 4) & 15u) << 4) | value : value;
+    return tmemPaletteColor(0u, (cb.tlutFormat & 0xC000u) == 0xC000u, index);
 }
 
 vec4 decodeTexel(uint value, uint bits) {
-    if (cb.dstFmt == formatCI) {
-        return paletteColor(value);
+    if (cb.dstFmt == tmemFormatCI) {
+        return paletteColor(value, bits);
     }
     if (bits == 16u) {
-        return cb.dstFmt == formatIA ? colorFromIA16(value) : colorFromRGBA16(value);
+        return cb.dstFmt == tmemFormatIA ? colorFromIA16(value) : colorFromRGBA16(value);
     }
     if (bits == 32u) {
         return vec4((value >> 24) & 0xFFu, (value >> 16) & 0xFFu, (value >> 8) & 0xFFu, value & 0xFFu) / 255.0;
     }
-    if (bits == 8u && cb.dstFmt == formatIA) {
+    if (bits == 8u && cb.dstFmt == tmemFormatIA) {
         return vec4(vec3(float((value >> 4) * 17u) / 255.0), float((value & 15u) * 17u) / 255.0);
     }
     const uint maxValue = (1u << bits) - 1u;

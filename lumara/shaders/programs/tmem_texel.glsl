@@ -21,6 +21,14 @@ struct TMEMTile {
     uint palette;
 };
 
+// Palette entry `index` of TMEM image `source` (4-bit texels index (palette << 4) | texel): 16-bit
+// entries 8 bytes apart from byte 2,048, read as intensity-alpha or else as 5-5-5-1 colours.
+vec4 tmemPaletteColor(uint source, bool intensityAlpha, uint index) {
+    const uint entry = 2048u + ((index & 255u) << 3);
+    const uint v = (tmemByte(source, entry) << 8) | tmemByte(source, entry + 1u);
+    return intensityAlpha ? colorFromIA16(v) : colorFromRGBA16(v);
+}
+
 // The TMEM index of byte offset u of the tile on row y.
 uint tmemIndex(TMEMTile tile, uint u, uint y, uint mask, bool upperHalf) {
     uint index;
@@ -56,12 +64,8 @@ vec4 tmemTexel(uint source, TMEMTile tile, uint x, uint y) {
 
     vec4 color = vec4(0.0, 0.0, 0.0, 1.0);
     if (tile.tlut != 0u) {
-        const uint entry = size == 0u ? 2048u + (palette << 7) + (n << 3) : 2048u + (b0 << 3);
-        const uint v = (tmemByte(source, entry) << 8) | tmemByte(source, entry + 1u);
-        if (tile.tlut == 0x8000u) {
-            color = colorFromRGBA16(v);
-        } else if (tile.tlut == 0xC000u) {
-            color = colorFromIA16(v);
+        if (tile.tlut == 0x8000u || tile.tlut == 0xC000u) {
+            color = tmemPaletteColor(source, tile.tlut == 0xC000u, size == 0u ? (palette << 4) | n : b0);
         }
     } else if (tile.fmt <= tmemFormatI && tile.fmt != 1u) {
         if (size == 0u) {

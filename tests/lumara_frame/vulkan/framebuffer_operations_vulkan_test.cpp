@@ -1,7 +1,8 @@
 // The framebuffer operations on lavapipe with validation on: CPU writes drawn into the target of the
 // type the framebuffer was drawn as; a tile copy of a target made for it, filled from the RAM the
 // pair saw and scaled with the resolution; a 32-bit tile copy read as 16-bit texels and a 16-bit one
-// read as 8-bit intensity-alpha texels; and operations whose source is gone, which record nothing.
+// read as 8-bit intensity-alpha texels or as colour indices through a palette; and operations
+// whose source is gone, which record nothing.
 // Expected pixels come from the struct-packed images.
 #include "framebuffer_gpu_fixture.h"
 
@@ -190,6 +191,52 @@ TEST_F(FramebufferOperationsTest, A16BitTileCopyReadAs8BitTexelsMatchesTheIndepe
     EXPECT_EQ(copy->width, 8u);
     EXPECT_EQ(copy->height, 2u);
     EXPECT_EQ(texels(copy->texture.get(), 32, 32, 8, 2), fixture("color16_tile_ia8.rgba8"));
+    EXPECT_TRUE(newValidationErrors().empty());
+}
+
+// The palette comes from the texture of the operation's palette hash, which holds TMEM bytes; the
+// other mode's palette bits choose how its entries read.
+TEST_F(FramebufferOperationsTest, A16BitTileCopyReadAsColourIndicesLooksUpThePalette) {
+    const std::vector<std::uint8_t> tmem = fixture("palette.tmem");
+    auto palette = device_->createTexture(
+        textureDesc(ferrin::RenderTextureDimension::TEXTURE_1D, 4096, 1, ferrin::RenderFormat::R8_UINT));
+    upload(palette.get(), 4096, 1, ferrin::RenderFormat::R8_UINT, tmem.data(), tmem.size());
+    constexpr std::uint64_t paletteHash = 0x5EED;
+    std::vector<std::uint64_t> asked;
+    context_.tlutTexture = [&](std::uint64_t hash) {
+        asked.push_back(hash);
+        return hash == paletteHash ? palette.get() : nullptr;
+    };
+    const struct {
+        std::uint8_t siz;
+        std::uint32_t tlutType;
+        std::uint8_t palette;
+        const char* expected;
+    } cases[] = {{1, 0x8000, 0, "color16_tile_ci8_rgba16.rgba8"},
+                 {1, 0xC000, 0, "color16_tile_ci8_ia16.rgba8"},
+                 {0, 0x8000, 5, "color16_tile_ci4_p5_rgba16.rgba8"}};
+    for (const auto& c : cases) {
+        const std::uint64_t source = copyTile(fixture("color16.rdram"), 2);
+        const std::uint32_t columns = 4 << (2 - c.siz);
+        const std::uint64_t destination = manager_.acquireTileCopyId(columns, 2);
+        FramebufferOperation::ReinterpretTileOperands operands;
+        operands.sourceTileCopyId = source;
+        operands.sourceSiz = 2;
+        operands.destinationTileCopyId = destination;
+        operands.destinationSiz = c.siz;
+        operands.destinationFmt = 2; // colour index
+        operands.tlutHash = paletteHash;
+        operands.tlutType = c.tlutType;
+        operands.palette = c.palette;
+        std::vector<FramebufferOperation> operations(1);
+        Lumara::FramebufferManager::makeReinterpretTileOperation(operations[0], operands);
+        manager_.performOperations(context_, operations);
+        const Lumara::TileCopy* copy = manager_.findTileCopy(destination);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(texels(copy->texture.get(), 32, 32, columns, 2), fixture(c.expected)) << c.expected;
+        manager_.resetTracking();
+    }
+    EXPECT_EQ(asked, std::vector<std::uint64_t>(3, paletteHash));
     EXPECT_TRUE(newValidationErrors().empty());
 }
 

@@ -1,6 +1,7 @@
 // The texture cache on lavapipe: decoded tiles read back with the address and stride of their tile,
 // raw and byte-less requests, requests queued while a batch runs, the neutral slot 0, eviction with
 // lock holders that overlap, and callers on several threads at once (run under ThreadSanitizer).
+#include "lumara/textures/texture_cache_source.h"
 #include "tests/ferrin/vulkan/test_objects.h"
 #include "tests/lumara_textures/vulkan/texture_cache_fixture.h"
 
@@ -126,6 +127,10 @@ TEST_F(TextureCacheTest, RawAndBytelessRequestsAreNotDecoded) {
     EXPECT_EQ(raw->format, RenderFormat::R8_UINT);
     EXPECT_EQ(raw->texture, nullptr);
     EXPECT_EQ(read(raw->tmem.get(), RenderFormat::R8_UINT, 4096, 1), tmem);
+    // What a frame reads palettes from.
+    Lumara::TextureCacheSource source(*cache_);
+    EXPECT_EQ(source.useTMEMTexture(0x2222, 2), raw->tmem.get());
+    EXPECT_EQ(source.useTMEMTexture(0x4444, 2), nullptr);
 
     Lumara::Texture* known = lookUp(0x3333);
     ASSERT_NE(known, nullptr);
