@@ -311,6 +311,7 @@ void Application::startThreads() {
     services.sharedResources = sharedResources.get();
     services.shaderCache = shaderCache.get();
     services.textureCache = textureCache.get();
+    services.textureSource = textureSource.get();
     services.emulatorConfig = &emulatorConfig;
     services.enhancementConfig = &enhancementConfig;
     services.userConfig = &userConfig;

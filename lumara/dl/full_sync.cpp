@@ -3,12 +3,12 @@
 // workload ring; then the next slot is made ready and the frame's extended settings end.
 //
 // Every closed draw call but a fill asks the shader cache for its specialised shader, and every frame
-// waits for the ubershader's pipelines before the workload is handed over, so the first frame draws
-// with them. Every full sync arms the framebuffer-write check.
+// waits for the ubershader's pipelines before it is drawn here or handed over, so the first frame
+// draws with them. Every full sync arms the framebuffer-write check.
 //
-// Not here yet, as its owner does not exist: the GPU half of
-// rendering a frame into RDRAM (the framebuffer renderer). A frame that must reach RDRAM replays
-// its loads pair by pair with the batch marks it would be drawn with; nothing is drawn.
+// A frame that must reach RDRAM (the emulator configuration's switch, or the game's own per-frame
+// setting) is drawn here as well, in batches between its pairs' load replays, and its framebuffers
+// written back before the hand-off.
 #include "lumara/app/emulator_configuration.h"
 #include "lumara/app/enhancement_configuration.h"
 #include "lumara/app/user_configuration.h"
@@ -17,6 +17,7 @@
 #include "lumara/frame/buffer_uploader.h"
 #include "lumara/frame/debugger_snapshot.h"
 #include "lumara/frame/draw_call_presets.h"
+#include "lumara/frame/framebuffer_ram_rendering.h"
 #include "lumara/frame/present_queue.h"
 #include "lumara/frame/render_worker.h"
 #include "lumara/frame/shader_cache.h"
@@ -96,39 +97,11 @@ void State::fullSync() {
         current.uploadTransformData(worker, ext.vertexDataUploader);
     }
 
-    uint32_t loadCursor = static_cast<uint32_t>(current.uploadRanges[loadOperationRange].first);
-    uint32_t tileCursor = static_cast<uint32_t>(current.uploadRanges[callTileRange].first);
+    const uint32_t loadCursor = static_cast<uint32_t>(current.uploadRanges[loadOperationRange].first);
+    const uint32_t tileCursor = static_cast<uint32_t>(current.uploadRanges[callTileRange].first);
     current.commitDrawDataRanges();
-
-    if (!renderToRAM) {
-        for (uint32_t i = 0; i < current.pairCount; i++) {
-            replayLoadOperations(current, current.framebufferPairs[i], loadCursor, tileCursor);
-        }
-    } else {
-        const bool copyWithGPU = ext.emulatorConfig != nullptr && ext.emulatorConfig->copyWithGPU;
-        for (uint32_t i = 0; i < current.pairCount; i++) {
-            FramebufferPair& pair = current.framebufferPairs[i];
-            // Without GPU copies every pair after the first reads what the earlier ones wrote back.
-            if (!copyWithGPU) pair.syncRequired = i > 0;
-            replayLoadOperations(current, pair, loadCursor, tileCursor);
-        }
-    }
-    // The frame is drawn by the workload thread whether or not it is written back to RDRAM: its draw
-    // data must be on the GPU before the hand-off in both cases.
-    if (gpu) {
-        worker->commandList->begin();
-        ext.drawDataUploader->commandListBeforeBarriers(worker);
-        ext.vertexDataUploader->commandListBeforeBarriers(worker);
-        ext.drawDataUploader->commandListCopyResources(worker);
-        ext.vertexDataUploader->commandListCopyResources(worker);
-        ext.drawDataUploader->commandListAfterBarriers(worker);
-        ext.vertexDataUploader->commandListAfterBarriers(worker);
-        worker->commandList->end();
-        ext.drawDataUploader->wait();
-        ext.vertexDataUploader->wait();
-        worker->execute();
-        worker->wait();
-    }
+    if (ext.shaderCache != nullptr) ext.shaderCache->waitForUberPipelines();
+    replayFrame(current, renderToRAM, gpu, loadCursor, tileCursor);
     if (ext.textureCache != nullptr) ext.textureCache->waitForGPUUploads();
 
     // Textures left unused for a while go; their hashes are requested again when they come back.
@@ -154,7 +127,6 @@ void State::fullSync() {
     if (ext.developerFrame && ext.userConfig != nullptr && ext.userConfig->developerMode) ext.developerFrame(current);
     if (ext.debugger != nullptr) ext.debugger->copySnapshot(current, false);
 
-    if (ext.shaderCache != nullptr) ext.shaderCache->waitForUberPipelines();
     stampWorkload(current, 0);
     ext.workloadQueue->advanceWriteCursor();
 
@@ -174,6 +146,53 @@ void State::fullSync() {
     framebufferManager.releaseStale();
     if (ext.dlProcessor != nullptr) disableExtendedGBI();
     resetExtendedState();
+}
+
+void State::uploadDrawData(RenderWorker* worker) {
+    worker->commandList->begin();
+    ext.drawDataUploader->commandListBeforeBarriers(worker);
+    ext.vertexDataUploader->commandListBeforeBarriers(worker);
+    ext.drawDataUploader->commandListCopyResources(worker);
+    ext.vertexDataUploader->commandListCopyResources(worker);
+    ext.drawDataUploader->commandListAfterBarriers(worker);
+    ext.vertexDataUploader->commandListAfterBarriers(worker);
+    worker->commandList->end();
+    ext.drawDataUploader->wait();
+    ext.vertexDataUploader->wait();
+    worker->execute();
+    worker->wait();
+}
+
+void State::replayFrame(Workload& current, bool renderToRAM, bool gpu, uint32_t loadCursor, uint32_t tileCursor) {
+    const auto replay = [&](uint32_t pair) {
+        replayLoadOperations(current, current.framebufferPairs[pair], loadCursor, tileCursor);
+    };
+    const bool copyWithGPU = ext.emulatorConfig != nullptr && ext.emulatorConfig->copyWithGPU;
+    if (renderToRAM && gpu && ramRendering != nullptr && ext.tileTextureUploader != nullptr) {
+        // The frame is drawn now, so that the game reads back what it drew: its draw data first.
+        uploadDrawData(ext.framebufferGraphicsWorker);
+        FramebufferRAMRendering::Frame frame;
+        frame.workload = &current;
+        frame.framebuffers = &framebufferManager;
+        frame.shaderCache = ext.shaderCache;
+        frame.textures = ext.textureSource;
+        frame.tileUploader = ext.tileTextureUploader;
+        frame.rdram = rdram;
+        frame.rdramSize = rdramSize;
+        frame.copyWithGPU = copyWithGPU;
+        frame.beforePair = replay;
+        if (ext.textureCache != nullptr) frame.awaitTextureUploads = [this] { ext.textureCache->waitForGPUUploads(); };
+        ramRendering->render(frame);
+        return;
+    }
+    for (uint32_t i = 0; i < current.pairCount; i++) {
+        // Without the GPU objects a frame is drawn with, its batches are only marked.
+        if (renderToRAM) FramebufferRAMRendering::startsBatch(current.framebufferPairs[i], i, copyWithGPU);
+        replay(i);
+    }
+    // The frame is drawn by the workload thread whether or not it is written back to RDRAM: its draw
+    // data must be on the GPU before the hand-off in both cases.
+    if (gpu) uploadDrawData(ext.framebufferGraphicsWorker);
 }
 
 void State::completeDrawCalls(Workload& current) {

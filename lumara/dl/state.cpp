@@ -3,6 +3,8 @@
 #include "lumara/dl/display_list_processor.h"
 #include "lumara/dl/draw_attribute_names.h"
 #include "lumara/dl/geometry_mode_bits.h"
+#include "lumara/frame/framebuffer_ram_rendering.h"
+#include "lumara/frame/render_worker.h"
 #include "lumara/frame/workload.h"
 #include "lumara/frame/workload_queue.h"
 #include "runtime/guest_memory.h"
@@ -34,6 +36,11 @@ State::~State() {
 
 void State::setup(const StateServices& services) {
     ext = services;
+    ramRendering.reset();
+    RenderWorker* worker = ext.framebufferGraphicsWorker;
+    if (worker != nullptr && worker->usable() && ext.shaderLibrary != nullptr) {
+        ramRendering = std::make_unique<FramebufferRAMRendering>(worker, ext.shaderLibrary);
+    }
 }
 
 void State::reset() {

@@ -28,6 +28,7 @@
 namespace Lumara {
 
 struct DisplayList;
+class FramebufferRAMRendering;
 struct DrawCallTile;
 struct FramebufferPair;
 struct Present;
@@ -47,8 +48,8 @@ public:
     State(const State&) = delete;
     State& operator=(const State&) = delete;
 
-    // Copies the services. The GPU members of the full renderer (framebuffer renderer, target
-    // framebuffer cache, descriptor sets, multisampling) are not made here yet.
+    // Copies the services; with a usable framebuffer worker and a shader library, makes what draws
+    // frames for RDRAM.
     void setup(const StateServices& services);
     void reset();
     // The pending draw call back to its reset values with every attribute marked changed.
@@ -149,6 +150,8 @@ public:
     std::unique_ptr<RSP> rsp;
     std::unique_ptr<RDP> rdp;
     FramebufferManager framebufferManager;
+    // Draws the frames that must reach RDRAM; null without a GPU.
+    std::unique_ptr<FramebufferRAMRendering> ramRendering;
     TextureManager textureManager;
     std::filesystem::path textureDumpFolder; // empty while textures are not dumped
     std::vector<uint64_t> evictedHashes;     // kept between full syncs for its storage
@@ -220,6 +223,11 @@ private:
     // defaults and the matching presets, with their lights; with light picking on, each perspective
     // projection's strongest light.
     void applyMaterials(Workload& current);
+    // The frame's draw data onto the GPU, awaited.
+    void uploadDrawData(RenderWorker* worker);
+    // Replays every pair's texture loads; with `renderToRAM`, draws the pairs in batches between the
+    // replays and writes their framebuffers back into RDRAM.
+    void replayFrame(Workload& current, bool renderToRAM, bool gpu, uint32_t loadCursor, uint32_t tileCursor);
     // Presents the frame at once when a pair drew the image the video interface shows.
     void presentEarly(Workload& current);
     bool presentEarlyMode() const;

@@ -18,6 +18,7 @@ class DisplayListProcessor;
 class PresentQueue;
 class ProfilingTimer;
 class RenderWorker;
+class RendererTextureSource;
 class ShaderCache;
 class ShaderLibrary;
 class TextureCache;
@@ -44,6 +45,7 @@ struct StateServices {
     SharedFrameResources* sharedResources = nullptr;
     ShaderCache* shaderCache = nullptr;
     TextureCache* textureCache = nullptr;
+    RendererTextureSource* textureSource = nullptr; // the texture cache as frames drawn for RDRAM sample it
     const EmulatorConfiguration* emulatorConfig = nullptr;
     const EnhancementConfiguration* enhancementConfig = nullptr;
     const UserConfiguration* userConfig = nullptr;

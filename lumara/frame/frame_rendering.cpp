@@ -4,6 +4,7 @@
 #include "ferrin/render_query_pool.h"
 #include "lumara/frame/render_target_key.h"
 #include "lumara/frame/shared_frame_resources.h"
+#include "lumara/frame/target_refresh.h"
 #include "lumara/frame/view_limits.h"
 #include "lumara/frame/view_projection_family.h"
 
@@ -28,15 +29,6 @@ RenderTargetKey depthKeyOf(const Framebuffer* framebuffer) {
     return framebuffer != nullptr
                ? RenderTargetKey(framebuffer->address, framebuffer->width, framebuffer->siz, RenderTargetKey::Depth)
                : RenderTargetKey();
-}
-
-// Both the pair's area and the framebuffer's drawn area are in console pixels: whoever copies out of
-// the target scales them by the target's resolution scale.
-void markDrawn(Framebuffer& framebuffer, const FixedRect& area, uint32_t type, uint8_t fmt, uint64_t tileId) {
-    framebuffer.drawnArea.merge(area);
-    framebuffer.drawnType = type;
-    framebuffer.fmt = fmt;
-    framebuffer.lastWriteId = tileId;
 }
 
 } // namespace
@@ -353,31 +345,7 @@ void FrameRendering::renderWorkload(WorkloadQueue& queue, const WorkloadQueue::F
 bool FrameRendering::refreshTarget(const FramebufferOperationContext& context, Framebuffer& framebuffer,
                                    RenderTarget& target, RenderTargetManager& targets, uint32_t usage, bool changed,
                                    uint8_t fmt) {
-    const uint32_t otherType = usage == RenderTarget::Color ? Framebuffer::DrawnAsDepth : Framebuffer::DrawnAsColor;
-    if (changed) {
-        framebuffer.resetDrawnArea();
-        if (usage == RenderTarget::Color) {
-            target.clearColor(worker_);
-        } else {
-            target.clearDepth(worker_);
-        }
-        framebuffer.uploadedRows = 0;
-    } else if (framebuffer.drawnType == otherType) {
-        const uint32_t otherUsage = usage == RenderTarget::Color ? RenderTarget::Depth : RenderTarget::Color;
-        RenderTarget* other = targets.get({framebuffer.address, framebuffer.width, framebuffer.siz, otherUsage});
-        if (!other->isEmpty() && !framebuffer.drawnArea.isNull()) {
-            const FixedRect area = framebuffer.drawnArea.scaled(target.resolutionScale[0], target.resolutionScale[1]);
-            const int32_t left = std::max(area.left(0), 0);
-            const int32_t top = std::max(area.top(0), 0);
-            const int32_t right = std::min<int32_t>(area.right(1), static_cast<int32_t>(std::min(target.width, other->width)));
-            const int32_t bottom =
-                std::min<int32_t>(area.bottom(1), static_cast<int32_t>(std::min(target.height, other->height)));
-            if (left < right && top < bottom) {
-                target.copyFromTarget(worker_, other, left, top, right - left, bottom - top, *shaderLibrary_);
-            }
-        }
-        framebuffer.resetDrawnArea();
-    }
+    resetTargetContents(worker_, framebuffer, target, targets, usage, changed, *shaderLibrary_);
     bool uploaded = false;
     if (framebuffer.uploadedRows < framebuffer.height) {
         const uint32_t rows = framebuffer.height - framebuffer.uploadedRows;
@@ -421,19 +389,7 @@ void FrameRendering::recordPair(WorkloadQueue& queue, const WorkloadQueue::Frame
         }
 
         renderer_.recordPairBarriers(worker_, drawn.recordIndex);
-        ferrin::RenderTextureBarrier barriers[2];
-        uint32_t barrierCount = 0;
-        if (prepared.colorTarget != nullptr && prepared.colorTarget->texture != nullptr) {
-            barriers[barrierCount++] = {prepared.colorTarget->texture.get(), ferrin::RenderTextureLayout::SHADER_READ};
-        }
-        RenderTarget* depthTarget = depthTargetOf(drawn);
-        if (depthTarget != nullptr && depthTarget->texture != nullptr) {
-            barriers[barrierCount++] = {depthTarget->texture.get(), ferrin::RenderTextureLayout::DEPTH_READ};
-        }
-        if (barrierCount > 0) {
-            worker_->commandList->barriers(ferrin::RenderBarrierStage::GRAPHICS | ferrin::RenderBarrierStage::COMPUTE,
-                                           nullptr, 0, barriers, barrierCount);
-        }
+        makeTargetsReadable(worker_, prepared.colorTarget, depthTargetOf(drawn));
 
         if (static_cast<int32_t>(index) == request.targetPairIndex && targets.multisampling().sampleCount >= 2 &&
             interpolationTarget != nullptr && prepared.colorTarget != nullptr) {
@@ -441,16 +397,7 @@ void FrameRendering::recordPair(WorkloadQueue& queue, const WorkloadQueue::Frame
             interpolationTarget->resolveFrom(worker_, prepared.colorTarget, *shaderLibrary_);
         }
 
-        const uint64_t tileId = framebuffers.nextTileId();
-        if (color != nullptr) markDrawn(*color, pair.colorArea, Framebuffer::DrawnAsColor, pair.colorImage.fmt, tileId);
-        if (depth != nullptr) {
-            const bool keepsDepth = depthUploaded || color == nullptr || depth->drawnType == Framebuffer::DrawnAsColor ||
-                                    pair.depthWrite;
-            if (keepsDepth) {
-                markDrawn(*depth, pair.isDepthClear ? pair.colorArea : pair.depthArea, Framebuffer::DrawnAsDepth,
-                          Framebuffer::depthFormat, tileId);
-            }
-        }
+        markPairDrawn(pair, color, depth, depthUploaded, framebuffers.nextTileId());
     }
     framebuffers.recordOperations(context, pair.endOperations);
 }

@@ -6,6 +6,7 @@
 #include "lumara/app/steady_clock.h"
 #include "lumara/frame/shared_frame_resources.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace Lumara {
@@ -178,6 +179,17 @@ void PresentQueue::skipPendingFrames(const Present& present) {
         std::lock_guard lock(shared.seriesMutex);
         FrameSeries& series = shared.frameSeries[index];
         series.presented = series.total;
+    }
+    shared.seriesCondition.notify_all();
+}
+
+void PresentQueue::finishOlderSeries(const Present& present) {
+    SharedFrameResources& shared = *context_.sharedResources;
+    {
+        std::lock_guard lock(shared.seriesMutex);
+        for (FrameSeries& series : shared.frameSeries) {
+            if (series.workloadId < present.workloadId) series.presented = std::max(series.presented, series.total);
+        }
     }
     shared.seriesCondition.notify_all();
 }

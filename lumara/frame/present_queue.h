@@ -226,6 +226,9 @@ private:
                  bool presentedToWindow, bool withCallback, bool withMenus);
     // Marks the present's series as fully shown.
     void skipPendingFrames(const Present& present);
+    // Presents go in order: once one for a workload is taken, the series of older workloads that no
+    // present showed whole never will be, and the workload thread must not wait for their targets.
+    void finishOlderSeries(const Present& present);
     // The frame series of the present's workload. The workload thread starts the next present's
     // series as soon as the first frame of this one is out, so the current series need not be it;
     // the current one when neither holds that workload any more.

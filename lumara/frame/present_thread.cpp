@@ -51,7 +51,10 @@ void PresentQueue::threadLoop() {
 
         Present& present = presents_[slot];
         const bool skip = moreQueued || swapChain.isEmpty();
-        if (context_.workloadQueue != nullptr) context_.workloadQueue->waitForWorkloadId(present.workloadId);
+        if (context_.workloadQueue != nullptr) {
+            if (context_.sharedResources != nullptr) finishOlderSeries(present);
+            context_.workloadQueue->waitForWorkloadId(present.workloadId);
+        }
         if (running_) {
             if (skip) {
                 skipPendingFrames(present);

@@ -2,12 +2,15 @@
 // showed, read from its memory, and every thirtieth present with the console's own image beside it.
 // Each file's name gives its size; pngcheck and ImageMagick read every file back at that size, and no
 // half-written file is left. The presents' own pixels, and so their files, come once the frames are
-// rendered into the render targets the present thread reads; every one written is checked here.
+// rendered into the render targets the present thread reads; every one written is checked here. The
+// images read from guest memory show what the renderer wrote back there at the end of each frame.
+#include "demo_pixels.h"
 #include "demo_run.h"
 #include "tests/firstrun/run_tool.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <set>
 #include <string>
@@ -15,9 +18,32 @@
 namespace {
 
 namespace fs = std::filesystem;
+using demo_test::Colour;
 using demo_test::demo_rom;
 using demo_test::DemoRun;
 using zanth_test::ProgramRun;
+
+// The game's fixed pixels as guest memory holds them, each 5-bit channel widened as the dumps widen
+// it, (v * 2156535) >> 18, without the video output's gamma: the background, 2, 3, 8; the marker
+// near the top right, 4, 28, 12; the texture rectangle's quadrants, 31 for a full channel and 16 for
+// the grey. A frame dump starts at the VI origin, one line further into the buffer than a present's
+// native image: the points lie at least a line inside their areas (the marker's lower half lies
+// under the aligned fill rectangle).
+void expectGuestMemoryPixels(const fs::path& image) {
+    SCOPED_TRACE(image.string());
+    struct Point {
+        int x;
+        int y;
+        Colour colour;
+        const char* what;
+    };
+    const Point points[] = {{4, 4, {16, 24, 65}, "background"},   {303, 10, {32, 230, 98}, "marker"},
+                            {307, 227, {255, 0, 0}, "red texel"},  {315, 227, {0, 255, 0}, "green texel"},
+                            {307, 235, {0, 0, 255}, "blue texel"}, {315, 235, {131, 131, 131}, "grey texel"}};
+    for (const Point& point : points) {
+        demo_test::expectNear(demo_test::pixel(image, {point.x, point.y}), point.colour, point.what, 0);
+    }
+}
 
 TEST_F(DemoRun, FramesAndPresentsAreDumpedAsPngFiles) {
     const fs::path settings = temp_.path() / "settings";
@@ -25,11 +51,24 @@ TEST_F(DemoRun, FramesAndPresentsAreDumpedAsPngFiles) {
     const ProgramRun built = run(settings, {"--build-game", "--no-ui", "--rom", demo_rom.string()});
     ASSERT_EQ(built.status, 0) << built.out << built.err;
 
+    // Frame 0 and the first present come before the game drew anything: the run goes on until frame
+    // 3 and a later present's native image, which show what it drew, were dumped as well.
+    const auto drawnFramesDumped = [&](const DemoResults& results) {
+        if (!checks_done(results) || !fs::exists(dumps)) return false;
+        bool frame = false;
+        int natives = 0;
+        for (const fs::directory_entry& entry : fs::directory_iterator(dumps)) {
+            const std::string name = entry.path().filename().string();
+            frame = frame || name.starts_with("lumara_frame000003_");
+            natives += name.find("_native_") != std::string::npos && name.ends_with(".png");
+        }
+        return frame && natives >= 2;
+    };
     const ProgramRun result =
         play(settings,
              {"--no-ui", "--msaa", "0", "--aspect", "original", "--dump-dir", dumps.string(), "--present-dump-every",
-              "30", "--present-pair", "--lumara-dump-every", "30"},
-             1);
+              "30", "--present-pair", "--lumara-dump-every", "30", "--lumara-dump-frames", "3"},
+             1, drawnFramesDumped);
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     expect_demo_passed(settings, 1);
     EXPECT_EQ(result.err.find("cannot write"), std::string::npos) << result.err;
@@ -42,7 +81,7 @@ TEST_F(DemoRun, FramesAndPresentsAreDumpedAsPngFiles) {
     for (auto from = result.out.cbegin(); std::regex_search(from, result.out.cend(), line, frame_line);
          from = line.suffix().first) {
         const unsigned long long frame = std::stoull(line[1]);
-        EXPECT_EQ(frame % 30, 0u) << line[0];
+        EXPECT_TRUE(frame % 30 == 0 || frame == 3) << line[0];
         char name[64];
         std::snprintf(name, sizeof name, "lumara_frame%06llu_320x237_%s.png", frame, line[2].str().c_str());
         EXPECT_EQ(fs::path(line[3].str()), dumps / name);
@@ -82,6 +121,20 @@ TEST_F(DemoRun, FramesAndPresentsAreDumpedAsPngFiles) {
             EXPECT_EQ(logged.count(name), 1u) << name << " not logged";
         }
     }
+
+    // The newest frame of each kind: the game has drawn by then.
+    const auto newest = [&](const std::string& prefix, const std::string& infix) {
+        std::string last;
+        for (const std::string& name : found) {
+            if (name.starts_with(prefix) && name.find(infix) != std::string::npos) last = std::max(last, name);
+        }
+        return last;
+    };
+    const std::string frame = newest("lumara_frame", "");
+    const std::string native = newest("present_", "_native_");
+    ASSERT_FALSE(native.empty()) << "a present's native image is dumped";
+    expectGuestMemoryPixels(dumps / frame);
+    expectGuestMemoryPixels(dumps / native);
 }
 
 } // namespace

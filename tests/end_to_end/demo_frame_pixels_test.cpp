@@ -4,6 +4,7 @@
 // game's fill colours with each 5-bit channel widened to 8 bits (c << 3 | c >> 2), its vertex
 // colours blended by the pixel's barycentric weights, its texels taken as they are; then the video
 // output's gamma of 0.45454544 (the demo's video mode sets it): round(255 * (v / 255) ^ 0.45454544).
+#include "demo_pixels.h"
 #include "demo_run.h"
 #include "tests/firstrun/run_tool.h"
 
@@ -24,7 +25,10 @@ using demo_test::demo_rom;
 using demo_test::DemoRun;
 using zanth_test::ProgramRun;
 
-using Colour = std::array<int, 3>;
+using demo_test::Colour;
+using demo_test::expectNear;
+using demo_test::isNear;
+using demo_test::pixel;
 
 // The background, 0x10, 0x18, 0x40 in RGBA5551: 16, 24, 66 widened.
 constexpr Colour background{72, 87, 138};
@@ -72,30 +76,6 @@ std::optional<Placement> programWindow() {
         return std::nullopt;
     }
     return Placement{std::stoi(found[3]), std::stoi(found[4]), std::stoi(found[1]), std::stoi(found[2])};
-}
-
-Colour pixel(const fs::path& file, std::pair<int, int> at) {
-    const std::string p = "p{" + std::to_string(at.first) + "," + std::to_string(at.second) + "}";
-    const fixtures::ToolRun run = fixtures::run_tool(
-        {"convert", file.string(), "-format", "%[fx:round(255*" + p + ".r)] %[fx:round(255*" + p + ".g)] %[fx:round(255*" + p + ".b)]",
-         "info:"});
-    Colour colour{-1, -1, -1};
-    std::istringstream(run.out) >> colour[0] >> colour[1] >> colour[2];
-    return colour;
-}
-
-bool isNear(const Colour& seen, const Colour& wanted, int tolerance = 2) {
-    for (int c = 0; c < 3; ++c) {
-        if (std::abs(seen[c] - wanted[c]) > tolerance) return false;
-    }
-    return true;
-}
-
-void expectNear(const Colour& seen, const Colour& wanted, const std::string& what, int tolerance = 2) {
-    for (int c = 0; c < 3; ++c) {
-        EXPECT_NEAR(seen[c], wanted[c], tolerance) << what << " channel " << c << ": (" << seen[0] << ", " << seen[1] << ", "
-                                           << seen[2] << ")";
-    }
 }
 
 // The game's pixels that do not change from frame to frame: the background in the corner, the marker

@@ -94,6 +94,38 @@ float orthoY(float y) {
 }
 constexpr float viewportZ = 511.0f / 1024.0f;
 
+struct Point {
+    float x, y, z;
+};
+
+// The six shaded vertices; the textured triangle's, pushed (80, -70) away; with the older part, the
+// quad's, 32 ahead of the eye: x' = 0.75 x / 32, y' = y / 32, z' = (64 - 48) / 32 = 0.5.
+std::vector<Point> handComputedPositions(bool olderPart) {
+    std::vector<Point> screen = {
+        {orthoX(-60), orthoY(-50), viewportZ}, {orthoX(60), orthoY(-50), viewportZ},
+        {orthoX(0), orthoY(60), viewportZ},    {orthoX(-110), orthoY(70), viewportZ},
+        {orthoX(-80), orthoY(100), viewportZ}, {orthoX(-140), orthoY(100), viewportZ},
+        {orthoX(80), orthoY(-70), viewportZ},  {orthoX(112), orthoY(-70), viewportZ},
+        {orthoX(80), orthoY(-38), viewportZ},
+    };
+    if (olderPart) {
+        screen.insert(screen.end(), {{100, 180, 1.5f * viewportZ},
+                                     {220, 180, 1.5f * viewportZ},
+                                     {220, 60, 1.5f * viewportZ},
+                                     {100, 60, 1.5f * viewportZ}});
+    }
+    return screen;
+}
+
+void expectPositions(const Lumara::Workload& w, const std::vector<Point>& screen) {
+    ASSERT_EQ(w.screenPositions.size(), screen.size());
+    for (size_t v = 0; v < screen.size(); ++v) {
+        EXPECT_NEAR(w.screenPositions[v].x, screen[v].x, 1e-3f) << "vertex " << v;
+        EXPECT_NEAR(w.screenPositions[v].y, screen[v].y, 1e-3f) << "vertex " << v;
+        EXPECT_NEAR(w.screenPositions[v].z, screen[v].z, 1e-5f) << "vertex " << v;
+    }
+}
+
 struct Call {
     uint32_t projection;
     uint32_t triangles;
@@ -188,27 +220,7 @@ TEST_F(DemoFrameWalk, SwitchesToTheOlderEncodingAndBackAndDrawsWhatTheListsSay) 
     EXPECT_EQ(calls[7]->minWorldTransformIndex, 2);
     EXPECT_EQ(calls[13]->minWorldTransformIndex, 3);
 
-    // The six shaded vertices; the textured triangle's, pushed (80, -70) away; the quad's, 32 ahead of
-    // the eye: x' = 0.75 x / 32, y' = y / 32, z' = (64 - 48) / 32 = 0.5.
-    struct Point {
-        float x, y, z;
-    };
-    const std::vector<Point> screen = {
-        {orthoX(-60), orthoY(-50), viewportZ}, {orthoX(60), orthoY(-50), viewportZ},
-        {orthoX(0), orthoY(60), viewportZ},    {orthoX(-110), orthoY(70), viewportZ},
-        {orthoX(-80), orthoY(100), viewportZ}, {orthoX(-140), orthoY(100), viewportZ},
-        {orthoX(80), orthoY(-70), viewportZ},  {orthoX(112), orthoY(-70), viewportZ},
-        {orthoX(80), orthoY(-38), viewportZ},  {100, 180, 1.5f * viewportZ},
-        {220, 180, 1.5f * viewportZ},          {220, 60, 1.5f * viewportZ},
-        {100, 60, 1.5f * viewportZ},
-    };
-    const Lumara::Workload& w = handedOver();
-    ASSERT_EQ(w.screenPositions.size(), screen.size());
-    for (size_t v = 0; v < screen.size(); ++v) {
-        EXPECT_NEAR(w.screenPositions[v].x, screen[v].x, 1e-3f) << "vertex " << v;
-        EXPECT_NEAR(w.screenPositions[v].y, screen[v].y, 1e-3f) << "vertex " << v;
-        EXPECT_NEAR(w.screenPositions[v].z, screen[v].z, 1e-5f) << "vertex " << v;
-    }
+    expectPositions(handedOver(), handComputedPositions(true));
 }
 
 TEST_F(DemoFrameWalk, TheGamesOwnFrameStaysInTheNewerEncoding) {
@@ -282,13 +294,9 @@ TEST_F(DemoFrameWalk, TwoFramesWithScreenUpdatesHandOffTwoWorkloadsAndOnePresent
     EXPECT_EQ(presents.slot(0).workloadId, 1u);
     EXPECT_EQ(presents.slot(1).workloadId, 2u);
     EXPECT_EQ(presents.slot(1).vi.origin, moved.origin);
-    // Both frames drew the same vertices.
-    ASSERT_EQ(second.screenPositions.size(), 9u);
-    ASSERT_EQ(first.screenPositions.size(), 9u);
-    for (size_t v = 0; v < 9; ++v) {
-        EXPECT_EQ(second.screenPositions[v].x, first.screenPositions[v].x) << "vertex " << v;
-        EXPECT_EQ(second.screenPositions[v].y, first.screenPositions[v].y) << "vertex " << v;
-    }
+    // Both frames drew the vertices worked out by hand.
+    expectPositions(first, handComputedPositions(false));
+    expectPositions(second, handComputedPositions(false));
     // The thirteen draw calls of the colour image and the depth clear.
     EXPECT_EQ(second.shaderDescriptions.size(), 14u);
     EXPECT_EQ(second.materials.size(), 14u);

@@ -1,0 +1,45 @@
+// Pixels of the demo's images as ImageMagick reads them from PNG files, and their comparison with
+// colours worked out by hand.
+#pragma once
+
+#include "tests/firstrun/run_tool.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <utility>
+
+namespace demo_test {
+
+using Colour = std::array<int, 3>;
+
+// The file's pixel at (x, y), 0..255 per channel; -1s when it cannot be read.
+inline Colour pixel(const std::filesystem::path& file, std::pair<int, int> at) {
+    const std::string p = "p{" + std::to_string(at.first) + "," + std::to_string(at.second) + "}";
+    const fixtures::ToolRun run = fixtures::run_tool(
+        {"convert", file.string(), "-format", "%[fx:round(255*" + p + ".r)] %[fx:round(255*" + p + ".g)] %[fx:round(255*" + p + ".b)]",
+         "info:"});
+    Colour colour{-1, -1, -1};
+    std::istringstream(run.out) >> colour[0] >> colour[1] >> colour[2];
+    return colour;
+}
+
+inline bool isNear(const Colour& seen, const Colour& wanted, int tolerance = 2) {
+    for (int c = 0; c < 3; ++c) {
+        if (std::abs(seen[c] - wanted[c]) > tolerance) return false;
+    }
+    return true;
+}
+
+inline void expectNear(const Colour& seen, const Colour& wanted, const std::string& what, int tolerance = 2) {
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(seen[c], wanted[c], tolerance) << what << " channel " << c << ": (" << seen[0] << ", " << seen[1] << ", "
+                                           << seen[2] << ")";
+    }
+}
+
+} // namespace demo_test
