@@ -256,7 +256,7 @@ TEST(CommandLine, OptionTable) {
              EXPECT_TRUE(zanth::cheats::is_on(0));
              EXPECT_TRUE(zanth::cheats::is_on(2));
          }},
-        {{"--hfr-tags", "1"}, 2, "unknown argument --hfr-tags\n", no_check},
+        {{"--hfr-tags"}, 2, "unknown argument --hfr-tags\n", no_check},
         {{"--Verbose"}, 2, "unknown argument --Verbose\n", no_check},
         {{"--verbose", "extra"}, 2, "unknown argument extra\n", no_check},
     };

@@ -10,6 +10,7 @@
 #include "lumara/dl/rdp.h"
 #include "lumara/dl/rsp.h"
 #include "lumara/dl/state.h"
+#include "lumara/frame/framebuffer_ram_rendering.h"
 
 namespace lumara_test {
 
