@@ -75,12 +75,6 @@ TEST_F(DemoSettingsMenu, TheKeyboardSwitchesTheFrameRateOnAndItIsKept) {
 // tab and the keyboard slot of the A input, the X key pressed on the window is captured, and the game
 // then reads X as A; on the sound page Down and Left twice take the volume to 90.
 TEST_F(DemoSettingsMenu, TheConsoleDrivesTheMenuAndACapturedKeyReachesTheGame) {
-#if defined(__SANITIZE_THREAD__)
-    // Under ThreadSanitizer the game has not yet been seen to read the captured key as its button
-    // once the menu closed (the run waits for it past the suite's limit); until that is understood
-    // this run is left to the plain and AddressSanitizer builds.
-    GTEST_SKIP() << "the captured key's last step is not yet reliable under ThreadSanitizer";
-#endif
     Console console(ZANTH_PROGRAM, {"--config", settings_.string(), "--no-ui", "--control"}, on_display());
     console.send("watch 0x80500018 1");
     ASSERT_TRUE(console.reply("ok watch").starts_with("ok watch 0x80500018=1 "));
