@@ -364,6 +364,7 @@ void on_pad_read(std::uint8_t& answered, std::uint16_t& buttons, float& stick_x,
         std::fflush(stdout);
     }
     if (!running(s)) return;
+    step_trace_read(s);
     sample_state(s);
     if (s.mode == Mode::rec) {
         s.reads.push_back({buttons, stick_x, stick_y, answered});

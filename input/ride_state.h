@@ -87,6 +87,9 @@ bool step_arm_record(State& s, StepArm& arm);
 bool step_arm_play(State& s, const RideFile& file, StepArm& arm);
 void step_apply(State& s, const StepArm& arm);
 void step_on_read(State& s);
+// With the trace on, the line of a step-mode ride's read about to be recorded or played: the first
+// reads and the one that finds the end of a playback.
+void step_trace_read(const State& s);
 void step_on_finish(State& s, const std::string& reason, bool recording);
 bool step_defers_stop(const State& s);
 void step_at_quit(State& s);

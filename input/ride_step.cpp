@@ -22,6 +22,9 @@ std::uint32_t present_body() {
     return vexil::guest::read_u32(rdram, table->gQuorin);
 }
 
+// Only the first reads of a step-mode ride are traced, besides the one that finds the end of a playback.
+constexpr std::size_t traced_step_reads = 20;
+
 // The checks both kinds of step-mode arming share.
 bool arm_step(State& s, StepArm& arm, const RideHeader& header) {
     if (present_body() != 0) {
@@ -96,6 +99,22 @@ void step_on_read(State& s) {
         std::fflush(stdout);
     }
     drain_step_write(s);
+}
+
+void step_trace_read(const State& s) {
+    if (!s.step_ride || !s.trace || (s.mode != Mode::rec && s.mode != Mode::play)) return;
+    const std::size_t ordinal = (s.mode == Mode::rec ? s.reads.size() : s.next) + 1;
+    const bool at_end = s.mode == Mode::play && s.next >= s.reads.size();
+    if (ordinal > traced_step_reads && !at_end) return;
+    std::uint32_t body = present_body();
+    if (body % 4 != 0 || body < 0x8000'0000u || body >= 0x807F'FFFDu) body = 0;
+    std::printf(
+        "[zanth] ride: step input_event=%llu writer_event=%llu ordinal=%zu mode=%d gen=%llu body=%08x "
+        "eof=%d\n",
+        static_cast<unsigned long long>(s.input_events), static_cast<unsigned long long>(s.writer_events),
+        ordinal, static_cast<int>(s.mode), static_cast<unsigned long long>(course_generation()), body,
+        at_end ? 1 : 0);
+    std::fflush(stdout);
 }
 
 void drain_step_write(State& s) {

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -33,8 +34,10 @@ struct Rgb {
         return std::abs(r - other.r) <= 3 && std::abs(g - other.g) <= 3 && std::abs(b - other.b) <= 3;
     }
 };
-// The panel (#1c2233) and the hint box (#3d7fd9) of the menus' style sheet.
+// The panel (#1c2233), the hint box (#3d7fd9) and the outline of a focus shown as visible (#ffc94a)
+// of the menus' style sheet.
 constexpr Rgb panel_colour{0x1c, 0x22, 0x33};
+constexpr const char* focus_outline = "#ffc94a";
 constexpr Rgb hint_colour{0x3d, 0x7f, 0xd9};
 
 struct Geometry {
@@ -62,6 +65,26 @@ protected:
             if (line.starts_with("WIDTH=")) g.width = std::stoi(value);
             if (line.starts_with("HEIGHT=")) g.height = std::stoi(value);
         }
+        return g;
+    }
+
+    // The whole screen read back from the X server into the build folder, where it stays for a look.
+    fs::path screenshot(const std::string& name) const {
+        const fs::path shot = fs::path(ZANTH_BINARY_DIR) / name;
+        tool(import_program, {"-window", "root", shot.string()});
+        return shot;
+    }
+
+    // The box around the pixels of `colour` inside `area` of a screenshot, relative to the area; an
+    // empty box when there are none.
+    Geometry colour_box(const fs::path& shot, const Geometry& area, const std::string& colour) const {
+        const std::string crop = std::to_string(area.width) + "x" + std::to_string(area.height) + "+" +
+                                 std::to_string(area.x) + "+" + std::to_string(area.y);
+        const std::string box =
+            tool(convert_program, {shot.string(), "-crop", crop, "+repage", "-fuzz", "6%", "-fill", "black",
+                                   "+opaque", colour, "-format", "%@", "info:"});
+        Geometry g;
+        if (std::sscanf(box.c_str(), "%dx%d+%d+%d", &g.width, &g.height, &g.x, &g.y) != 4) return {};
         return g;
     }
 
@@ -126,6 +149,67 @@ TEST_F(DemoMenu, EscapeOpensThePanelKeysStayFromTheGameAndEscapeClosesIt) {
 
     key("key", "Escape");
     EXPECT_TRUE(colour_within(console, x, y, panel_colour, false, 600)) << "the panel stayed";
+    quit(console);
+}
+
+// The console's ui word opens the menu and moves the focus down the general page's rows: the focused
+// row's outline shows on the screen and follows the focus down. On the controls page a keyboard slot
+// waits for its key with a countdown. The screenshots of the open menu and of the countdown stay in
+// the build folder.
+TEST_F(DemoMenu, TheFocusedRowIsOutlinedAndASlotWaitingForItsKeyCountsDown) {
+    Console console(ZANTH_PROGRAM, words(), on_display());
+    console.send("watch 0x80500018 1");
+    ASSERT_TRUE(console.reply("ok watch").starts_with("ok watch 0x80500018=1 "));
+    const Geometry g = window();
+    ASSERT_GT(g.width, 0);
+    const Geometry panel{g.x + g.width / 10, g.y + g.height / 10, g.width * 8 / 10, g.height * 8 / 10};
+
+    EXPECT_EQ(ui(console, "esc"), "ok ui esc");
+    std::string state;
+    ASSERT_TRUE(within(console, 600, [&] {
+        state = ui(console, "state");
+        return state.starts_with("ok ui open=1 tab=0 focus=tab_general ");
+    })) << state;
+    // The tab takes the focus without showing it.
+    ASSERT_TRUE(colour_within(console, panel.x + 6, panel.y + panel.height - 6, panel_colour, true, 600));
+    EXPECT_EQ(colour_box(screenshot("menu-open.png"), panel, focus_outline).width, 0);
+
+    // Each Down focuses the next option row's control with its outline shown; the outline is found
+    // once the draw after the move reached the screen.
+    int last_top = -1;
+    for (const char* focus : {"skip_intro", "show_fps"}) {
+        SCOPED_TRACE(focus);
+        EXPECT_EQ(ui(console, "key down"), "ok ui key down");
+        EXPECT_TRUE(within(console, 600, [&] {
+            state = ui(console, "state");
+            return state.find(std::string(" focus=") + focus + " ") != std::string::npos;
+        })) << state;
+        Geometry outline;
+        EXPECT_TRUE(within(console, 600,
+                           [&] {
+                               outline = colour_box(screenshot(std::string("menu-focus-") + focus + ".png"),
+                                                    panel, focus_outline);
+                               return outline.width > 0 && outline.y > last_top;
+                           }))
+            << "no outline below " << last_top;
+        // An outline of one control, not of the panel.
+        EXPECT_LT(outline.height, panel.height / 4);
+        last_top = outline.y;
+    }
+
+    EXPECT_EQ(ui(console, "tab 1"), "ok ui tab");
+    EXPECT_TRUE(
+        within(console, 600, [&] { return ui(console, "state").find(" tab=1 ") != std::string::npos; }));
+    console.send("wait 10");
+    console.reply("ok wait");
+    EXPECT_EQ(ui(console, "click #bk0_a"), "ok ui click #bk0_a");
+    // The slot waits 5 seconds for its key: the state is read every frame.
+    EXPECT_TRUE(within(
+        console, 600, [&] { return ui(console, "state").find(" capture=a:key:0 ") != std::string::npos; },
+        1));
+    EXPECT_NE(ui(console, "bindstatus").find(": press a key (Esc cancels, Backspace empties the slot)"),
+              std::string::npos);
+    screenshot("menu-capture-countdown.png");
     quit(console);
 }
 

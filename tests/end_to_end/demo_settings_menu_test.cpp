@@ -6,9 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
-#include <map>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,17 +39,6 @@ protected:
         const std::string id = tool(xdotool, {"search", "--sync", "--name", "Orlavel"});
         return tool(xprop, {"-id", id.substr(0, id.find('\n')), "WM_NAME"});
     }
-
-    // Lets the game run a few frames at a time until the check holds; false when it never did.
-    static bool within(Console& console, int frames, const std::function<bool()>& check) {
-        for (int waited = 0; waited <= frames; waited += 10) {
-            if (check()) return true;
-            console.send("wait 10");
-            console.reply("ok wait");
-        }
-        return false;
-    }
-
 };
 
 TEST_F(DemoSettingsMenu, TheKeyboardSwitchesTheFrameRateOnAndItIsKept) {
@@ -87,54 +75,61 @@ TEST_F(DemoSettingsMenu, TheKeyboardSwitchesTheFrameRateOnAndItIsKept) {
 // tab and the keyboard slot of the A input, the X key pressed on the window is captured, and the game
 // then reads X as A; on the sound page Down and Left twice take the volume to 90.
 TEST_F(DemoSettingsMenu, TheConsoleDrivesTheMenuAndACapturedKeyReachesTheGame) {
-#if defined(__SANITIZE_THREAD__)
-    // Under ThreadSanitizer the game has not yet been seen to read the captured key as its button
-    // once the menu closed (the run waits for it past the suite's limit); until that is understood
-    // this run is left to the plain and AddressSanitizer builds.
-    GTEST_SKIP() << "the captured key's last step is not yet reliable under ThreadSanitizer";
-#endif
     Console console(ZANTH_PROGRAM, {"--config", settings_.string(), "--no-ui", "--control"}, on_display());
     console.send("watch 0x80500018 1");
     ASSERT_TRUE(console.reply("ok watch").starts_with("ok watch 0x80500018=1 "));
-    const auto ui = [&](const std::string& line) {
-        console.send("ui " + line);
-        return console.reply("ok ui");
-    };
-    EXPECT_EQ(ui("esc"), "ok ui esc");
+    EXPECT_EQ(ui(console, "esc"), "ok ui esc");
     std::string state;
     EXPECT_TRUE(within(console, 600, [&] {
-        state = ui("state");
+        state = ui(console, "state");
         return state.starts_with("ok ui open=1 tab=0 focus=tab_general ");
     })) << state;
     EXPECT_NE(state.find(" capture=- "), std::string::npos) << state;
 
     // A tab shows, and is laid out, at the draw after the request: the click waits for it.
-    EXPECT_EQ(ui("tab 1"), "ok ui tab");
-    EXPECT_TRUE(within(console, 600, [&] { return ui("state").find(" tab=1 ") != std::string::npos; }));
+    EXPECT_EQ(ui(console, "tab 1"), "ok ui tab");
+    EXPECT_TRUE(
+        within(console, 600, [&] { return ui(console, "state").find(" tab=1 ") != std::string::npos; }));
     console.send("wait 10");
     console.reply("ok wait");
-    EXPECT_EQ(ui("click #bk0_a"), "ok ui click #bk0_a");
-    EXPECT_TRUE(within(console, 600, [&] { return ui("state").find(" capture=a:key:0 ") != std::string::npos; }))
-        << ui("state");
-    key("x");
+    // The slot waits 5 seconds for its key. The state is read every frame so that the key follows the
+    // click at once; a run too slow even for that (under a sanitizer) finds the wait over and clicks again.
+    const std::string timed_out = "ok ui bindstatus No input in 5 seconds: unchanged";
+    std::string status = timed_out;
+    for (int click = 0; click < 5 && status == timed_out; ++click) {
+        EXPECT_EQ(ui(console, "click #bk0_a"), "ok ui click #bk0_a");
+        ASSERT_TRUE(within(
+            console, 600, [&] { return ui(console, "state").find(" capture=a:key:0 ") != std::string::npos; },
+            1))
+            << ui(console, "state");
+        key("x");
+        EXPECT_TRUE(within(
+            console, 600, [&] { return ui(console, "state").find(" capture=- ") != std::string::npos; }, 1));
+        status = ui(console, "bindstatus");
+    }
     const fs::path controls = settings_ / "controls.cfg";
     const auto a_line = [&] {
         const std::string text = read_text(controls);
         const std::size_t at = text.find("\na = ");
         return at == std::string::npos ? std::string() : text.substr(at + 1, text.find('\n', at + 1) - at - 1);
     };
-    EXPECT_TRUE(within(console, 600, [&] { return a_line().find("key:X") != std::string::npos; })) << a_line();
-    EXPECT_NE(ui("bindstatus"), "ok ui bindstatus -");
+    // Without the key the game never reads X as A: the run stops here.
+    ASSERT_TRUE(within(console, 600, [&] { return a_line().find("key:X") != std::string::npos; }))
+        << a_line() << "\n"
+        << status;
+    EXPECT_NE(ui(console, "bindstatus"), "ok ui bindstatus -");
 
-    EXPECT_EQ(ui("tab 3"), "ok ui tab");
-    EXPECT_TRUE(within(console, 600, [&] { return ui("state").find(" tab=3 ") != std::string::npos; }));
-    for (const char* name : {"down", "left", "left"}) EXPECT_EQ(ui(std::string("key ") + name), std::string("ok ui key ") + name);
+    EXPECT_EQ(ui(console, "tab 3"), "ok ui tab");
+    EXPECT_TRUE(
+        within(console, 600, [&] { return ui(console, "state").find(" tab=3 ") != std::string::npos; }));
+    for (const char* name : {"down", "left", "left"})
+        EXPECT_EQ(ui(console, std::string("key ") + name), std::string("ok ui key ") + name);
     const fs::path general = settings_ / "general.cfg";
     EXPECT_TRUE(within(console, 600, [&] { return read_text(general).find("\nvolume = 90\n") != std::string::npos; }))
         << read_text(general);
 
-    EXPECT_EQ(ui("esc"), "ok ui esc");
-    EXPECT_TRUE(within(console, 600, [&] { return ui("state").starts_with("ok ui open=0 "); }));
+    EXPECT_EQ(ui(console, "esc"), "ok ui esc");
+    EXPECT_TRUE(within(console, 600, [&] { return ui(console, "state").starts_with("ok ui open=0 "); }));
     tool(xdotool, {"search", "--sync", "--name", "Orlavel", "windowfocus", "--sync", "keydown", "x"});
     console.send("watch 0x8050001C 0x8000");
     EXPECT_TRUE(console.reply("ok watch").starts_with("ok watch 0x8050001C=0x8000"));

@@ -297,6 +297,43 @@ TEST_F(RideStep, StepModeArmsRecordingsThatWriteAVersion3HeaderAtTheirCourseEnd)
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
+TEST_F(RideStep, WithTheTraceOnTheFirstTwentyReadsAndThePlaybackEndArePrinted) {
+    setenv("ZANTH_RIDE_TRACE", "1", 1);
+    ASSERT_TRUE(ride::start_record_stepped(path("traced-step.ride"), "1/30"));
+    generation = 2;
+    const std::string recorded = quiet([] {
+        for (int i = 0; i < 22; ++i) read();
+    });
+    const auto step_lines = [](const std::string& out) {
+        std::vector<std::string> lines;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);)
+            if (line.starts_with("[zanth] ride: step input_event=")) lines.push_back(line);
+        return lines;
+    };
+    const std::vector<std::string> rec = step_lines(recorded);
+    ASSERT_EQ(rec.size(), 20u) << recorded;
+    EXPECT_EQ(rec.front(),
+              "[zanth] ride: step input_event=1 writer_event=0 ordinal=1 mode=2 gen=2 body=00000000 eof=0");
+    EXPECT_NE(rec.back().find(" ordinal=20 mode=2 "), std::string::npos) << rec.back();
+    generation = 3;
+    quiet([] { read(); });
+
+    const std::string file = path("traced-play.ride");
+    write_text(file, "# zanth ride v3 zanth1 reads=1 start=course version=us11 code=zanth1 step=1/30 "
+                     "timing=frame-time-v2\n8000 0 0 1\n");
+    ASSERT_TRUE(ride::start_play(file)) << ride::failure_reason();
+    generation = 4;
+    const std::vector<std::string> play = step_lines(quiet([] {
+        read();
+        read();
+    }));
+    ASSERT_EQ(play.size(), 2u);
+    EXPECT_NE(play[0].find(" ordinal=1 mode=4 gen=4 body=00000000 eof=0"), std::string::npos) << play[0];
+    EXPECT_NE(play[1].find(" ordinal=2 mode=4 gen=4 body=00000000 eof=1"), std::string::npos) << play[1];
+    EXPECT_EQ(ride::failure_reason(), "step-missing-boundary-writer");
+}
+
 TEST_F(RideStep, TheStepBeginHookEndsAnInstalledStepModeRide) {
     vexil_context ctx{};
     EXPECT_EQ(ride::zanth_ride_step_begin(nullptr, &ctx), 0) << "nothing installed: nothing happens";
