@@ -2,6 +2,7 @@
 // same run: what one capture costs a writer thread (png_to_memcpy_ratio) and what turning the read-back
 // rows into RGBA costs the present thread (convert_to_memcpy_ratio). No goal is set; the figures show
 // how far three writers keep up with the capture interval.
+#include "bench/bench_timing.h"
 #include "gfx/png_writer.h"
 #include "gfx/present_capture.h"
 
@@ -16,11 +17,7 @@
 
 namespace {
 
-template <typename Work> double seconds(Work work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using zanth_bench::seconds;
 
 void BM_CapturePngVersusMemcpy(benchmark::State& state) {
     constexpr std::uint32_t width = 1280, height = 720, pitch = width * 4;

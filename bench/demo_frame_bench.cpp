@@ -4,6 +4,7 @@
 // decide where the walk goes and which commands the extended ones consume) dispatched to an empty
 // handler, in the same run; the few extended commands run whole in both. The ratio is the figure to
 // watch; both walks run the same number of commands.
+#include "bench/bench_timing.h"
 #include "lumara/app/emulator_configuration.h"
 #include "lumara/app/enhancement_configuration.h"
 #include "lumara/app/user_configuration.h"
@@ -26,11 +27,7 @@ Lumara::GBIDatabase demo_signatures();
 
 namespace {
 
-template <typename Work> double seconds(Work work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using zanth_bench::seconds;
 
 void emptyHandler(Lumara::State*, Lumara::DisplayList**) {}
 

@@ -2,6 +2,7 @@
 // commands full of what they look for, against one plain walk of the same task by the walk they share,
 // in the same run. The ratio is the figure to watch: what the three edits cost next to merely reading
 // the task once. The task is put back as the game wrote it before every round, outside the timing.
+#include "bench/bench_timing.h"
 #include "gfx/border_fill.h"
 #include "gfx/dl_walk.h"
 #include "gfx/edge_fix.h"
@@ -23,11 +24,7 @@ constexpr std::uint32_t sub_list_count = 300;
 constexpr std::uint32_t blocks_per_list = 9; // 11 commands each, 99 with the end
 constexpr std::uint32_t projection = 0x8000;
 
-template <typename Work> double seconds(Work work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using zanth_bench::seconds;
 
 std::uint32_t corner(std::uint32_t x, std::uint32_t y) {
     return (x * 4) << 12 | y * 4;

@@ -2,6 +2,7 @@
 // the vector word swap against the one-word-at-a-time swap over 1 MiB (goal: scalar / vector >= 4),
 // and the detection of CPU writes over four tracked 320x240 16-bit framebuffers against a bare
 // XXH3-64 of the same bytes (goal: detection / hash <= 1.2).
+#include "bench/bench_timing.h"
 #include "lumara/frame/framebuffer_manager.h"
 #include "lumara/frame/framebuffer_ram_copy.h"
 
@@ -13,11 +14,7 @@
 
 namespace {
 
-template <typename Work> double seconds(Work work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using zanth_bench::seconds;
 
 // In place, as read-backs swap guest memory.
 void BM_WordSwapVectorVersusScalar(benchmark::State& state) {

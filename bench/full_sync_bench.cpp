@@ -1,6 +1,7 @@
 // One frame's end: a frame of draw calls in several framebuffer pairs built and ended with a full
 // sync (tile checks, shader descriptions, materials, load replay, hand-off to the ring) against
 // building the same frame alone, in the same run. The ratio is the figure to watch.
+#include "bench/bench_timing.h"
 #include "lumara/app/emulator_configuration.h"
 #include "lumara/dl/state.h"
 #include "lumara/frame/workload.h"
@@ -13,11 +14,7 @@
 
 namespace {
 
-template <typename Work> double seconds(Work work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using zanth_bench::seconds;
 
 void BM_FullSyncVersusFrameBuild(benchmark::State& bench) {
     constexpr uint32_t pairsPerFrame = 4;

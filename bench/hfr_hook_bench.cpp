@@ -2,6 +2,7 @@
 // camera) over a 30,000-command task, against the same display-list loop without a hook, in the same
 // run. Both loops dispatch every command but the list calls, returns and segment moves to an empty
 // handler, so the ratio shows what the hook adds to the bare loop: the figure to watch.
+#include "bench/bench_timing.h"
 #include "gfx/hfr_task.h"
 #include "lumara/app/emulator_configuration.h"
 #include "lumara/app/enhancement_configuration.h"
@@ -25,11 +26,7 @@ Lumara::GBIDatabase demo_signatures();
 
 namespace {
 
-template <typename Work> double seconds(Work work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using zanth_bench::seconds;
 
 void emptyHandler(Lumara::State*, Lumara::DisplayList**) {}
 

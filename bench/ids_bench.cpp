@@ -2,6 +2,7 @@
 // against a plain walk of the same lists (read every command, follow calls and returns) in the same run.
 // The ratio is the figure to watch: what recording transforms and matching them with the previous
 // task's adds to merely reading the task.
+#include "bench/bench_timing.h"
 #include "gfx/ids_match.h"
 #include "gfx/ids_scan.h"
 #include "gfx/ids_synthetic.h"
@@ -24,11 +25,7 @@ constexpr std::uint32_t matrix_banks[2] = {0x10'0000, 0x20'0000};
 constexpr std::uint32_t parent_lists = 0x4'0000;
 constexpr std::uint32_t parent_list_size = 0x1000;
 
-template <typename Work> double seconds(Work work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using zanth_bench::seconds;
 
 // Two consecutive frames of the self-test's "many_parents" shape: the same parent lists, each object's
 // matrix in a bank that the task's list picks through segment 1, the second frame moved by 1 unit.

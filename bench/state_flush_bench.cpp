@@ -1,6 +1,7 @@
 // Closing a draw call and opening the next: State::flush and State::applyChangedAttributes per draw
 // call, with a colour and the combine changed in between (the texture set-up runs), against a plain
 // copy of the pending draw call into a list in the same run. The ratio is the figure to watch.
+#include "bench/bench_timing.h"
 #include "lumara/dl/state.h"
 #include "lumara/frame/workload.h"
 #include "lumara/frame/workload_queue.h"
@@ -12,11 +13,7 @@
 
 namespace {
 
-template <typename Work> double seconds(Work work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using zanth_bench::seconds;
 
 void BM_FlushAndApplyVersusCopy(benchmark::State& bench) {
     constexpr uint32_t callsPerFrame = 1000;

@@ -1,6 +1,7 @@
 // The byte-exact texture memory loads as the end of a frame replays them, against a plain memcpy of the
 // same number of bytes in the same run. The ratio is the figure to watch: the cost of reading guest
 // memory in the console's byte order and of TMEM's row parity, per byte loaded.
+#include "bench/bench_timing.h"
 #include "lumara/dl/texture_memory.h"
 
 #include <benchmark/benchmark.h>
@@ -11,11 +12,7 @@
 
 namespace {
 
-template <typename Work> double seconds(Work work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using zanth_bench::seconds;
 
 // A 64x32 16-bit tile (4 KiB, all of TMEM) loaded with a tile load, as most textures are.
 void BM_TileLoadVersusMemcpy(benchmark::State& state) {

@@ -1,6 +1,7 @@
 // Vertex loads of the 16-byte form: RSP::loadVertices per vertex (slots, the per-vertex lists, clip
 // and screen positions, texture coordinates) against a plain 4x4 transform of the same vertices into
 // a list in the same run. The ratio is the figure to watch.
+#include "bench/bench_timing.h"
 #include "lumara/frame/matrix_math.h"
 #include "lumara/dl/state.h"
 #include "lumara/frame/workload.h"
@@ -15,11 +16,7 @@
 
 namespace {
 
-template <typename Work> double seconds(Work work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using zanth_bench::seconds;
 
 void BM_VertexLoadVersusTransform(benchmark::State& bench) {
     constexpr uint32_t loadsPerFrame = 2000;

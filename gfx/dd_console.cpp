@@ -1,6 +1,7 @@
 #include "gfx/dd_console.h"
 
 #include "gfx/console_reply.h"
+#include "gfx/console_words.h"
 #include "gfx/dd_digest.h"
 #include "gfx/dd_governor.h"
 #include "gfx/draw_distance_settings.h"
@@ -17,6 +18,8 @@ namespace zanth::drawdist {
 
 namespace {
 
+using gfx::next_word;
+
 std::atomic<std::uint8_t* (*)()> memory_source{nullptr};
 
 constexpr const char* usage =
@@ -31,12 +34,6 @@ std::uint8_t* guest_memory() {
 
 void reply(const std::string& text) {
     gfx::console_reply(text);
-}
-
-std::string next_word(std::istream& args) {
-    std::string word;
-    args >> word;
-    return word;
 }
 
 // A number that is missing or cannot be read counts as 0.

@@ -2,6 +2,7 @@
 
 #include "firstrun/format_text.h"
 #include "gfx/console_reply.h"
+#include "gfx/console_words.h"
 #include "gfx/context_services.h"
 #include "gfx/current_application.h"
 #include "gfx/graphics_options.h"
@@ -32,19 +33,8 @@ namespace zanth::hfr {
 namespace {
 
 using ull = unsigned long long;
-
-std::string next_word(std::istream& args) {
-    std::string word;
-    args >> word;
-    return word;
-}
-
-long long next_integer(std::istream& args, long long fallback) {
-    const std::string word = next_word(args);
-    char* end = nullptr;
-    const long long value = std::strtoll(word.c_str(), &end, 10);
-    return end != word.c_str() ? value : fallback;
-}
+using gfx::next_integer;
+using gfx::next_word;
 
 using firstrun::format_text;
 

@@ -2,6 +2,7 @@
 
 #include "firstrun/format_text.h"
 #include "gfx/console_reply.h"
+#include "gfx/console_words.h"
 #include "gfx/ids_counters.h"
 #include "gfx/ids_match.h"
 #include "gfx/ids_match_log.h"
@@ -22,27 +23,9 @@ namespace zanth::ids {
 namespace {
 
 using ull = unsigned long long;
-
-std::string next_word(std::istream& args) {
-    std::string word;
-    args >> word;
-    return word;
-}
-
-// A number, or `fallback` when none follows.
-double next_real(std::istream& args, double fallback) {
-    const std::string word = next_word(args);
-    char* end = nullptr;
-    const double value = std::strtod(word.c_str(), &end);
-    return end != word.c_str() ? value : fallback;
-}
-
-long long next_integer(std::istream& args, long long fallback) {
-    const std::string word = next_word(args);
-    char* end = nullptr;
-    const long long value = std::strtoll(word.c_str(), &end, 10);
-    return end != word.c_str() ? value : fallback;
-}
+using gfx::next_integer;
+using gfx::next_real;
+using gfx::next_word;
 
 using firstrun::format_text;
 
