@@ -91,16 +91,15 @@ protected:
         return image;
     }
 
-    // Captures the window until at least (or, with `atMost`, at most) `pixels` of it are near `colour`,
-    // a bounded number of times (the renderer shows the change at its next frames, however long those
-    // take here); the last capture is answered.
+    // Captures the window until `shows` holds for the capture, a bounded number of times (the renderer
+    // shows the change at its next frames, however long those take here); the last capture is answered.
+    template <typename Shows>
     static Image await(const std::map<std::string, std::string>& display, const std::string& window,
-                       const Rgb& colour, int pixels, bool atMost) {
+                       Shows shows) {
         Image image;
         for (int look = 0; look < 100; ++look) {
             image = capture(display, window);
-            const int n = image.count(colour);
-            if (image.width > 0 && (atMost ? n <= pixels : n >= pixels)) break;
+            if (image.width > 0 && shows(image)) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         return image;
@@ -144,13 +143,17 @@ TEST_F(DemoInspector, F1ShowsTheGameEditorOverTheGameAndASecondF1RemovesIt) {
     // is in the active title colour; the image's far corner, which the window does not reach, is left as
     // it was.
     press();
-    const Image open = await(environment, window, titleActive, 2000, false);
+    // The editor's first frames can reach the window before the game's image is drawn under them.
+    const Image open = await(environment, window, [&](const Image& image) {
+        return image.count(titleActive) >= 2000 && image.count(background) >= image.width * image.height / 4;
+    });
     EXPECT_GE(open.count(titleActive), 2000);
     EXPECT_GE(open.count(background), open.width * open.height / 4) << "the game's image around the window";
     EXPECT_EQ(open.at(open.width - 3, open.height - 3), before.at(before.width - 3, before.height - 3));
 
     press();
-    const Image closed = await(environment, window, titleActive, 0, true);
+    const Image closed =
+        await(environment, window, [&](const Image& image) { return image.count(titleActive) == 0; });
     EXPECT_EQ(closed.count(titleActive), 0);
 
     console.send("quit");
