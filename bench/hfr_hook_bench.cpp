@@ -4,25 +4,13 @@
 // handler, so the ratio shows what the hook adds to the bare loop: the figure to watch.
 #include "bench/bench_timing.h"
 #include "gfx/hfr_task.h"
-#include "lumara/app/emulator_configuration.h"
-#include "lumara/app/enhancement_configuration.h"
-#include "lumara/app/user_configuration.h"
-#include "lumara/dl/display_list_processor.h"
 #include "lumara/dl/rsp.h"
-#include "lumara/dl/state.h"
-#include "lumara/frame/present_queue.h"
-#include "lumara/frame/workload_queue.h"
-#include "tests/demo/demo_lists.h"
 #include "tests/gfx/kit/display_list_kit.h"
+#include "tests/gfx/kit/renderer_kit.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <vector>
-
-namespace zanth_bench {
-Lumara::GBIDatabase demo_signatures();
-} // namespace zanth_bench
 
 namespace {
 
@@ -31,15 +19,13 @@ using zanth_bench::seconds;
 void emptyHandler(Lumara::State*, Lumara::DisplayList**) {}
 
 constexpr std::uint32_t list_at = 0x10'0000, projection_at = 0x2'0000, matrices = 0x20'0000, vertices = 0x3'0000;
-constexpr std::uint32_t text_at = 0x7'0000, data_at = 0x7'2000;
 constexpr std::uint32_t objects = 5999; // five commands each, with the list's head and end: 30,000
 
 void BM_HfrHookVersusLoop(benchmark::State& bench) {
-    static const Lumara::GBIDatabase database = zanth_bench::demo_signatures();
-    std::vector<std::uint8_t> memory(0x80'0000);
-    std::uint8_t* rdram = memory.data();
-    demo_lists::put_segment(rdram, text_at, DEMO_F3DEX2_TEXT_SIZE, DEMO_F3DEX2_TEXT_NAME);
-    demo_lists::put_segment(rdram, data_at, DEMO_F3DEX2_DATA_SIZE, DEMO_F3DEX2_DATA_NAME);
+    renderer_kit::Renderer renderer;
+    Lumara::State& state = renderer.state;
+    Lumara::DisplayListProcessor& processor = renderer.processor;
+    std::uint8_t* rdram = renderer.rdram();
     dl_kit::write_matrix(rdram, projection_at, {1.5f, 0, 0, 0, 0, 2, 0, 0, 0, 0, -1.02f, -1, 0, 0, -20, 0});
     dl_kit::Assembler task(rdram, list_at);
     task.segment(1, matrices).projection(projection_at).pipe_sync();
@@ -49,29 +35,11 @@ void BM_HfrHookVersusLoop(benchmark::State& bench) {
         task.modelview(0x0100'0000 + 64 * i).vtx(3, vertices).tri1().tri1().pipe_sync();
     }
     task.end();
-
-    std::uint32_t miInterrupt = 0;
-    Lumara::WorkloadQueue queue;
-    Lumara::PresentQueue presents;
-    Lumara::EmulatorConfiguration emulator;
-    Lumara::EnhancementConfiguration enhancement;
-    Lumara::UserConfiguration user;
-    Lumara::State state(rdram, &miInterrupt, nullptr, static_cast<std::uint32_t>(memory.size()));
-    Lumara::DisplayListProcessor processor(database);
-    Lumara::StateServices services;
-    services.workloadQueue = &queue;
-    services.presentQueue = &presents;
-    services.emulatorConfig = &emulator;
-    services.enhancementConfig = &enhancement;
-    services.userConfig = &user;
-    services.dlProcessor = &processor;
-    state.setup(services);
-    processor.setup(&state);
     auto* list = reinterpret_cast<Lumara::DisplayList*>(rdram + list_at);
     const auto walk = [&] { processor.processDisplayLists(list_at, list); };
 
     state.rsp->reset();
-    processor.loadUCode(text_at, data_at, true);
+    processor.loadUCode(renderer_kit::ucode_text, renderer_kit::ucode_data, true);
     Lumara::GBI& table = *processor.currentGBI;
     constexpr std::uint8_t callList = 0xDE, endList = 0xDF, moveWord = 0xDB;
     for (std::uint32_t op = 0; op < table.handlers.size(); op++) {
