@@ -23,8 +23,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <future>
-#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -83,8 +81,8 @@ void word_dltrace(std::istream& args) {
 }
 
 // Waits for the frame on screen to be the one the game holds: the present published last and the
-// workload it shows. The waits run on a thread of their own, so a renderer that never gets there
-// costs the console 10 s and a refusal, not the console itself.
+// workload it shows. Both waits have a deadline, so a renderer that never gets there costs the
+// console 10 s and a refusal; they run here, never on a thread that could outlive the queues.
 void word_pcapfence() {
     Lumara::Application* application = gfx::current_application.load();
     const auto holding = gfx::context_services().ride_holding;
@@ -96,19 +94,13 @@ void word_pcapfence() {
     Lumara::WorkloadQueue& workloads = *application->workloadQueue;
     const Lumara::Present& last = presents.slot(presents.previousWriteCursor());
     const std::uint64_t present = last.id, workload = last.workloadId;
-    auto done = std::make_shared<std::promise<void>>();
-    std::future<void> finished = done->get_future();
-    std::thread([&presents, &workloads, present, workload, done] {
-        workloads.waitForWorkloadId(workload);
-        presents.waitForPresentId(present);
-        workloads.barrier();
-        presents.barrier();
-        done->set_value();
-    }).detach();
-    if (finished.wait_for(std::chrono::milliseconds(fence_timeout_ms)) != std::future_status::ready) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(fence_timeout_ms);
+    if (!workloads.waitForWorkloadIdUntil(workload, deadline) || !presents.waitForPresentIdUntil(present, deadline)) {
         reply("err pcapfence timeout");
         return;
     }
+    workloads.barrier();
+    presents.barrier();
     reply(format_text("ok pcapfence workload=%llu present=%llu composited=%llu", static_cast<ull>(workload),
                  static_cast<ull>(present), static_cast<ull>(presents.framesPresented.load())));
 }

@@ -131,6 +131,9 @@ public:
     ScratchTexturePool& operationsPool() { return operationsPool_; }
     // Returns once the present with the id was shown or skipped, or the queue stopped.
     void waitForPresentId(uint64_t id) { presentedId_.wait(id); }
+    bool waitForPresentIdUntil(uint64_t id, std::chrono::steady_clock::time_point deadline) {
+        return presentedId_.waitUntil(id, deadline);
+    }
     void setProcessedPresentId(uint64_t id) { presentedId_.set(id); }
     uint64_t presentedId() { return presentedId_.get(); }
     uint64_t publishedCount() const { return published_.load(); }

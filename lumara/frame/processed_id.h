@@ -3,6 +3,7 @@
 // reaches it or the counter was stopped.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -14,6 +15,11 @@ public:
     void wait(uint64_t id) {
         std::unique_lock lock(mutex_);
         condition_.wait(lock, [&] { return processed_ >= id || stopped_; });
+    }
+    // False when the deadline came first.
+    bool waitUntil(uint64_t id, std::chrono::steady_clock::time_point deadline) {
+        std::unique_lock lock(mutex_);
+        return condition_.wait_until(lock, deadline, [&] { return processed_ >= id || stopped_; });
     }
     void set(uint64_t id) {
         {

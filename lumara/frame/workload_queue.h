@@ -120,6 +120,9 @@ public:
     void barrier();
     // Returns once the first frame of the workload with the id was rendered, or the queue stopped.
     void waitForWorkloadId(uint64_t id) { processedWorkloadId_.wait(id); }
+    bool waitForWorkloadIdUntil(uint64_t id, std::chrono::steady_clock::time_point deadline) {
+        return processedWorkloadId_.waitUntil(id, deadline);
+    }
     void setProcessedWorkloadId(uint64_t id) { processedWorkloadId_.set(id); }
     uint64_t processedWorkloadId() { return processedWorkloadId_.get(); }
     void releaseSlot();
