@@ -150,9 +150,12 @@ void main() {
     }
     const uint v = cb.vertexStart + i;
     const vec3 position = fetch3(srcPos, v);
-    const vec3 objectPos = position * cb.curFrameWeight + (position - fetch3(srcVel, v)) * cb.prevFrameWeight;
+    // The deltas lead from the previous workload's vertex to this one's, so the vertex at the frame's
+    // weight lies that much of the way along: full sync (weight 1) keeps the position as it came.
+    const float behind = 1.0 - cb.curFrameWeight;
+    const vec3 objectPos = position - fetch3(srcVel, v) * behind;
     const vec2 tc = fetch2(srcTc, v);
-    vec2 texCoord = tc * cb.curFrameWeight + (tc - fetch2(srcTcVel, v)) * cb.prevFrameWeight;
+    vec2 texCoord = tc - fetch2(srcTcVel, v) * behind;
 
     const uint vp = fetchIndex(srcViewProjIndices, v);
     const mat4 world = worldTransforms[within(fetchIndex(srcWorldIndices, v), uint(worldTransforms.length()))];

@@ -67,6 +67,29 @@ protected:
         ComputePassTest::TearDown();
     }
 
+    // The frame's draw data and transforms, uploaded by the worker's command list.
+    struct Uploads {
+        explicit Uploads(ferrin::RenderDevice* device) : drawData(device), transforms(device) {}
+        void wait() {
+            drawData.wait();
+            transforms.wait();
+        }
+        Lumara::BufferUploader drawData;
+        Lumara::BufferUploader transforms;
+    };
+
+    void upload(Lumara::Workload& frame, Uploads& uploads) {
+        frame.updateDrawDataRanges();
+        frame.uploadDrawData(worker_.get(), &uploads.drawData);
+        frame.uploadTransformData(worker_.get(), &uploads.transforms);
+        frame.createDrawBuffers(worker_.get());
+        for (Lumara::BufferUploader* uploader : {&uploads.drawData, &uploads.transforms}) {
+            uploader->commandListBeforeBarriers(worker_.get());
+            uploader->commandListCopyResources(worker_.get());
+            uploader->commandListAfterBarriers(worker_.get());
+        }
+    }
+
     std::unique_ptr<Lumara::RenderWorker> worker_;
 };
 
@@ -76,18 +99,9 @@ TEST_F(DrawDataComputeStageTest, ScreenPositionsAreTheDisplayListSidesOwn) {
     ASSERT_EQ(frame.vertexCount(), 4u);
     ASSERT_EQ(frame.modifyPositions.size(), 4u);
 
-    frame.updateDrawDataRanges();
-    Lumara::BufferUploader drawData(device_.get());
-    Lumara::BufferUploader transforms(device_.get());
-    frame.uploadDrawData(worker_.get(), &drawData);
-    frame.uploadTransformData(worker_.get(), &transforms);
-    frame.createDrawBuffers(worker_.get());
-    for (Lumara::BufferUploader* uploader : {&drawData, &transforms}) {
-        uploader->commandListBeforeBarriers(worker_.get());
-        uploader->commandListCopyResources(worker_.get());
-        uploader->commandListAfterBarriers(worker_.get());
-    }
     Lumara::DrawDataComputeStage stage(device_.get());
+    Uploads uploads(device_.get());
+    upload(frame, uploads);
     stage.prepare(worker_.get(), frame, frame.bufferPairs, frame.outputBuffers, 0.0f, 1.0f);
     EXPECT_EQ(stage.vertexStart, 0u);
     EXPECT_EQ(stage.vertexCount, 4u);
@@ -97,8 +111,7 @@ TEST_F(DrawDataComputeStageTest, ScreenPositionsAreTheDisplayListSidesOwn) {
     stage.record(worker_.get(), *library_, frame.outputBuffers);
     auto positions = readBack(frame.outputBuffers[Lumara::Workload::ScreenPositions].buffer.get(), 64);
     auto colors = readBack(frame.outputBuffers[Lumara::Workload::Colors].buffer.get(), 64);
-    drawData.wait();
-    transforms.wait();
+    uploads.wait();
     run();
 
     float gpu[16], shade[16];
@@ -121,6 +134,30 @@ TEST_F(DrawDataComputeStageTest, ScreenPositionsAreTheDisplayListSidesOwn) {
     stage.prepare(worker_.get(), frame, frame.bufferPairs, frame.outputBuffers, 0.0f, 1.0f);
     EXPECT_EQ(stage.vertexStart, 4u);
     EXPECT_EQ(stage.vertexCount, 0u);
+}
+
+// A frame between two workloads (previous weight 0, current 0.5) moves a vertex only by its delta:
+// without one it stays where the display list put it, at its full size.
+TEST_F(DrawDataComputeStageTest, AnInterpolatedFrameKeepsAVertexWithoutADelta) {
+    DisplayListFrame side;
+    Lumara::Workload& frame = side.build();
+    Lumara::DrawDataComputeStage stage(device_.get());
+    Uploads uploads(device_.get());
+    upload(frame, uploads);
+    stage.prepare(worker_.get(), frame, frame.bufferPairs, frame.outputBuffers, 0.0f, 0.5f);
+    stage.record(worker_.get(), *library_, frame.outputBuffers);
+    auto positions = readBack(frame.outputBuffers[Lumara::Workload::ScreenPositions].buffer.get(), 64);
+    uploads.wait();
+    run();
+
+    float gpu[16];
+    std::memcpy(gpu, bufferBytes(*positions, sizeof(gpu)).data(), sizeof(gpu));
+    for (uint32_t v : {0u, 3u}) {
+        const Lumara::Float4& cpu = frame.screenPositions[v];
+        EXPECT_NEAR(gpu[4 * v], cpu.x, 1e-4) << "vertex " << v;
+        EXPECT_NEAR(gpu[4 * v + 1], cpu.y, 1e-4) << "vertex " << v;
+        EXPECT_NEAR(gpu[4 * v + 2], cpu.z, 1e-4) << "vertex " << v;
+    }
 }
 
 } // namespace
