@@ -2,24 +2,19 @@
 // same run: hashing the 2,000 keys' 28 bytes with XXH3-64 and inserting them into an unordered
 // multimap. The ratio counter is the goal (at most 4 with 500 transforms); the runs at 100 and
 // 1,000 transforms show how it grows with the transform count.
+#include "bench/bench_timing.h"
 #include "lumara/frame/draw_call_matching.h"
 
 #include <benchmark/benchmark.h>
 #include <xxhash.h>
 
+#include <algorithm>
 #include <array>
-#include <chrono>
 #include <unordered_map>
 
 namespace {
 
 constexpr uint32_t drawCalls = 2000;
-
-double seconds(const auto& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // One pair with one perspective projection whose draw calls each use one of the transforms, all
 // automatic; the current workload's transforms have moved a little.
@@ -65,12 +60,12 @@ void BM_MatchDrawCallsVersusKeyAnchor(benchmark::State& bench) {
     double matchSeconds = 0;
     double anchorSeconds = 0;
     for (auto _ : bench) {
-        matchSeconds += seconds([&] {
+        matchSeconds += zanth_bench::seconds([&] {
             const Lumara::DrawCallMatchResults results =
                 current.matchDrawCalls(nullptr, workloads.data(), previous, nullptr);
             benchmark::DoNotOptimize(results);
         });
-        anchorSeconds += seconds([&] {
+        anchorSeconds += zanth_bench::seconds([&] {
             anchorMap.clear();
             for (uint32_t i = 0; i < drawCalls; ++i) anchorMap.emplace(XXH3_64bits(keyWords[i].data(), 28), i);
             benchmark::DoNotOptimize(anchorMap.size());

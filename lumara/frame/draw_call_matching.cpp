@@ -19,22 +19,41 @@ namespace {
 constexpr float largestFloat = std::numeric_limits<float>::max();
 constexpr uint32_t lightingAndTextureGeneration = 0x20000 | 0x40000;
 
-// (current index, previous index), sorted and without duplicates once filled.
-using IndexPairs = std::vector<std::pair<uint32_t, uint32_t>>;
+// (current index, previous index) packed as current × 2^32 + previous, so that the packed order is
+// the pairs' order; sorted and without duplicates once filled.
+using IndexPairs = std::vector<uint64_t>;
+
+uint64_t packPair(uint32_t current, uint32_t previous) {
+    return (uint64_t{current} << 32) | previous;
+}
+
+uint32_t currentOf(uint64_t pair) {
+    return static_cast<uint32_t>(pair >> 32);
+}
+
+uint32_t previousOf(uint64_t pair) {
+    return static_cast<uint32_t>(pair);
+}
 
 void sortUnique(IndexPairs& pairs) {
     std::sort(pairs.begin(), pairs.end());
     pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
 }
 
-// By key, equal keys in insertion order (entries ascending, then draw calls within an entry).
-void sortKeys(DrawCallKeyList& keys) {
-    std::sort(keys.begin(), keys.end(), [](const DrawCallKey& a, const DrawCallKey& b) {
-        if (a.key != b.key) return a.key < b.key;
-        if (a.value.entry() != b.value.entry()) return a.value.entry() < b.value.entry();
-        return a.value.drawCall() < b.value.drawCall();
-    });
-}
+// What candidate collection reads of a keyed draw call, copied out in key order so that pairing keys
+// does not chase draw-call records across memory. Invalid when the key's value names no draw call.
+struct KeyedDrawCall {
+    uint64_t key = 0;
+    DrawCallKeyValue value;
+    uint32_t workloadSlot = 0;
+    uint32_t minWorldTransformIndex = 0;
+    uint32_t maxWorldTransformIndex = 0;
+    uint32_t tileIndex = 0;
+    uint32_t tileCount = 0;
+    uint32_t lookAtIndex = 0;
+    bool lit = false; // lit with generated texture coordinates, and its look-at index was found
+    bool valid = false;
+};
 
 struct GroupCandidate {
     uint32_t current;
@@ -56,6 +75,11 @@ struct MatchingScratch {
     BitSet usedPreviousGroups;
     DrawCallKeyList currentKeys;
     DrawCallKeyList previousKeys;
+    std::vector<KeyedDrawCall> currentCalls;
+    std::vector<KeyedDrawCall> previousCalls;
+    // Chained hash of the previous calls by key: the first call of each bucket, the next of each call.
+    std::vector<uint32_t> previousBuckets;
+    std::vector<uint32_t> previousChain;
     IndexPairs transformPairs;
     IndexPairs tilePairs;
     IndexPairs lookAtPairs;
@@ -211,64 +235,95 @@ void matchViewProjections(const GroupMatchContext& context, const ProjectionGrou
     }
 }
 
-// Every pair of draw calls with equal keys proposes its transforms, tiles and look-at entries.
-void collectCandidates(Workload* workloads, const ProjectionGroup& current, const ProjectionGroup& previous,
-                       MatchingScratch& s) {
-    // Both lists are sorted by key: one walk finds each current key's run of equal previous keys.
-    auto run = s.previousKeys.begin();
-    for (const DrawCallKey& currentKey : s.currentKeys) {
-        const DrawCallKeyValue currentValue = currentKey.value;
-        while (run != s.previousKeys.end() && run->key < currentKey.key) ++run;
-        for (auto it = run; it != s.previousKeys.end() && it->key == currentKey.key; ++it) {
-            const DrawCallKeyValue previousValue = it->value;
-            const DrawCall* c = drawCallOf(workloads, current, currentValue);
-            const DrawCall* p = drawCallOf(workloads, previous, previousValue);
-            if (c == nullptr || p == nullptr) continue;
-            const Workload& wc = workloads[current.entries[currentValue.entry()].workloadSlot];
-            const Workload& wp = workloads[previous.entries[previousValue.entry()].workloadSlot];
+constexpr uint32_t noCall = 0xFFFFFFFFu;
 
-            if (currentValue.automatic() && previousValue.automatic()) {
-                const uint32_t n = static_cast<uint32_t>(c->maxWorldTransformIndex) - c->minWorldTransformIndex;
-                const uint32_t m = static_cast<uint32_t>(p->maxWorldTransformIndex) - p->minWorldTransformIndex;
+void resolveKeys(const Workload* workloads, const ProjectionGroup& group, const DrawCallKeyList& keys,
+                 std::vector<KeyedDrawCall>& calls) {
+    calls.resize(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        KeyedDrawCall& out = calls[i];
+        out = KeyedDrawCall{};
+        out.key = keys[i].key;
+        out.value = keys[i].value;
+        const DrawCall* d = drawCallOf(workloads, group, out.value);
+        if (d == nullptr) continue;
+        out.valid = true;
+        out.workloadSlot = group.entries[out.value.entry()].workloadSlot;
+        out.minWorldTransformIndex = d->minWorldTransformIndex;
+        out.maxWorldTransformIndex = d->maxWorldTransformIndex;
+        out.tileIndex = d->tileIndex;
+        out.tileCount = d->tileCount;
+        const Workload& w = workloads[out.workloadSlot];
+        if ((d->geometryMode & lightingAndTextureGeneration) == lightingAndTextureGeneration &&
+            d->faceIndexStart < w.faceIndices.size()) {
+            const uint32_t vertex = w.faceIndices[d->faceIndexStart];
+            if (vertex < w.lookAtIndices.size()) {
+                out.lookAtIndex = w.lookAtIndices[vertex] >> 2;
+                out.lit = true;
+            }
+        }
+    }
+}
+
+// Keys are XXH3 digests: their low bits spread well enough to index the buckets directly.
+void hashPreviousCalls(MatchingScratch& s) {
+    const size_t count = s.previousCalls.size();
+    size_t buckets = 16;
+    while (buckets < 2 * count) buckets *= 2;
+    s.previousBuckets.assign(buckets, noCall);
+    s.previousChain.assign(count, noCall);
+    for (size_t i = count; i-- > 0;) {
+        if (!s.previousCalls[i].valid) continue;
+        uint32_t& head = s.previousBuckets[s.previousCalls[i].key & (buckets - 1)];
+        s.previousChain[i] = head;
+        head = static_cast<uint32_t>(i);
+    }
+}
+
+// Every pair of draw calls with equal keys proposes its transforms, tiles and look-at entries. The
+// proposals are sorted and made unique afterwards, so the order pairs are found in does not matter.
+void collectCandidates(Workload* workloads, MatchingScratch& s) {
+    hashPreviousCalls(s);
+    const uint64_t mask = s.previousBuckets.size() - 1;
+    for (const KeyedDrawCall& c : s.currentCalls) {
+        if (!c.valid) continue;
+        const Workload& wc = workloads[c.workloadSlot];
+        for (uint32_t i = s.previousBuckets[c.key & mask]; i != noCall; i = s.previousChain[i]) {
+            const KeyedDrawCall& p = s.previousCalls[i];
+            if (p.key != c.key) continue;
+            const Workload& wp = workloads[p.workloadSlot];
+
+            if (c.value.automatic() && p.value.automatic()) {
+                const uint32_t n = c.maxWorldTransformIndex - c.minWorldTransformIndex;
+                const uint32_t m = p.maxWorldTransformIndex - p.minWorldTransformIndex;
                 if (n == m && n != 0xFFFFFFFFu) {
                     for (uint32_t k = 0; k <= n; ++k) {
-                        const uint32_t a = c->minWorldTransformIndex + k;
-                        const uint32_t b = p->minWorldTransformIndex + k;
+                        const uint32_t a = c.minWorldTransformIndex + k;
+                        const uint32_t b = p.minWorldTransformIndex + k;
                         const TransformGroup& g = worldTransformGroup(wc, a);
                         if (g.id != worldTransformGroup(wp, b).id) continue;
                         if (g.id == TransformGroup::automaticId ||
                             (g.id != TransformGroup::neverInterpolated && g.drawCallMatching == 1)) {
-                            s.transformPairs.emplace_back(a, b);
+                            s.transformPairs.push_back(packPair(a, b));
                         }
                     }
                 }
             }
 
-            if (c->tileCount == p->tileCount && c->tileCount != 0 && currentValue.tiles() && previousValue.tiles()) {
-                const bool sameTexture = currentValue.sameTexture() && previousValue.sameTexture();
-                for (uint32_t k = 0; k < c->tileCount; ++k) {
-                    const uint32_t a = c->tileIndex + k;
-                    const uint32_t b = p->tileIndex + k;
+            if (c.tileCount == p.tileCount && c.tileCount != 0 && c.value.tiles() && p.value.tiles()) {
+                const bool sameTexture = c.value.sameTexture() && p.value.sameTexture();
+                for (uint32_t k = 0; k < c.tileCount; ++k) {
+                    const uint32_t a = c.tileIndex + k;
+                    const uint32_t b = p.tileIndex + k;
                     if (sameTexture) {
                         if (a >= wc.drawCallTiles.size() || b >= wp.drawCallTiles.size()) continue;
                         if (wc.drawCallTiles[a].texture != wp.drawCallTiles[b].texture) continue;
                     }
-                    s.tilePairs.emplace_back(a, b);
+                    s.tilePairs.push_back(packPair(a, b));
                 }
             }
 
-            if ((c->geometryMode & lightingAndTextureGeneration) == lightingAndTextureGeneration &&
-                (p->geometryMode & lightingAndTextureGeneration) == lightingAndTextureGeneration) {
-                const auto lookAtOf = [](const Workload& w, const DrawCall& d, uint32_t& index) {
-                    if (d.faceIndexStart >= w.faceIndices.size()) return false;
-                    const uint32_t vertex = w.faceIndices[d.faceIndexStart];
-                    if (vertex >= w.lookAtIndices.size()) return false;
-                    index = w.lookAtIndices[vertex] >> 2;
-                    return true;
-                };
-                uint32_t a = 0, b = 0;
-                if (lookAtOf(wc, *c, a) && lookAtOf(wp, *p, b)) s.lookAtPairs.emplace_back(a, b);
-            }
+            if (c.lit && p.lit) s.lookAtPairs.push_back(packPair(c.lookAtIndex, p.lookAtIndex));
         }
     }
 }
@@ -521,12 +576,12 @@ void matchGroupPair(const GroupMatchContext& context, const ProjectionGroup& cur
         if (projection != nullptr) addDrawCallKeys(e, workloads[previous.entries[e].workloadSlot], *projection, s.previousKeys);
     }
 
-    sortKeys(s.currentKeys);
-    sortKeys(s.previousKeys);
+    resolveKeys(workloads, current, s.currentKeys, s.currentCalls);
+    resolveKeys(workloads, previous, s.previousKeys, s.previousCalls);
     s.transformPairs.clear();
     s.tilePairs.clear();
     s.lookAtPairs.clear();
-    collectCandidates(workloads, current, previous, s);
+    collectCandidates(workloads, s);
     sortUnique(s.transformPairs);
     sortUnique(s.tilePairs);
     sortUnique(s.lookAtPairs);
@@ -539,7 +594,8 @@ void matchGroupPair(const GroupMatchContext& context, const ProjectionGroup& cur
         firstPreviousProjection != nullptr ? matrixAt(wp.viewProjMatrices, firstPreviousProjection->transformIndex) : nullptr;
     s.transformCandidates.clear();
     if (v != nullptr && vp != nullptr) {
-        for (const auto& [a, b] : s.transformPairs) {
+        for (const uint64_t pair : s.transformPairs) {
+            const uint32_t a = currentOf(pair), b = previousOf(pair);
             if (a >= w.worldTransforms.size() || b >= wp.worldTransforms.size()) continue;
             const TransformInterpolation* previousRecord =
                 history != nullptr && b < history->worldTransforms.size() ? &history->worldTransforms[b] : nullptr;
@@ -565,7 +621,8 @@ void matchGroupPair(const GroupMatchContext& context, const ProjectionGroup& cur
     }
     markChanged(*context.changedWorkloads, slot, flags);
 
-    for (const auto& [a, b] : s.tilePairs) {
+    for (const uint64_t pair : s.tilePairs) {
+        const uint32_t a = currentOf(pair), b = previousOf(pair);
         if (a >= record.tiles.size() || a >= w.rdpTiles.size() || b >= wp.rdpTiles.size()) continue;
         if (record.tiles[a].valid != 0 || b >= record.usedPrevTiles.bitCount || record.usedPrevTiles.test(b)) continue;
         const RDPTile& t = w.rdpTiles[a];
@@ -577,7 +634,8 @@ void matchGroupPair(const GroupMatchContext& context, const ProjectionGroup& cur
         record.usedPrevTiles.set(b);
     }
 
-    for (const auto& [a, b] : s.lookAtPairs) {
+    for (const uint64_t pair : s.lookAtPairs) {
+        const uint32_t a = currentOf(pair), b = previousOf(pair);
         if (a >= record.lookAts.size() || a >= w.lookAts.size() || b >= wp.lookAts.size()) continue;
         if (record.lookAts[a].valid != 0 || b >= record.usedPrevLookAts.bitCount || record.usedPrevLookAts.test(b)) continue;
         LookAtInterpolation& r = record.lookAts[a];

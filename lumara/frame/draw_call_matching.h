@@ -43,8 +43,8 @@ struct DrawCallKeyValue {
     bool sameTexture() const { return (bits >> 32) & 1; }
 };
 
-// Draw-call keys with their values. Kept as a list that is sorted by key once filled (equal keys
-// stay in insertion order): the order of an ordered multimap without a node per entry.
+// Draw-call keys with their values, in the order their draw calls were listed; matching joins the
+// current and previous lists on equal keys through a hash of the previous one.
 struct DrawCallKey {
     uint64_t key = 0;
     DrawCallKeyValue value;

@@ -2,6 +2,7 @@
 
 #include "ferrin/render_command_list.h"
 #include "ferrin/render_descriptor_set.h"
+#include "lumara/frame/compute_bindings.h"
 #include "lumara/shaders/fixed_pass_constants.h"
 #include "lumara/shaders/shader_library.h"
 
@@ -18,20 +19,6 @@ constexpr uint64_t colorBytes = 16;
 
 // Bytes of one modification record: the vertex word and its value.
 constexpr uint64_t modifyRecordBytes = 8;
-
-const ferrin::RenderBufferFormattedView* viewOf(const BufferPair& pair, size_t index) {
-    return index < pair.views.size() ? pair.views[index].get() : nullptr;
-}
-
-void bindFormatted(ferrin::RenderDescriptorSet* set, uint32_t slot, const BufferPair& pair, size_t view = 0) {
-    set->setBuffer(slot, pair.destinationBuffer.get(), 0, nullptr, viewOf(pair, view));
-}
-
-void bindStructured(ferrin::RenderDescriptorSet* set, uint32_t slot, const ferrin::RenderBuffer* buffer,
-                    uint32_t stride) {
-    const ferrin::RenderBufferStructuredView view{stride, 0};
-    set->setBuffer(slot, buffer, 0, &view, nullptr);
-}
 
 uint32_t groupsFor(uint32_t count) {
     return (count + DrawDataComputeStage::groupSize - 1) / DrawDataComputeStage::groupSize;

@@ -18,6 +18,12 @@ namespace {
 
 constexpr uint32_t gpuTilePair = 18;
 constexpr uint32_t firstOutputs = 3; // screen positions, texture coordinates, colours
+constexpr uint32_t worldOutputs[3] = {Workload::WorldPositions, Workload::WorldNormals, Workload::WorldVelocities};
+
+// The current set was matched against the previous one: its records say what to interpolate.
+bool previousSetMatched(const WorkloadQueue::FrameRequest& request) {
+    return request.currentGroups->matched && request.previousGroups != nullptr;
+}
 
 RenderTargetKey colorKeyOf(const Framebuffer* framebuffer) {
     return framebuffer != nullptr
@@ -36,7 +42,7 @@ RenderTargetKey depthKeyOf(const Framebuffer* framebuffer) {
 FrameRendering::FrameRendering(RenderWorker* worker, const ShaderLibrary* shaderLibrary,
                                RendererTextureSource* textures)
     : worker_(worker), shaderLibrary_(shaderLibrary), textures_(textures), renderer_(worker, shaderLibrary),
-      drawDataStage_(worker->device), targetFramebuffers_(worker->device) {
+      drawDataStage_(worker->device), worldStage_(worker->device), targetFramebuffers_(worker->device) {
     if (worker_ != nullptr && worker_->usable()) {
         viewProjectionFamily_.setup(worker_);
         worldTransformFamily_.setup(worker_);
@@ -111,8 +117,7 @@ void FrameRendering::runUploadFamilies(WorkloadQueue& queue, const WorkloadQueue
     for (uint32_t slot : current.workloadSlots) {
         if (slot < WorkloadQueue::SlotCount) camera |= queue.workloads()[slot].camera.enabled.load();
     }
-    // The current set was matched against the previous one: its records say what to interpolate.
-    const bool matched = current.matched && request.previousGroups != nullptr;
+    const bool matched = previousSetMatched(request);
     if (std::fabs(context.aspectScale - 1.0f) > 1e-6f || matched || camera) {
         prepareViewProjections(viewProjectionFamily_, context);
         viewProjectionFamily_.uploadViewProjections(context);
@@ -168,6 +173,12 @@ void FrameRendering::renderWorkload(WorkloadQueue& queue, const WorkloadQueue::F
     for (uint32_t i = 0; i < firstOutputs; ++i) workload.outputBuffers[i].written = 0;
     drawDataStage_.prepare(worker_, workload, workload.bufferPairs, workload.outputBuffers, request.previousWeight,
                            request.currentWeight);
+    const bool matched = previousSetMatched(request);
+    if (matched) {
+        for (uint32_t i : worldOutputs) workload.outputBuffers[i].written = 0;
+        worldStage_.prepare({worker_, &workload, &workload.bufferPairs, &workload.outputBuffers, request.currentWeight,
+                             request.previousWeight});
+    }
 
     resizedTargets_.clear();
     clearedTargets_.clear();
@@ -328,6 +339,7 @@ void FrameRendering::renderWorkload(WorkloadQueue& queue, const WorkloadQueue::F
         renderer_.uploadFrameParams(worker_, workload);
         renderer_.recordUploadCommands(worker_, uploaders_, [&](RenderWorker* worker) {
             drawDataStage_.record(worker, *shaderLibrary_, workload.outputBuffers);
+            if (matched) worldStage_.record(worker, *shaderLibrary_, workload.outputBuffers);
         });
         for (uint32_t m = 0; m < drawnPairs; ++m) {
             recordPair(queue, request, workload, m, context, interpolationTarget);

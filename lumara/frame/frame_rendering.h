@@ -1,7 +1,8 @@
 // Draws the frames the "Lumara Workload" thread asks for: every framebuffer pair of the frame's
 // workloads gets its colour and depth targets, grown as needed and brought up to date with what the
 // game wrote to RDRAM, and is recorded through the framebuffer renderer after the draw-data compute
-// stage has turned the workload's vertices into screen positions; the whole frame is one submission
+// stage has turned the workload's vertices into screen positions (and, for frames matched with the
+// previous workload, the RSP world stage into world space); the whole frame is one submission
 // on the queue's worker, timed into the queue's "Renderer (GPU)" profiler.
 //
 // The application makes one and installs it on the workload queue before the queue is set up; it
@@ -12,6 +13,7 @@
 #include "lumara/frame/framebuffer_renderer.h"
 #include "lumara/frame/pair_preparation.h"
 #include "lumara/frame/render_target.h"
+#include "lumara/frame/rsp_world_stage.h"
 #include "lumara/frame/target_framebuffer_cache.h"
 #include "lumara/frame/texture_source.h"
 #include "lumara/frame/upload_families.h"
@@ -80,6 +82,7 @@ private:
     RendererTextureSource* textures_;
     FramebufferRenderer renderer_;
     DrawDataComputeStage drawDataStage_;
+    RSPWorldStage worldStage_; // world space of matched frames
     TargetFramebufferCache targetFramebuffers_;
     std::unique_ptr<RenderTarget> sharedDepth_;
     ScratchTexturePool snapshotPool_; // the RAM snapshot uploads of the pairs

@@ -140,10 +140,8 @@ struct Cofactors {
     float det;
 };
 
-Cofactors cofactors(const Matrix4& matrix) {
-    const float* m = matrix.m;
-    Cofactors c;
-    float* inv = c.inv;
+// The cofactors of the first column (at 0, 4, 8 and 12): all the determinant's expansion needs.
+void firstColumnCofactors(const float* m, float* inv) {
     inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] +
              m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
     inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] -
@@ -152,6 +150,17 @@ Cofactors cofactors(const Matrix4& matrix) {
              m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
     inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] -
               m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
+}
+
+float expandDeterminant(const float* m, const float* inv) {
+    return m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
+}
+
+Cofactors cofactors(const Matrix4& matrix) {
+    const float* m = matrix.m;
+    Cofactors c;
+    float* inv = c.inv;
+    firstColumnCofactors(m, inv);
     inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] -
              m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
     inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] +
@@ -176,14 +185,16 @@ Cofactors cofactors(const Matrix4& matrix) {
               m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
     inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
               m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
-    c.det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
+    c.det = expandDeterminant(m, inv);
     return c;
 }
 
 } // namespace
 
 float determinant(const Matrix4& m) {
-    return cofactors(m).det;
+    float inv[16];
+    firstColumnCofactors(m.m, inv);
+    return expandDeterminant(m.m, inv);
 }
 
 Matrix4 inverseMatrix(const Matrix4& m) {

@@ -1,7 +1,9 @@
-// World-space positions, normals and velocities of the frame's vertices: the object position moved
-// by the world matrix of its transform index at the previous and current weights, the normal by the
-// inverse-transposed matrix. Positions and velocities are three R32_SFLOAT texels per vertex,
-// normals one R8G8B8A8_SNORM texel, transform indices one R16_UINT texel.
+// World-space positions, normals and velocities of the frame's vertices: the position at the frame's
+// current weight moved by the world matrix of its transform index at that weight, the velocity from
+// where the previous weight's matrix put it, the normal moved by the inverse-transposed matrix.
+// Positions and velocities are three R32_SFLOAT texels per vertex, normals the first three of the
+// vertex's four colour-or-normal bytes as R8_SINT texels (the signed view of the colour buffer),
+// transform indices one R16_UINT texel. A transform index beyond the matrix arrays reads matrix 0.
 #version 450
 #extension GL_EXT_samplerless_texture_functions : require
 
@@ -9,7 +11,7 @@ layout(local_size_x = 64, local_size_y = 1, local_size_z = 1) in;
 
 layout(set = 0, binding = 1) uniform textureBuffer srcPos;
 layout(set = 0, binding = 2) uniform textureBuffer srcVel;
-layout(set = 0, binding = 3) uniform textureBuffer srcNorm;
+layout(set = 0, binding = 3) uniform itextureBuffer srcNorm;
 layout(set = 0, binding = 4) uniform utextureBuffer srcIndices;
 layout(set = 0, binding = 5, std430) readonly buffer WorldMatrices {
     mat4 worldMats[];
@@ -42,21 +44,34 @@ vec3 fetch3(textureBuffer values, uint vertex) {
     return vec3(texelFetch(values, base).r, texelFetch(values, base + 1).r, texelFetch(values, base + 2).r);
 }
 
+vec3 fetchNormal(uint vertex) {
+    const int base = int(4u * vertex);
+    return max(vec3(texelFetch(srcNorm, base).r, texelFetch(srcNorm, base + 1).r, texelFetch(srcNorm, base + 2).r) /
+                   127.0,
+               vec3(-1.0));
+}
+
+uint within(uint index, uint length) {
+    return index < length ? index : 0u;
+}
+
 void main() {
     const uint i = gl_GlobalInvocationID.x;
     if (i >= cb.vertexCount) {
         return;
     }
     const uint v = cb.vertexStart + i;
-    const uint w = texelFetch(srcIndices, int(v)).r;
+    const uint transform = texelFetch(srcIndices, int(v)).r;
+    const uint w = within(transform, uint(min(worldMats.length(), min(prevWorldMats.length(), invTWorldMats.length()))));
+    // The vertex moved by its velocity since the previous workload: at weight t it stands at
+    // position - velocity * (1 - t), each weight's position moved by that weight's matrix.
     const vec3 position = fetch3(srcPos, v);
-    const vec3 previousPosition = position - fetch3(srcVel, v);
-    const vec4 current = worldMats[w] * vec4(position, 1.0);
-    const vec4 previous = prevWorldMats[w] * vec4(previousPosition, 1.0);
-    const vec4 world = previous * cb.prevFrameWeight + current * cb.curFrameWeight;
-    dstPos[v] = world;
+    const vec3 velocity = fetch3(srcVel, v);
+    const vec4 current = worldMats[w] * vec4(position - velocity * (1.0 - cb.curFrameWeight), 1.0);
+    const vec4 previous = prevWorldMats[w] * vec4(position - velocity * (1.0 - cb.prevFrameWeight), 1.0);
+    dstPos[v] = current;
     dstVel[v] = vec4(current.xyz - previous.xyz, 0.0);
-    const vec3 normal = mat3(invTWorldMats[w]) * texelFetch(srcNorm, int(v)).xyz;
+    const vec3 normal = mat3(invTWorldMats[w]) * fetchNormal(v);
     const float len = length(normal);
     dstNorm[v] = vec4(len > 0.0 ? normal / len : vec3(0.0), 0.0);
 }

@@ -115,7 +115,7 @@ protected:
                                                          ferrin::RenderCommandListType::DIRECT);
         uploadWorker_ = std::make_unique<Lumara::RenderWorker>(device_.get(), "Framebuffer Graphics",
                                                                ferrin::RenderCommandListType::DIRECT);
-        for (auto* uploader : {&drawDataUploader_, &pairUploader_}) {
+        for (auto* uploader : {&drawDataUploader_, &transformUploader_, &pairUploader_}) {
             *uploader = std::make_unique<Lumara::BufferUploader>(device_.get());
         }
         shaderCache_ = std::make_unique<Lumara::ShaderCache>(1, 2);
@@ -145,6 +145,7 @@ protected:
         shared_.reset();
         shaderCache_.reset();
         pairUploader_.reset();
+        transformUploader_.reset();
         drawDataUploader_.reset();
         uploadWorker_.reset();
         worker_.reset();
@@ -163,14 +164,18 @@ protected:
         workload.rdpTiles.assign(1, Lumara::RDPTile{});
         workload.updateDrawDataRanges();
         workload.uploadDrawData(uploadWorker_.get(), drawDataUploader_.get());
+        workload.uploadTransformData(uploadWorker_.get(), transformUploader_.get());
         workload.createDrawBuffers(uploadWorker_.get());
         workload.commitDrawDataRanges();
         uploadWorker_->commandList->begin();
-        drawDataUploader_->commandListBeforeBarriers(uploadWorker_.get());
-        drawDataUploader_->commandListCopyResources(uploadWorker_.get());
-        drawDataUploader_->commandListAfterBarriers(uploadWorker_.get());
+        for (auto* uploader : {drawDataUploader_.get(), transformUploader_.get()}) {
+            uploader->commandListBeforeBarriers(uploadWorker_.get());
+            uploader->commandListCopyResources(uploadWorker_.get());
+            uploader->commandListAfterBarriers(uploadWorker_.get());
+        }
         uploadWorker_->commandList->end();
         drawDataUploader_->wait();
+        transformUploader_->wait();
         uploadWorker_->execute();
         uploadWorker_->wait();
         queue_->advanceWriteCursor();
@@ -201,6 +206,7 @@ protected:
     std::unique_ptr<Lumara::RenderWorker> worker_;
     std::unique_ptr<Lumara::RenderWorker> uploadWorker_;
     std::unique_ptr<Lumara::BufferUploader> drawDataUploader_;
+    std::unique_ptr<Lumara::BufferUploader> transformUploader_;
     std::unique_ptr<Lumara::BufferUploader> pairUploader_;
     std::unique_ptr<Lumara::ShaderCache> shaderCache_;
     std::unique_ptr<Lumara::SharedFrameResources> shared_;
@@ -269,6 +275,48 @@ TEST_F(FrameRenderingVulkanTest, AWiderOutputUploadsTheAdjustedViewProjections) 
     WorkloadBuilder(queue_->writeSlot()).pair(first).fill(0x07C1);
     handOver(1);
     ASSERT_FALSE(pixels(first).empty());
+    EXPECT_EQ(rendering_->skippedEntries(), 0u);
+    EXPECT_TRUE(newValidationErrors().empty());
+}
+
+// With a target refresh rate every workload is matched with the one before, and its frame runs the
+// world-space pass after the draw-data passes: vertices under the default identity world transform
+// come out where they are.
+TEST_F(FrameRenderingVulkanTest, AMatchedFrameMovesItsVerticesIntoWorldSpace) {
+    {
+        std::lock_guard lock(shared_->settingsMutex);
+        shared_->userConfiguration.refreshRate = Lumara::UserConfiguration::RefreshRate::Manual;
+        shared_->userConfiguration.refreshRateTarget = 60;
+    }
+    const float positions[] = {1, 2, 3, -4, 5, -6, 7.5f, 0, 0.25f};
+    for (std::uint64_t id : {1, 2}) {
+        Lumara::Workload& workload = queue_->writeSlot();
+        WorkloadBuilder(workload).pair(first).fill(0x07C1);
+        for (std::uint32_t v = 0; v < 3; ++v) {
+            workload.positions.insert(workload.positions.end(), &positions[3 * v], &positions[3 * v + 3]);
+            workload.velocities.insert(workload.velocities.end(), {0.0f, 0.0f, 0.0f});
+            workload.texcoords.insert(workload.texcoords.end(), {0.0f, 0.0f});
+            workload.texcoordVelocities.insert(workload.texcoordVelocities.end(), {0.0f, 0.0f});
+            workload.colors.insert(workload.colors.end(), {0, 127, 0, 255});
+            workload.viewProjIndices.push_back(0);
+            workload.worldIndices.push_back(0);
+            workload.fogIndices.push_back(0);
+            workload.lightIndices.push_back(0);
+            workload.lightCounts.push_back(0);
+            workload.lookAtIndices.push_back(0);
+        }
+        handOver(id);
+    }
+    Lumara::Workload& drawn = queue_->workloads()[1];
+    const Lumara::Workload::OutputBuffer& world = drawn.outputBuffers[Lumara::Workload::WorldPositions];
+    ASSERT_EQ(world.written, 48u);
+    auto readback = readBack(world.buffer.get(), 48);
+    run();
+    float gpu[12];
+    std::memcpy(gpu, bufferBytes(*readback, sizeof(gpu)).data(), sizeof(gpu));
+    for (std::uint32_t v = 0; v < 3; ++v) {
+        for (std::uint32_t i = 0; i < 3; ++i) EXPECT_EQ(gpu[4 * v + i], positions[3 * v + i]) << v << " " << i;
+    }
     EXPECT_EQ(rendering_->skippedEntries(), 0u);
     EXPECT_TRUE(newValidationErrors().empty());
 }
