@@ -52,8 +52,8 @@ uint64_t hashPath(std::string_view path) {
 uint32_t specialBytes(const char* bytes, uint32_t previousDot, uint32_t& dots) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
     dots = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('.'))));
-    const __m128i separators = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\\')),
-                                            _mm_cmpeq_epi8(block, _mm_setzero_si128()));
+    const __m128i separators =
+        _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\\')), _mm_cmpeq_epi8(block, _mm_setzero_si128()));
     return uint32_t(_mm_movemask_epi8(separators)) | (dots & ((dots << 1) | previousDot));
 }
 

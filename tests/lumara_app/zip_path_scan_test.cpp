@@ -47,9 +47,10 @@ TEST(ZipPathScan, EveryByteThatNeedsACloserLookIsSeenAtEveryPlaceAndLength) {
 }
 
 TEST(ZipPathScan, PathsTheCarefulChecksRefuseAreNeverPlain) {
-    for (const std::string& path : std::vector<std::string>{"", "/textures/a.png", "C:textures/a.png", "textures/../../a.png", "..",
-                                   "textures\\a.png", "a/./b/.", "textures/0123456789abcdef.png",
-                                   "a-folder-sixteen/../escape.png", "a-folder-fifteen/..", std::string("a\0b", 3)}) {
+    for (const std::string& path : std::vector<std::string>{
+             "", "/textures/a.png", "C:textures/a.png", "textures/../../a.png", "..", "textures\\a.png",
+             "a/./b/.", "textures/0123456789abcdef.png", "a-folder-sixteen/../escape.png",
+             "a-folder-fifteen/..", std::string("a\0b", 3)}) {
         const bool plain = scanZipPath(path).plain;
         EXPECT_TRUE(!plain || carefullyPlain(path)) << path;
     }
@@ -61,7 +62,8 @@ TEST(ZipPathScan, EqualPathsHashAlikeAndNeighboursApart) {
     const std::string stored = "prefix/textures/0123456789abcdef.png";
     const std::string copy = stored.substr(7);
     EXPECT_EQ(scanZipPath(std::string_view(stored).substr(7)).hash, scanZipPath(copy).hash);
-    EXPECT_NE(scanZipPath("textures/0123456789abcdef.png").hash, scanZipPath("textures/0123456789abcdee.png").hash);
+    EXPECT_NE(scanZipPath("textures/0123456789abcdef.png").hash,
+              scanZipPath("textures/0123456789abcdee.png").hash);
     EXPECT_NE(scanZipPath("a").hash, scanZipPath("aa").hash);
     EXPECT_NE(scanZipPath("").hash, scanZipPath(std::string_view("\0", 1)).hash);
 }
