@@ -6,6 +6,7 @@
 #include "gfx/lumara_api.h"
 #include "gfx/lumara_config.h"
 #include "gfx/lumara_core.h"
+#include "gfx/texture_packs.h"
 #include "host/launch_options.h"
 #include "host/settings.h"
 #include "host/stats.h"
@@ -14,6 +15,7 @@
 #include "lumara/dl/state.h"
 #include "lumara/frame/present_queue.h"
 #include "lumara/frame/shared_frame_resources.h"
+#include "lumara/textures/texture_cache.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -79,6 +81,9 @@ void ZanthLumaraContext::create(std::unique_ptr<drovik::renderer::RendererContex
     application.presentQueue->captureHeight.exchange(
         static_cast<std::uint32_t>(std::max(0, options.present_height)));
     context->setup_present_capture();
+    if (!options.texture_packs.empty()) {
+        zanth::gfx::load_texture_packs(*application.textureCache, options.texture_packs);
+    }
     if (!options.dump_dir.empty() && options.present_dump_every > 0) {
         application.presentQueue->captureInterval.exchange(options.present_dump_every);
     }

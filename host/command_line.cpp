@@ -215,6 +215,8 @@ std::optional<int> parse_command_line(const std::vector<std::string>& words, Sta
             options.tv_type = static_cast<int32_t>(found - std::begin(kTvTypes));
         } else if (takes("--dump-dir")) {
             if (!path(options.dump_dir)) return kBadOption;
+        } else if (takes("--texture-pack")) {
+            if (!path(options.texture_packs.emplace_back())) return kBadOption;
         } else if (takes("--dump-frames")) {
             options.dump_frames = value();
         } else if (takes("--lumara-dump-frames")) {

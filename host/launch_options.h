@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace zanth {
 
@@ -41,6 +42,8 @@ struct LaunchOptions {
     std::string api = "auto";
     int32_t tv_type = -1; // -1 not given, 0 PAL, 1 NTSC, 2 MPAL
     double seconds = 0.0; // 0: no limit
+    // Texture packs (zip archives or folders) the renderer loads when it starts; a later one wins.
+    std::vector<std::filesystem::path> texture_packs;
 };
 
 // The one instance. Only the command-line pass writes through `mutable_launch_options`.

@@ -1,6 +1,7 @@
 #include "lumara/app/file_system_zip.h"
 
 #include "lumara/app/relative_path.h"
+#include "lumara/app/zip_path_scan.h"
 #include "platform/utf8.h"
 
 #include <algorithm>
@@ -53,27 +54,29 @@ bool FileSystemZip::open(const std::filesystem::path& archivePath, const std::st
     const std::string prefix = baseFolder.empty() ? std::string() : baseFolder + "/";
     const std::vector<zanth::zip::Entry>& entries = archive_->entries();
     listed_.reserve(entries.size());
-    size_t slotCount = 16;
-    while (slotCount < entries.size() * 2) slotCount *= 2;
-    slots_.assign(slotCount, 0);
     for (const zanth::zip::Entry& entry : entries) {
         if (entry.is_directory() || !entry.is_readable()) {
             continue;
         }
+        // Most paths are plain and the archive's root is the pack's: their scan's hash is the path's.
+        const ZipPathScan scan = scanZipPath(entry.name);
+        const bool asStored = scan.plain && prefix.empty();
         std::string_view name = entry.name;
-        if (name.find('\\') != std::string_view::npos) {
-            std::string& renamed = renamed_.emplace_back(name);
-            std::replace(renamed.begin(), renamed.end(), '\\', '/');
-            name = renamed;
-        }
-        if (!name.starts_with(prefix)) {
-            continue;
-        }
-        name.remove_prefix(prefix.size());
-        if (!staysInsideFolder(name)) {
-            std::fprintf(stderr, "Zip entry \"%s\" is left out: its name leaves the archive's folder.\n",
-                         zanth::platform::printable_utf8(entry.name).c_str());
-            continue;
+        if (!asStored) {
+            if (name.find('\\') != std::string_view::npos) {
+                std::string& renamed = renamed_.emplace_back(name);
+                std::replace(renamed.begin(), renamed.end(), '\\', '/');
+                name = renamed;
+            }
+            if (!name.starts_with(prefix)) {
+                continue;
+            }
+            name.remove_prefix(prefix.size());
+            if (!staysInsideFolder(name)) {
+                std::fprintf(stderr, "Zip entry \"%s\" is left out: its name leaves the archive's folder.\n",
+                             zanth::platform::printable_utf8(entry.name).c_str());
+                continue;
+            }
         }
         if (entry.uncompressed_size > MaxEntrySize) {
             std::fprintf(stderr, "Zip entry \"%s\" is left out: it declares %llu bytes.\n",
@@ -81,33 +84,61 @@ bool FileSystemZip::open(const std::filesystem::path& archivePath, const std::st
                          static_cast<unsigned long long>(entry.uncompressed_size));
             continue;
         }
-        add(name, &entry);
+        listed_.push_back({name, &entry, asStored ? scan.hash : scanZipPath(name).hash});
     }
+    index();
     end_ = std::make_shared<Iterator>(listed_, listed_.size());
     return true;
 }
 
-void FileSystemZip::add(std::string_view path, const zanth::zip::Entry* entry) {
-    const size_t mask = slots_.size() - 1;
-    for (size_t slot = std::hash<std::string_view>()(path) & mask;; slot = (slot + 1) & mask) {
-        if (slots_[slot] == 0) {
-            listed_.push_back({path, entry});
-            slots_[slot] = uint32_t(listed_.size());
-            return;
+void FileSystemZip::index() {
+    size_t slotCount = 16;
+    while (slotCount < listed_.size() * 2) slotCount *= 2;
+    slots_.assign(slotCount, 0);
+    constexpr size_t ahead = 8;
+    bool repeated = false;
+    for (size_t position = 0; position < listed_.size(); ++position) {
+        if (position + ahead < listed_.size()) {
+            __builtin_prefetch(&slots_[listed_[position + ahead].hash & (slotCount - 1)], 1);
         }
-        Listed& listed = listed_[slots_[slot] - 1];
-        if (listed.path == path) {
+        if (!insert(uint32_t(position))) {
+            listed_[position].entry = nullptr;
+            repeated = true;
+        }
+    }
+    if (!repeated) return;
+    // Rare: the places of the paths listed again leave, and the positions are entered anew.
+    std::erase_if(listed_, [](const Listed& listed) { return listed.entry == nullptr; });
+    std::fill(slots_.begin(), slots_.end(), 0);
+    for (size_t position = 0; position < listed_.size(); ++position) insert(uint32_t(position));
+}
+
+bool FileSystemZip::insert(uint32_t position) {
+    const Listed& added = listed_[position];
+    const size_t mask = slots_.size() - 1;
+    const uint64_t tag = added.hash & ~uint64_t(0xFFFFFFFF);
+    for (size_t slot = added.hash & mask;; slot = (slot + 1) & mask) {
+        if (slots_[slot] == 0) {
+            slots_[slot] = tag | (position + 1);
+            return true;
+        }
+        if ((slots_[slot] & ~uint64_t(0xFFFFFFFF)) != tag) continue;
+        Listed& earlier = listed_[uint32_t(slots_[slot]) - 1];
+        if (earlier.path == added.path) {
             // A name that occurs twice keeps its last entry.
-            listed.entry = entry;
-            return;
+            earlier.entry = added.entry;
+            return false;
         }
     }
 }
 
 const zanth::zip::Entry* FileSystemZip::find(std::string_view path) const {
+    const uint64_t hash = scanZipPath(path).hash;
     const size_t mask = slots_.size() - 1;
-    for (size_t slot = std::hash<std::string_view>()(path) & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
-        const Listed& listed = listed_[slots_[slot] - 1];
+    const uint64_t tag = hash & ~uint64_t(0xFFFFFFFF);
+    for (size_t slot = hash & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
+        if ((slots_[slot] & ~uint64_t(0xFFFFFFFF)) != tag) continue;
+        const Listed& listed = listed_[uint32_t(slots_[slot]) - 1];
         if (listed.path == path) return listed.entry;
     }
     return nullptr;

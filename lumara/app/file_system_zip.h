@@ -35,21 +35,28 @@ private:
     struct Listed {
         std::string_view path; // into the archive's names, or into renamed_
         const zanth::zip::Entry* entry;
+        uint64_t hash; // scanZipPath's
     };
     class Iterator;
 
     FileSystemZip() = default;
     bool open(const std::filesystem::path& archivePath, const std::string& baseFolder);
-    // Lists the path, or gives an earlier entry of the same path this one instead.
-    void add(std::string_view path, const zanth::zip::Entry* entry);
+    // Enters every listed path in the lookup; of a path listed twice, the first place keeps the last
+    // entry and the later places leave the listing.
+    void index();
+    // Enters listed_[position]; false when an earlier position has the same path, which then takes
+    // this one's entry.
+    bool insert(uint32_t position);
     const zanth::zip::Entry* find(std::string_view path) const;
 
     std::unique_ptr<zanth::zip::Archive> archive_;
     // Packs hold tens of thousands of entries and are opened while the game runs: the listing points
     // into the archive's own names, and the lookup is one open-addressed table of positions in it, so
-    // that opening costs no allocation per entry.
+    // that opening costs no allocation per entry; the table is filled after the listing, each place
+    // fetched ahead of its turn, so that its cache misses overlap.
     std::vector<Listed> listed_;
-    std::vector<uint32_t> slots_; // position in listed_ + 1; 0 is free; a power of two long
+    // The path hash's upper 32 bits over the position in listed_ + 1; 0 is free; a power of two long.
+    std::vector<uint64_t> slots_;
     std::deque<std::string> renamed_; // paths written with backslashes, with forward slashes
     FileSystemIterator end_;
 };

@@ -196,6 +196,13 @@ TEST(CommandLine, OptionTable) {
              EXPECT_EQ(o.wav_path, "out.wav");
              EXPECT_EQ(o.present_dump_every, 5);
          }},
+        {{"--texture-pack", "hud.lmz", "--texture-pack", "fonts"},
+         std::nullopt,
+         "",
+         [](const LaunchOptions& o, const StartupValues&) {
+             EXPECT_EQ(o.texture_packs, (std::vector<std::filesystem::path>{"hud.lmz", "fonts"}));
+         }},
+        {{"--texture-pack"}, 2, "unknown argument --texture-pack\n", no_check},
         {{"--check-rom", "a.z64", "--blob-hash", "b.z64", "--dump-blob", "c.bin", "--version", "us"},
          std::nullopt,
          "",

@@ -58,6 +58,11 @@ TEST_F(FileSystemZipTest, ListsAndLoadsEveryMethodUnderTheBaseFolder) {
     ASSERT_NE(all, nullptr);
     EXPECT_EQ(listing(*all), (std::set<std::string>{"B/a.bin", "B/sub/t.txt", "B/z.bin", "B2/hidden.txt",
                                                     "top.txt", "B/twice.txt"}));
+    // The name given twice is listed once, with its last entry, and every other name still found.
+    EXPECT_EQ(all->getSize("B/twice.txt"), 4u);
+    for (const std::string name : {"B/a.bin", "B/sub/t.txt", "B/z.bin", "B2/hidden.txt", "top.txt"})
+        EXPECT_TRUE(all->exists(name)) << name;
+    EXPECT_FALSE(all->exists("B/../escape.txt"));
 
     const auto based = FileSystemZip::create(archive, "B");
     ASSERT_NE(based, nullptr);

@@ -1,0 +1,202 @@
+// Texture packs on the running demo, the Vulkan validation layer on: a folder pack and a zip pack
+// (".lmz"), each given with "--texture-pack", replace the demo's 16 x 16 RGBA16 texture with a flat
+// image. The texture rectangle on the image's last 16 x 16 pixels (one texel per pixel) then shows the
+// image's colour in all four quadrants, through the video output's gamma of 0.45454544:
+// round(255 * (v / 255) ^ 0.45454544). The pack names the texture by the hash the renderer gives it,
+// worked out here by walking the game's own frame list through the renderer's display-list state and
+// hashing the texture memory its texture rectangle samples, as the texture manager does.
+#include "demo_pixels.h"
+#include "demo_run.h"
+#include "lumara/app/emulator_configuration.h"
+#include "lumara/app/enhancement_configuration.h"
+#include "lumara/app/user_configuration.h"
+#include "lumara/dl/display_list_processor.h"
+#include "lumara/dl/rdp.h"
+#include "lumara/dl/rsp.h"
+#include "lumara/dl/state.h"
+#include "lumara/frame/present_queue.h"
+#include "lumara/frame/workload.h"
+#include "lumara/frame/workload_queue.h"
+#include "lumara/textures/tmem_hash.h"
+#include "tests/firstrun/run_tool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cinttypes>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using demo_test::Colour;
+using demo_test::demo_rom;
+using demo_test::DemoRun;
+using demo_test::expectNear;
+using demo_test::pixel;
+using zanth_test::ProgramRun;
+
+// The pack's flat image and how the window shows it: 40, 200 and 120 through the gamma.
+constexpr Colour replacement{40, 200, 120};
+constexpr Colour shown{110, 228, 181};
+// The quadrants' centres of the texture rectangle, game pixels (304, 224) to (319, 239).
+constexpr std::array<std::pair<int, int>, 4> quadrantCentres{
+    {{307, 227}, {315, 227}, {307, 235}, {315, 235}}};
+
+// The current-version hash of the texture that the demo's texture rectangle samples.
+uint64_t demoTextureHash() {
+    constexpr uint32_t rdramSize = 2 * 1024 * 1024;
+    std::vector<uint8_t> rdram(rdramSize);
+    uint32_t miInterrupt = 0;
+    Lumara::WorkloadQueue queue;
+    Lumara::PresentQueue presents;
+    Lumara::EmulatorConfiguration emulator;
+    Lumara::EnhancementConfiguration enhancement;
+    Lumara::UserConfiguration user;
+    Lumara::State state{rdram.data(), &miInterrupt, [] {}, rdramSize};
+    Lumara::DisplayListProcessor processor;
+    Lumara::StateServices services;
+    services.workloadQueue = &queue;
+    services.emulatorConfig = &emulator;
+    services.enhancementConfig = &enhancement;
+    services.userConfig = &user;
+    services.dlProcessor = &processor;
+    services.presentQueue = &presents;
+    state.setup(services);
+    processor.setup(&state);
+
+    // The game's own frame: without the older-encoding part the tests add, the texture is the only load.
+    demo_lists::FrameLayout at;
+    at.f3dex_part = 0;
+    demo_lists::put_frame(rdram.data(), at);
+    state.rsp->reset();
+    processor.loadUCode(at.f3dex2_text, at.f3dex2_data, true);
+    processor.processDisplayLists(at.list, reinterpret_cast<Lumara::DisplayList*>(rdram.data() + at.list));
+    state.flush();
+
+    // The full sync replayed the load into texture memory; the first textured rectangle is the one.
+    const Lumara::Workload& workload = queue.workloads()[queue.previousWriteCursor()];
+    const Lumara::FramebufferPair& pair = workload.framebufferPairs[workload.currentFramebufferPairIndex()];
+    for (uint32_t p = 0; p < pair.projectionCount; ++p) {
+        const Lumara::Projection& projection = pair.projections[p];
+        if (projection.type != Lumara::Projection::Rectangle) continue;
+        for (uint32_t c = 0; c < projection.drawCallCount; ++c) {
+            const Lumara::DrawCall& call = projection.drawCalls[c];
+            if (call.tileCount == 0) continue;
+            const Lumara::DrawCallTile& tile = workload.drawCallTiles[call.tileIndex];
+            EXPECT_EQ(tile.sampledWidth, 16);
+            EXPECT_EQ(tile.sampledHeight, 16);
+            EXPECT_FALSE(tile.exceedsTMEM || tile.fromTileCopy);
+            return Lumara::hashTMEM(state.rdp->tmem.data(), tile.tile, tile.sampledWidth, tile.sampledHeight,
+                                    tile.tlut, Lumara::tmemHashCurrentVersion);
+        }
+    }
+    ADD_FAILURE() << "the demo's frame has no textured rectangle";
+    return 0;
+}
+
+std::string hashText(uint64_t hash) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016" PRIx64, hash);
+    return text;
+}
+
+void writeText(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+void writeFlatImage(const fs::path& file) {
+    fs::create_directories(file.parent_path());
+    const std::string colour = "rgb(" + std::to_string(replacement[0]) + "," +
+                               std::to_string(replacement[1]) + "," + std::to_string(replacement[2]) + ")";
+    const fixtures::ToolRun made =
+        fixtures::run_tool({"convert", "-size", "16x16", "xc:" + colour, "PNG32:" + file.string()});
+    ASSERT_EQ(made.status, 0) << made.err;
+}
+
+// A database with one entry for the hash: with a path, or found by the file-name rule without one.
+std::string database(const std::string& hash, const std::string& path, const std::string& operation) {
+    return R"({"configuration": {"autoPath": "lumara", "configurationVersion": 3, "defaultOperation": ")" +
+           operation + R"(", "defaultShift": "half", "hashVersion": 5},
+ "textures": [{"path": ")" +
+           path + R"(", "hashes": {"lumara": ")" + hash + R"(", "rice": ""}}]})";
+}
+
+std::vector<fs::path> presentDumps(const fs::path& folder) {
+    std::vector<fs::path> found;
+    if (!fs::exists(folder)) return found;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with("present_")) found.push_back(entry.path());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+TEST_F(DemoRun, AFolderPackAndAZipPackEachReplaceTheDemosTexture) {
+    const std::string hash = hashText(demoTextureHash());
+    ASSERT_NE(hash, hashText(0));
+
+    // The folder names its image by path (streamed, the default); the archive by the file-name rule,
+    // its image preloaded while the pack loads.
+    const fs::path folder = temp_.path() / "folder pack";
+    writeText(folder / "lumara.json", database(hash, "textures/flat", "stream"));
+    writeFlatImage(folder / "textures" / "flat.png");
+    const fs::path zipped = temp_.path() / "zip pack";
+    writeText(zipped / "lumara.json", database(hash, "", "preload"));
+    writeFlatImage(zipped / (hash + ".png"));
+    const fs::path archive = temp_.path() / "pack.lmz";
+    const fixtures::ToolRun packed =
+        fixtures::run_tool({"python3", std::string(ZANTH_SOURCE_DIR) + "/tools/zip_fixture.py",
+                            archive.string(), "deflate:lumara.json=" + (zipped / "lumara.json").string(),
+                            "stored:hashed/" + hash + ".png=" + (zipped / (hash + ".png")).string()});
+    ASSERT_EQ(packed.status, 0) << packed.err;
+
+    const fs::path settings = temp_.path() / "settings";
+    const ProgramRun built = run(settings, {"--build-game", "--no-ui", "--rom", demo_rom.string()});
+    ASSERT_EQ(built.status, 0) << built.out << built.err;
+
+    unsigned boots = 0;
+    for (const fs::path& pack : {folder, archive}) {
+        SCOPED_TRACE(pack.string());
+        const fs::path dumps = temp_.path() / ("dumps " + std::to_string(boots));
+        // A few presents after the game's checks: the last one shows the replacement in place.
+        const auto later = [&](const DemoResults& results) {
+            return checks_done(results) && presentDumps(dumps).size() >= 3;
+        };
+        const ProgramRun result =
+            play(settings,
+                 {"--no-ui", "--msaa", "0", "--aspect", "original", "--texture-pack", pack.string(),
+                  "--dump-dir", dumps.string(), "--present-dump-every", "30"},
+                 ++boots, later, {{"VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation"}});
+        ASSERT_EQ(result.status, 0) << result.out << result.err;
+        for (const std::string* text : {&result.out, &result.err})
+            EXPECT_EQ(text->find("Validation Error"), std::string::npos) << *text;
+        EXPECT_NE(result.out.find("[lumara] texture pack " + pack.string() + "\n"), std::string::npos)
+            << result.out << result.err;
+
+        const std::vector<fs::path> presents = presentDumps(dumps);
+        ASSERT_GE(presents.size(), 3u) << result.out;
+        std::smatch size;
+        const std::string name = presents.back().filename().string();
+        ASSERT_TRUE(std::regex_match(name, size, std::regex("present_[0-9]{6}_([0-9]+)x([0-9]+)\\.png")))
+            << name;
+        const int width = std::stoi(size[1]);
+        const int height = std::stoi(size[2]);
+        // The game's 320 x 240 picture scaled by the largest whole factor that fits and centred.
+        const int k = std::max(1, std::min(width / 320, height / 240));
+        for (const auto& [x, y] : quadrantCentres) {
+            const std::pair<int, int> at{(width - 320 * k) / 2 + x * k + k / 2,
+                                         (height - 240 * k) / 2 + y * k + k / 2};
+            expectNear(pixel(presents.back(), at), shown,
+                       "texel at (" + std::to_string(x) + ", " + std::to_string(y) + ")");
+        }
+    }
+}
+
+} // namespace
