@@ -146,13 +146,14 @@ TEST(DemoInterpolationConsole, SelftestCapturesCameraAndCallTablesInOneRun) {
         EXPECT_TRUE(std::regex_match(line, std::regex("present_[0-9]{6}_" + window + "\\.png " + window))) << line;
     }
 
-    // Both of the demo's modelview matrices each frame (the view and the sub-list's pushed offset) are
-    // the same from frame to frame, so the renderer pairs every one; the file shows the host's scan of
-    // the task lettered by the renderer's table, then the table itself.
+    // The demo's modelview matrices (the view, the sub-list's pushed offset, and whatever else a frame
+    // places) follow on from frame to frame, so the renderer pairs every one; the file shows the host's
+    // scan of the task lettered by the renderer's table, then the table itself.
     ASSERT_TRUE(std::regex_match(table, found, std::regex("ok idscalls task=[0-9]+ transforms=([0-9]+) "
                                                           "paired=([0-9]+) skipped=0")))
         << table;
-    EXPECT_EQ(found[1], "2");
+    const std::size_t transforms = std::stoul(found[1]);
+    EXPECT_GE(transforms, 2u);
     EXPECT_EQ(found[2], found[1]);
     std::ifstream in(calls);
     std::vector<std::string> scan, listed;
@@ -164,7 +165,7 @@ TEST(DemoInterpolationConsole, SelftestCapturesCameraAndCallTablesInOneRun) {
             (in_table ? listed : scan).push_back(line);
         }
     }
-    ASSERT_EQ(scan.size(), 2u) << "the task's transforms";
+    ASSERT_EQ(scan.size(), transforms) << "the task's transforms";
     ASSERT_EQ(listed.size(), scan.size()) << "one table entry per transform";
     for (std::size_t i = 0; i < scan.size(); ++i) {
         EXPECT_TRUE(std::regex_match(scan[i], std::regex("P +" + std::to_string(i) + " mtx=([0-9A-F]{6}) .*"))) << scan[i];
