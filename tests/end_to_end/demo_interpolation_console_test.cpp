@@ -1,7 +1,8 @@
 // The interpolation's console words over the demo with interpolated frames on (refresh 60) and the
 // Vulkan validation layer on, all in one run: the matching's self-test, present captures into a
 // folder the script names, the camera the demo's projection implies, and the renderer's call table of
-// one interpolated frame beside the host's scan of the same task.
+// one interpolated frame beside the host's scan of the same task. The run's window is 16:9 with the
+// "aspect" option 16:9, and the captures show the demo's magenta square (16 x 16 game pixels) square.
 #include "demo_console.h"
 #include "tests/firstrun/run_tool.h"
 #include "tests/host/private_display.h"
@@ -52,6 +53,17 @@ void expect_selftest(const std::string& reply, int n) {
     EXPECT_TRUE(std::regex_match(reply, std::regex(pattern))) << reply;
 }
 
+// The width / height of the magenta square's bounding box in `image`; 0 when it shows no magenta.
+double square_ratio(const fs::path& image) {
+    const fixtures::ToolRun run = fixtures::run_tool({"convert", image.string(), "-alpha", "off", "-fuzz", "3%",
+                                                      "-fill", "black", "+opaque", "#FF00FF", "-trim", "-format",
+                                                      "%w %h", "info:"});
+    double width = 0, height = 0;
+    std::istringstream(run.out) >> width >> height;
+    // An image without the colour trims to a single black pixel.
+    return width < 2 || height < 2 ? 0.0 : width / height;
+}
+
 // The captures in `folder`, each as "NAME WxH" the way ImageMagick reads it.
 std::vector<std::string> captures(const fs::path& folder) {
     std::vector<std::string> args = {"identify", "-format", "%f %wx%h\n"};
@@ -94,13 +106,19 @@ TEST(DemoInterpolationConsole, SelftestCapturesCameraAndCallTablesInOneRun) {
     const fs::path settings = temp.path() / "settings";
     const fs::path shots = temp.path() / "shots" / "pcap";
     const fs::path calls = temp.path() / "calls.txt";
+    fs::create_directories(settings);
+    std::ofstream(settings / "graphics.cfg") << "cfg_rev=3\naspect=16:9\n";
 
     Console console(ZANTH_PROGRAM,
                     {"--config", settings.string(), "--no-ui", "--control", "--no-keyboard", "--rom", demo_rom.string(),
                      "--refresh", "60"},
                     {{"DISPLAY", display.name()}, {"VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation"}});
     EXPECT_EQ(console.reply("ok ready"), "ok ready");
+    const zanth_test::ProgramRun resized = zanth_test::run_program_at(
+        xdotool, {"search", "--sync", "--name", "Orlavel", "windowsize", "--sync", "1280", "720"}, on_display);
+    EXPECT_EQ(resized.status, 0) << resized.err;
     const std::string window = window_size(on_display);
+    EXPECT_EQ(window, "1280x720");
     console.send("wait 10");
     EXPECT_TRUE(console.reply("ok wait").starts_with("ok wait frames="));
 
@@ -142,9 +160,17 @@ TEST(DemoInterpolationConsole, SelftestCapturesCameraAndCallTablesInOneRun) {
     // The capture writers finish before the program ends.
     const std::vector<std::string> shown = captures(shots);
     EXPECT_FALSE(shown.empty()) << "no captures in " << shots;
+    int squares = 0;
     for (const std::string& line : shown) {
         EXPECT_TRUE(std::regex_match(line, std::regex("present_[0-9]{6}_" + window + "\\.png " + window))) << line;
+        // A few captures tell whether the wide view keeps the square's shape.
+        if (squares == 4) continue;
+        const double ratio = square_ratio(shots / line.substr(0, line.find(' ')));
+        if (ratio == 0) continue;
+        ++squares;
+        EXPECT_NEAR(ratio, 1.0, 0.1) << line << ": the square's width / height";
     }
+    EXPECT_GT(squares, 0) << "no capture showed the square";
 
     // The demo's modelview matrices (the view, the sub-list's pushed offset, and whatever else a frame
     // places) follow on from frame to frame, so the renderer pairs every one; the file shows the host's
