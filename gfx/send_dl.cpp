@@ -1,12 +1,12 @@
-// One graphics task through the renderer: the host's edits and hooks around the display-list walk, in
-// the order each one needs the others' work (edits before anything reads the lists, the interpolation
-// hook installed before the walk, the canary's snapshot after every intended edit).
+// One graphics task through the renderer: the host's edits and hooks around the display-list walk,
+// in the order run_graphics_task gives them, with the task counted and timed.
 #include "gfx/border_fill.h"
 #include "gfx/context_services.h"
 #include "gfx/dl_stall.h"
 #include "gfx/draw_distance_budget.h"
 #include "gfx/edge_fix.h"
 #include "gfx/fog_edit.h"
+#include "gfx/graphics_task_steps.h"
 #include "gfx/hfr_task.h"
 #include "gfx/lumara_context.h"
 #include "host/frame_time.h"
@@ -17,7 +17,51 @@
 
 namespace {
 
-constexpr std::uint32_t physical_mask = 0x3FFFFFF;
+class RendererTaskSteps final : public zanth::gfx::GraphicsTaskSteps {
+public:
+    explicit RendererTaskSteps(Lumara::Application& application)
+        : application_(application), services_(zanth::gfx::context_services()) {}
+
+    void edge_fix(std::uint8_t* rdram, std::uint32_t list) override { zanth::dledit::apply_edge_fix(rdram, list); }
+    void border_fill(std::uint8_t* rdram, std::uint32_t list) override {
+        zanth::dledit::apply_border_fill(rdram, list);
+    }
+    void fog(std::uint8_t* rdram, std::uint32_t list) override { zanth::dledit::apply_fog(rdram, list); }
+    void trace(std::uint8_t* rdram, std::uint64_t task, std::uint32_t ucode, std::uint32_t list,
+               std::uint32_t size) override {
+        if (services_.trace_task != nullptr)
+            services_.trace_task(rdram, static_cast<std::uint32_t>(task), ucode, list, size);
+    }
+    void budget(std::uint8_t* rdram, std::uint32_t list, std::uint32_t size) override {
+        zanth::drawdist::budget_task(rdram, list, size);
+    }
+    void reset_rsp() override { application_.state->rsp->reset(); }
+    void load_ucode(std::uint32_t text, std::uint32_t data) override {
+        application_.dlProcessor->loadUCode(text, data, true);
+    }
+    void begin_interpolation(std::uint8_t* rdram, std::uint32_t list) override {
+        zanth::hfr::begin_task(application_.state.get(), rdram, list);
+    }
+    bool canary_enabled() override { return services_.canary_enabled != nullptr && services_.canary_enabled(); }
+    void canary_snapshot(std::uint8_t* rdram, std::uint32_t list) override {
+        if (services_.canary_snapshot != nullptr) services_.canary_snapshot(rdram, list);
+    }
+    void stall(std::uint64_t task) override {
+        static const zanth::gfx::DlStall stall = zanth::gfx::DlStall::from_environment();
+        stall.run(task);
+    }
+    void interpret(std::uint8_t* rdram, std::uint32_t list) override {
+        application_.processDisplayLists(rdram, list, 0, true);
+    }
+    void canary_check(std::uint8_t* rdram, std::uint64_t task) override {
+        if (services_.canary_check != nullptr) services_.canary_check(rdram, task);
+    }
+    void end_interpolation() override { zanth::hfr::end_task(application_.state.get()); }
+
+private:
+    Lumara::Application& application_;
+    const zanth::gfx::ContextServices& services_;
+};
 
 } // namespace
 
@@ -25,31 +69,8 @@ void ZanthLumaraContext::send_dl(const OSTask* task) {
     const std::uint64_t start = zanth::ftime::now_ns();
     const std::uint64_t n = zanth::stats().gfx_tasks.fetch_add(1);
     if (application_ == nullptr) return;
-    std::uint8_t* rdram = application_->core.RDRAM;
-    const std::uint32_t list = task->data_ptr;
-
-    zanth::dledit::apply_edge_fix(rdram, list);
-    zanth::dledit::apply_border_fill(rdram, list);
-    zanth::dledit::apply_fog(rdram, list);
-    const zanth::gfx::ContextServices& services = zanth::gfx::context_services();
-    if (services.trace_task != nullptr) {
-        services.trace_task(rdram, static_cast<std::uint32_t>(n), task->ucode, list, task->data_size);
-    }
-    zanth::drawdist::budget_task(rdram, list, task->data_size);
-
-    Lumara::State& state = *application_->state;
-    state.rsp->reset();
-    application_->dlProcessor->loadUCode(task->ucode & physical_mask, task->ucode_data & physical_mask, true);
-    zanth::hfr::begin_task(&state, rdram, list & physical_mask);
-    const bool canary = services.canary_enabled != nullptr && services.canary_enabled();
-    if (canary && services.canary_snapshot != nullptr) services.canary_snapshot(rdram, list);
-
-    static const zanth::gfx::DlStall stall = zanth::gfx::DlStall::from_environment();
-    stall.run(n);
-
-    application_->processDisplayLists(rdram, list & physical_mask, 0, true);
-    if (canary && services.canary_check != nullptr) services.canary_check(rdram, n);
-    zanth::hfr::end_task(&state);
+    RendererTaskSteps steps(*application_);
+    zanth::gfx::run_graphics_task(steps, application_->core.RDRAM, *task, n);
 
     const std::uint64_t elapsed_us = (zanth::ftime::now_ns() - start) / 1000;
     zanth::stats().send_dl_us.fetch_add(elapsed_us);

@@ -16,7 +16,7 @@ using demo_test::demo_rom;
 using demo_test::DemoRun;
 using zanth_test::ProgramRun;
 
-constexpr unsigned heavy_frame_matrices = 2 + 700;
+constexpr unsigned heavy_frame_matrices = 3 + 700;
 
 TEST_F(DemoRun, TheEnlargedPoolsHoldTheHeavyFrame) {
     const fs::path settings = temp_.path() / "settings";
@@ -53,7 +53,7 @@ TEST_F(DemoRun, TheGamesOwnPoolsRunOutAndTheGovernorPanics) {
     expect_demo_passed(settings, 1);
     const DemoResults r = results_of(settings);
 
-    EXPECT_EQ(r.mtx_scratch_returns % (heavy_frame_matrices - 500), 0u) << "each heavy frame is 202 short";
+    EXPECT_EQ(r.mtx_scratch_returns % (heavy_frame_matrices - 500), 0u) << "each heavy frame is 203 short";
     for (int pool = 0; pool < 2; ++pool) EXPECT_EQ(DEMO_POOL_BYTES(r.mtx_pools[pool]), 32000u) << pool;
     EXPECT_EQ(run.out.find("matrix pool 0:"), std::string::npos) << run.out;
     // The task that reached the scratch matrix halves the factor the far plane achieved.

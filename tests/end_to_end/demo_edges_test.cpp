@@ -47,7 +47,7 @@ TEST(DemoEdges, TheConsoleMeasuresThePresentsBordersAndKeepsSomeAsImages) {
     Console console(ZANTH_PROGRAM,
                     {"--config", settings.string(), "--no-ui", "--control", "--no-keyboard", "--rom", demo_rom.string()});
     EXPECT_EQ(console.reply("ok ready"), "ok ready");
-    console.send("wait 10");
+    console.send("wait 5");
     EXPECT_TRUE(console.reply("ok wait").starts_with("ok wait frames="));
 
     const std::regex reply_form("ok edges frames=([0-9]+) size=([0-9]+x[0-9]+) band=([0-9]+) left_mean=[0-9.]+ "

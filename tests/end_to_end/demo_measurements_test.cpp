@@ -35,7 +35,7 @@ TEST(DemoMeasurements, FrameTimeRecordingAndCanaryOverTheDemo) {
     EXPECT_EQ(console.reply("err ftime"), "err ftime not running");
     console.send("ftime start");
     EXPECT_EQ(console.reply("ok ftime"), "ok ftime started");
-    console.send("wait 120");
+    console.send("wait 60");
     EXPECT_TRUE(console.reply("ok wait").starts_with("ok wait frames="));
     console.send("ftime stop " + csv.string());
     const std::string report = console.reply("ok ftime");
@@ -91,7 +91,7 @@ TEST(DemoMeasurements, LatencyOfAPressThatMovesTheMenuCursor) {
                      "--dump-dir", dumps.string(), "--present-dump-every", "60"},
                     {{"VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation"}});
     EXPECT_EQ(console.reply("ok ready"), "ok ready");
-    console.send("wait 30");
+    console.send("wait 15");
     EXPECT_TRUE(console.reply("ok wait").starts_with("ok wait frames="));
     console.send("latency A");
     const std::string reply = console.reply("");

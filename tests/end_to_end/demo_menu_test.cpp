@@ -141,7 +141,7 @@ TEST_F(DemoMenu, EscapeOpensThePanelKeysStayFromTheGameAndEscapeClosesIt) {
 
     // Space is bound to A and C-down; while the menu is open the game reads nothing.
     key("keydown", "space");
-    console.send("wait 30");
+    console.send("wait 15");
     console.reply("ok wait");
     console.send("peek " + last_buttons);
     EXPECT_EQ(console.reply("ok peek"), "ok peek " + last_buttons + " 00000000");

@@ -52,11 +52,11 @@ TEST_F(DemoRun, ARideRecordedWhileTheConsolePressesButtonsPlaysTheSameReadsBack)
     for (const char* button : {"a", "b", "start"}) {
         recording.send(std::string("vpad button ") + button + " 1");
         recording.reply("ok vpad button");
-        frame += 20;
+        frame += 10;
         ASSERT_TRUE(after_frames(recording, frame).has_value());
         recording.send(std::string("vpad button ") + button + " 0");
         recording.reply("ok vpad button");
-        frame += 20;
+        frame += 10;
         ASSERT_TRUE(after_frames(recording, frame).has_value());
     }
     recording.send("vpad axis leftx 16000");

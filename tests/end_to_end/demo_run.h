@@ -88,7 +88,7 @@ protected:
     }
 
     // Every check of the game passed, and every frame of its loop read the controllers, ran one
-    // graphics task and waited for one retrace; an audio task runs in a frame unless the audio
+    // graphics task and waited for one retrace message; an audio task runs in a frame unless the audio
     // queue is full. How many frames a run gets depends on the machine; that each one did all of
     // its work does not.
     static void expect_demo_passed(const fs::path& settings, unsigned boots) {

@@ -79,7 +79,7 @@ TEST_F(DemoRun, AFreshFolderTakesInTheRomBuildsTheLibraryRunsTheGameAndTheNextSt
     const ProgramRun first = play(
         settings, {"--rom", demo_rom.string(), "--press", "1.5:A:10", "--wav", wav.string(), "--verbose"}, 1,
         [](const DemoResults& r) {
-            return checks_done(r) && r.buttons == 0 && (r.press_first_ms != 0 || r.frames >= 1200);
+            return checks_done(r) && r.buttons == 0 && (r.press_first_ms != 0 || r.frames >= 600);
         });
     ASSERT_EQ(first.status, 0) << first.out << first.err;
     EXPECT_NE(first.out.find("[ui] page building: "), std::string::npos) << "the window shows the build";
@@ -224,7 +224,7 @@ TEST_F(DemoRun, TheViewGetsTheScaledFarPlaneAndWideCullPlanes) {
 // The cheats on the demo's own routines. With unlock_levels the course-select hook opens every course
 // the cursor reaches up to the ninth (the tenth keeps the game's lock); without it the first three are
 // open. The game's own cheat flags read 1 while their cheats are on. The cursor walks all ten courses
-// within 60 frames after the logos' 60.
+// within 30 frames (a second) after the logos' 30.
 TEST_F(DemoRun, CheatsOpenTheCoursesAndHoldTheGamesOwnFlags) {
     const fs::path settings = temp_.path() / "settings";
     struct Case {
@@ -242,7 +242,7 @@ TEST_F(DemoRun, CheatsOpenTheCoursesAndHoldTheGamesOwnFlags) {
         words.insert(words.end(), c.words.begin(), c.words.end());
         SCOPED_TRACE(testing::PrintToString(words));
         const ProgramRun result =
-            play(settings, words, ++boots, [](const DemoResults& r) { return checks_done(r) && r.frames >= 130; });
+            play(settings, words, ++boots, [](const DemoResults& r) { return checks_done(r) && r.frames >= 65; });
         ASSERT_EQ(result.status, 0) << result.out << result.err;
         expect_demo_passed(settings, boots);
         const DemoResults results = results_of(settings);

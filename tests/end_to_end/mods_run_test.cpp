@@ -151,7 +151,7 @@ TEST_F(DemoRun, TranslatedModsHookTheFrameRoutineAndTheirEventReachesTheListener
     prepare(settings, words, environment);
     demo_test::Console console(ZANTH_PROGRAM, words, environment);
     ASSERT_EQ(console.reply("ok ready"), "ok ready");
-    console.send("wait 30");
+    console.send("wait 15");
     ASSERT_TRUE(console.reply("ok wait").starts_with("ok wait frames="));
 
     constexpr std::size_t record_words = sizeof(DemoResults) / 4;

@@ -1,7 +1,7 @@
 // The transform scan over the demo game's own frame, built by the game's list builder compiled for the
 // host: the scan follows the frame's segment, its call into the sub-list and its branch to the tail,
-// and finds both projections, the view with the shaded triangles and the pushed offset with the textured
-// triangle.
+// and finds its projections, the view with the shaded triangles, the pushed offset with the textured
+// triangle and the moving square's model matrix.
 #include "gfx/ids_scan.h"
 #include "tests/demo/demo_lists.h"
 #include "tests/gfx/kit/hook_kit.h"
@@ -24,8 +24,9 @@ TEST(DemoFrameScan, FollowsTheCallAndTheBranchAndFindsBothTransforms) {
     // tail's two.
     EXPECT_EQ(scan.commands, count + 7 + 7 + 2 - 1);
 
-    // The perspective projection that the fog follows, then the orthographic one the frame draws with.
-    ASSERT_EQ(scan.projection_count, 2);
+    // The perspective projection that the fog follows, then the orthographic one the frame draws with,
+    // loaded again for the square.
+    ASSERT_EQ(scan.projection_count, 3);
     EXPECT_EQ(scan.projections[0].matrix_address, at.scene + offsetof(DemoScene, fog_projection));
     EXPECT_FLOAT_EQ(scan.projections[0].matrix[11], -99.0f / 64.0f);
     EXPECT_EQ(scan.projections[1].matrix_address, at.projection);
@@ -34,9 +35,10 @@ TEST(DemoFrameScan, FollowsTheCallAndTheBranchAndFindsBothTransforms) {
     EXPECT_FLOAT_EQ(scan.projections[1].matrix[5], 546.0f / 65536.0f);    // 1/120
     EXPECT_FLOAT_EQ(scan.projections[1].matrix[10], -6553.0f / 65536.0f); // -2/20
     EXPECT_FLOAT_EQ(scan.projections[1].matrix[15], 1.0f);
+    EXPECT_EQ(scan.projections[2].matrix_address, at.projection);
 
-    ASSERT_EQ(scan.modelview_commands.size(), 2u);
-    ASSERT_EQ(scan.transforms.size(), 2u);
+    ASSERT_EQ(scan.modelview_commands.size(), 3u);
+    ASSERT_EQ(scan.transforms.size(), 3u);
     const zanth::ids::Transform& view = scan.transforms[0];
     EXPECT_EQ(view.matrix_address, at.view);
     EXPECT_EQ(view.matrix_params, 2);
@@ -55,6 +57,16 @@ TEST(DemoFrameScan, FollowsTheCallAndTheBranchAndFindsBothTransforms) {
     EXPECT_FLOAT_EQ(offset.translation[0], 80.0f);
     EXPECT_FLOAT_EQ(offset.translation[1], -70.0f);
     EXPECT_FLOAT_EQ(offset.translation[2], 0.0f);
+
+    // The square at its left end in frame 0, loaded under the orthographic projection loaded again.
+    const zanth::ids::Transform& square = scan.transforms[2];
+    EXPECT_EQ(square.matrix_address, at.square);
+    EXPECT_EQ(square.matrix_params, 2);
+    EXPECT_EQ(square.vertices, 4u);
+    EXPECT_EQ(square.triangles, 2u);
+    EXPECT_EQ(square.projection_address, at.projection);
+    EXPECT_FLOAT_EQ(square.translation[0], -120.0f);
+    EXPECT_FLOAT_EQ(square.translation[1], -100.0f);
 }
 
 } // namespace

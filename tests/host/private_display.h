@@ -13,8 +13,9 @@ namespace zanth_test {
 
 class PrivateDisplay {
 public:
-    PrivateDisplay()
-        : server_("/usr/bin/Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"}) {
+    // `screen` is the screen's width x height x depth.
+    explicit PrivateDisplay(const std::string& screen = "800x600x24")
+        : server_("/usr/bin/Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", screen}) {
         // Xvfb writes its display number once it accepts clients.
         const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         while (server_.running() && std::chrono::steady_clock::now() < limit) {

@@ -99,7 +99,8 @@ struct Point {
 };
 
 // The six shaded vertices; the textured triangle's, pushed (80, -70) away; with the older part, the
-// quad's, 32 ahead of the eye: x' = 0.75 x / 32, y' = y / 32, z' = (64 - 48) / 32 = 0.5.
+// quad's, 32 ahead of the eye: x' = 0.75 x / 32, y' = y / 32, z' = (64 - 48) / 32 = 0.5; last the
+// moving square's corners, 8 either way of (-120, -100) in frame 0.
 std::vector<Point> handComputedPositions(bool olderPart) {
     std::vector<Point> screen = {
         {orthoX(-60), orthoY(-50), viewportZ}, {orthoX(60), orthoY(-50), viewportZ},
@@ -114,6 +115,10 @@ std::vector<Point> handComputedPositions(bool olderPart) {
                                      {220, 60, 1.5f * viewportZ},
                                      {100, 60, 1.5f * viewportZ}});
     }
+    screen.insert(screen.end(), {{orthoX(-128), orthoY(-108), viewportZ},
+                                 {orthoX(-112), orthoY(-108), viewportZ},
+                                 {orthoX(-112), orthoY(-92), viewportZ},
+                                 {orthoX(-128), orthoY(-92), viewportZ}});
     return screen;
 }
 
@@ -146,13 +151,14 @@ TEST_F(DemoFrameWalk, SwitchesToTheOlderEncodingAndBackAndDrawsWhatTheListsSay) 
     // marker, the bar; the depth clear went to the depth image's pair); the shaded triangles and, after
     // the texture load, the sub-list's textured triangle under the orthographic projection; the texture
     // rectangle; the split-screen part's two triangles; the menu cursor's bar; the extended part's
-    // aligned fill rectangle; the older part's quad under its perspective projection.
+    // aligned fill rectangle; the older part's quad under its perspective projection; the moving square
+    // in flat primitive colour under the orthographic projection again.
     // Geometry modes: F3DEX2's clipping bit (set at reset) with shade and smooth shading, culling
-    // cleared; then F3DEX's shade and smooth shading.
+    // cleared; then F3DEX's shade and smooth shading, which the square is drawn with too.
     constexpr uint32_t rect = Lumara::Projection::Rectangle, ortho = Lumara::Projection::Orthographic,
                        perspective = Lumara::Projection::Perspective;
     constexpr uint32_t shadeL = 0xFCFFFFFF, shadeH = 0xFFFE793C, texelPrimL = 0xFC119623,
-                       texelPrimH = 0xFF2FFFFF;
+                       texelPrimH = 0xFF2FFFFF, primL = 0xFCFFFFFF, primH = 0xFFFDF6FB;
     const std::vector<Call> expected = {
         {rect, 2, 0, 0, 0x800000},
         {rect, 2, 0, 0, 0x800000},
@@ -168,6 +174,7 @@ TEST_F(DemoFrameWalk, SwitchesToTheOlderEncodingAndBackAndDrawsWhatTheListsSay) 
         {rect, 2, texelPrimL, texelPrimH, 0xA00004},
         {rect, 2, texelPrimL, texelPrimH, 0xA00004},
         {perspective, 2, texelPrimL, texelPrimH, 0x204},
+        {ortho, 2, primL, primH, 0x204},
     };
     const Lumara::FramebufferPair& pair = handedOverPair();
     std::vector<const Lumara::DrawCall*> calls;
@@ -179,7 +186,7 @@ TEST_F(DemoFrameWalk, SwitchesToTheOlderEncodingAndBackAndDrawsWhatTheListsSay) 
             callKinds.push_back(pair.projections[p].type);
         }
     }
-    EXPECT_EQ(kinds, (std::vector<uint32_t>{rect, ortho, rect, ortho, rect, perspective}));
+    EXPECT_EQ(kinds, (std::vector<uint32_t>{rect, ortho, rect, ortho, rect, perspective, ortho}));
     ASSERT_EQ(calls.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(callKinds[i], expected[i].projection) << "call " << i;
@@ -219,6 +226,10 @@ TEST_F(DemoFrameWalk, SwitchesToTheOlderEncodingAndBackAndDrawsWhatTheListsSay) 
     EXPECT_EQ(calls[6]->minWorldTransformIndex, 1);
     EXPECT_EQ(calls[7]->minWorldTransformIndex, 2);
     EXPECT_EQ(calls[13]->minWorldTransformIndex, 3);
+    EXPECT_EQ(calls[14]->minWorldTransformIndex, 4);
+    EXPECT_FLOAT_EQ(calls[14]->primColor[0], 1.0f);
+    EXPECT_FLOAT_EQ(calls[14]->primColor[1], 0.0f);
+    EXPECT_FLOAT_EQ(calls[14]->primColor[2], 1.0f);
 
     expectPositions(handedOver(), handComputedPositions(true));
 }
@@ -230,13 +241,14 @@ TEST_F(DemoFrameWalk, TheGamesOwnFrameStaysInTheNewerEncoding) {
     runTask(at);
     EXPECT_EQ(builds, std::vector<std::string>{"F3DEX2.fifo 2.08"});
     const Lumara::FramebufferPair& pair = handedOverPair();
-    ASSERT_EQ(pair.projectionCount, 5u);
+    ASSERT_EQ(pair.projectionCount, 6u);
     EXPECT_EQ(pair.projections[2].type, Lumara::Projection::Rectangle) << "the texture rectangle";
     EXPECT_EQ(pair.projections[3].type, Lumara::Projection::Orthographic) << "the split-screen part";
     EXPECT_EQ(pair.projections[4].type, Lumara::Projection::Rectangle)
-        << "the menu cursor and the extended part come last";
-    EXPECT_EQ(pair.drawCallCount, 13u);
-    EXPECT_EQ(handedOver().screenPositions.size(), 9u);
+        << "the menu cursor and the extended part";
+    EXPECT_EQ(pair.projections[5].type, Lumara::Projection::Orthographic) << "the square comes last";
+    EXPECT_EQ(pair.drawCallCount, 14u);
+    EXPECT_EQ(handedOver().screenPositions.size(), 13u);
 }
 
 // The support check writes 1 into the scene's word the game copies into its results; the list switches
@@ -297,9 +309,9 @@ TEST_F(DemoFrameWalk, TwoFramesWithScreenUpdatesHandOffTwoWorkloadsAndOnePresent
     // Both frames drew the vertices worked out by hand.
     expectPositions(first, handComputedPositions(false));
     expectPositions(second, handComputedPositions(false));
-    // The thirteen draw calls of the colour image and the depth clear.
-    EXPECT_EQ(second.shaderDescriptions.size(), 14u);
-    EXPECT_EQ(second.materials.size(), 14u);
+    // The fourteen draw calls of the colour image and the depth clear.
+    EXPECT_EQ(second.shaderDescriptions.size(), 15u);
+    EXPECT_EQ(second.materials.size(), 15u);
 }
 
 TEST_F(DemoFrameWalk, TwoDimensionalPartDrawsItsBackgroundsAndLoadsItsObjectTexture) {

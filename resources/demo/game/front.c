@@ -4,10 +4,10 @@
  * in the results. */
 #include "game.h"
 
-#define LOGO_FRAMES 60
-#define NOTICE_LAST_FRAME 180
+#define LOGO_FRAMES 30
+#define NOTICE_LAST_FRAME 90
 #define COURSES 10
-#define FRAMES_PER_COURSE 6 /* the cursor walks every course once a second */
+#define FRAMES_PER_COURSE 3 /* the cursor walks every course once a second */
 #define CHANNELS 4
 #define BUTTON_B 0x4000u
 #define DPAD_BUTTONS 0x0F00u

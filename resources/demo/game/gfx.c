@@ -3,17 +3,23 @@
  * and a textured triangle and rectangle, and the host's extended commands; every fourth
  * second a two-player frame. After the task the words the host may have edited and the
  * extended commands' support word go to the results. The frame then waits
- * for a retrace and is shown. */
+ * for its retrace message, which the video interface posts every second retrace (the game
+ * runs at 30 frames a second), and is shown. */
 #include "game.h"
 #include "gfx_list.h"
 #include "layout.h"
 
 #define RETRACE_MSG ((OSMesg)0x5649)
+/* Retraces per frame: 30 frames a second. */
+#define RETRACES_PER_FRAME 2
 /* A frame's display-list buffer: the frame's list, then room for the heavy frame's objects. */
 #define DL_BUF_COMMANDS 3072u
 /* Once every 8 seconds one frame draws this many objects, each under a matrix of its own. */
 #define HEAVY_OBJECTS 700u
-#define HEAVY_PERIOD 480u
+#define HEAVY_PERIOD 240u
+#define HEAVY_FRAME 30u
+/* Frames a second, and every fourth second is a two-player frame. */
+#define FRAMES_PER_SECOND 30u
 
 extern u32 gDlBufSize;
 extern Gfx* gDlBufs[2];
@@ -62,7 +68,7 @@ void gfx_init(void) {
     gDlBufs[1] = dl_storage[1];
     osCreateMesgQueue(&vi_queue, vi_buf, 2);
     osViSetMode((void*)vi_mode_ntsc_lan1);
-    osViSetEvent(&vi_queue, RETRACE_MSG, 1);
+    osViSetEvent(&vi_queue, RETRACE_MSG, RETRACES_PER_FRAME);
     osViBlack(0);
     demo_ucode_segment(gfx_ucode_text, sizeof gfx_ucode_text, DEMO_F3DEX2_TEXT_NAME);
     demo_ucode_segment(gfx_ucode_data, sizeof gfx_ucode_data, DEMO_F3DEX2_DATA_NAME);
@@ -126,11 +132,13 @@ void gfx_frame(u32 frame) {
     frame_matrices = 0;
     Mtx* proj = frame_matrix();
     Mtx* view = frame_matrix();
+    Mtx* square = frame_matrix();
     s32 rot[16];
     demo_projection(proj);
     Cop2_RotLoad(rot, (s32)(frame * 3));
     demo_matrix(view, rot);
-    u32 heavy = frame % HEAVY_PERIOD == 60u ? heavy_objects(dl + DEMO_FRAME_LIST_MAX, rot) : 0;
+    demo_square_matrix(square, frame);
+    u32 heavy = frame % HEAVY_PERIOD == HEAVY_FRAME ? heavy_objects(dl + DEMO_FRAME_LIST_MAX, rot) : 0;
 
     demo_cursor_list(&scene, g_cursor_row);
     args.scene = osVirtualToPhysical(&scene);
@@ -140,7 +148,8 @@ void gfx_frame(u32 frame) {
     args.bar = 16 + (frame % 256);
     args.extra_list = heavy != 0 ? osVirtualToPhysical(dl + DEMO_FRAME_LIST_MAX) : 0;
     args.depth_image = osVirtualToPhysical((void*)DEMO_ZB_ADDR);
-    args.two_player = (frame / 60u) % 4u == 3u;
+    args.two_player = (frame / FRAMES_PER_SECOND) % 4u == 3u;
+    args.square = osVirtualToPhysical(square);
     u32 commands = demo_frame_list(dl, &args);
     /* The heavy frame's call of its objects is not part of the frame list the tests know. */
     if (heavy == 0) r->gfx_commands = commands;

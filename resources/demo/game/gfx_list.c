@@ -7,7 +7,8 @@
  * bottom-right corner under a whole-image scissor, the
  * host's extended commands (a support check, then with them enabled an aligned fill
  * rectangle between pushes and pops of the scissor and the combiner, a texture-coordinate
- * wrap, and off again) after a call of the scene's gold menu-cursor bar, and a branch to
+ * wrap, and off again) after a call of the scene's gold menu-cursor bar, last a flat magenta
+ * square moved by its own model matrix under the orthographic projection, and a branch to
  * the tail that ends the frame. Calls nothing of
  * the console's: the host's tests build these lists too. */
 #include "gfx_list.h"
@@ -113,6 +114,18 @@ static Gfx* extended_part(Gfx* p) {
     return marked_no_op(p, EXT_DISABLE, 0);
 }
 
+/* The square last of all, so that nothing the frame draws covers it: flat primitive colour
+ * under the orthographic projection, placed by its own model matrix. */
+static Gfx* square_part(Gfx* p, const DemoFrameArgs* a) {
+    p = combine(p, G_CCMUX_0_AB, G_CCMUX_0_AB, G_CCMUX_0_C, G_CCMUX_PRIMITIVE, G_ACMUX_0, G_ACMUX_0, G_ACMUX_0,
+                G_ACMUX_PRIMITIVE);
+    p = cmd(p, G_SETPRIMCOLOR << 24, DEMO_SQUARE_COLOR);
+    p = matrix(p, a->projection, G_MTX_PROJECTION | G_MTX_LOAD | G_MTX_NOPUSH);
+    p = matrix(p, a->square, G_MTX_MODELVIEW | G_MTX_LOAD | G_MTX_NOPUSH);
+    p = vertices(p, SCENE(square), 4);
+    return cmd(p, G_TRI2 << 24 | triangle(0, 1, 2), triangle(0, 2, 3));
+}
+
 static void sub_list(Gfx* p) {
     p = texture(p, 1);
     p = matrix(p, SCENE(offset), G_MTX_MODELVIEW | G_MTX_MUL | G_MTX_PUSH);
@@ -174,6 +187,12 @@ void demo_scene_init(DemoScene* s) {
     demo_matrix(&s->fog_projection, fog);
     for (u32 i = 0; i < 6; i++) s->shaded[i] = shaded[i];
     for (u32 i = 0; i < 3; i++) s->textured[i] = textured[i];
+    static const s16 corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (u32 i = 0; i < 4; i++) {
+        const s16 x = (s16)(corners[i][0] * DEMO_SQUARE_SIZE / 2), y = (s16)(corners[i][1] * DEMO_SQUARE_SIZE / 2);
+        const Vtx corner = {x, y, 0, 0, 0, 0, 0xFF, 0, 0xFF, 0xFF};
+        s->square[i] = corner;
+    }
 
     /* Four 8 x 8 quadrants: red and green above, blue and grey below. */
     static const u16 quadrants[4] = {
@@ -280,6 +299,7 @@ u32 demo_frame_list(Gfx* list, const DemoFrameArgs* a) {
     p = display_list(p, SCENE(cursor), 0);
     p = extended_part(p);
     if (a->extra_list != 0) p = display_list(p, a->extra_list, 0);
+    p = square_part(p, a);
     p = display_list(p, SCENE(tail), 1);
     return (u32)(p - list);
 }
@@ -297,6 +317,18 @@ void demo_projection(Mtx* m) {
     f[5] = 0x10000 / 120;
     f[10] = -0x20000 / 20;
     f[15] = 0x10000;
+    demo_matrix(m, f);
+}
+
+void demo_square_matrix(Mtx* m, u32 frame) {
+    const u32 steps = 2u * DEMO_SQUARE_REACH / DEMO_SQUARE_STEP;
+    const u32 k = frame % (2u * steps);
+    const s32 x = k <= steps ? (s32)(k * DEMO_SQUARE_STEP) - DEMO_SQUARE_REACH
+                             : DEMO_SQUARE_REACH - (s32)((k - steps) * DEMO_SQUARE_STEP);
+    s32 f[16] = {0};
+    f[0] = f[5] = f[10] = f[15] = 0x10000;
+    f[12] = x * 0x10000;
+    f[13] = DEMO_SQUARE_Y * 0x10000;
     demo_matrix(m, f);
 }
 

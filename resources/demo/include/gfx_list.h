@@ -23,7 +23,7 @@
 
 /* The segment that names the scene block in the frame's lists. */
 #define DEMO_SCENE_SEGMENT 1u
-#define DEMO_FRAME_LIST_MAX 80u
+#define DEMO_FRAME_LIST_MAX 96u
 #define DEMO_SUB_LIST_MAX 8u
 #define DEMO_TAIL_LIST_MAX 2u
 #define DEMO_TEXTURE_SIZE 16u
@@ -70,12 +70,21 @@
 #define DEMO_CURSOR_STEP 12u
 #define DEMO_CURSOR_ROWS 6u
 #define DEMO_CURSOR_LIST_MAX 7u
+/* The moving square the frame draws last: DEMO_SQUARE_SIZE units on a side under the orthographic
+ * projection (a unit is a pixel, the origin the image's centre, y up), its centre at y
+ * DEMO_SQUARE_Y and moved by its model matrix DEMO_SQUARE_STEP units right per frame from x
+ * -DEMO_SQUARE_REACH to DEMO_SQUARE_REACH and back, in flat DEMO_SQUARE_COLOR. */
+#define DEMO_SQUARE_SIZE 16
+#define DEMO_SQUARE_Y (-100)
+#define DEMO_SQUARE_STEP 4
+#define DEMO_SQUARE_REACH 120
+#define DEMO_SQUARE_COLOR 0xFF00FFFFu
 
 /* What the frame's lists read besides the two matrices of the frame, in one block that
  * segment DEMO_SCENE_SEGMENT names: the viewport, the shaded and the textured vertices,
  * a 16 x 16 RGBA16 texture, the textured triangle's offset, the sub-list the frame calls
  * (the textured triangle, its matrix pushed and popped) and the tail it branches to
- * (the full sync), and the menu cursor's list. The same every frame but for `ext_support`, the
+ * (the full sync), the menu cursor's list and the moving square's corners. The same every frame but for `ext_support`, the
  * word the extended commands' support check writes 1 into (the game clears it before each task),
  * and the cursor's rectangle, which the game writes before each task. */
 typedef struct DemoScene {
@@ -89,6 +98,7 @@ typedef struct DemoScene {
     Gfx cursor[DEMO_CURSOR_LIST_MAX];
     Mtx fog_projection; /* a perspective projection (near 1, far 100) the fog follows */
     Vp halves[2];       /* the left and right half viewports of a two-player frame */
+    Vtx square[4];
     u32 ext_support;
 } __attribute__((aligned(16))) DemoScene;
 
@@ -102,6 +112,7 @@ typedef struct DemoFrameArgs {
     u32 extra_list;  /* a list the frame calls before its end, 0 for none */
     u32 depth_image; /* the depth buffer: 320 x 240, 16-bit */
     u32 two_player;  /* 1: the split-screen part draws under the half viewports */
+    u32 square;      /* the moving square's model matrix (demo_square_matrix) */
 } DemoFrameArgs;
 
 void demo_scene_init(DemoScene* scene);
@@ -114,6 +125,9 @@ u32 demo_frame_list(Gfx* list, const DemoFrameArgs* args);
 
 /* Orthographic projection of x in [-160, 160], y in [-120, 120], z in [-10, 10]. */
 void demo_projection(Mtx* m);
+
+/* The moving square's model matrix in frame `frame`. */
+void demo_square_matrix(Mtx* m, u32 frame);
 
 /* A matrix from its sixteen s15.16 elements, row by row. */
 void demo_matrix(Mtx* m, const s32 fixed[16]);

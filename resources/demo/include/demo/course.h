@@ -11,11 +11,11 @@
 /* Items of a course; the last third lie beyond the game's far distance. */
 #define DEMO_COURSE_ITEMS 96u
 #define DEMO_COURSE_FAR_ITEMS 32u
-/* A new course begins every this many frames (10 seconds at the console's 60 frames a second):
+/* A new course begins every this many frames (10 seconds at the game's 30 frames a second):
  * counted in frames, so that a course holds the same controller reads however fast a host runs. */
-#define DEMO_COURSE_FRAMES 600u
+#define DEMO_COURSE_FRAMES 300u
 /* Port-0 reads hashed per course. */
-#define DEMO_COURSE_READS 300u
+#define DEMO_COURSE_READS 150u
 
 typedef struct DemoCourse {
     unsigned int magic;           /* DEMO_COURSE_MAGIC once the game has started */
