@@ -1,0 +1,129 @@
+// Interpolated frames as the window shows them, read from the demo's magenta square (0xFF00FF, 16 x
+// 16, its centre at game pixel (160 + x, 220), x running between -120 and 120 by 4 per game frame):
+// the game runs at 30 frames a second and the renderer presents 60, so every second present is
+// interpolated and sits halfway between two game frames.
+#include "demo_console.h"
+#include "tests/firstrun/run_tool.h"
+#include "tests/host/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using demo_test::Console;
+
+const fs::path demo_rom = fs::path(ZANTH_BINARY_DIR) / "demo" / "demo-us-1.1.z64";
+
+// The square's bounding box in an image, in its pixels; none when the image shows no magenta.
+struct Box {
+    double width = 0, height = 0, x = 0, y = 0;
+    double centre_x() const { return x + width / 2; }
+    double centre_y() const { return y + height / 2; }
+};
+
+std::optional<Box> magenta_box(const fs::path& image) {
+    const fixtures::ToolRun run =
+        fixtures::run_tool({"convert", image.string(), "-alpha", "off", "-fuzz", "3%", "-fill", "black", "+opaque",
+                            "#FF00FF", "-trim", "-format", "%w %h %X %Y", "info:"});
+    Box box;
+    if (run.status != 0 || std::sscanf(run.out.c_str(), "%lf %lf %lf %lf", &box.width, &box.height, &box.x, &box.y) != 4)
+        return std::nullopt;
+    // An image without the colour trims to a single black pixel.
+    if (box.width < 2 || box.height < 2) return std::nullopt;
+    return box;
+}
+
+// graphics.cfg in a fresh settings folder, with `lines` over the defaults.
+void write_graphics(const fs::path& settings, const std::string& lines) {
+    fs::create_directories(settings);
+    std::ofstream(settings / "graphics.cfg") << "cfg_rev=3\n" << lines;
+}
+
+// The present captures of `folder` by present number.
+std::map<long, fs::path> dumps_by_present(const fs::path& folder) {
+    std::map<long, fs::path> dumps;
+    const std::regex form("present_([0-9]{6})_[0-9]+x[0-9]+\\.png");
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        std::smatch found;
+        const std::string name = entry.path().filename().string();
+        if (std::regex_match(name, found, form)) dumps[std::stol(found[1])] = entry.path();
+    }
+    return dumps;
+}
+
+class DemoInterpolationFrames : public testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display (tools/test.sh runs the tests under Xvfb)";
+        if (!fs::exists(demo_rom)) GTEST_SKIP() << "the demo ROMs are not built";
+    }
+
+    // Runs the game until its frames come steadily, then captures every present over `frames` game
+    // frames; the captures by present number.
+    std::map<long, fs::path> capture_presents(int frames) {
+        const fs::path shots = temp_.path() / "shots";
+        Console console(ZANTH_PROGRAM,
+                        {"--config", settings_.string(), "--no-ui", "--control", "--no-keyboard", "--rom",
+                         demo_rom.string()},
+                        {{"VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation"}});
+        EXPECT_EQ(console.reply("ok ready"), "ok ready");
+        console.send("wait 20");
+        EXPECT_TRUE(console.reply("ok wait").starts_with("ok wait frames="));
+        console.send("pcap 1 " + shots.string());
+        EXPECT_TRUE(console.reply("ok pcap").starts_with("ok pcap every=1 "));
+        console.send("wait " + std::to_string(frames));
+        EXPECT_TRUE(console.reply("ok wait").starts_with("ok wait frames="));
+        console.send("pcap 0");
+        EXPECT_TRUE(console.reply("ok pcap").starts_with("ok pcap every=0 "));
+        console.send("quit");
+        const zanth_test::ProgramRun run = console.wait();
+        EXPECT_EQ(run.status, 0) << run.err;
+        for (const std::string* text : {&run.out, &run.err})
+            EXPECT_EQ(text->find("Validation Error"), std::string::npos) << *text;
+        return dumps_by_present(shots);
+    }
+
+    zanth_test::TempFolder temp_;
+    fs::path settings_ = temp_.path() / "settings";
+};
+
+TEST_F(DemoInterpolationFrames, InterpolatedPresentsSitHalfwayBetweenGameFrames) {
+    write_graphics(settings_, "refresh=60\n");
+    const std::map<long, fs::path> dumps = capture_presents(30);
+    ASSERT_FALSE(dumps.empty());
+    // The square is 16 game pixels tall, whatever the window and the aspect make of a game pixel.
+    // Consecutive presents, each with the square, away from its turns (where it goes back the way it
+    // came and a pair may straddle the turn) must show it 2 game pixels apart on its line. The box's
+    // edges fall on whole window pixels, a third of a game pixel each, so half a game pixel either way
+    // covers the rounding of both boxes. Not every pair can hold: a present the renderer had to drop, a
+    // camera cut (which is not interpolated) or the first frames before the renderer has two game frames to blend show a
+    // step of 0 or 4; so a clear majority of the pairs must hold.
+    int pairs = 0, halfway = 0;
+    std::string steps;
+    for (auto it = dumps.begin(); it != dumps.end(); ++it) {
+        const auto next = std::next(it);
+        if (next == dumps.end() || next->first != it->first + 1) continue;
+        const std::optional<Box> a = magenta_box(it->second), b = magenta_box(next->second);
+        if (!a || !b) continue;
+        const double scale = a->height / 16.0;
+        ++pairs;
+        const double step = std::abs(b->centre_x() - a->centre_x()) / scale;
+        steps += " " + std::to_string(step);
+        if (std::abs(step - 2) <= 0.5 && std::abs(b->centre_y() - a->centre_y()) / scale <= 0.5) ++halfway;
+    }
+    EXPECT_GE(pairs, 20) << "too few consecutive presents with the square (of " << dumps.size() << " dumps)";
+    EXPECT_GE(halfway * 4, pairs * 3) << halfway << " of " << pairs << " pairs 2 game pixels apart; steps:" << steps;
+}
+
+} // namespace
