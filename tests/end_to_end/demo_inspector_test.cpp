@@ -1,8 +1,9 @@
 // The inspector over the running demo, as a developer opens it: with "--developer", F1 pressed on the
 // game's window through the X server shows the focused "Game editor" window over the game's image (the
 // image around it unchanged), a second F1 removes it, and ImGui's settings file is in the renderer's user
-// folder after the close. On the editor's "Debugger" tab, F4 holds the picture still and a second F4 lets
-// it move again, and "View Transform Groups" paints the demo's shaded triangles in their group's colour.
+// folder after the close. On the editor's "Debugger" tab, F4 holds the picture still while the game runs
+// on and a second F4 lets it move again, and "View Transform Groups" paints the demo's shaded triangles
+// in their group's colour.
 #include "demo_console.h"
 #include "demo_run.h"
 #include "tests/host/private_display.h"
@@ -224,7 +225,7 @@ TEST_F(DemoInspector, F4OnTheDebuggerTabHoldsThePictureAndTheGroupViewPaintsTheT
         if (line.starts_with("X=")) left = std::stoi(line.substr(2));
         if (line.starts_with("Y=")) top = std::stoi(line.substr(2));
     }
-    const auto hold = [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
+    const auto hold = [] { std::this_thread::sleep_for(std::chrono::milliseconds(250)); };
     // The button goes down and up with ImGui frames between (it reads the state each frame); then the
     // pointer leaves the editor for the screen's corner over the game.
     const auto click = [&](int x, int y) {
@@ -234,8 +235,8 @@ TEST_F(DemoInspector, F4OnTheDebuggerTabHoldsThePictureAndTheGroupViewPaintsTheT
         hold();
         xdo({"mousemove", "--sync", "799", "599"});
     };
-    // F4 is held across frames too, and let go well before ImGui's key repeat (0.275 s) could toggle
-    // again: a slow frame may miss a press, never count it twice.
+    // F4 is held across frames too, and let go before ImGui's key repeat (after 0.275 s) could toggle
+    // again.
     const auto f4 = [&] {
         xdo({"windowfocus", "--sync", window, "keydown", "F4"});
         hold();
@@ -263,10 +264,10 @@ TEST_F(DemoInspector, F4OnTheDebuggerTabHoldsThePictureAndTheGroupViewPaintsTheT
         std::istringstream(run.err) >> differing;
         return differing;
     };
-    // Presses F4 until the picture is held (or moves), a few times at most.
-    const auto pressF4Until = [&](bool held) {
-        for (int press = 0; press < 3; ++press) {
-            f4();
+    // Looks at the picture a second at a time until it is held still (or moves), ten times at most: a
+    // busy machine may show no new frame in some second, and frames already on their way still come.
+    const auto becomes = [&](bool held) {
+        for (int look = 0; look < 10; ++look) {
             if ((changedInASecond() == 0) == held) return true;
         }
         return false;
@@ -279,8 +280,12 @@ TEST_F(DemoInspector, F4OnTheDebuggerTabHoldsThePictureAndTheGroupViewPaintsTheT
     click(271, 97);
 
     // The shaded triangles turn and the gold bar grows every frame.
-    EXPECT_GT(changedInASecond(), 0) << "the picture stands still without the pause";
-    ASSERT_TRUE(pressF4Until(true)) << "F4 never held the picture";
+    EXPECT_TRUE(becomes(false)) << "the picture stands still without the pause";
+    f4();
+    ASSERT_TRUE(becomes(true)) << "F4 never held the picture";
+    // The game runs on under the held picture: its tasks end at once and it swaps its frames.
+    console.send("wait 1");
+    EXPECT_TRUE(console.reply("ok wait").starts_with("ok wait frames="));
 
     // The id tagging numbers the demo's transforms from 256 in the order of the first frame: the view
     // under which the shaded triangles are drawn is 256. Their draw call takes its group's colour in the
@@ -293,7 +298,8 @@ TEST_F(DemoInspector, F4OnTheDebuggerTabHoldsThePictureAndTheGroupViewPaintsTheT
         await(environment, "root", [&](const Image& image) { return image.count(painted) >= 10000; });
     EXPECT_GE(coloured.count(painted), 10000) << "the triangles never took their group's colour";
 
-    ASSERT_TRUE(pressF4Until(false)) << "F4 never let the picture move again";
+    f4();
+    ASSERT_TRUE(becomes(false)) << "F4 never let the picture move again";
     // The running frames keep the colours.
     EXPECT_GE(await(environment, "root", [&](const Image& image) { return image.count(painted) >= 10000; })
                   .count(painted),
