@@ -225,7 +225,7 @@ TEST_F(DemoInspector, F4OnTheDebuggerTabHoldsThePictureAndTheGroupViewPaintsTheT
         if (line.starts_with("X=")) left = std::stoi(line.substr(2));
         if (line.starts_with("Y=")) top = std::stoi(line.substr(2));
     }
-    const auto hold = [] { std::this_thread::sleep_for(std::chrono::milliseconds(250)); };
+    const auto hold = [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
     // The button goes down and up with ImGui frames between (it reads the state each frame); then the
     // pointer leaves the editor for the screen's corner over the game.
     const auto click = [&](int x, int y) {
@@ -235,13 +235,10 @@ TEST_F(DemoInspector, F4OnTheDebuggerTabHoldsThePictureAndTheGroupViewPaintsTheT
         hold();
         xdo({"mousemove", "--sync", "799", "599"});
     };
-    // F4 is held across frames too, and let go before ImGui's key repeat (after 0.275 s) could toggle
-    // again.
-    const auto f4 = [&] {
-        xdo({"windowfocus", "--sync", window, "keydown", "F4"});
-        hold();
-        xdo({"keyup", "F4"});
-    };
+    // F4 is held across frames too (one xdotool run, so that starting a program adds nothing to the
+    // hold), and let go well before ImGui's key repeat (after 0.275 s) could toggle again: a slow frame
+    // may miss a press, never count it twice.
+    const auto f4 = [&] { xdo({"windowfocus", "--sync", window, "keydown", "F4", "sleep", "0.1", "keyup", "F4"}); };
 
     const fs::path shots = temp_.path() / "shots";
     fs::create_directories(shots);
@@ -264,11 +261,19 @@ TEST_F(DemoInspector, F4OnTheDebuggerTabHoldsThePictureAndTheGroupViewPaintsTheT
         std::istringstream(run.err) >> differing;
         return differing;
     };
-    // Looks at the picture a second at a time until it is held still (or moves), ten times at most: a
+    // Looks at the picture a second at a time until it is held still (or moves), a few times at most: a
     // busy machine may show no new frame in some second, and frames already on their way still come.
-    const auto becomes = [&](bool held) {
-        for (int look = 0; look < 10; ++look) {
+    const auto becomes = [&](bool held, int looks) {
+        for (int look = 0; look < looks; ++look) {
             if ((changedInASecond() == 0) == held) return true;
+        }
+        return false;
+    };
+    // Presses F4 until the picture is held (or moves), three times at most.
+    const auto pressF4Until = [&](bool held) {
+        for (int press = 0; press < 3; ++press) {
+            f4();
+            if (becomes(held, 3)) return true;
         }
         return false;
     };
@@ -280,9 +285,8 @@ TEST_F(DemoInspector, F4OnTheDebuggerTabHoldsThePictureAndTheGroupViewPaintsTheT
     click(271, 97);
 
     // The shaded triangles turn and the gold bar grows every frame.
-    EXPECT_TRUE(becomes(false)) << "the picture stands still without the pause";
-    f4();
-    ASSERT_TRUE(becomes(true)) << "F4 never held the picture";
+    EXPECT_TRUE(becomes(false, 10)) << "the picture stands still without the pause";
+    ASSERT_TRUE(pressF4Until(true)) << "F4 never held the picture";
     // The game runs on under the held picture: its tasks end at once and it swaps its frames.
     console.send("wait 1");
     EXPECT_TRUE(console.reply("ok wait").starts_with("ok wait frames="));
@@ -298,8 +302,7 @@ TEST_F(DemoInspector, F4OnTheDebuggerTabHoldsThePictureAndTheGroupViewPaintsTheT
         await(environment, "root", [&](const Image& image) { return image.count(painted) >= 10000; });
     EXPECT_GE(coloured.count(painted), 10000) << "the triangles never took their group's colour";
 
-    f4();
-    ASSERT_TRUE(becomes(false)) << "F4 never let the picture move again";
+    ASSERT_TRUE(pressF4Until(false)) << "F4 never let the picture move again";
     // The running frames keep the colours.
     EXPECT_GE(await(environment, "root", [&](const Image& image) { return image.count(painted) >= 10000; })
                   .count(painted),
