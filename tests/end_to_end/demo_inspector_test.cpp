@@ -220,10 +220,14 @@ TEST_F(DemoInspector, F4OnTheDebuggerTabHoldsThePictureAndTheGroupViewPaintsTheT
     ASSERT_FALSE(window.empty());
     int left = 0;
     int top = 0;
+    int width = 0;
+    int height = 0;
     std::istringstream geometry(xdo({"getwindowgeometry", "--shell", window}));
     for (std::string line; std::getline(geometry, line);) {
         if (line.starts_with("X=")) left = std::stoi(line.substr(2));
         if (line.starts_with("Y=")) top = std::stoi(line.substr(2));
+        if (line.starts_with("WIDTH=")) width = std::stoi(line.substr(6));
+        if (line.starts_with("HEIGHT=")) height = std::stoi(line.substr(7));
     }
     const auto hold = [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
     // The button goes down and up with ImGui frames between (it reads the state each frame); then the
@@ -291,16 +295,28 @@ TEST_F(DemoInspector, F4OnTheDebuggerTabHoldsThePictureAndTheGroupViewPaintsTheT
     console.send("wait 1");
     EXPECT_TRUE(console.reply("ok wait").starts_with("ok wait frames="));
 
-    // The id tagging numbers the demo's transforms from 256 in the order of the first frame: the view
-    // under which the shaded triangles are drawn is 256. Their draw call takes its group's colour in the
-    // held frame, drawn again with the debugger's settings; the shaded triangles cover at least the
-    // disc of 28 game pixels (84 window pixels) about the picture's centre, right of the editor.
-    const Rgb painted = groupColour(256);
-    EXPECT_EQ(capture(environment, "root").count(painted), 0);
+    // The id tagging numbers the frame's transforms from 256 on, in the order of the first frame; which
+    // of them the shaded triangles' view gets depends on what the frame draws before them. Their draw
+    // call takes that group's colour in the held frame, drawn again with the debugger's settings: the
+    // picture's centre, inside the first shaded triangle however it turns, shows one of those ids'
+    // colours, and so do at least the disc of 28 game pixels (84 window pixels) about it.
+    const int centreX = left + width / 2;
+    const int centreY = top + height / 2;
+    const auto taggedId = [](const Rgb& seen) -> std::int64_t {
+        for (std::uint32_t id = 256; id < 320; ++id) {
+            if (near(seen, groupColour(id))) return id;
+        }
+        return -1;
+    };
+    EXPECT_EQ(taggedId(capture(environment, "root").at(centreX, centreY)), -1);
     click(150, 211);
-    const Image coloured =
-        await(environment, "root", [&](const Image& image) { return image.count(painted) >= 10000; });
-    EXPECT_GE(coloured.count(painted), 10000) << "the triangles never took their group's colour";
+    const Image coloured = await(environment, "root", [&](const Image& image) {
+        return taggedId(image.at(centreX, centreY)) >= 0;
+    });
+    const std::int64_t id = taggedId(coloured.at(centreX, centreY));
+    ASSERT_GE(id, 0) << "the triangles never took a group's colour";
+    const Rgb painted = groupColour(static_cast<std::uint32_t>(id));
+    EXPECT_GE(coloured.count(painted), 10000);
 
     ASSERT_TRUE(pressF4Until(false)) << "F4 never let the picture move again";
     // The running frames keep the colours.
