@@ -1,20 +1,43 @@
+// The Gfx Thread's actions in the order they were pushed, whichever threads pushed them. A queue that
+// serves the producer with the most items first would starve the game's one graphics task behind the
+// VI thread's screen updates whenever those take longer than a retrace (as a paused frame's do).
 #include "runtime/gfx_actions.h"
 
-#include "runtime/lightweight_semaphore.h"
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 
 namespace drovik::events {
 
 namespace {
+
+struct ActionQueue {
+    std::mutex mutex;
+    std::condition_variable pushed;
+    std::deque<GfxAction> actions;
+};
+
 // Never destroyed: producers may push while the process ends.
-BlockingQueue<GfxAction>& actions = *new BlockingQueue<GfxAction>;
+ActionQueue& queue = *new ActionQueue;
+
 } // namespace
 
 void push_gfx_action(const GfxAction& action) {
-    actions.enqueue(action);
+    {
+        std::lock_guard lock(queue.mutex);
+        queue.actions.push_back(action);
+    }
+    queue.pushed.notify_one();
 }
 
 bool wait_gfx_action(GfxAction& action, std::int64_t microseconds) {
-    return actions.wait_dequeue_timed(action, microseconds);
+    std::unique_lock lock(queue.mutex);
+    if (!queue.pushed.wait_for(lock, std::chrono::microseconds(microseconds), [] { return !queue.actions.empty(); }))
+        return false;
+    action = std::move(queue.actions.front());
+    queue.actions.pop_front();
+    return true;
 }
 
 } // namespace drovik::events

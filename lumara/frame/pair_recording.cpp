@@ -317,6 +317,7 @@ void FramebufferRenderer::recordFramebufferPair(const PairParams& p) {
                         compactedCount += 3 * d.triangleCount;
                     }
                 }
+                instruction.scissor = clampScissorToTarget(instruction.scissor);
             }
             list.push_back(static_cast<uint32_t>(instructions_.size()));
             instructions_.push_back(instruction);

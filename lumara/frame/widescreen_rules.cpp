@@ -89,6 +89,10 @@ ferrin::RenderRect clampScissorToViewport(const ferrin::RenderViewport& viewport
     };
 }
 
+ferrin::RenderRect clampScissorToTarget(const ferrin::RenderRect& scissor) {
+    return ferrin::RenderRect{std::max(scissor.left, 0), std::max(scissor.top, 0), scissor.right, scissor.bottom};
+}
+
 bool isScreenHalf(const FixedRect& view, const FixedRect& pairRect) {
     const int64_t tol = tolerance(pairRect);
     const int64_t centre = (int64_t{pairRect.ulx} + pairRect.lrx) / 2;

@@ -32,6 +32,9 @@ ferrin::RenderViewport viewportFromFixedRect(const FixedRect& rect, ResolutionSc
                                              float hScale, float weight, float offset, uint16_t leftOrigin,
                                              uint16_t rightOrigin);
 ferrin::RenderRect clampScissorToViewport(const ferrin::RenderViewport& viewport, const ferrin::RenderRect& scissor);
+// The scissor as the GPU takes it: the compressed or extended edges of a view that reaches past the
+// target's left or top edge stop at that edge (a negative offset is not a valid scissor).
+ferrin::RenderRect clampScissorToTarget(const ferrin::RenderRect& scissor);
 
 // Whether `view` takes up the left or the right half of the pair's drawn area `pairRect` (but not
 // both), at least three quarters of its height tall.

@@ -132,7 +132,7 @@ add_custom_target(demo_roms ALL DEPENDS ${ZANTH_DEMO_ROMS})
 # The display-list builder built for the host as well: the tests build the game's lists
 # and the older-encoding and two-dimensional parts with it, and demo_ucode_segments writes the microcode
 # segments (in <build>/demo/ucode) whose digests the signature data holds.
-add_library(demo_gfx_native STATIC ${_demo}/game/gfx_list.c ${_demo}/host/f3dex_part.c ${_demo}/host/s2dex2_part.c)
+add_library(demo_gfx_native STATIC ${_demo}/game/gfx_list.c ${_demo}/game/scene.c ${_demo}/host/f3dex_part.c ${_demo}/host/s2dex2_part.c)
 target_include_directories(demo_gfx_native PUBLIC ${_demo}/include)
 target_compile_options(demo_gfx_native PRIVATE -Wall -Wextra -Wshadow)
 add_executable(demo_ucode_segments ${_demo}/host/ucode_segments.c)

@@ -71,6 +71,7 @@ inline void put(std::uint8_t* rdram, std::uint32_t at, const DemoScene& s) {
     for (std::uint32_t h = 0; h < 2; ++h)
         put(rdram, static_cast<std::uint32_t>(at + offsetof(DemoScene, halves) + sizeof(Vp) * h), s.halves[h]);
     put_all(rdram, at + offsetof(DemoScene, square), s.square);
+    put_all(rdram, at + offsetof(DemoScene, object), s.object);
     vexil::guest::write_u32(rdram, kseg0 | (at + offsetof(DemoScene, ext_support)), s.ext_support);
 }
 
@@ -108,6 +109,7 @@ struct FrameLayout {
     std::uint32_t projection = 0x2'1000;
     std::uint32_t view = 0x2'1040;
     std::uint32_t square = 0x2'1080;
+    std::uint32_t camera = 0x2'2000;
     std::uint32_t color_image = 0x10'0000;
     std::uint32_t depth_image = 0x14'0000;
     std::uint32_t f3dex2_text = 0x3'0000;
@@ -119,7 +121,7 @@ struct FrameLayout {
 };
 
 // The game's first frame (frame 0: the bar 16 pixels wide, the view the identity, the square at its
-// left end) at `at`, with both
+// left end, the scene's camera at the start of its first shot) at `at`, with both
 // microcodes' segments; returns the frame list's length in commands.
 inline std::uint32_t put_frame(std::uint8_t* rdram, const FrameLayout& at) {
     DemoScene scene{};
@@ -133,6 +135,12 @@ inline std::uint32_t put_frame(std::uint8_t* rdram, const FrameLayout& at) {
     put(rdram, at.view, m);
     demo_square_matrix(&m, 0);
     put(rdram, at.square, m);
+    DemoCamera camera{};
+    demo_camera(&camera, 0);
+    put(rdram, at.camera + offsetof(DemoCamera, view_projection), camera.view_projection);
+    for (std::uint32_t k = 0; k < DEMO_SCENE_OBJECTS; ++k)
+        put(rdram, static_cast<std::uint32_t>(at.camera + offsetof(DemoCamera, objects) + sizeof(Mtx) * k),
+            camera.objects[k]);
     put_segment(rdram, at.f3dex2_text, DEMO_F3DEX2_TEXT_SIZE, DEMO_F3DEX2_TEXT_NAME);
     put_segment(rdram, at.f3dex2_data, DEMO_F3DEX2_DATA_SIZE, DEMO_F3DEX2_DATA_NAME);
     if (at.f3dex_part != 0) {
@@ -146,7 +154,8 @@ inline std::uint32_t put_frame(std::uint8_t* rdram, const FrameLayout& at) {
     }
     Gfx list[DEMO_FRAME_LIST_MAX]{};
     const DemoFrameArgs args{at.scene,      at.color_image, at.projection,  at.view, 16,
-                             at.f3dex_part, at.depth_image, at.two_player, at.square};
+                             at.f3dex_part, at.depth_image, at.two_player, at.square,
+                             at.camera};
     const std::uint32_t count = demo_frame_list(list, &args);
     put_words(rdram, at.list, list, count);
     return count;

@@ -64,11 +64,12 @@ TEST(DemoDlTrace, DumpFramesWritesTheTasksPicturesAndTheSummaryCountsTheList) {
 
     // The demo's frame list by hand (the host's frame edits are off, so the tracer sees the list as the
     // game built it): the depth clear, the clear, two bands, the inset, the marker, the bar and the menu
-    // cursor are eight fill rectangles; a G_TRI1 and a G_TRI2, the sub-list's G_TRI1, one under each of the
-    // two viewports and the square's G_TRI2 make eight triangles; the sub-list's and the cursor's calls and
-    // the branch to the tail are three lists; six matrices (two projections, the view, the sub-list's
-    // offset, the orthographic projection again and the square's model matrix); 6 + 3 + 4 vertices; one
-    // texture image.
+    // cursor are eight fill rectangles, and the overlay's two meters and timer three more; the scene's
+    // eight objects' two G_TRI2s each, a G_TRI1 and a G_TRI2, the sub-list's G_TRI1, one under each of the
+    // two viewports and the square's G_TRI2 make 40 triangles; the sub-list's and the cursor's calls and
+    // the branch to the tail are three lists; 15 matrices (the scene's camera and its objects' eight, two
+    // projections, the view, the sub-list's offset, the orthographic projection again and the square's
+    // model matrix); 8 x 8 + 6 + 3 + 4 vertices; one texture image.
     std::smatch summary;
     ASSERT_TRUE(std::regex_search(run.out, summary, std::regex("\\[dl\\] task 10 ucode 0x[0-9A-F]{8} dl 0x[0-9A-F]{6}: "
                                                                "cmds=[0-9]+ (dls=.*)\n")))
@@ -76,7 +77,7 @@ TEST(DemoDlTrace, DumpFramesWritesTheTasksPicturesAndTheSummaryCountsTheList) {
     const std::string counts = summary[1].str();
     const std::string cimg = counts.substr(counts.find("cimg=0x") + 7, 6);
     EXPECT_TRUE(cimg == "400000" || cimg == "440000") << counts;
-    EXPECT_EQ(counts, "dls=3 mtx=6 vtx=13 tris=8 texrects=1 fillrects=8 loads=1 timgs=1 cimg=0x" + cimg + " w=320");
+    EXPECT_EQ(counts, "dls=3 mtx=15 vtx=77 tris=40 texrects=1 fillrects=11 loads=1 timgs=1 cimg=0x" + cimg + " w=320");
     EXPECT_NE(run.out.find("[dl]   dumped 1 textures + composite ("), std::string::npos) << run.out;
     EXPECT_TRUE(fs::exists(dumps / "task00010_composite2d_320x240.png"));
     EXPECT_TRUE(fs::exists(dumps / ("task00010_rdram_cimg_" + cimg + ".png")));

@@ -1,7 +1,9 @@
 // The inspector over the running demo, as a developer opens it: with "--developer", F1 pressed on the
 // game's window through the X server shows the focused "Game editor" window over the game's image (the
 // image around it unchanged), a second F1 removes it, and ImGui's settings file is in the renderer's user
-// folder after the close.
+// folder after the close. On the editor's "Debugger" tab, F4 holds the picture still while the game runs
+// on and a second F4 lets it move again, and "View Transform Groups" paints the demo's shaded triangles
+// in their group's colour.
 #include "demo_console.h"
 #include "demo_run.h"
 #include "tests/host/private_display.h"
@@ -11,13 +13,16 @@
 
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -110,6 +115,28 @@ protected:
     fs::path local_ = temp_.path() / "local";
 };
 
+// The debugger's colour of a transform group with a tagged id: a generator seeded with the id gives r1,
+// then r2 (the low 24 bits of state = state x 1664525 + 1013904223, over 2^24); the colour is
+// (0.25 + 0.75 r2, 0.25 r1, 0), packed to 8 bits (nearest, a half down), and the window shows it through
+// the video pass's gamma, round(255 (v / 255) ^ 0.45454544).
+Rgb groupColour(std::uint32_t id) {
+    std::uint32_t state = id;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state & 0xFFFFFFu) / 16777216.0f;
+    };
+    const float r1 = next();
+    const float r2 = next();
+    const float colour[3] = {0.25f + 0.75f * r2, 0.25f * r1, 0.0f};
+    Rgb shown{};
+    for (size_t c = 0; c < 3; ++c) {
+        const float scaled = colour[c] * 255.0f;
+        const float packed = std::ceil(scaled - 0.5f);
+        shown[c] = static_cast<int>(std::lround(255.0 * std::pow(packed / 255.0, 0.45454544)));
+    }
+    return shown;
+}
+
 TEST_F(DemoInspector, F1ShowsTheGameEditorOverTheGameAndASecondF1RemovesIt) {
     if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed (tools/setup.sh installs it)";
     const zanth_test::PrivateDisplay display;
@@ -161,6 +188,148 @@ TEST_F(DemoInspector, F1ShowsTheGameEditorOverTheGameAndASecondF1RemovesIt) {
     const zanth_test::ProgramRun run = console.wait();
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_TRUE(fs::exists(local_ / "lumara" / "lumara-imgui.ini")) << run.out << run.err;
+}
+
+// The window lies partly off the 800 x 600 screen (the game's window is bigger); points of the window
+// are clicked at the window's place on the screen, and the screen is what is read back. The editor's
+// places are ImGui's for a window it has no settings for: at (60, 60) of the game's window, a 19-pixel
+// title bar (13-pixel font, 3 pixels above and below) and 8 pixels of padding put the middle of the tab
+// row at y 97, and the tabs "Configuration" and "Textures" (7 pixels a glyph, 4 on either side, 4
+// between tabs) put "Debugger" from x 239 to 303. On that tab the rows are 23 pixels apart from the
+// "Pause (F4)" button's at y 119: "View Transform Groups" is the fifth, its label from x 90.
+TEST_F(DemoInspector, F4OnTheDebuggerTabHoldsThePictureAndTheGroupViewPaintsTheTriangles) {
+    if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed (tools/setup.sh installs it)";
+    const zanth_test::PrivateDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    const std::map<std::string, std::string> environment{{"DISPLAY", display.name()},
+                                                         {"LOCALAPPDATA", local_.string()},
+                                                         {"VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation"}};
+    Console console(ZANTH_PROGRAM, {"--config", settings_.string(), "--no-ui", "--control", "--developer"},
+                    environment);
+    EXPECT_EQ(console.reply("ok ready"), "ok ready");
+    console.send("watch 0x80500018 1");
+    EXPECT_TRUE(console.reply("ok watch").starts_with("ok watch 0x80500018=1 "));
+
+    const auto xdo = [&](const std::vector<std::string>& args) {
+        const zanth_test::ProgramRun run = zanth_test::run_program_at(xdotool, args, environment);
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        return run.out;
+    };
+    std::string window;
+    std::istringstream(xdo({"search", "--sync", "--name", "Orlavel"})) >> window;
+    ASSERT_FALSE(window.empty());
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    std::istringstream geometry(xdo({"getwindowgeometry", "--shell", window}));
+    for (std::string line; std::getline(geometry, line);) {
+        if (line.starts_with("X=")) left = std::stoi(line.substr(2));
+        if (line.starts_with("Y=")) top = std::stoi(line.substr(2));
+        if (line.starts_with("WIDTH=")) width = std::stoi(line.substr(6));
+        if (line.starts_with("HEIGHT=")) height = std::stoi(line.substr(7));
+    }
+    const auto hold = [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
+    // The button goes down and up with ImGui frames between (it reads the state each frame); then the
+    // pointer leaves the editor for the screen's corner over the game.
+    const auto click = [&](int x, int y) {
+        xdo({"mousemove", "--sync", std::to_string(left + x), std::to_string(top + y), "mousedown", "1"});
+        hold();
+        xdo({"mouseup", "1"});
+        hold();
+        xdo({"mousemove", "--sync", "799", "599"});
+    };
+    // F4 is held across frames too (one xdotool run, so that starting a program adds nothing to the
+    // hold), and let go well before ImGui's key repeat (after 0.275 s) could toggle again: a slow frame
+    // may miss a press, never count it twice.
+    const auto f4 = [&] { xdo({"windowfocus", "--sync", window, "keydown", "F4", "sleep", "0.1", "keyup", "F4"}); };
+
+    const fs::path shots = temp_.path() / "shots";
+    fs::create_directories(shots);
+    int taken = 0;
+    const auto screenshot = [&] {
+        const fs::path shot = shots / ("screen-" + std::to_string(taken++) + ".png");
+        const zanth_test::ProgramRun run = zanth_test::run_program_at(
+            "/usr/bin/import", {"-window", "root", "-depth", "8", shot.string()}, environment);
+        EXPECT_EQ(run.status, 0) << run.err;
+        return shot;
+    };
+    // How many pixels of two screenshots a second apart differ, as ImageMagick counts them.
+    const auto changedInASecond = [&] {
+        const fs::path first = screenshot();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const fs::path second = screenshot();
+        const zanth_test::ProgramRun run = zanth_test::run_program_at(
+            "/usr/bin/compare", {"-metric", "AE", first.string(), second.string(), "null:"}, environment);
+        double differing = -1;
+        std::istringstream(run.err) >> differing;
+        return differing;
+    };
+    // Looks at the picture a second at a time until it is held still (or moves), a few times at most: a
+    // busy machine may show no new frame in some second, and frames already on their way still come.
+    const auto becomes = [&](bool held, int looks) {
+        for (int look = 0; look < looks; ++look) {
+            if ((changedInASecond() == 0) == held) return true;
+        }
+        return false;
+    };
+    // Presses F4 until the picture is held (or moves), three times at most.
+    const auto pressF4Until = [&](bool held) {
+        for (int press = 0; press < 3; ++press) {
+            f4();
+            if (becomes(held, 3)) return true;
+        }
+        return false;
+    };
+
+    xdo({"windowfocus", "--sync", window, "key", "F1"});
+    const Image open =
+        await(environment, "root", [](const Image& image) { return image.count(titleActive) >= 2000; });
+    ASSERT_GE(open.count(titleActive), 2000) << "the editor never opened";
+    click(271, 97);
+
+    // The shaded triangles turn and the gold bar grows every frame.
+    EXPECT_TRUE(becomes(false, 10)) << "the picture stands still without the pause";
+    ASSERT_TRUE(pressF4Until(true)) << "F4 never held the picture";
+    // The game runs on under the held picture: its tasks end at once and it swaps its frames.
+    console.send("wait 1");
+    EXPECT_TRUE(console.reply("ok wait").starts_with("ok wait frames="));
+
+    // The id tagging numbers the frame's transforms from 256 on, in the order of the first frame; which
+    // of them the shaded triangles' view gets depends on what the frame draws before them. Their draw
+    // call takes that group's colour in the held frame, drawn again with the debugger's settings: the
+    // picture's centre, inside the first shaded triangle however it turns, shows one of those ids'
+    // colours, and so do at least the disc of 28 game pixels (84 window pixels) about it.
+    const int centreX = left + width / 2;
+    const int centreY = top + height / 2;
+    const auto taggedId = [](const Rgb& seen) -> std::int64_t {
+        for (std::uint32_t id = 256; id < 320; ++id) {
+            if (near(seen, groupColour(id))) return id;
+        }
+        return -1;
+    };
+    EXPECT_EQ(taggedId(capture(environment, "root").at(centreX, centreY)), -1);
+    click(150, 211);
+    const Image coloured = await(environment, "root", [&](const Image& image) {
+        return taggedId(image.at(centreX, centreY)) >= 0;
+    });
+    const std::int64_t id = taggedId(coloured.at(centreX, centreY));
+    ASSERT_GE(id, 0) << "the triangles never took a group's colour";
+    const Rgb painted = groupColour(static_cast<std::uint32_t>(id));
+    EXPECT_GE(coloured.count(painted), 10000);
+
+    ASSERT_TRUE(pressF4Until(false)) << "F4 never let the picture move again";
+    // The running frames keep the colours.
+    EXPECT_GE(await(environment, "root", [&](const Image& image) { return image.count(painted) >= 10000; })
+                  .count(painted),
+              10000);
+
+    console.send("quit");
+    EXPECT_EQ(console.reply("ok quit"), "ok quit");
+    const zanth_test::ProgramRun run = console.wait();
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    for (const std::string* text : {&run.out, &run.err})
+        EXPECT_EQ(text->find("Validation Error"), std::string::npos) << *text;
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <filesystem>
 #include <fstream>
@@ -216,6 +217,38 @@ TEST_F(DebuggerWindow, DrawCallButtonsPromoteAndDumpShaders) {
     ASSERT_TRUE(ui->click("Dump Vertex Shader"));
     EXPECT_EQ(dialog.asked, 3);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 2);
+
+    // Both buttons pressed in one frame: the mouse lets go over "Dump Pixel Shader" while "Dump Vertex
+    // Shader" is activated from the navigation side (ImGui has one mouse, so this is the one way in).
+    // One dialog, and the pixel text goes into its file.
+    ImGuiIO& io = ImGui::GetIO();
+    const auto pixelButton = ui->find("Dump Pixel Shader");
+    const auto vertexButton = ui->find("Dump Vertex Shader");
+    ASSERT_TRUE(pixelButton && vertexButton);
+    io.MousePos = vertexButton->centre();
+    ui->frame();
+    const ImGuiID vertexId = ImGui::GetCurrentContext()->HoveredId;
+    ASSERT_NE(vertexId, 0u);
+    // The activation alone dumps the vertex text: it reaches the button.
+    ui->idle(2);
+    dialog.answers = {folder / "activated.hlsl"};
+    ImGui::ActivateItem(vertexId);
+    ui->frame();
+    EXPECT_EQ(read(folder / "activated.hlsl"), text.vertexText);
+
+    const int asked = dialog.asked;
+    dialog.answers = {folder / "both.hlsl", folder / "second.hlsl"};
+    io.MousePos = pixelButton->centre();
+    ui->frame();
+    io.MouseDown[0] = true;
+    ui->frame();
+    io.MouseDown[0] = false;
+    ImGui::ActivateItem(vertexId);
+    ui->frame();
+    ui->idle(2);
+    EXPECT_EQ(dialog.asked, asked + 1);
+    EXPECT_EQ(read(folder / "both.hlsl"), text.pixelText);
+    EXPECT_FALSE(std::filesystem::exists(folder / "second.hlsl"));
 }
 
 } // namespace

@@ -122,12 +122,22 @@ std::vector<Point> handComputedPositions(bool olderPart) {
     return screen;
 }
 
+// The perspective scene's vertices come first: its eight objects' eight each, which stay in two
+// columns left and right of the middle, clear of what the other checks of the frame read.
+constexpr size_t sceneVertices = 8 * DEMO_SCENE_OBJECTS;
+
 void expectPositions(const Lumara::Workload& w, const std::vector<Point>& screen) {
-    ASSERT_EQ(w.screenPositions.size(), screen.size());
+    ASSERT_EQ(w.screenPositions.size(), sceneVertices + screen.size());
+    for (size_t v = 0; v < sceneVertices; ++v) {
+        const float x = w.screenPositions[v].x, y = w.screenPositions[v].y;
+        EXPECT_TRUE((x >= 16.0f && x <= 89.0f) || (x >= 225.0f && x <= 295.0f)) << "scene vertex " << v << " x " << x;
+        EXPECT_TRUE(y >= 48.0f && y <= 193.0f) << "scene vertex " << v << " y " << y;
+    }
     for (size_t v = 0; v < screen.size(); ++v) {
-        EXPECT_NEAR(w.screenPositions[v].x, screen[v].x, 1e-3f) << "vertex " << v;
-        EXPECT_NEAR(w.screenPositions[v].y, screen[v].y, 1e-3f) << "vertex " << v;
-        EXPECT_NEAR(w.screenPositions[v].z, screen[v].z, 1e-5f) << "vertex " << v;
+        const Lumara::Float4& seen = w.screenPositions[sceneVertices + v];
+        EXPECT_NEAR(seen.x, screen[v].x, 1e-3f) << "vertex " << v;
+        EXPECT_NEAR(seen.y, screen[v].y, 1e-3f) << "vertex " << v;
+        EXPECT_NEAR(seen.z, screen[v].z, 1e-5f) << "vertex " << v;
     }
 }
 
@@ -166,11 +176,15 @@ TEST_F(DemoFrameWalk, SwitchesToTheOlderEncodingAndBackAndDrawsWhatTheListsSay) 
         {rect, 2, 0, 0, 0x800000},
         {rect, 2, 0, 0, 0x800000},
         {rect, 2, 0, 0, 0x800000},
+        {perspective, 32, shadeL, shadeH, 0xA00004},
         {ortho, 3, shadeL, shadeH, 0xA00004},
         {ortho, 1, texelPrimL, texelPrimH, 0xA00004},
         {rect, 2, texelPrimL, texelPrimH, 0xA00004},
         {ortho, 1, texelPrimL, texelPrimH, 0xA00004},
         {ortho, 1, texelPrimL, texelPrimH, 0xA00004},
+        {rect, 2, texelPrimL, texelPrimH, 0xA00004},
+        {rect, 2, texelPrimL, texelPrimH, 0xA00004},
+        {rect, 2, texelPrimL, texelPrimH, 0xA00004},
         {rect, 2, texelPrimL, texelPrimH, 0xA00004},
         {rect, 2, texelPrimL, texelPrimH, 0xA00004},
         {perspective, 2, texelPrimL, texelPrimH, 0x204},
@@ -186,7 +200,7 @@ TEST_F(DemoFrameWalk, SwitchesToTheOlderEncodingAndBackAndDrawsWhatTheListsSay) 
             callKinds.push_back(pair.projections[p].type);
         }
     }
-    EXPECT_EQ(kinds, (std::vector<uint32_t>{rect, ortho, rect, ortho, rect, perspective, ortho}));
+    EXPECT_EQ(kinds, (std::vector<uint32_t>{rect, perspective, ortho, rect, ortho, rect, perspective, ortho}));
     ASSERT_EQ(calls.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(callKinds[i], expected[i].projection) << "call " << i;
@@ -208,28 +222,37 @@ TEST_F(DemoFrameWalk, SwitchesToTheOlderEncodingAndBackAndDrawsWhatTheListsSay) 
     EXPECT_EQ(calls[4]->rect, Lumara::FixedRect(1184, 32, 312 * 4, 92 | 3));
     EXPECT_EQ(calls[5]->fillColor, 0xF609F609u);
     EXPECT_EQ(calls[5]->rect, Lumara::FixedRect(64, 800, 128 | 3, 860 | 3));
-    EXPECT_EQ(calls[8]->rect, Lumara::FixedRect(1216, 896, 1280, 960));
+    EXPECT_EQ(calls[9]->rect, Lumara::FixedRect(1216, 896, 1280, 960));
+    EXPECT_TRUE(calls[9]->textureEnabled);
+    EXPECT_EQ(calls[9]->dsdx, 1 << 10);
+    EXPECT_EQ(calls[9]->dtdy, 1 << 10);
+    EXPECT_FLOAT_EQ(calls[8]->primColor[0], 1.0f);
     EXPECT_TRUE(calls[8]->textureEnabled);
-    EXPECT_EQ(calls[8]->dsdx, 1 << 10);
-    EXPECT_EQ(calls[8]->dtdy, 1 << 10);
-    EXPECT_FLOAT_EQ(calls[7]->primColor[0], 1.0f);
-    EXPECT_TRUE(calls[7]->textureEnabled);
-    EXPECT_FALSE(calls[9]->textureEnabled) << "the sub-list turned the texture off again";
+    EXPECT_FALSE(calls[10]->textureEnabled) << "the sub-list turned the texture off again";
     // The menu cursor's gold bar on its first row, from (100, 96) to (219, 105) inclusive.
-    EXPECT_EQ(calls[11]->fillColor, 0xF609F609u);
-    EXPECT_EQ(calls[11]->rect, Lumara::FixedRect(400, 384, 876 | 3, 420 | 3));
+    EXPECT_EQ(calls[12]->fillColor, 0xF609F609u);
+    EXPECT_EQ(calls[12]->rect, Lumara::FixedRect(400, 384, 876 | 3, 420 | 3));
     // The extended part's fill rectangle, green in fill mode, from (288, 16) to (303, 31) inclusive.
-    EXPECT_EQ(calls[12]->fillColor, 0x27112711u);
-    EXPECT_EQ(calls[12]->rect, Lumara::FixedRect(1152, 64, 1212 | 3, 124 | 3));
-    EXPECT_FALSE(calls[13]->textureEnabled);
+    EXPECT_EQ(calls[13]->fillColor, 0x27112711u);
+    EXPECT_EQ(calls[13]->rect, Lumara::FixedRect(1152, 64, 1212 | 3, 124 | 3));
+    // The overlay in fill mode on lines 36 to 43: the left meter, the right one (its right edge cut at
+    // the inset scissor's) and the timer, each in its colour.
+    EXPECT_EQ(calls[14]->fillColor, 0xFC01FC01u);
+    EXPECT_EQ(calls[14]->rect, Lumara::FixedRect(32, 144, 240 | 3, 172 | 3));
+    EXPECT_EQ(calls[15]->fillColor, 0x063F063Fu);
+    EXPECT_EQ(calls[15]->rect, Lumara::FixedRect(1040, 144, 312 * 4, 172 | 3));
+    EXPECT_EQ(calls[16]->fillColor, 0xC7C1C7C1u);
+    EXPECT_EQ(calls[16]->rect, Lumara::FixedRect(560, 144, 720 | 3, 172 | 3));
+    EXPECT_FALSE(calls[17]->textureEnabled);
     // The shaded triangles, the textured one and the quad each have their world transform.
-    EXPECT_EQ(calls[6]->minWorldTransformIndex, 1);
-    EXPECT_EQ(calls[7]->minWorldTransformIndex, 2);
-    EXPECT_EQ(calls[13]->minWorldTransformIndex, 3);
-    EXPECT_EQ(calls[14]->minWorldTransformIndex, 4);
-    EXPECT_FLOAT_EQ(calls[14]->primColor[0], 1.0f);
-    EXPECT_FLOAT_EQ(calls[14]->primColor[1], 0.0f);
-    EXPECT_FLOAT_EQ(calls[14]->primColor[2], 1.0f);
+    EXPECT_EQ(calls[6]->minWorldTransformIndex, 1) << "the scene's eight objects";
+    EXPECT_EQ(calls[7]->minWorldTransformIndex, 1 + DEMO_SCENE_OBJECTS);
+    EXPECT_EQ(calls[8]->minWorldTransformIndex, 2 + DEMO_SCENE_OBJECTS);
+    EXPECT_EQ(calls[17]->minWorldTransformIndex, 3 + DEMO_SCENE_OBJECTS);
+    EXPECT_EQ(calls[18]->minWorldTransformIndex, 4 + DEMO_SCENE_OBJECTS);
+    EXPECT_FLOAT_EQ(calls[18]->primColor[0], 1.0f);
+    EXPECT_FLOAT_EQ(calls[18]->primColor[1], 0.0f);
+    EXPECT_FLOAT_EQ(calls[18]->primColor[2], 1.0f);
 
     expectPositions(handedOver(), handComputedPositions(true));
 }
@@ -241,14 +264,15 @@ TEST_F(DemoFrameWalk, TheGamesOwnFrameStaysInTheNewerEncoding) {
     runTask(at);
     EXPECT_EQ(builds, std::vector<std::string>{"F3DEX2.fifo 2.08"});
     const Lumara::FramebufferPair& pair = handedOverPair();
-    ASSERT_EQ(pair.projectionCount, 6u);
-    EXPECT_EQ(pair.projections[2].type, Lumara::Projection::Rectangle) << "the texture rectangle";
-    EXPECT_EQ(pair.projections[3].type, Lumara::Projection::Orthographic) << "the split-screen part";
-    EXPECT_EQ(pair.projections[4].type, Lumara::Projection::Rectangle)
-        << "the menu cursor and the extended part";
-    EXPECT_EQ(pair.projections[5].type, Lumara::Projection::Orthographic) << "the square comes last";
-    EXPECT_EQ(pair.drawCallCount, 14u);
-    EXPECT_EQ(handedOver().screenPositions.size(), 13u);
+    ASSERT_EQ(pair.projectionCount, 7u);
+    EXPECT_EQ(pair.projections[1].type, Lumara::Projection::Perspective) << "the scene";
+    EXPECT_EQ(pair.projections[3].type, Lumara::Projection::Rectangle) << "the texture rectangle";
+    EXPECT_EQ(pair.projections[4].type, Lumara::Projection::Orthographic) << "the split-screen part";
+    EXPECT_EQ(pair.projections[5].type, Lumara::Projection::Rectangle)
+        << "the menu cursor, the extended part and the overlay";
+    EXPECT_EQ(pair.projections[6].type, Lumara::Projection::Orthographic) << "the square comes last";
+    EXPECT_EQ(pair.drawCallCount, 18u);
+    EXPECT_EQ(handedOver().screenPositions.size(), sceneVertices + 13u);
 }
 
 // The support check writes 1 into the scene's word the game copies into its results; the list switches
@@ -309,9 +333,9 @@ TEST_F(DemoFrameWalk, TwoFramesWithScreenUpdatesHandOffTwoWorkloadsAndOnePresent
     // Both frames drew the vertices worked out by hand.
     expectPositions(first, handComputedPositions(false));
     expectPositions(second, handComputedPositions(false));
-    // The fourteen draw calls of the colour image and the depth clear.
-    EXPECT_EQ(second.shaderDescriptions.size(), 15u);
-    EXPECT_EQ(second.materials.size(), 15u);
+    // The eighteen draw calls of the colour image and the depth clear.
+    EXPECT_EQ(second.shaderDescriptions.size(), 19u);
+    EXPECT_EQ(second.materials.size(), 19u);
 }
 
 TEST_F(DemoFrameWalk, TwoDimensionalPartDrawsItsBackgroundsAndLoadsItsObjectTexture) {

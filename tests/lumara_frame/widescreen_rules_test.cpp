@@ -121,6 +121,14 @@ TEST(WidescreenRules, ScissorIsClampedToTheViewportOutward) {
     expectRect(Lumara::clampScissorToViewport(vp, {50, 30, 60, 40}), 50, 30, 60, 40);
 }
 
+TEST(WidescreenRules, ScissorStopsAtTheTargetsLeftAndTopEdges) {
+    // A left half extended for a wide screen starts left of the target.
+    expectRect(Lumara::clampScissorToTarget({-2, -1, 160, 240}), 0, 0, 160, 240);
+    expectRect(Lumara::clampScissorToTarget({8, 8, 312, 232}), 8, 8, 312, 232);
+    // Both edges left of the target leave nothing to draw.
+    expectRect(Lumara::clampScissorToTarget({-9, 0, -3, 240}), 0, 0, -3, 240);
+}
+
 TEST(WidescreenRules, ScreenHalves) {
     const FixedRect pair(0, 0, 1280, 960); // tolerance 40, centre 640
     struct Case {

@@ -1,5 +1,6 @@
 /* One graphics task per frame, its lists built by gfx_list.c: the clear, a bar whose
- * width follows the frame count, shaded triangles turning about the screen's centre
+ * width follows the frame count, a perspective scene whose camera cuts every 5 seconds (counted in
+ * the course record), the overlay's meters, shaded triangles turning about the screen's centre
  * and a textured triangle and rectangle, and the host's extended commands; every fourth
  * second a two-player frame. After the task the words the host may have edited and the
  * extended commands' support word go to the results. The frame then waits
@@ -52,6 +53,7 @@ static OSMesg vi_buf[2];
 static Gfx dl_storage[2][DL_BUF_COMMANDS] __attribute__((aligned(16)));
 static u32 frame_matrices;
 static DemoScene scene;
+static DemoCamera cameras[2];
 static u64 dram_stack[128];
 static u64 output_fifo[256];
 static OSTask task __attribute__((aligned(16)));
@@ -150,6 +152,9 @@ void gfx_frame(u32 frame) {
     args.depth_image = osVirtualToPhysical((void*)DEMO_ZB_ADDR);
     args.two_player = (frame / FRAMES_PER_SECOND) % 4u == 3u;
     args.square = osVirtualToPhysical(square);
+    demo_camera(&cameras[frame & 1], frame);
+    args.camera = osVirtualToPhysical(&cameras[frame & 1]);
+    demo_course()->camera_cuts = demo_camera_cuts(frame);
     u32 commands = demo_frame_list(dl, &args);
     /* The heavy frame's call of its objects is not part of the frame list the tests know. */
     if (heavy == 0) r->gfx_commands = commands;

@@ -1,13 +1,14 @@
 /* The frame's display lists in the F3DEX2 encoding: a depth clear, the clear, letterbox
- * bands with an inset scissor and fill, a fixed marker and a bar by fill rectangles, a fog move word after
- * a perspective projection,
+ * bands with an inset scissor and fill, a fixed marker and a bar by fill rectangles, a perspective
+ * scene of eight objects under a moving camera, a fog move word after a perspective projection,
  * three shaded triangles turning about the screen's centre with culling off, then a
  * 16 x 16 texture loaded as one block and drawn by a sub-list's textured triangle (its
  * offset pushed on the modelview stack and popped) and by a texture rectangle in the
  * bottom-right corner under a whole-image scissor, the
  * host's extended commands (a support check, then with them enabled an aligned fill
  * rectangle between pushes and pops of the scissor and the combiner, a texture-coordinate
- * wrap, and off again) after a call of the scene's gold menu-cursor bar, last a flat magenta
+ * wrap, and off again) after a call of the scene's gold menu-cursor bar, the overlay's meters and
+ * timer, last a flat magenta
  * square moved by its own model matrix under the orthographic projection, and a branch to
  * the tail that ends the frame. Calls nothing of
  * the console's: the host's tests build these lists too. */
@@ -114,6 +115,43 @@ static Gfx* extended_part(Gfx* p) {
     return marked_no_op(p, EXT_DISABLE, 0);
 }
 
+/* The perspective scene, drawn before any other projection is loaded so that its camera is the
+ * task's first: the camera's view and projection loaded as one projection, then each object under its
+ * own model matrix, pushed and popped. */
+static Gfx* scene_part(Gfx* p, const DemoFrameArgs* a) {
+    p = cmd(p, G_GEOMETRYMODE << 24 | (~G_CULL_BOTH & 0xFFFFFFu), G_SHADE | G_SHADING_SMOOTH);
+    p = matrix(p, a->camera + (u32)__builtin_offsetof(DemoCamera, view_projection),
+               G_MTX_PROJECTION | G_MTX_LOAD | G_MTX_NOPUSH);
+    for (u32 k = 0; k < DEMO_SCENE_OBJECTS; k++) {
+        p = matrix(p, a->camera + (u32)__builtin_offsetof(DemoCamera, objects) + k * (u32)sizeof(Mtx),
+                   G_MTX_MODELVIEW | G_MTX_LOAD | G_MTX_PUSH);
+        p = vertices(p, SCENE(object), 8);
+        p = cmd(p, G_TRI2 << 24 | triangle(0, 1, 2), triangle(0, 2, 3));
+        p = cmd(p, G_TRI2 << 24 | triangle(4, 5, 6), triangle(4, 6, 7));
+        p = cmd(p, G_POPMTX << 24 | (sizeof(Mtx) - 1u) / 8u << 19 | 2u, sizeof(Mtx));
+    }
+    return p;
+}
+
+/* The overlay: two meters near the top corners and a timer between them, fill rectangles the frame
+ * draws after its scene with no projection of their own. */
+static Gfx* hud_part(Gfx* p) {
+    static const u32 boxes[3][3] = {
+        {DEMO_HUD_LEFT_X0, DEMO_HUD_LEFT_X1, DEMO_HUD_LEFT_COLOR},
+        {DEMO_HUD_RIGHT_X0, DEMO_HUD_RIGHT_X1, DEMO_HUD_RIGHT_COLOR},
+        {DEMO_HUD_TIMER_X0, DEMO_HUD_TIMER_X1, DEMO_HUD_TIMER_COLOR},
+    };
+    p = cmd(p, G_RDPPIPESYNC << 24, 0);
+    p = othermode_h(p, G_MDSFT_CYCLETYPE, 2, G_CYC_FILL);
+    for (u32 i = 0; i < 3; i++) {
+        p = cmd(p, G_RDPPIPESYNC << 24, 0);
+        p = fill_color(p, boxes[i][2]);
+        p = fill_rect(p, boxes[i][0], DEMO_HUD_TOP, boxes[i][1], DEMO_HUD_BOTTOM);
+    }
+    p = cmd(p, G_RDPPIPESYNC << 24, 0);
+    return othermode_h(p, G_MDSFT_CYCLETYPE, 2, G_CYC_1CYCLE);
+}
+
 /* The square last of all, so that nothing the frame draws covers it: flat primitive colour
  * under the orthographic projection, placed by its own model matrix. */
 static Gfx* square_part(Gfx* p, const DemoFrameArgs* a) {
@@ -209,6 +247,14 @@ void demo_scene_init(DemoScene* s) {
     }
 
     sub_list(s->sub_list);
+    /* Two crossed squares, 40 units on a side, about the object's vertical axis. */
+    static const s16 crossed[8][3] = {{-20, -20, 0}, {20, -20, 0}, {20, 20, 0},  {-20, 20, 0},
+                                      {0, -20, -20}, {0, -20, 20}, {0, 20, 20}, {0, 20, -20}};
+    for (u32 i = 0; i < 8; i++) {
+        const u8 r = i < 4 ? 0x20 : 0xA0, g = i < 4 ? 0xC0 : 0x40, b = i < 4 ? 0xC0 : 0xE0;
+        const Vtx v = {crossed[i][0], crossed[i][1], crossed[i][2], 0, 0, 0, r, g, b, 0xFF};
+        s->object[i] = v;
+    }
     demo_cursor_list(s, 0);
     cmd(cmd(s->tail, G_RDPFULLSYNC << 24, 0), G_ENDDL << 24, 0);
 }
@@ -263,6 +309,7 @@ u32 demo_frame_list(Gfx* list, const DemoFrameArgs* a) {
 
     p = cmd(p, G_MOVEWORD << 24 | G_MW_SEGMENT << 16 | DEMO_SCENE_SEGMENT * 4u, a->scene);
     p = viewport(p, SCENE(viewport));
+    p = scene_part(p, a);
     p = matrix(p, SCENE(fog_projection), G_MTX_PROJECTION | G_MTX_LOAD | G_MTX_NOPUSH);
     p = cmd(p, G_MOVEWORD << 24 | G_MW_FOG << 16, DEMO_FOG_VALUE);
     p = matrix(p, a->projection, G_MTX_PROJECTION | G_MTX_LOAD | G_MTX_NOPUSH);
@@ -298,6 +345,7 @@ u32 demo_frame_list(Gfx* list, const DemoFrameArgs* a) {
     p = viewport(p, SCENE(viewport));
     p = display_list(p, SCENE(cursor), 0);
     p = extended_part(p);
+    p = hud_part(p);
     if (a->extra_list != 0) p = display_list(p, a->extra_list, 0);
     p = square_part(p, a);
     p = display_list(p, SCENE(tail), 1);

@@ -2,6 +2,7 @@
 #ifndef ZANTH_DEMO_GAME_H
 #define ZANTH_DEMO_GAME_H
 
+#include "demo/course.h"
 #include "demo/results.h"
 #include "ultra.h"
 
@@ -65,6 +66,7 @@ void world_frame(u32 frame);
 /* The course (course.c): its record cleared at the game's start, each port-0 read noted, the triggers
  * and draw of one frame with the view's far distance, and the world item with an id. */
 void course_reset(void);
+DemoCourse* demo_course(void);
 void course_note_read(const OSContPad* pad);
 void course_frame(u32 frame, f32 far);
 void* course_find(u32 id);

@@ -23,7 +23,7 @@
 
 /* The segment that names the scene block in the frame's lists. */
 #define DEMO_SCENE_SEGMENT 1u
-#define DEMO_FRAME_LIST_MAX 96u
+#define DEMO_FRAME_LIST_MAX 160u
 #define DEMO_SUB_LIST_MAX 8u
 #define DEMO_TAIL_LIST_MAX 2u
 #define DEMO_TEXTURE_SIZE 16u
@@ -39,9 +39,9 @@
 #define DEMO_AT_BAND 16u
 #define DEMO_AT_INSET_SCISSOR 18u
 #define DEMO_AT_INSET_FILL 21u
-#define DEMO_AT_FOG 34u
-#define DEMO_AT_HALF_LEFT 56u
-#define DEMO_AT_HALF_RIGHT 59u
+#define DEMO_AT_FOG 76u
+#define DEMO_AT_HALF_LEFT 98u
+#define DEMO_AT_HALF_RIGHT 101u
 /* The game's fog value: fog from the far end of the fog scale. */
 #define DEMO_FOG_VALUE 0x7D008400u
 /* The marker: a fixed fill rectangle near the top right, corners inclusive, drawn right after the
@@ -79,12 +79,30 @@
 #define DEMO_SQUARE_STEP 4
 #define DEMO_SQUARE_REACH 120
 #define DEMO_SQUARE_COLOR 0xFF00FFFFu
+/* The perspective scene: DEMO_SCENE_OBJECTS objects under a camera that cuts to its other shot every
+ * DEMO_SHOT_FRAMES frames (5 seconds). */
+#define DEMO_SCENE_OBJECTS 8u
+#define DEMO_SHOT_FRAMES 150u
+/* The overlay's meters and timer: fill rectangles, corners inclusive, on the rows DEMO_HUD_TOP to
+ * DEMO_HUD_BOTTOM, each in a colour of its own (RGBA5551 of 5-bit channels). */
+#define DEMO_HUD_TOP 36u
+#define DEMO_HUD_BOTTOM 43u
+#define DEMO_HUD_LEFT_X0 8u
+#define DEMO_HUD_LEFT_X1 60u
+#define DEMO_HUD_RIGHT_X0 260u
+#define DEMO_HUD_RIGHT_X1 312u
+#define DEMO_HUD_TIMER_X0 140u
+#define DEMO_HUD_TIMER_X1 180u
+#define DEMO_RGB5(r, g, b) ((u32)(r) << 11 | (u32)(g) << 6 | (u32)(b) << 1 | 1u)
+#define DEMO_HUD_LEFT_COLOR DEMO_RGB5(31, 16, 0)
+#define DEMO_HUD_RIGHT_COLOR DEMO_RGB5(0, 24, 31)
+#define DEMO_HUD_TIMER_COLOR DEMO_RGB5(24, 31, 0)
 
 /* What the frame's lists read besides the two matrices of the frame, in one block that
  * segment DEMO_SCENE_SEGMENT names: the viewport, the shaded and the textured vertices,
  * a 16 x 16 RGBA16 texture, the textured triangle's offset, the sub-list the frame calls
  * (the textured triangle, its matrix pushed and popped) and the tail it branches to
- * (the full sync), the menu cursor's list and the moving square's corners. The same every frame but for `ext_support`, the
+ * (the full sync), the menu cursor's list, the moving square's corners and the scene's object. The same every frame but for `ext_support`, the
  * word the extended commands' support check writes 1 into (the game clears it before each task),
  * and the cursor's rectangle, which the game writes before each task. */
 typedef struct DemoScene {
@@ -99,6 +117,7 @@ typedef struct DemoScene {
     Mtx fog_projection; /* a perspective projection (near 1, far 100) the fog follows */
     Vp halves[2];       /* the left and right half viewports of a two-player frame */
     Vtx square[4];
+    Vtx object[8]; /* the scene's object: two crossed squares */
     u32 ext_support;
 } __attribute__((aligned(16))) DemoScene;
 
@@ -113,7 +132,15 @@ typedef struct DemoFrameArgs {
     u32 depth_image; /* the depth buffer: 320 x 240, 16-bit */
     u32 two_player;  /* 1: the split-screen part draws under the half viewports */
     u32 square;      /* the moving square's model matrix (demo_square_matrix) */
+    u32 camera;      /* the perspective scene's matrices, a DemoCamera (demo_camera) */
 } DemoFrameArgs;
+
+/* The perspective scene's matrices of one frame: the camera's view times its perspective projection,
+ * which the frame loads as its first projection, and each object's model matrix. */
+typedef struct DemoCamera {
+    Mtx view_projection;
+    Mtx objects[DEMO_SCENE_OBJECTS];
+} DemoCamera;
 
 void demo_scene_init(DemoScene* scene);
 /* Writes the cursor's list for cursor row `row` (taken modulo DEMO_CURSOR_ROWS). */
@@ -125,6 +152,10 @@ u32 demo_frame_list(Gfx* list, const DemoFrameArgs* args);
 
 /* Orthographic projection of x in [-160, 160], y in [-120, 120], z in [-10, 10]. */
 void demo_projection(Mtx* m);
+
+/* The perspective scene's matrices in frame `frame` (scene.c), and the camera cuts made up to it. */
+void demo_camera(DemoCamera* camera, u32 frame);
+u32 demo_camera_cuts(u32 frame);
 
 /* The moving square's model matrix in frame `frame`. */
 void demo_square_matrix(Mtx* m, u32 frame);

@@ -30,6 +30,7 @@ typedef struct DemoCourse {
     unsigned int read_count[2];   /* its port-0 reads after it began, at most DEMO_COURSE_READS, */
     unsigned int read_hash[2];    /* and their FNV-1a-32 over buttons (high byte first), stick x, stick y
                                    * and connected (1 when the port answered), one byte each */
+    unsigned int camera_cuts;     /* cuts of the perspective scene's camera up to the last frame drawn */
 } DemoCourse;
 
 #endif
