@@ -11,10 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <numbers>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -134,9 +136,11 @@ TEST(DemoInterpolationConsole, SelftestCapturesCameraAndCallTablesInOneRun) {
     console.send("pcap 0");
     EXPECT_TRUE(std::regex_match(console.reply("ok pcap"), std::regex("ok pcap every=0 composited=[0-9]+")));
 
-    // The first projection each frame loads is the fog's perspective (near 1, far 100): x and y pass
-    // through and w = -z * 99/64 with no translation, so the point whose clip x, y and w are zero is the
-    // origin and the camera looks down -z. The camera stands still, so nothing is ever a cut.
+    // The first projection each frame loads is the scene's camera: view times perspective, its eye
+    // 400 units from the centre, turned 22.5 degrees to one side (which side is the shot's), and slid
+    // 0.1 unit a frame to its right for at most 150 frames. So the view direction is (-s, 0, -c) with
+    // s = +-sin 22.5 and c = cos 22.5, the eye lies 400 units behind the centre along it, and its slide
+    // is its distance along the camera's right (c, 0, -s). About 80 frames in, no cut has come yet.
     console.send("hfrcam");
     const std::string camera = console.reply("ok hfrcam");
     std::smatch found;
@@ -146,8 +150,16 @@ TEST(DemoInterpolationConsole, SelftestCapturesCameraAndCallTablesInOneRun) {
         << camera;
     EXPECT_EQ(found[1], "0");
     EXPECT_GT(std::stoull(found[2]), 0u) << "consecutive frames' cameras were compared";
-    expect_near(numbers(found[3]), {0.0, 0.0, 0.0}, 0.05, "camera position");
-    expect_near(numbers(found[4]), {0.0, 0.0, -1.0}, 0.0005, "view direction");
+    const std::vector<double> eye = numbers(found[3]), dir = numbers(found[4]);
+    ASSERT_EQ(eye.size(), 3u);
+    const double c = std::cos(std::numbers::pi / 8), s = dir.size() == 3 && dir[0] > 0 ? -std::sin(std::numbers::pi / 8)
+                                                                                   : std::sin(std::numbers::pi / 8);
+    expect_near(dir, {-s, 0.0, -c}, 0.0005, "view direction");
+    EXPECT_NEAR(eye[1], 0.0, 0.05) << "eye height";
+    EXPECT_NEAR(eye[0] * -s + eye[2] * -c, -400.0, 0.1) << "the eye's distance behind the centre";
+    const double slide = eye[0] * c - eye[2] * s;
+    EXPECT_GE(slide, -0.05) << "the eye's slide";
+    EXPECT_LE(slide, 15.0) << "the eye's slide";
 
     console.send("idscalls " + calls.string());
     const std::string table = console.reply("ok idscalls");
