@@ -41,13 +41,15 @@ inline std::optional<DemoCourse> course_record(Console& console) {
 }
 
 // Reads the record until `done` holds, however long the machine takes; none when the program ended first
-// or the game ran `frame_limit` frames without it.
+// or the game ran `frame_limit` frames without it. The time limit only keeps a game that stalls from
+// hanging the suite.
 inline std::optional<DemoCourse> course_when(Console& console, const std::function<bool(const DemoCourse&)>& done,
                                              unsigned frame_limit = 6 * DEMO_COURSE_FRAMES) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(10);
     for (;;) {
         const std::optional<DemoCourse> course = course_record(console);
         if (!course || done(*course)) return course;
-        if (course->frames > frame_limit) {
+        if (course->frames > frame_limit || std::chrono::steady_clock::now() > limit) {
             ADD_FAILURE() << "the game ran " << course->frames << " frames without reaching the state looked for";
             return std::nullopt;
         }
