@@ -103,17 +103,6 @@ void expectFixedPixels(const fs::path& image, const Placement& game) {
     expectNear(average, centre, "the centre's average", 6);
 }
 
-// Presents dumped so far, in order.
-std::vector<fs::path> presentDumps(const fs::path& folder) {
-    std::vector<fs::path> found;
-    if (!fs::exists(folder)) return found;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        if (entry.path().filename().string().starts_with("present_")) found.push_back(entry.path());
-    }
-    std::sort(found.begin(), found.end());
-    return found;
-}
-
 TEST_F(DemoRun, ThePresentsShowTheGamesFills) {
     const fs::path settings = temp_.path() / "settings";
     const fs::path dumps = temp_.path() / "dumps";
@@ -123,7 +112,7 @@ TEST_F(DemoRun, ThePresentsShowTheGamesFills) {
     // The first presents may come before the first frame was drawn (the shaders are still being
     // built, for seconds under a sanitizer): the run goes on until a later present was dumped.
     const auto later = [&](const DemoResults& results) {
-        return checks_done(results) && presentDumps(dumps).size() >= 3;
+        return checks_done(results) && demo_test::present_dumps(dumps).size() >= 3;
     };
     const ProgramRun result = play(settings,
                                    {"--no-ui", "--msaa", "0", "--aspect", "original", "--dump-dir", dumps.string(),
@@ -132,7 +121,7 @@ TEST_F(DemoRun, ThePresentsShowTheGamesFills) {
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     expect_demo_passed(settings, 1);
 
-    const std::vector<fs::path> presents = presentDumps(dumps);
+    const std::vector<fs::path> presents = demo_test::present_dumps(dumps);
     ASSERT_GE(presents.size(), 3u) << result.out;
     std::smatch size;
     const std::string name = presents.back().filename().string();

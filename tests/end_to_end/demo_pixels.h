@@ -6,16 +6,29 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace demo_test {
 
 using Colour = std::array<int, 3>;
+
+// The presents dumped into `folder` so far ("present_..." files), in order.
+inline std::vector<std::filesystem::path> present_dumps(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> found;
+    if (!std::filesystem::exists(folder)) return found;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with("present_")) found.push_back(entry.path());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
 
 // The file's pixel at (x, y), 0..255 per channel; -1s when it cannot be read.
 inline Colour pixel(const std::filesystem::path& file, std::pair<int, int> at) {

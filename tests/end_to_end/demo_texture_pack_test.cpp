@@ -128,16 +128,6 @@ std::string database(const std::string& hash, const std::string& path, const std
            path + R"(", "hashes": {"lumara": ")" + hash + R"(", "rice": ""}}]})";
 }
 
-std::vector<fs::path> presentDumps(const fs::path& folder) {
-    std::vector<fs::path> found;
-    if (!fs::exists(folder)) return found;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        if (entry.path().filename().string().starts_with("present_")) found.push_back(entry.path());
-    }
-    std::sort(found.begin(), found.end());
-    return found;
-}
-
 TEST_F(DemoRun, AFolderPackAndAZipPackEachReplaceTheDemosTexture) {
     const std::string hash = hashText(demoTextureHash());
     ASSERT_NE(hash, hashText(0));
@@ -167,7 +157,7 @@ TEST_F(DemoRun, AFolderPackAndAZipPackEachReplaceTheDemosTexture) {
         const fs::path dumps = temp_.path() / ("dumps " + std::to_string(boots));
         // A few presents after the game's checks: the last one shows the replacement in place.
         const auto later = [&](const DemoResults& results) {
-            return checks_done(results) && presentDumps(dumps).size() >= 3;
+            return checks_done(results) && demo_test::present_dumps(dumps).size() >= 3;
         };
         const ProgramRun result =
             play(settings,
@@ -180,7 +170,7 @@ TEST_F(DemoRun, AFolderPackAndAZipPackEachReplaceTheDemosTexture) {
         EXPECT_NE(result.out.find("[lumara] texture pack " + pack.string() + "\n"), std::string::npos)
             << result.out << result.err;
 
-        const std::vector<fs::path> presents = presentDumps(dumps);
+        const std::vector<fs::path> presents = demo_test::present_dumps(dumps);
         ASSERT_GE(presents.size(), 3u) << result.out;
         std::smatch size;
         const std::string name = presents.back().filename().string();

@@ -2,7 +2,7 @@
 // under a perspective projection and a turned modelview, two of them then moved on screen by vertex
 // commands; the GPU's screen positions must be the display-list side's own.
 #include "tests/lumara_dl/geometry_fixture.h"
-#include "tests/lumara_shaders/vulkan/compute_pass_fixture.h"
+#include "tests/lumara_frame/vulkan/worker_compute_fixture.h"
 
 #include "lumara/frame/buffer_uploader.h"
 #include "lumara/frame/draw_data_compute_stage.h"
@@ -53,20 +53,8 @@ public:
     }
 };
 
-class DrawDataComputeStageTest : public ComputePassTest {
+class DrawDataComputeStageTest : public WorkerComputePassTest {
 protected:
-    void SetUp() override {
-        ComputePassTest::SetUp();
-        worker_ = std::make_unique<Lumara::RenderWorker>(device_.get(), "Workload Graphics",
-                                                         ferrin::RenderCommandListType::DIRECT);
-        record(worker_->commandQueue.get(), worker_->commandList.get(), worker_->commandFence.get());
-    }
-
-    void TearDown() override {
-        worker_.reset();
-        ComputePassTest::TearDown();
-    }
-
     // The frame's draw data and transforms, uploaded by the worker's command list.
     struct Uploads {
         explicit Uploads(ferrin::RenderDevice* device) : drawData(device), transforms(device) {}
@@ -89,8 +77,6 @@ protected:
             uploader->commandListAfterBarriers(worker_.get());
         }
     }
-
-    std::unique_ptr<Lumara::RenderWorker> worker_;
 };
 
 TEST_F(DrawDataComputeStageTest, ScreenPositionsAreTheDisplayListSidesOwn) {

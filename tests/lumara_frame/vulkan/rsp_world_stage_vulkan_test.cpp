@@ -2,7 +2,7 @@
 // transforms at the frame's two weights through the world-transform family, must come out in world
 // space as the row-vector products of their positions at those weights, with normals through the
 // inverse transposes.
-#include "tests/lumara_shaders/vulkan/compute_pass_fixture.h"
+#include "tests/lumara_frame/vulkan/worker_compute_fixture.h"
 
 #include "lumara/frame/buffer_uploader.h"
 #include "lumara/frame/render_worker.h"
@@ -37,22 +37,7 @@ std::array<float, 4> times(const std::array<float, 4>& v, const Lumara::Matrix4&
     return out;
 }
 
-class RSPWorldStageTest : public ComputePassTest {
-protected:
-    void SetUp() override {
-        ComputePassTest::SetUp();
-        worker_ = std::make_unique<Lumara::RenderWorker>(device_.get(), "Workload Graphics",
-                                                         ferrin::RenderCommandListType::DIRECT);
-        record(worker_->commandQueue.get(), worker_->commandList.get(), worker_->commandFence.get());
-    }
-
-    void TearDown() override {
-        worker_.reset();
-        ComputePassTest::TearDown();
-    }
-
-    std::unique_ptr<Lumara::RenderWorker> worker_;
-};
+using RSPWorldStageTest = WorkerComputePassTest;
 
 TEST_F(RSPWorldStageTest, VerticesReachWorldSpaceAtBothWeights) {
     std::array<Lumara::Workload, 4> workloads;
