@@ -184,8 +184,8 @@ void Application::updateMultisampling() {
         sharedResources->renderTargetManager.destroyTargets();
         sharedResources->renderTargetManager.setMultisampling(multisampling);
     }
-    // The workload thread reads the new sample count from the settings; the renderer state keeps no
-    // sample count of its own.
+    // The workload thread reads the new sample count from the target manager; the renderer state keeps
+    // no sample count of its own.
     shaderCache->waitForUberPipelines();
 }
 

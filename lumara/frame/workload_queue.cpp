@@ -174,7 +174,9 @@ void WorkloadQueue::computeFrameParams(uint32_t nativeWidth, uint32_t nativeHeig
 
     parameters.postBlendNoise = shared.emulatorConfiguration.postBlendNoise;
     parameters.postBlendNoiseNegative = shared.emulatorConfiguration.postBlendNoiseNegative;
-    sampleCount_ = user.msaaSampleCount();
+    // What the targets were made with, as the frame rendering and the present thread see it: the
+    // configured antialiasing falls back to none on a device that cannot place the samples.
+    sampleCount_ = shared.renderTargetManager.multisampling().sampleCount;
 
     if (sizeChanged || shared.targetsInvalid) {
         {

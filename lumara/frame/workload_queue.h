@@ -203,7 +203,7 @@ private:
     // Kept by the workload thread across workloads.
     FrameParameters frameParameters_;
     FramePacing pacing_;
-    uint32_t sampleCount_ = 1; // of the render targets, from the settings
+    uint32_t sampleCount_ = 1; // of the render targets, from their manager
     DrawCallMatchResults matchResults_; // of the workload being rendered
 
     FrameRenderer frameRenderer_;

@@ -176,6 +176,41 @@ TEST_F(WorkloadQueueTest, InterpolatedWorkloadsRenderTheirSeriesIntoExtraTargets
     EXPECT_FALSE(series.abandon);
 }
 
+// The present thread shows the first frame from the framebuffer's own target exactly when the targets
+// are single-sampled, so the series must follow the targets' sample count, not the configured
+// antialiasing (a device that cannot place the samples keeps its targets single-sampled).
+struct SampleCountCase {
+    UserConfiguration::Antialiasing configured;
+    uint32_t targetSamples;
+    int32_t firstTarget; // of the series' first frame; the second takes the next one
+};
+
+class WorkloadQueueSampleCountTest : public WorkloadQueueTest, public testing::WithParamInterface<SampleCountCase> {};
+
+TEST_P(WorkloadQueueSampleCountTest, TheTargetsSampleCountDecidesWhereTheFirstFrameGoes) {
+    const SampleCountCase& c = GetParam();
+    shared.renderTargetManager.setMultisampling(Lumara::Multisampling(c.targetSamples, true));
+    {
+        std::lock_guard lock(shared.settingsMutex);
+        shared.userConfiguration.antialiasing = c.configured;
+    }
+    start(60);
+    showFramebuffer();
+    publish(1, 30);
+    queue->waitForWorkloadId(1);
+    queue->barrier();
+
+    const std::vector<NotedFrame> noted = notedFrames();
+    ASSERT_EQ(noted.size(), 2u);
+    EXPECT_EQ(noted[0].interpolationTarget, c.firstTarget);
+    EXPECT_EQ(noted[1].interpolationTarget, c.firstTarget + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WorkloadQueueSampleCountTest,
+                         testing::Values(SampleCountCase{UserConfiguration::Antialiasing::MSAA4X, 1, -1},
+                                         SampleCountCase{UserConfiguration::Antialiasing::None, 4, 0},
+                                         SampleCountCase{UserConfiguration::Antialiasing::MSAA4X, 4, 0}));
+
 TEST_F(WorkloadQueueTest, WithoutAShownFramebufferNothingIsInterpolated) {
     start(60);
     publish(1, 20);
