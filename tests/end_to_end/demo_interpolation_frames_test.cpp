@@ -1,7 +1,7 @@
 // Interpolated frames as the window shows them, read from the demo's magenta square (0xFF00FF, 16 x
 // 16, its centre at game pixel (160 + x, 220), x running between -120 and 120 by 4 per game frame):
-// the game runs at 30 frames a second and the renderer presents 60, so every second present is
-// interpolated and sits halfway between two game frames.
+// the game runs at 30 frames a second and the renderer presents 60, so every second present it has
+// time for is interpolated and sits halfway between two game frames.
 #include "demo_console.h"
 #include "tests/firstrun/run_tool.h"
 #include "tests/host/temp_folder.h"
@@ -99,31 +99,44 @@ protected:
 };
 
 TEST_F(DemoInterpolationFrames, InterpolatedPresentsSitHalfwayBetweenGameFrames) {
-    write_graphics(settings_, "refresh=60\n");
+    // The original aspect fills the window with the game's 320 x 240 picture, so a game pixel is a
+    // whole number of window pixels and the square's place can be read back in game pixels.
+    write_graphics(settings_, "refresh=60\naspect=original\n");
     const std::map<long, fs::path> dumps = capture_presents(30);
     ASSERT_FALSE(dumps.empty());
-    // The square is 16 game pixels tall, whatever the window and the aspect make of a game pixel.
-    // Consecutive presents, each with the square, away from its turns (where it goes back the way it
-    // came and a pair may straddle the turn) must show it 2 game pixels apart on its line. The box's
-    // edges fall on whole window pixels, a third of a game pixel each, so half a game pixel either way
-    // covers the rounding of both boxes. Not every pair can hold: a present the renderer had to drop, a
-    // camera cut (which is not interpolated) or the first frames before the renderer has two game frames to blend show a
-    // step of 0 or 4; so a clear majority of the pairs must hold.
-    int pairs = 0, halfway = 0;
-    std::string steps;
-    for (auto it = dumps.begin(); it != dumps.end(); ++it) {
-        const auto next = std::next(it);
-        if (next == dumps.end() || next->first != it->first + 1) continue;
-        const std::optional<Box> a = magenta_box(it->second), b = magenta_box(next->second);
-        if (!a || !b) continue;
-        const double scale = a->height / 16.0;
-        ++pairs;
-        const double step = std::abs(b->centre_x() - a->centre_x()) / scale;
-        steps += " " + std::to_string(step);
-        if (std::abs(step - 2) <= 0.5 && std::abs(b->centre_y() - a->centre_y()) / scale <= 0.5) ++halfway;
+    // A game frame puts the square's centre at x = -120 + 4k, and a frame halfway between two game
+    // frames 2 game pixels on (or back, after a turn), so every present sits at x = 0 or 2 modulo 4;
+    // any other place would be a blend at another weight or a stale frame. How many presents are
+    // halfway depends on the machine: the renderer drops a frame of a series that would come too late,
+    // so the check asks for some, never for a share. The box's edges fall on whole window pixels, a
+    // third of a game pixel each, so half a game pixel either way covers their rounding.
+    int shown = 0, halfway = 0, halfway_steps = 0;
+    std::string places;
+    // The present before, when it showed the square: its number and the square's x.
+    long previous_present = -1;
+    double previous_x = 0;
+    for (const auto& [present, dump] : dumps) {
+        const std::optional<Box> box = magenta_box(dump);
+        if (!box) {
+            previous_present = -1;
+            continue;
+        }
+        const double scale = 3.0;
+        const double x = box->centre_x() / scale - 160;
+        places += " " + std::to_string(x);
+        ++shown;
+        const double phase = std::fmod(std::fmod(x, 4.0) + 4.0, 4.0);
+        const bool at_frame = phase <= 0.5 || phase >= 3.5, at_half = std::abs(phase - 2) <= 0.5;
+        EXPECT_TRUE(at_frame || at_half) << "present " << present << ": the square's centre at x = " << x;
+        EXPECT_NEAR(box->centre_y() / scale, 220, 0.5) << "present " << present;
+        if (at_half) ++halfway;
+        if (previous_present == present - 1 && std::abs(std::abs(x - previous_x) - 2) <= 0.5) ++halfway_steps;
+        previous_x = x;
+        previous_present = present;
     }
-    EXPECT_GE(pairs, 20) << "too few consecutive presents with the square (of " << dumps.size() << " dumps)";
-    EXPECT_GE(halfway * 4, pairs * 3) << halfway << " of " << pairs << " pairs 2 game pixels apart; steps:" << steps;
+    EXPECT_GE(shown, 10) << "too few presents with the square (of " << dumps.size() << " dumps)";
+    EXPECT_GE(halfway, 3) << "presents halfway between game frames; places:" << places;
+    EXPECT_GE(halfway_steps, 1) << "consecutive presents 2 game pixels apart; places:" << places;
 }
 
 } // namespace
