@@ -7,18 +7,10 @@
 // hashing the texture memory its texture rectangle samples, as the texture manager does.
 #include "demo_pixels.h"
 #include "demo_run.h"
-#include "lumara/app/emulator_configuration.h"
-#include "lumara/app/enhancement_configuration.h"
-#include "lumara/app/user_configuration.h"
-#include "lumara/dl/display_list_processor.h"
 #include "lumara/dl/rdp.h"
-#include "lumara/dl/rsp.h"
-#include "lumara/dl/state.h"
-#include "lumara/frame/present_queue.h"
-#include "lumara/frame/workload.h"
-#include "lumara/frame/workload_queue.h"
 #include "lumara/textures/tmem_hash.h"
 #include "tests/firstrun/run_tool.h"
+#include "tests/lumara_dl/demo_frame_state.h"
 
 #include <gtest/gtest.h>
 
@@ -50,38 +42,17 @@ constexpr std::array<std::pair<int, int>, 4> quadrantCentres{
 
 // The current-version hash of the texture that the demo's texture rectangle samples.
 uint64_t demoTextureHash() {
-    constexpr uint32_t rdramSize = 2 * 1024 * 1024;
-    std::vector<uint8_t> rdram(rdramSize);
-    uint32_t miInterrupt = 0;
-    Lumara::WorkloadQueue queue;
-    Lumara::PresentQueue presents;
-    Lumara::EmulatorConfiguration emulator;
-    Lumara::EnhancementConfiguration enhancement;
-    Lumara::UserConfiguration user;
-    Lumara::State state{rdram.data(), &miInterrupt, [] {}, rdramSize};
-    Lumara::DisplayListProcessor processor;
-    Lumara::StateServices services;
-    services.workloadQueue = &queue;
-    services.emulatorConfig = &emulator;
-    services.enhancementConfig = &enhancement;
-    services.userConfig = &user;
-    services.dlProcessor = &processor;
-    services.presentQueue = &presents;
-    state.setup(services);
-    processor.setup(&state);
+    lumara_test::DemoFrameState frame;
 
     // The game's own frame: without the older-encoding part the tests add, the texture is the only load.
     demo_lists::FrameLayout at;
     at.f3dex_part = 0;
-    demo_lists::put_frame(rdram.data(), at);
-    state.rsp->reset();
-    processor.loadUCode(at.f3dex2_text, at.f3dex2_data, true);
-    processor.processDisplayLists(at.list, reinterpret_cast<Lumara::DisplayList*>(rdram.data() + at.list));
-    state.flush();
+    demo_lists::put_frame(frame.rdram.data(), at);
+    frame.runTask(at);
 
     // The full sync replayed the load into texture memory; the first textured rectangle is the one.
-    const Lumara::Workload& workload = queue.workloads()[queue.previousWriteCursor()];
-    const Lumara::FramebufferPair& pair = workload.framebufferPairs[workload.currentFramebufferPairIndex()];
+    const Lumara::Workload& workload = frame.handedOver();
+    const Lumara::FramebufferPair& pair = frame.handedOverPair();
     for (uint32_t p = 0; p < pair.projectionCount; ++p) {
         const Lumara::Projection& projection = pair.projections[p];
         if (projection.type != Lumara::Projection::Rectangle) continue;
@@ -92,7 +63,7 @@ uint64_t demoTextureHash() {
             EXPECT_EQ(tile.sampledWidth, 16);
             EXPECT_EQ(tile.sampledHeight, 16);
             EXPECT_FALSE(tile.exceedsTMEM || tile.fromTileCopy);
-            return Lumara::hashTMEM(state.rdp->tmem.data(), tile.tile, tile.sampledWidth, tile.sampledHeight,
+            return Lumara::hashTMEM(frame.state.rdp->tmem.data(), tile.tile, tile.sampledWidth, tile.sampledHeight,
                                     tile.tlut, Lumara::tmemHashCurrentVersion);
         }
     }

@@ -1,16 +1,7 @@
 // The demo game's frame, built by the game's own list builder compiled for the host, with the part in
 // the older encoding that the tests add, and the tests' two-dimensional part, walked by the
 // display-list processor over the demo's rows of the project's signature file.
-#include "lumara/app/emulator_configuration.h"
-#include "lumara/app/enhancement_configuration.h"
-#include "lumara/app/user_configuration.h"
-#include "lumara/dl/display_list_processor.h"
-#include "lumara/dl/rsp.h"
-#include "lumara/dl/state.h"
-#include "lumara/frame/present_queue.h"
-#include "lumara/frame/workload.h"
-#include "lumara/frame/workload_queue.h"
-#include "tests/demo/demo_lists.h"
+#include "tests/lumara_dl/demo_frame_state.h"
 
 #include <gtest/gtest.h>
 
@@ -30,20 +21,9 @@ const Lumara::GBIDatabase& demoDatabase() {
     return database;
 }
 
-class DemoFrameWalk : public testing::Test {
+class DemoFrameWalk : public testing::Test, protected lumara_test::DemoFrameState {
 protected:
-    static constexpr uint32_t rdramSize = 2 * 1024 * 1024;
-
-    DemoFrameWalk() {
-        Lumara::StateServices services;
-        services.workloadQueue = &queue;
-        services.emulatorConfig = &emulator;
-        services.enhancementConfig = &enhancement;
-        services.userConfig = &user;
-        services.dlProcessor = &processor;
-        services.presentQueue = &presents;
-        state.setup(services);
-        processor.setup(&state);
+    DemoFrameWalk() : DemoFrameState(demoDatabase()) {
         processor.commandHook = recordMicrocode;
         processor.commandHookUser = reinterpret_cast<uint64_t>(this);
     }
@@ -56,30 +36,6 @@ protected:
         if (self->builds.empty() || self->builds.back() != name) self->builds.push_back(name);
     }
 
-    // One graphics task as the host's renderer context runs it.
-    void runTask(const demo_lists::FrameLayout& at) {
-        state.rsp->reset();
-        processor.loadUCode(at.f3dex2_text, at.f3dex2_data, true);
-        processor.processDisplayLists(at.list,
-                                      reinterpret_cast<Lumara::DisplayList*>(rdram.data() + at.list));
-        state.flush();
-    }
-
-    // The frame's FULLSYNC handed its workload to the ring.
-    const Lumara::Workload& handedOver() { return queue.workloads()[queue.previousWriteCursor()]; }
-    const Lumara::FramebufferPair& handedOverPair() {
-        return handedOver().framebufferPairs[handedOver().currentFramebufferPairIndex()];
-    }
-
-    std::vector<uint8_t> rdram = std::vector<uint8_t>(rdramSize);
-    uint32_t miInterrupt = 0;
-    Lumara::WorkloadQueue queue;
-    Lumara::PresentQueue presents;
-    Lumara::EmulatorConfiguration emulator;
-    Lumara::EnhancementConfiguration enhancement;
-    Lumara::UserConfiguration user;
-    Lumara::State state{rdram.data(), &miInterrupt, [] {}, rdramSize};
-    Lumara::DisplayListProcessor processor{demoDatabase()};
     std::vector<std::string> builds;
 };
 
