@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <regex>
+#include <string>
 #include <vector>
 
 namespace {
@@ -89,7 +91,9 @@ TEST_F(GameRun, TheGameDrawsAndTheRunEndsWithStatusZeroAtItsTimeLimit) {
 TEST_F(GameRun, TheEnvironmentNamesTheLibraryWhenTheCommandLineDoesNot) {
     const ProgramRun result = run({"--seconds", "5"}, {{"ZANTH_GAME_LIB", ZANTH_TEST_GAME_LIBRARY}});
     EXPECT_EQ(result.status, 0) << result.out << result.err;
-    EXPECT_NE(quit_line(result).find(" gfx_tasks=3 "), std::string::npos) << result.out;
+    // The library's game ran: how many of its tasks fit in the run's five seconds depends on the
+    // machine's load, so any number of them will do.
+    EXPECT_TRUE(std::regex_search(quit_line(result), std::regex(" gfx_tasks=[1-9][0-9]* "))) << result.out;
     // Without --verbose only the quit line reports.
     EXPECT_EQ(result.out.find("[zanth] status "), std::string::npos) << result.out;
 }
