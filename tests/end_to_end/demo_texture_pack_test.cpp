@@ -10,6 +10,7 @@
 #include "lumara/dl/rdp.h"
 #include "lumara/textures/tmem_hash.h"
 #include "tests/firstrun/run_tool.h"
+#include "tests/host/private_display.h"
 #include "tests/lumara_dl/demo_frame_state.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +123,10 @@ TEST_F(DemoRun, AFolderPackAndAZipPackEachReplaceTheDemosTexture) {
     const ProgramRun built = run(settings, {"--build-game", "--no-ui", "--rom", demo_rom.string()});
     ASSERT_EQ(built.status, 0) << built.out << built.err;
 
+    // Its window shows another picture than the game's own: on an X screen of its own, it cannot
+    // cover the windows that other runs read their pixels from.
+    const zanth_test::PrivateDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
     unsigned boots = 0;
     for (const fs::path& pack : {folder, archive}) {
         SCOPED_TRACE(pack.string());
@@ -134,7 +139,7 @@ TEST_F(DemoRun, AFolderPackAndAZipPackEachReplaceTheDemosTexture) {
             play(settings,
                  {"--no-ui", "--msaa", "0", "--aspect", "original", "--texture-pack", pack.string(),
                   "--dump-dir", dumps.string(), "--present-dump-every", "30"},
-                 ++boots, later, {{"VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation"}});
+                 ++boots, later, {{"VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation"}, {"DISPLAY", display.name()}});
         ASSERT_EQ(result.status, 0) << result.out << result.err;
         for (const std::string* text : {&result.out, &result.err})
             EXPECT_EQ(text->find("Validation Error"), std::string::npos) << *text;
