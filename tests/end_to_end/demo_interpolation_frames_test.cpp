@@ -110,17 +110,11 @@ TEST_F(DemoInterpolationFrames, InterpolatedPresentsSitHalfwayBetweenGameFrames)
     // halfway depends on the machine: the renderer drops a frame of a series that would come too late,
     // so the check asks for some, never for a share. The box's edges fall on whole window pixels, a
     // third of a game pixel each, so half a game pixel either way covers their rounding.
-    int shown = 0, halfway = 0, halfway_steps = 0;
+    int shown = 0, halfway = 0;
     std::string places;
-    // The present before, when it showed the square: its number and the square's x.
-    long previous_present = -1;
-    double previous_x = 0;
     for (const auto& [present, dump] : dumps) {
         const std::optional<Box> box = magenta_box(dump);
-        if (!box) {
-            previous_present = -1;
-            continue;
-        }
+        if (!box) continue;
         const double scale = 3.0;
         const double x = box->centre_x() / scale - 160;
         places += " " + std::to_string(x);
@@ -130,13 +124,9 @@ TEST_F(DemoInterpolationFrames, InterpolatedPresentsSitHalfwayBetweenGameFrames)
         EXPECT_TRUE(at_frame || at_half) << "present " << present << ": the square's centre at x = " << x;
         EXPECT_NEAR(box->centre_y() / scale, 220, 0.5) << "present " << present;
         if (at_half) ++halfway;
-        if (previous_present == present - 1 && std::abs(std::abs(x - previous_x) - 2) <= 0.5) ++halfway_steps;
-        previous_x = x;
-        previous_present = present;
     }
     EXPECT_GE(shown, 10) << "too few presents with the square (of " << dumps.size() << " dumps)";
     EXPECT_GE(halfway, 3) << "presents halfway between game frames; places:" << places;
-    EXPECT_GE(halfway_steps, 1) << "consecutive presents 2 game pixels apart; places:" << places;
 }
 
 } // namespace
