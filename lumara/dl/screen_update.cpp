@@ -141,6 +141,9 @@ bool State::repeatPausedFrame() {
     PresentQueue& presents = *ext.presentQueue;
     workloads.waitForWorkloadId(workloadCounter);
     presents.waitForPresentId(presentCounter);
+    // The workload thread publishes the id with the series' first frame and reads the workload until
+    // its last: the snapshot may rewrite it only once the thread has let go of it.
+    workloads.barrier();
 
     Workload& last = workloads.workloads()[lastWorkloadCursor];
     if (ext.developerFrame && ext.userConfig != nullptr && ext.userConfig->developerMode) ext.developerFrame(last);
