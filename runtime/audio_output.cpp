@@ -177,6 +177,9 @@ void AudioOutput::queue_samples(const std::int16_t* samples, std::size_t count) 
     if (device_ != 0) {
         std::lock_guard ring_lock(ring_mutex_);
         queued_before = static_cast<double>(ring_.fill);
+        // Marked before the frames land: the device may start them at once, and that start's edge
+        // is counted only once the stream has started.
+        audio_started_ = true;
         ring_.append(raw_.data(), frames);
     } else {
         advance_virtual_level(now);

@@ -8,6 +8,14 @@
 
 namespace Lumara {
 
+namespace {
+
+bool isKeyIndex(SDL_Scancode scancode) {
+    return scancode >= 0 && scancode < SDL_NUM_SCANCODES;
+}
+
+} // namespace
+
 Inspector::Inspector(ferrin::RenderDevice* device, ferrin::RenderSwapChain* swapChain, std::uint32_t graphicsAPI,
                      SDL_Window* sdlWindow)
     : device_(device), swapChain_(swapChain), graphicsAPI_(graphicsAPI), sdlWindow_(sdlWindow) {
@@ -54,6 +62,10 @@ void Inspector::newFrame() {
     }
     if (renderBackend_ != nullptr) renderBackend_->newFrame();
     ImGui::NewFrame();
+    // This frame has seen the keys down: the key-ups held back for them count from the next one.
+    keysDownSinceFrame_.reset();
+    for (SDL_Event& keyUp : heldKeyUps_) ImGui_ImplSDL2_ProcessEvent(&keyUp);
+    heldKeyUps_.clear();
     gizmos_.newFrame(gizmos_.appData());
 }
 
@@ -69,8 +81,19 @@ void Inspector::draw(ferrin::RenderCommandList* commandList) {
 }
 
 bool Inspector::handleSdlEvent(const SDL_Event& event) {
-    if (sdlWindow_ == nullptr || !ImGui_ImplSDL2_ProcessEvent(&event)) return false;
+    if (sdlWindow_ == nullptr) return false;
     const ImGuiIO& io = ImGui::GetIO();
+    // ImGui 1.86 sees only whether a key is down when a frame begins, so a key let go before any frame
+    // saw it go down would be lost (a quick tap while frames are slow): its key-up waits for a frame.
+    if (event.type == SDL_KEYUP && isKeyIndex(event.key.keysym.scancode) &&
+        keysDownSinceFrame_.test(event.key.keysym.scancode)) {
+        heldKeyUps_.push_back(event);
+        return io.WantCaptureKeyboard;
+    }
+    if (!ImGui_ImplSDL2_ProcessEvent(&event)) return false;
+    if (event.type == SDL_KEYDOWN && isKeyIndex(event.key.keysym.scancode)) {
+        keysDownSinceFrame_.set(event.key.keysym.scancode);
+    }
     switch (event.type) {
     case SDL_MOUSEMOTION:
     case SDL_MOUSEBUTTONDOWN:

@@ -14,15 +14,18 @@
 #include "lumara/inspector/inspector_render_backend.h"
 #include "lumara/inspector/plot.h"
 
+#include <SDL_events.h>
+
+#include <bitset>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 struct ImGuiContext;
 struct SDL_Window;
-union SDL_Event;
 
 namespace Lumara {
 
@@ -67,6 +70,10 @@ private:
     GizmoContext gizmos_;
     std::string iniFilename_;
     std::mutex mutex_;
+    // Keys that went down since the last frame began, and key-ups held back until a frame has seen
+    // their key down. Guarded by the present queue's inspector lock, as ImGui's input is.
+    std::bitset<SDL_NUM_SCANCODES> keysDownSinceFrame_;
+    std::vector<SDL_Event> heldKeyUps_;
 };
 
 } // namespace Lumara

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <regex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -29,12 +32,20 @@ protected:
     }
 
     ProgramRun run(std::vector<std::string> args, std::map<std::string, std::string> environment = {}) {
+        return run_program(words(args), with_defaults(std::move(environment)), unset);
+    }
+
+    std::vector<std::string> words(const std::vector<std::string>& args) const {
         std::vector<std::string> words{"--config", settings.path().string(), "--hidden"};
         words.insert(words.end(), args.begin(), args.end());
+        return words;
+    }
+
+    static std::map<std::string, std::string> with_defaults(std::map<std::string, std::string> environment) {
         environment.emplace("SDL_AUDIODRIVER", "dummy");
         // The first-run step talks on the console: no run waits on its window.
         environment.emplace("ZANTH_UI", "0");
-        return run_program(words, environment, {"ZANTH_GAME_LIB", "ZANTH_TEST_GAME"});
+        return environment;
     }
 
     static std::string quit_line(const ProgramRun& run) {
@@ -44,6 +55,7 @@ protected:
     }
 
     TempFolder settings;
+    const std::vector<std::string> unset{"ZANTH_GAME_LIB", "ZANTH_TEST_GAME"};
 };
 
 // The runs whose game must start get time limits that leave room for the renderer's setup, which takes
@@ -98,9 +110,18 @@ TEST_F(GameRun, TheEnvironmentNamesTheLibraryWhenTheCommandLineDoesNot) {
     EXPECT_EQ(result.out.find("[zanth] status "), std::string::npos) << result.out;
 }
 
+// The game starts once the renderer is set up, which under the sanitizers on a loaded machine takes
+// seconds: the run is asked to quit once a status line shows that the boot entry has returned.
 TEST_F(GameRun, ARunWithoutAnyGraphicsTaskEndsWithStatusOne) {
-    const ProgramRun result =
-        run({"--game-lib", ZANTH_TEST_GAME_LIBRARY, "--seconds", "5"}, {{"ZANTH_TEST_GAME", "idle"}});
+    zanth_test::ProgramProcess process(ZANTH_PROGRAM, words({"--game-lib", ZANTH_TEST_GAME_LIBRARY, "--verbose"}),
+                                       with_defaults({{"ZANTH_TEST_GAME", "idle"}}), unset);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+    while (process.running() && process.output().find(" entry=2\n") == std::string::npos &&
+           std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    process.ask_to_quit();
+    const ProgramRun result = process.wait();
     EXPECT_EQ(result.status, 1) << result.out << result.err;
     const std::string line = quit_line(result);
     EXPECT_NE(line.find(" gfx_tasks=0 "), std::string::npos) << result.out;

@@ -2,6 +2,7 @@
 // feeds it, with an inspector that has no render back end.
 #include "lumara/inspector/inspector.h"
 #include "lumara/inspector/inspector_event_filter.h"
+#include "lumara/inspector/imgui_compat.h"
 #include "lumara/inspector/inspector_toggle.h"
 
 #include <SDL.h>
@@ -242,6 +243,38 @@ TEST_F(InspectorWindowTest, KeysGoToImGuiInsteadOfTheShortcutsWhileItWantsTheKey
     EXPECT_TRUE(Lumara::filterWindowEvent(filter, keyDown(SDL_SCANCODE_F2)));
     EXPECT_TRUE(shortcuts.empty());
     EXPECT_NE(openInspector(queue), nullptr);
+}
+
+// A key tapped while no frame begins (down and up between two frames, as when frames are slow) is
+// pressed in the next frame and up in the one after; a key held across a frame is let go at once.
+TEST_F(InspectorWindowTest, AKeyTappedBetweenFramesIsPressedInTheNextFrame) {
+    Lumara::toggleInspector(opening);
+    frame();
+    SDL_Event keyUp = keyDown(SDL_SCANCODE_F4);
+    keyUp.type = SDL_KEYUP;
+    const auto f4 = [this](bool& pressed, bool& down) {
+        frame([&] {
+            pressed = Lumara::imgui::functionKeyPressed(4);
+            down = ImGui::IsKeyDown(SDL_SCANCODE_F4);
+        });
+    };
+    bool pressed = false;
+    bool down = false;
+
+    Lumara::filterWindowEvent(filter, keyDown(SDL_SCANCODE_F4));
+    Lumara::filterWindowEvent(filter, keyUp);
+    f4(pressed, down);
+    EXPECT_TRUE(pressed);
+    f4(pressed, down);
+    EXPECT_FALSE(pressed);
+    EXPECT_FALSE(down);
+
+    Lumara::filterWindowEvent(filter, keyDown(SDL_SCANCODE_F4));
+    f4(pressed, down);
+    EXPECT_TRUE(pressed);
+    Lumara::filterWindowEvent(filter, keyUp);
+    f4(pressed, down);
+    EXPECT_FALSE(down);
 }
 
 // The three roles the present queue's inspector lock orders: the event thread opens and closes, the
