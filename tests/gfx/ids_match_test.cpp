@@ -533,6 +533,14 @@ TEST(IdsStatus, TheStatusLineAndTheRenderStatistics) {
 // The per-task driver over lists in guest memory.
 class IdsTask : public IdsMatch {
 protected:
+    // A task's walk runs on the wall clock, whose budget a loaded machine can spend in one preemption:
+    // these tests check what the walk finds, so theirs has no budget (the budget's own tests use an
+    // injected clock).
+    void SetUp() override {
+        IdsMatch::SetUp();
+        zanth::ids::ids_budget_base_ns = 0;
+    }
+
     static constexpr std::uint32_t list = 0x1000;
     static constexpr std::uint32_t projection = 0x1'0000;
     static constexpr std::uint32_t vertices = 0x8'0000;
