@@ -7,6 +7,7 @@
 #include "demo_pixels.h"
 #include "demo_run.h"
 #include "tests/firstrun/run_tool.h"
+#include "tests/host/private_display.h"
 
 #include <gtest/gtest.h>
 
@@ -67,9 +68,9 @@ std::pair<int, int> windowPoint(const Placement& in, int x, int y) {
     return {in.x + (in.width - 320 * k) / 2 + x * k + k / 2, in.y + (in.height - 240 * k) / 2 + y * k + k / 2};
 }
 
-// The program's window on the X server, from xwininfo's tree of the root window.
-std::optional<Placement> programWindow() {
-    const fixtures::ToolRun tree = fixtures::run_tool({"xwininfo", "-root", "-tree"});
+// The program's window on the X server `display`, from xwininfo's tree of the root window.
+std::optional<Placement> programWindow(const std::string& display) {
+    const fixtures::ToolRun tree = fixtures::run_tool({"xwininfo", "-display", display, "-root", "-tree"});
     std::smatch found;
     if (!std::regex_search(tree.out, found,
                            std::regex("\\(\"zanth\" \"zanth\"\\) +([0-9]+)x([0-9]+)\\+(-?[0-9]+)\\+(-?[0-9]+)"))) {
@@ -135,19 +136,26 @@ TEST_F(DemoRun, TheWindowShowsTheGamesFills) {
     const ProgramRun built = run(settings, {"--build-game", "--no-ui", "--rom", demo_rom.string()});
     ASSERT_EQ(built.status, 0) << built.out << built.err;
 
+    // The screen's pixels are read where the window lies: on an X screen of its own, no other run's
+    // window can cover it, and large enough for the whole window.
+    const zanth_test::PrivateDisplay display("1280x1024x24");
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
     const fs::path screen = temp_.path() / "screen.png";
     Placement window;
     const auto drawn = [&](const DemoResults& results) {
         if (!checks_done(results)) return false;
-        const std::optional<Placement> found = programWindow();
-        if (!found || fixtures::run_tool({"import", "-window", "root", screen.string()}).status != 0) return false;
+        const std::optional<Placement> found = programWindow(display.name());
+        if (!found ||
+            fixtures::run_tool({"import", "-display", display.name(), "-window", "root", screen.string()}).status != 0)
+            return false;
         window = *found;
         // The grab may catch the window between two of the game's images: wait for one with both
         // fixed colours before the full check.
         return pixel(screen, windowPoint(window, 4, 4)) == background &&
                isNear(pixel(screen, windowPoint(window, 295, 23)), alignedFill);
     };
-    const ProgramRun result = play(settings, {"--no-ui", "--msaa", "0", "--aspect", "original"}, 1, drawn);
+    const ProgramRun result =
+        play(settings, {"--no-ui", "--msaa", "0", "--aspect", "original"}, 1, drawn, {{"DISPLAY", display.name()}});
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     ASSERT_TRUE(fs::exists(screen));
     expectFixedPixels(screen, window);
