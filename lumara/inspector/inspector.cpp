@@ -10,6 +10,9 @@ namespace Lumara {
 
 namespace {
 
+// Button events beyond these, all between two frames, take the pointer's place when the frame begins.
+constexpr std::size_t maxButtonPositions = 8;
+
 bool isKeyIndex(SDL_Scancode scancode) {
     return scancode >= 0 && scancode < SDL_NUM_SCANCODES;
 }
@@ -56,6 +59,12 @@ void Inspector::newFrame() {
     mutex_.lock();
     if (sdlWindow_ != nullptr) {
         ImGui_ImplSDL2_NewFrame();
+        // The back end puts the pointer where it is now; a button that went down or up since the last
+        // frame is seen where it did, so that a click made while frames are slow lands on its place.
+        if (!buttonPositions_.empty()) {
+            ImGui::GetIO().MousePos = buttonPositions_.front();
+            buttonPositions_.pop_front();
+        }
     } else if (swapChain_ != nullptr) {
         ImGui::GetIO().DisplaySize =
             ImVec2(static_cast<float>(swapChain_->getWidth()), static_cast<float>(swapChain_->getHeight()));
@@ -89,6 +98,10 @@ bool Inspector::handleSdlEvent(const SDL_Event& event) {
         keysDownSinceFrame_.test(event.key.keysym.scancode)) {
         heldKeyUps_.push_back(event);
         return io.WantCaptureKeyboard;
+    }
+    if ((event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) &&
+        buttonPositions_.size() < maxButtonPositions) {
+        buttonPositions_.emplace_back(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
     }
     if (!ImGui_ImplSDL2_ProcessEvent(&event)) return false;
     if (event.type == SDL_KEYDOWN && isKeyIndex(event.key.keysym.scancode)) {

@@ -15,9 +15,11 @@
 #include "lumara/inspector/plot.h"
 
 #include <SDL_events.h>
+#include <imgui.h>
 
 #include <bitset>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -74,6 +76,9 @@ private:
     // their key down. Guarded by the present queue's inspector lock, as ImGui's input is.
     std::bitset<SDL_NUM_SCANCODES> keysDownSinceFrame_;
     std::vector<SDL_Event> heldKeyUps_;
+    // Where the mouse buttons went down or up since the last frame, in order: each frame begins with
+    // the pointer at the next of them.
+    std::deque<ImVec2> buttonPositions_;
 };
 
 } // namespace Lumara

@@ -319,9 +319,14 @@ TEST_F(DemoInspector, F4OnTheDebuggerTabHoldsThePictureAndTheGroupViewPaintsTheT
     EXPECT_GE(coloured.count(painted), 10000);
 
     ASSERT_TRUE(pressF4Until(false)) << "F4 never let the picture move again";
-    // The running frames keep the colours.
-    EXPECT_GE(await(environment, "root", [&](const Image& image) { return image.count(painted) >= 10000; })
-                  .count(painted),
+    // The running frames keep the groups' colours. Which id the triangles have may change once the game
+    // moves on (on a busy machine the id walk can run out of time and hand out new ones), so the colour
+    // is the one at the centre again.
+    const auto paintedCount = [&](const Image& image) {
+        const std::int64_t now = taggedId(image.at(centreX, centreY));
+        return now < 0 ? 0 : image.count(groupColour(static_cast<std::uint32_t>(now)));
+    };
+    EXPECT_GE(paintedCount(await(environment, "root", [&](const Image& image) { return paintedCount(image) >= 10000; })),
               10000);
 
     console.send("quit");

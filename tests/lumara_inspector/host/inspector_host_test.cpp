@@ -277,6 +277,43 @@ TEST_F(InspectorWindowTest, AKeyTappedBetweenFramesIsPressedInTheNextFrame) {
     EXPECT_FALSE(down);
 }
 
+// A click made while no frame begins (down and up, then the pointer gone elsewhere, all between two
+// frames) lands where it was made: the next frame has the button down there, the one after lets it go
+// there, and the one after that has the pointer back where the back end finds it.
+TEST_F(InspectorWindowTest, AClickBetweenFramesLandsWhereItWasMade) {
+    Lumara::toggleInspector(opening);
+    frame();
+    SDL_Event down{};
+    down.type = SDL_MOUSEBUTTONDOWN;
+    down.button.button = SDL_BUTTON_LEFT;
+    down.button.x = 40;
+    down.button.y = 30;
+    SDL_Event up = down;
+    up.type = SDL_MOUSEBUTTONUP;
+    Lumara::filterWindowEvent(filter, down);
+    Lumara::filterWindowEvent(filter, up);
+
+    ImVec2 at;
+    bool clicked = false;
+    bool released = false;
+    frame([&] {
+        at = ImGui::GetIO().MousePos;
+        clicked = ImGui::IsMouseClicked(ImGuiMouseButton_Left);
+    });
+    EXPECT_EQ(at.x, 40.0f);
+    EXPECT_EQ(at.y, 30.0f);
+    EXPECT_TRUE(clicked);
+    frame([&] {
+        at = ImGui::GetIO().MousePos;
+        released = ImGui::IsMouseReleased(ImGuiMouseButton_Left);
+    });
+    EXPECT_EQ(at.x, 40.0f);
+    EXPECT_EQ(at.y, 30.0f);
+    EXPECT_TRUE(released);
+    frame([&] { at = ImGui::GetIO().MousePos; });
+    EXPECT_FALSE(at.x == 40.0f && at.y == 30.0f);
+}
+
 // The three roles the present queue's inspector lock orders: the event thread opens and closes, the
 // graphics thread builds frames, the present thread draws. Run under ThreadSanitizer in CI.
 TEST_F(InspectorHostTest, OpeningBuildingAndDrawingOnThreeThreadsStayApart) {
