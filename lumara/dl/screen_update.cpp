@@ -142,8 +142,10 @@ bool State::repeatPausedFrame() {
     workloads.waitForWorkloadId(workloadCounter);
     presents.waitForPresentId(presentCounter);
     // The workload thread publishes the id with the series' first frame and reads the workload until
-    // its last: the snapshot may rewrite it only once the thread has let go of it.
+    // its last, and the present thread reads the present after publishing its id: the snapshot may
+    // rewrite either only once its thread has let go of it.
     workloads.barrier();
+    presents.barrier();
 
     Workload& last = workloads.workloads()[lastWorkloadCursor];
     if (ext.developerFrame && ext.userConfig != nullptr && ext.userConfig->developerMode) ext.developerFrame(last);

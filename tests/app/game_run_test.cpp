@@ -101,10 +101,12 @@ TEST_F(GameRun, TheGameDrawsAndTheRunEndsWithStatusZeroAtItsTimeLimit) {
 
 // Without "--version" the first-run step chooses the edition whose stored copy passes its check.
 TEST_F(GameRun, TheEnvironmentNamesTheLibraryWhenTheCommandLineDoesNot) {
-    const ProgramRun result = run({"--seconds", "5"}, {{"ZANTH_GAME_LIB", ZANTH_TEST_GAME_LIBRARY}});
+    // Without --verbose nothing tells when the game has started, so the run is long enough for a
+    // renderer set up slowly under the sanitizers on a loaded machine.
+    const ProgramRun result = run({"--seconds", "15"}, {{"ZANTH_GAME_LIB", ZANTH_TEST_GAME_LIBRARY}});
     EXPECT_EQ(result.status, 0) << result.out << result.err;
-    // The library's game ran: how many of its tasks fit in the run's five seconds depends on the
-    // machine's load, so any number of them will do.
+    // The library's game ran: how many of its tasks fit in the run depends on the machine's load, so
+    // any number of them will do.
     EXPECT_TRUE(std::regex_search(quit_line(result), std::regex(" gfx_tasks=[1-9][0-9]* "))) << result.out;
     // Without --verbose only the quit line reports.
     EXPECT_EQ(result.out.find("[zanth] status "), std::string::npos) << result.out;
