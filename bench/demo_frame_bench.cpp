@@ -5,21 +5,12 @@
 // handler, in the same run; the few extended commands run whole in both. The ratio is the figure to
 // watch; both walks run the same number of commands.
 #include "bench/bench_timing.h"
-#include "lumara/app/emulator_configuration.h"
-#include "lumara/app/enhancement_configuration.h"
-#include "lumara/app/user_configuration.h"
 #include "lumara/dl/display_list_processor.h"
 #include "lumara/dl/rsp.h"
-#include "lumara/dl/state.h"
-#include "lumara/frame/present_queue.h"
-#include "lumara/frame/workload.h"
-#include "lumara/frame/workload_queue.h"
 #include "tests/demo/demo_lists.h"
+#include "tests/lumara_dl/demo_frame_state.h"
 
 #include <benchmark/benchmark.h>
-
-#include <chrono>
-#include <vector>
 
 namespace zanth_bench {
 Lumara::GBIDatabase demo_signatures();
@@ -33,31 +24,16 @@ void emptyHandler(Lumara::State*, Lumara::DisplayList**) {}
 
 void BM_DemoFrameVersusWalk(benchmark::State& bench) {
     static const Lumara::GBIDatabase database = zanth_bench::demo_signatures();
-    std::vector<uint8_t> rdram(2 * 1024 * 1024);
+    lumara_test::DemoFrameState frame(database);
+    frame.emulator.renderToRAM = false;
     demo_lists::FrameLayout at;
     at.f3dex_part = 0;
-    demo_lists::put_frame(rdram.data(), at);
-    uint32_t miInterrupt = 0;
-    Lumara::WorkloadQueue queue;
-    Lumara::PresentQueue presents;
-    Lumara::EmulatorConfiguration emulator;
-    emulator.renderToRAM = false;
-    Lumara::EnhancementConfiguration enhancement;
-    Lumara::UserConfiguration user;
-    Lumara::State state(rdram.data(), &miInterrupt, nullptr, static_cast<uint32_t>(rdram.size()));
-    Lumara::DisplayListProcessor processor(database);
-    Lumara::StateServices services;
-    services.workloadQueue = &queue;
-    services.presentQueue = &presents;
-    services.emulatorConfig = &emulator;
-    services.enhancementConfig = &enhancement;
-    services.userConfig = &user;
-    services.dlProcessor = &processor;
-    state.setup(services);
-    processor.setup(&state);
-    auto* list = reinterpret_cast<Lumara::DisplayList*>(rdram.data() + at.list);
+    demo_lists::put_frame(frame.rdram.data(), at);
+    Lumara::DisplayListProcessor& processor = frame.processor;
+    auto* list = reinterpret_cast<Lumara::DisplayList*>(frame.rdram.data() + at.list);
+    // The walk alone, to the full sync's hand-off, without the flush the host runs after it.
     const auto runTask = [&] {
-        state.rsp->reset();
+        frame.state.rsp->reset();
         processor.loadUCode(at.f3dex2_text, at.f3dex2_data, true);
         processor.processDisplayLists(at.list, list);
     };
@@ -86,7 +62,7 @@ void BM_DemoFrameVersusWalk(benchmark::State& bench) {
         processor.commandHookUser = reinterpret_cast<uint64_t>(&commands[1]);
         walkSeconds += seconds(runTask);
         table.handlers = fullHandlers;
-        benchmark::DoNotOptimize(queue.writeCursor());
+        benchmark::DoNotOptimize(frame.queue.writeCursor());
     }
     bench.SetItemsProcessed(static_cast<int64_t>(bench.iterations()));
     bench.counters["commands_per_frame"] = static_cast<double>(commands[0]) / bench.iterations();

@@ -4,14 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <regex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -115,15 +113,10 @@ TEST_F(GameRun, TheEnvironmentNamesTheLibraryWhenTheCommandLineDoesNot) {
 // The game starts once the renderer is set up, which under the sanitizers on a loaded machine takes
 // seconds: the run is asked to quit once a status line shows that the boot entry has returned.
 TEST_F(GameRun, ARunWithoutAnyGraphicsTaskEndsWithStatusOne) {
-    zanth_test::ProgramProcess process(ZANTH_PROGRAM, words({"--game-lib", ZANTH_TEST_GAME_LIBRARY, "--verbose"}),
-                                       with_defaults({{"ZANTH_TEST_GAME", "idle"}}), unset);
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(10);
-    while (process.running() && process.output().find(" entry=2\n") == std::string::npos &&
-           std::chrono::steady_clock::now() < limit) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    process.ask_to_quit();
-    const ProgramRun result = process.wait();
+    const ProgramRun result = zanth_test::run_program_until(
+        ZANTH_PROGRAM, words({"--game-lib", ZANTH_TEST_GAME_LIBRARY, "--verbose"}),
+        with_defaults({{"ZANTH_TEST_GAME", "idle"}}), unset,
+        [](const zanth_test::ProgramProcess& process) { return process.output().find(" entry=2\n") != std::string::npos; });
     EXPECT_EQ(result.status, 1) << result.out << result.err;
     const std::string line = quit_line(result);
     EXPECT_NE(line.find(" gfx_tasks=0 "), std::string::npos) << result.out;

@@ -17,6 +17,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -163,17 +165,24 @@ inline ProgramRun run_program_at(const std::filesystem::path& program, const std
     return ProgramProcess(program, args, environment, unset, folder).wait();
 }
 
-// Runs `program` until `done()` holds (asked every tenth of a second), then asks it to quit. How long
-// that takes depends on the machine; `limit_seconds` only keeps a run whose condition never comes
-// from hanging the suite: it is then asked to quit all the same, and the caller's checks say what
-// was missing.
+// Runs `program` until `done()` holds (asked every tenth of a second), then asks it to quit; `done`
+// may also take the running process, to look at what it has printed. How long that takes depends on
+// the machine; `limit_seconds` only keeps a run whose condition never comes from hanging the suite: it
+// is then asked to quit all the same, and the caller's checks say what was missing.
 template <typename Done>
 ProgramRun run_program_until(const std::filesystem::path& program, const std::vector<std::string>& args,
                              const std::map<std::string, std::string>& environment,
                              const std::vector<std::string>& unset, Done done, double limit_seconds = 600) {
     ProgramProcess process(program, args, environment, unset);
+    const auto reached = [&] {
+        if constexpr (std::is_invocable_v<Done&, const ProgramProcess&>) {
+            return done(std::as_const(process));
+        } else {
+            return done();
+        }
+    };
     const auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit_seconds);
-    while (process.running() && !done() && std::chrono::steady_clock::now() < limit)
+    while (process.running() && !reached() && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     process.ask_to_quit();
     return process.wait();
