@@ -6,6 +6,7 @@
 #include "gfx/capture_queue.h"
 #include "gfx/current_application.h"
 #include "gfx/graphics_options.h"
+#include "gfx/png_writer.h"
 #include "host/launch_options.h"
 #include "host/settings.h"
 #include "host/stats.h"
@@ -194,8 +195,10 @@ double elapsed_seconds() {
 }
 
 void end_run(const char* name, double t) {
-    // The frames still queued for dumping are written, and counted in the status line, first.
+    // The frames still queued for dumping are written, and counted in the status line, first; a dump
+    // the graphics thread is writing still lands whole.
     capture::shutdown();
+    dump::close_writes();
     print_status(name, t);
     // Changes of the last moments reach the save file and the WAV file gets its header before
     // the process ends without running any exit handler.

@@ -7,6 +7,8 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <mutex>
+#include <shared_mutex>
 #include <system_error>
 
 namespace zanth::dump {
@@ -14,6 +16,13 @@ namespace zanth::dump {
 namespace {
 
 constexpr int compression_level = 6;
+
+// Every write holds it shared; `close_writes` takes it for good. Never destroyed, as threads may
+// still be writing when the process ends.
+std::shared_mutex& write_gate() {
+    static auto* gate = new std::shared_mutex;
+    return *gate;
+}
 
 // libpng reports errors by a long jump back here; nothing in this frame needs a destructor.
 bool encode(std::FILE* file, const std::uint32_t* pixels, int width, int height) {
@@ -41,6 +50,7 @@ bool encode(std::FILE* file, const std::uint32_t* pixels, int width, int height)
 
 bool write_through_temporary(const std::filesystem::path& path, const std::uint32_t* pixels, int width,
                              int height) {
+    const std::shared_lock hold(write_gate());
     std::filesystem::path temporary = path;
     temporary += ".tmp";
     std::FILE* file = platform::open_file(temporary, "wb");
@@ -57,6 +67,11 @@ bool write_through_temporary(const std::filesystem::path& path, const std::uint3
 }
 
 } // namespace
+
+void close_writes() {
+    static std::once_flag closed;
+    std::call_once(closed, [] { write_gate().lock(); });
+}
 
 bool write_png_file(const std::string& path, const std::uint32_t* pixels, int width, int height) {
     if (width <= 0 || height <= 0 || pixels == nullptr || path.empty()) return false;

@@ -17,4 +17,8 @@ bool write_png_file(const std::string& path, const std::uint32_t* pixels, int wi
 bool write_png(const std::filesystem::path& path, const std::vector<std::uint32_t>& pixels, int width,
                int height);
 
+// For a process about to end without unwinding: lets the images being written be renamed into place
+// and holds every later write back for good, so that no ".tmp" file outlives the process.
+void close_writes();
+
 } // namespace zanth::dump

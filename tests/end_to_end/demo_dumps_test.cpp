@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -51,18 +52,28 @@ TEST_F(DemoRun, FramesAndPresentsAreDumpedAsPngFiles) {
     const ProgramRun built = run(settings, {"--build-game", "--no-ui", "--rom", demo_rom.string()});
     ASSERT_EQ(built.status, 0) << built.out << built.err;
 
-    // Frame 0 and the first present come before the game drew anything: the run goes on until frame
-    // 3 and a later present's native image, which show what it drew, were dumped as well.
+    // The first frames and presents can come before the game drew anything (frame 3 too, when the game
+    // boots slowly): the run goes on until frame 3 was dumped and the newest frame dump and present's
+    // native image show the game's background. Each newest file is read once.
+    std::map<std::string, bool> drawn;
+    const auto showsTheGame = [&](const std::string& name) {
+        const auto [known, added] = drawn.emplace(name, false);
+        if (added) known->second = demo_test::isNear(demo_test::pixel(dumps / name, {4, 4}), {16, 24, 65}, 0);
+        return known->second;
+    };
     const auto drawnFramesDumped = [&](const DemoResults& results) {
         if (!checks_done(results) || !fs::exists(dumps)) return false;
-        bool frame = false;
-        int natives = 0;
+        bool frame3 = false;
+        std::string frame;
+        std::string native;
         for (const fs::directory_entry& entry : fs::directory_iterator(dumps)) {
             const std::string name = entry.path().filename().string();
-            frame = frame || name.starts_with("lumara_frame000003_");
-            natives += name.find("_native_") != std::string::npos && name.ends_with(".png");
+            if (!name.ends_with(".png")) continue;
+            frame3 = frame3 || name.starts_with("lumara_frame000003_");
+            if (name.starts_with("lumara_frame")) frame = std::max(frame, name);
+            if (name.find("_native_") != std::string::npos) native = std::max(native, name);
         }
-        return frame && natives >= 2;
+        return frame3 && !native.empty() && showsTheGame(frame) && showsTheGame(native);
     };
     const ProgramRun result =
         play(settings,

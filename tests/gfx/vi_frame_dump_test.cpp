@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -295,6 +296,33 @@ TEST(PngWriter, RefusesAnEmptyImageAndTooFewPixels) {
     EXPECT_TRUE(zanth::dump::write_png(png, std::vector<std::uint32_t>(4, 0xFF0000FFu), 2, 2));
     EXPECT_EQ(decoded_rgba(png), std::string("\xFF\0\0\xFF\xFF\0\0\xFF\xFF\0\0\xFF\xFF\0\0\xFF", 16));
     fs::remove(png);
+}
+
+// The program ends without unwinding while the graphics thread may be writing a frame: once the
+// writes are closed, the image in flight is whole under its own name and no ".tmp" file is left.
+TEST(PngWriter, ClosingTheWritesLetsTheImageInFlightLandWhole) {
+    const fs::path folder = fs::path(testing::TempDir()) / ("closing-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const auto closed_cleanly = [&] {
+        const int side = 1024;
+        std::vector<std::uint32_t> noise(static_cast<std::size_t>(side) * side);
+        std::uint32_t state = 1;
+        for (std::uint32_t& texel : noise) texel = state = state * 1664525u + 1013904223u;
+        std::thread([&] {
+            for (int i = 0;; ++i) zanth::dump::write_png(folder / ("frame" + std::to_string(i) + ".png"), noise, side, side);
+        }).detach();
+        const auto temporaries = [&] {
+            int count = 0;
+            for (const fs::directory_entry& entry : fs::directory_iterator(folder)) count += entry.path().extension() == ".tmp";
+            return count;
+        };
+        while (temporaries() == 0) std::this_thread::yield();
+        zanth::dump::close_writes();
+        const bool whole = temporaries() == 0 && fs::exists(folder / "frame0.png");
+        std::_Exit(whole ? 0 : 1);
+    };
+    EXPECT_EXIT(closed_cleanly(), testing::ExitedWithCode(0), "");
+    fs::remove_all(folder);
 }
 
 } // namespace
