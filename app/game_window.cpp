@@ -1,5 +1,6 @@
 #include "app/game_window.h"
 
+#include "gfx/graphics_options.h"
 #include "host/launch_options.h"
 #include "input/devices.h"
 #include "platform/display.h"
@@ -18,10 +19,6 @@
 namespace zanth {
 
 namespace {
-
-// The window size until the graphics options keep one.
-constexpr int default_width = 960;
-constexpr int default_height = 720;
 
 // "[zanth] <call> failed: <SDL's text>" and the status.
 [[noreturn]] void fail(const char* call, int status) {
@@ -70,16 +67,18 @@ void* init_platform() {
 void create_window(drovik::WindowHandle& out, void*) {
     if (!on_x11()) no_display();
     const LaunchOptions& options = launch_options();
-    int width = default_width;
-    int height = default_height;
-    if (!options.hidden) platform::default_window_size(width, height);
+    int width = gfxopts::window_width;
+    int height = gfxopts::window_height;
+    // A size the player set is taken as it is; the default one is scaled to the display and fitted to it.
+    if (gfxopts::window_auto && !options.hidden) platform::default_window_size(width, height);
     Uint32 flags = SDL_WINDOW_RESIZABLE;
     if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
     SDL_Window* window =
         SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (window == nullptr) fail("SDL_CreateWindow", 3);
     if (options.verbose) {
-        std::printf("[zanth] window %dx%d (%s, display scaling %.2f)\n", width, height, "default size",
+        std::printf("[zanth] window %dx%d (%s, display scaling %.2f)\n", width, height,
+                    gfxopts::window_auto ? "default size" : "set size",
                     static_cast<double>(platform::display_scale()));
     }
     ui::set_window(window);

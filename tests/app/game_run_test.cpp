@@ -61,8 +61,9 @@ protected:
 TEST_F(GameRun, TheGameDrawsAndTheRunEndsWithStatusZeroAtItsTimeLimit) {
     const std::filesystem::path wav = settings.path() / "run.wav";
     const ProgramRun result = run({"--game-lib", ZANTH_TEST_GAME_LIBRARY, "--seconds", "6", "--verbose",
-                                   "--wav", wav.string(), "--version", "fixt-us-1.1"});
+                                   "--wav", wav.string(), "--version", "fixt-us-1.1", "--window", "640x480"});
     EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("[zanth] window 640x480 (set size, display scaling "), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("[zanth] version: Orlavel fixture (USA, 1.1) (fixt-us-1.1), code class us11, "
                               "osTvType 1\n"),
               std::string::npos)
@@ -118,6 +119,9 @@ TEST_F(GameRun, ARunWithoutAnyGraphicsTaskEndsWithStatusOne) {
         with_defaults({{"ZANTH_TEST_GAME", "idle"}}), unset,
         [](const zanth_test::ProgramProcess& process) { return process.output().find(" entry=2\n") != std::string::npos; });
     EXPECT_EQ(result.status, 1) << result.out << result.err;
+    // A hidden window keeps the default size as it is.
+    EXPECT_NE(result.out.find("[zanth] window 1280x720 (default size, display scaling "), std::string::npos)
+        << result.out;
     const std::string line = quit_line(result);
     EXPECT_NE(line.find(" gfx_tasks=0 "), std::string::npos) << result.out;
     EXPECT_NE(line.find(" entry=2"), std::string::npos) << line;

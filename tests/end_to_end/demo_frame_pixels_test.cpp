@@ -138,7 +138,7 @@ TEST_F(DemoRun, TheWindowShowsTheGamesFills) {
 
     // The screen's pixels are read where the window lies: on an X screen of its own, no other run's
     // window can cover it, and large enough for the whole window.
-    const zanth_test::PrivateDisplay display("1280x1024x24");
+    const zanth_test::PrivateDisplay display;
     ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
     const fs::path screen = temp_.path() / "screen.png";
     Placement window;

@@ -156,8 +156,11 @@ TEST_F(DemoInspector, F1ShowsTheGameEditorOverTheGameAndASecondF1RemovesIt) {
     std::string window;
     std::istringstream(search.out) >> window;
     ASSERT_FALSE(window.empty());
-    // The game's image as it stands without the inspector: none of it in the title colour.
-    const Image before = capture(environment, window);
+    // The game's image as it stands without the inspector, once the game has drawn it: none of it in
+    // the title colour.
+    const Image before = await(environment, window, [&](const Image& image) {
+        return image.count(background) >= image.width * image.height / 4;
+    });
     ASSERT_GT(before.width, 100);
     ASSERT_EQ(before.count(titleActive), 0);
 
@@ -190,8 +193,8 @@ TEST_F(DemoInspector, F1ShowsTheGameEditorOverTheGameAndASecondF1RemovesIt) {
     EXPECT_TRUE(fs::exists(local_ / "lumara" / "lumara-imgui.ini")) << run.out << run.err;
 }
 
-// The window lies partly off the 800 x 600 screen (the game's window is bigger); points of the window
-// are clicked at the window's place on the screen, and the screen is what is read back. The editor's
+// Points of the window are clicked at the window's place on the screen, and the screen is what is read
+// back. The editor's
 // places are ImGui's for a window it has no settings for: at (60, 60) of the game's window, a 19-pixel
 // title bar (13-pixel font, 3 pixels above and below) and 8 pixels of padding put the middle of the tab
 // row at y 97, and the tabs "Configuration" and "Textures" (7 pixels a glyph, 4 on either side, 4
@@ -231,13 +234,13 @@ TEST_F(DemoInspector, F4OnTheDebuggerTabHoldsThePictureAndTheGroupViewPaintsTheT
     }
     const auto hold = [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
     // The button goes down and up with ImGui frames between (it reads the state each frame); then the
-    // pointer leaves the editor for the screen's corner over the game.
+    // pointer leaves the editor for the window's far corner, over the game.
     const auto click = [&](int x, int y) {
         xdo({"mousemove", "--sync", std::to_string(left + x), std::to_string(top + y), "mousedown", "1"});
         hold();
         xdo({"mouseup", "1"});
         hold();
-        xdo({"mousemove", "--sync", "799", "599"});
+        xdo({"mousemove", "--sync", std::to_string(left + width - 2), std::to_string(top + height - 2)});
     };
     // F4 is held across frames too (one xdotool run, so that starting a program adds nothing to the
     // hold), and let go well before ImGui's key repeat (after 0.275 s) could toggle again: a slow frame

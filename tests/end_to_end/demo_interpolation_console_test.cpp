@@ -101,7 +101,7 @@ TEST(DemoInterpolationConsole, SelftestCapturesCameraAndCallTablesInOneRun) {
     for (const fs::path& tool : {xdotool, fs::path("/usr/bin/Xvfb")}) {
         if (!fs::exists(tool)) GTEST_SKIP() << tool << " is not installed (tools/setup.sh installs it)";
     }
-    const zanth_test::PrivateDisplay display("1280x1024x24");
+    const zanth_test::PrivateDisplay display;
     ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
     const std::map<std::string, std::string> on_display{{"DISPLAY", display.name()}};
     zanth_test::TempFolder temp;
@@ -109,16 +109,13 @@ TEST(DemoInterpolationConsole, SelftestCapturesCameraAndCallTablesInOneRun) {
     const fs::path shots = temp.path() / "shots" / "pcap";
     const fs::path calls = temp.path() / "calls.txt";
     fs::create_directories(settings);
-    std::ofstream(settings / "graphics.cfg") << "cfg_rev=3\naspect=16:9\n";
+    std::ofstream(settings / "graphics.cfg") << "cfg_rev=3\naspect=16:9\nwindow=1280x720\n";
 
     Console console(ZANTH_PROGRAM,
                     {"--config", settings.string(), "--no-ui", "--control", "--no-keyboard", "--rom", demo_rom.string(),
                      "--refresh", "60"},
                     {{"DISPLAY", display.name()}, {"VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation"}});
     EXPECT_EQ(console.reply("ok ready"), "ok ready");
-    const zanth_test::ProgramRun resized = zanth_test::run_program_at(
-        xdotool, {"search", "--sync", "--name", "Orlavel", "windowsize", "--sync", "1280", "720"}, on_display);
-    EXPECT_EQ(resized.status, 0) << resized.err;
     const std::string window = window_size(on_display);
     EXPECT_EQ(window, "1280x720");
     console.send("wait 10");

@@ -99,9 +99,9 @@ protected:
 };
 
 TEST_F(DemoInterpolationFrames, InterpolatedPresentsSitHalfwayBetweenGameFrames) {
-    // The original aspect fills the window with the game's 320 x 240 picture, so a game pixel is a
-    // whole number of window pixels and the square's place can be read back in game pixels.
-    write_graphics(settings_, "refresh=60\naspect=original\n");
+    // The original aspect fills a 960 x 720 window with the game's 320 x 240 picture, so a game pixel
+    // is three window pixels and the square's place can be read back in game pixels.
+    write_graphics(settings_, "refresh=60\naspect=original\nwindow=960x720\n");
     const std::map<long, fs::path> dumps = capture_presents(30);
     ASSERT_FALSE(dumps.empty());
     // A game frame puts the square's centre at x = -120 + 4k, and a frame halfway between two game

@@ -31,9 +31,9 @@ protected:
         ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start";
     }
 
-    // Starts the demo with `options` added, with the validation layer on and without multisampling
-    // (the checks read flat fills; it only slows the software renderer), and sizes its window to
-    // 1280 x 720 (the "window" option does not size it); the window's X id.
+    // Starts the demo with `options` added, in a 1280 x 720 window, with the validation layer on and
+    // without multisampling (the checks read flat fills; it only slows the software renderer); the
+    // window's X id.
     std::string start(const std::vector<std::string>& options) {
         std::vector<std::string> args = {"--config",
                                          (temp_.path() / "settings").string(),
@@ -43,16 +43,15 @@ protected:
                                          "--rom",
                                          demo_rom.string(),
                                          "--msaa",
-                                         "0"};
+                                         "0",
+                                         "--window",
+                                         "1280x720"};
         args.insert(args.end(), options.begin(), options.end());
         console_.emplace(
             ZANTH_PROGRAM, args,
             std::map<std::string, std::string>{{"DISPLAY", display_.name()},
                                                {"VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation"}});
         EXPECT_EQ(console_->reply("ok ready"), "ok ready");
-        const zanth_test::ProgramRun sized =
-            xdotool({"search", "--sync", "--name", "Orlavel", "windowsize", "--sync", "%1", "1280", "720"});
-        EXPECT_EQ(sized.status, 0) << sized.err;
         const zanth_test::ProgramRun id = xdotool({"search", "--sync", "--name", "Orlavel"});
         EXPECT_EQ(id.status, 0) << id.err;
         return id.out.substr(0, id.out.find('\n'));
@@ -88,7 +87,7 @@ protected:
 
     std::map<std::string, std::string> on_display() const { return {{"DISPLAY", display_.name()}}; }
 
-    zanth_test::PrivateDisplay display_{"1280x1024x24"};
+    zanth_test::PrivateDisplay display_;
     zanth_test::TempFolder temp_;
     std::optional<Console> console_;
 };

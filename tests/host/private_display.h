@@ -13,8 +13,8 @@ namespace zanth_test {
 
 class PrivateDisplay {
 public:
-    // `screen` is the screen's width x height x depth.
-    explicit PrivateDisplay(const std::string& screen = "800x600x24")
+    // `screen` is the screen's width x height x depth; the default one takes the game window at its default size.
+    explicit PrivateDisplay(const std::string& screen = "1280x1024x24")
         : server_("/usr/bin/Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", screen}) {
         // Xvfb writes its display number once it accepts clients.
         const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
