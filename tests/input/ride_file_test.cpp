@@ -1,6 +1,7 @@
 // Ride files: which files the reader accepts (headers, data lines, limits, failure words), and that what
 // the writer writes reads back bit for bit.
 #include "input/ride_file.h"
+#include "tests/host/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,11 @@ namespace {
 
 namespace ride = zanth::ride;
 
+// In a folder of this test process's own: ctest runs the tests of this file side by side, each in a
+// process of its own, and a file of a shared name would be overwritten under another test's reads.
 std::string temp_path(const char* name) {
-    return (std::filesystem::path(testing::TempDir()) / name).string();
+    static const zanth_test::TempFolder folder;
+    return (folder.path() / name).string();
 }
 
 ride::RideFile read_text(const std::string& text) {
