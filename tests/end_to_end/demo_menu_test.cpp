@@ -14,6 +14,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -215,23 +216,34 @@ TEST_F(DemoMenu, TheFocusedRowIsOutlinedAndASlotWaitingForItsKeyCountsDown) {
 
 // The hint's time runs from the first frame the renderer shows: from 3 s to 15 s after it. That frame
 // follows the game's first screen update, which a sanitizer build holds back while its shaders are
-// built; from that update on the screen is read back over and over until the hint shows. The limit
-// only ends a run whose hint never comes; it is twice the hint's time.
+// built. The console says at once whether the last frame drawn showed the hint; reading the screen back
+// takes seconds on a busy machine, so it is read only while the program reports the hint, until the
+// hint shows there. The limit only ends a run whose hint never comes.
 TEST_F(DemoMenu, TheHintShowsOnTheFirstStartOnly) {
     const fs::path marker = settings_ / "ui-hint-shown";
     EXPECT_FALSE(fs::exists(marker));
     {
         Console console(ZANTH_PROGRAM, words(), on_display());
-        console.send("wait 1");
-        ASSERT_TRUE(console.reply("ok wait").starts_with("ok wait frames="));
         const Geometry g = window();
         // The middle of the hint box, 4 pixels below its top edge at 85 % of the window's height.
         const int x = g.x + g.width / 2;
         const int y = g.y + g.height * 85 / 100 + 4;
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+        bool reported = false;
         bool seen = false;
-        while (!seen && std::chrono::steady_clock::now() < limit) seen = pixel(x, y).near(hint_colour);
-        EXPECT_TRUE(seen) << "the hint never showed";
+        while (!seen && std::chrono::steady_clock::now() < limit) {
+            const bool shown = ui(console, "state").find(" hint=1 ") != std::string::npos;
+            // Reported and then no more: the hint's time is over.
+            if (!shown && reported) break;
+            reported = reported || shown;
+            if (shown) {
+                seen = pixel(x, y).near(hint_colour);
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
+        EXPECT_TRUE(reported) << "the program never reported the hint";
+        EXPECT_TRUE(seen) << "the hint never showed on the screen";
         quit(console);
     }
     EXPECT_TRUE(fs::exists(marker));
