@@ -30,6 +30,8 @@ using zanth_test::ProgramRun;
 // the grey. A frame dump starts at the VI origin, one line further into the buffer than a present's
 // native image: the points lie at least a line inside their areas (the marker's lower half lies
 // under the aligned fill rectangle).
+const Colour guestBackground{16, 24, 65};
+
 void expectGuestMemoryPixels(const fs::path& image) {
     SCOPED_TRACE(image.string());
     struct Point {
@@ -38,7 +40,7 @@ void expectGuestMemoryPixels(const fs::path& image) {
         Colour colour;
         const char* what;
     };
-    const Point points[] = {{4, 4, {16, 24, 65}, "background"},   {303, 10, {32, 230, 98}, "marker"},
+    const Point points[] = {{4, 4, guestBackground, "background"},   {303, 10, {32, 230, 98}, "marker"},
                             {307, 227, {255, 0, 0}, "red texel"},  {315, 227, {0, 255, 0}, "green texel"},
                             {307, 235, {0, 0, 255}, "blue texel"}, {315, 235, {131, 131, 131}, "grey texel"}};
     for (const Point& point : points) {
@@ -58,7 +60,7 @@ TEST_F(DemoRun, FramesAndPresentsAreDumpedAsPngFiles) {
     std::map<std::string, bool> drawn;
     const auto showsTheGame = [&](const std::string& name) {
         const auto [known, added] = drawn.emplace(name, false);
-        if (added) known->second = demo_test::isNear(demo_test::pixel(dumps / name, {4, 4}), {16, 24, 65}, 0);
+        if (added) known->second = demo_test::isNear(demo_test::pixel(dumps / name, {4, 4}), guestBackground, 0);
         return known->second;
     };
     const auto drawnFramesDumped = [&](const DemoResults& results) {

@@ -293,23 +293,23 @@ TEST_F(InspectorWindowTest, AClickBetweenFramesLandsWhereItWasMade) {
     Lumara::filterWindowEvent(filter, down);
     Lumara::filterWindowEvent(filter, up);
 
+    // The press in the first frame, the release in the next, each at the click's place.
     ImVec2 at;
-    bool clicked = false;
-    bool released = false;
-    frame([&] {
-        at = ImGui::GetIO().MousePos;
-        clicked = ImGui::IsMouseClicked(ImGuiMouseButton_Left);
-    });
-    EXPECT_EQ(at.x, 40.0f);
-    EXPECT_EQ(at.y, 30.0f);
-    EXPECT_TRUE(clicked);
-    frame([&] {
-        at = ImGui::GetIO().MousePos;
-        released = ImGui::IsMouseReleased(ImGuiMouseButton_Left);
-    });
-    EXPECT_EQ(at.x, 40.0f);
-    EXPECT_EQ(at.y, 30.0f);
-    EXPECT_TRUE(released);
+    const struct {
+        const char* what;
+        bool (*seen)();
+    } steps[] = {{"press", [] { return ImGui::IsMouseClicked(ImGuiMouseButton_Left); }},
+                 {"release", [] { return ImGui::IsMouseReleased(ImGuiMouseButton_Left); }}};
+    for (const auto& step : steps) {
+        bool seen = false;
+        frame([&] {
+            at = ImGui::GetIO().MousePos;
+            seen = step.seen();
+        });
+        EXPECT_EQ(at.x, 40.0f) << step.what;
+        EXPECT_EQ(at.y, 30.0f) << step.what;
+        EXPECT_TRUE(seen) << step.what;
+    }
     frame([&] { at = ImGui::GetIO().MousePos; });
     EXPECT_FALSE(at.x == 40.0f && at.y == 30.0f);
 }
