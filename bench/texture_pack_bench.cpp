@@ -1,8 +1,11 @@
 // Opening a texture pack of 10,000 entries through the renderer's zip file system against reading
 // its central directory's bytes with pread in the same run. Goal: open_to_pread_ratio at most 3.
+// archive_to_pread_ratio is the zip reader's share alone: the directory read and every record checked,
+// before the file system lists a path or builds its lookup.
 // Both are timed in the thread's CPU time (the kernel's work for it included), so that a busy machine
 // taking the processor away in between does not count against either.
 #include "lumara/app/file_system_zip.h"
+#include "zip/archive.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -96,22 +99,30 @@ void BM_TexturePackOpenVersusCentralDirectoryPread(benchmark::State& state) {
     Bytes directory(directorySize);
     double preadSeconds = 0;
     double openSeconds = 0;
+    double archiveSeconds = 0;
     for (auto _ : state) {
         double start = threadSeconds();
         const ssize_t got = pread(descriptor, directory.data(), directory.size(), off_t(directoryOffset));
         preadSeconds += threadSeconds() - start;
         benchmark::DoNotOptimize(directory.data());
         start = threadSeconds();
-        const auto pack = Lumara::FileSystemZip::create(file, "");
+        auto pack = Lumara::FileSystemZip::create(file, "");
         openSeconds += threadSeconds() - start;
         if (got != ssize_t(directory.size()) || !pack || pack->getSize("textures/0000000000000000.png") != 16) {
             state.SkipWithError("the pack did not read");
             break;
         }
+        pack.reset();
+        zanth::zip::OpenStatus status = zanth::zip::OpenStatus::InvalidZip;
+        start = threadSeconds();
+        auto archiveOnly = zanth::zip::Archive::open_file(file, status);
+        archiveSeconds += threadSeconds() - start;
+        benchmark::DoNotOptimize(archiveOnly.get());
     }
     close(descriptor);
     std::filesystem::remove(file);
     state.counters["open_to_pread_ratio"] = openSeconds / preadSeconds;
+    state.counters["archive_to_pread_ratio"] = archiveSeconds / preadSeconds;
     state.counters["open_us"] = openSeconds / double(state.iterations()) * 1e6;
     state.counters["pread_us"] = preadSeconds / double(state.iterations()) * 1e6;
 }
