@@ -25,10 +25,6 @@ namespace {
 constexpr const char* kSettingsFolderName = "ZANTH1-64Vexil";
 constexpr int kSettingsFolderFailed = 7;
 
-std::string printable(const fs::path& path) {
-    return platform::printable_utf8(path.native());
-}
-
 // Whether the settings-folder message may use the first-run window: ZANTH_UI decides when it
 // exists (an empty value counts as no window), else the window unless "--no-ui" or "--control".
 bool settings_failure_window(const StartupValues& values) {
@@ -40,7 +36,7 @@ int report_settings_folder_failure(const StartupValues& values, const fs::path& 
                                    const std::string& reason) {
     const std::string text =
         "The folder where the app keeps its settings, saves and game cannot be created:\n  " +
-        printable(folder) + "\n(" + reason +
+        platform::printable_path(folder) + "\n(" + reason +
         ")\n\nMake sure you may write there, or start the app with --config FOLDER to use " +
         "another place.";
     std::fflush(stdout);
@@ -90,7 +86,7 @@ StepResult prepare_output_folders(const Startup& startup) {
         fs::create_directories(options.dump_dir, error);
         if (error) {
             std::fprintf(stderr, "[zanth] cannot create the --dump-dir folder %s (%s)\n",
-                         printable(options.dump_dir).c_str(), error.message().c_str());
+                         platform::printable_path(options.dump_dir).c_str(), error.message().c_str());
             return 2;
         }
     }

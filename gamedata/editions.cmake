@@ -140,4 +140,8 @@ else()
   zanth_write_edition_table("${ZANTH_EDITIONS_FILE}" "${CMAKE_CURRENT_BINARY_DIR}/generated/edition_table.cpp"
                             zanth editions)
   target_sources(zanth_gamedata PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/generated/edition_table.cpp")
+  # A program may bring a table of its own (the tests' fixture editions): the built-in one stays an
+  # object of its own in the library, which the linker then leaves out.
+  set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/generated/edition_table.cpp"
+                              PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endif()

@@ -4,17 +4,6 @@
 
 namespace zanth::erz {
 
-namespace {
-
-uint32_t reverse_bits(uint32_t code, unsigned length) {
-    uint32_t reversed = 0;
-    for (unsigned k = 0; k < length; ++k)
-        if (code & (uint32_t{1} << k)) reversed |= uint32_t{1} << (length - 1 - k);
-    return reversed;
-}
-
-} // namespace
-
 void read_table(Method1Reader& in, HuffmanTable& table) {
     unsigned n = in.read(5);
     if (n == 0) return;

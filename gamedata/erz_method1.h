@@ -12,6 +12,14 @@ constexpr uint32_t low_mask(unsigned bits) {
     return (uint32_t{1} << bits) - 1;
 }
 
+// A canonical Huffman code's bits in the order the stream holds them, least significant first.
+constexpr uint32_t reverse_bits(uint32_t code, unsigned length) {
+    uint32_t reversed = 0;
+    for (unsigned k = 0; k < length; ++k)
+        if (code & (uint32_t{1} << k)) reversed |= uint32_t{1} << (length - 1 - k);
+    return reversed;
+}
+
 // The decoder's own guard: a stream may overshoot the unpacked size inside its last
 // chunk, but a damaged one must not grow the output without bound.
 constexpr size_t method1_runaway_margin = 65536;

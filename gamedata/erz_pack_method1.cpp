@@ -1,6 +1,7 @@
 // Method-1 encoder: greedy matches within 64 KiB, grouped into chunks that each
 // carry their own three canonical Huffman tables.
 #include "gamedata/erz_match_finder.h"
+#include "gamedata/erz_method1.h"
 #include "gamedata/erz_pack_detail.h"
 
 #include <algorithm>
@@ -15,8 +16,8 @@ namespace {
 // Every value stays below 2^16, so symbols stay at 16 or below and lengths fit the
 // tables' 4-bit fields.
 constexpr size_t max_value = 0xFFFF;
-constexpr size_t window = max_value + 1;
-constexpr size_t max_length = max_value + 2;
+constexpr size_t method1_window = max_value + 1;
+constexpr size_t method1_max_length = max_value + 2;
 constexpr size_t max_pairs_per_chunk = 4096;
 constexpr unsigned max_code_length = 15;
 constexpr size_t symbol_count = 17;
@@ -31,7 +32,7 @@ struct Step {
 // Bits go least significant first into 16-bit little-endian words. A word is placed
 // in the stream when its first bit is written; literal bytes written in between
 // follow it, which is where the decoder looks for them.
-class Writer {
+class WordBitWriter {
 public:
     void bits(uint32_t value, unsigned n) {
         for (unsigned i = 0; i < n; ++i) {
@@ -55,13 +56,6 @@ private:
 
 unsigned symbol_of(size_t value) {
     return value < 2 ? static_cast<unsigned>(value) : std::bit_width(value);
-}
-
-uint32_t reverse_bits(uint32_t code, unsigned length) {
-    uint32_t reversed = 0;
-    for (unsigned k = 0; k < length; ++k)
-        if (code & (uint32_t{1} << k)) reversed |= uint32_t{1} << (length - 1 - k);
-    return reversed;
 }
 
 // Huffman code lengths of at most 15 bits; frequencies are flattened until they fit.
@@ -135,14 +129,14 @@ struct Table {
         }
     }
 
-    void write_header(Writer& w) const {
+    void write_header(WordBitWriter& w) const {
         size_t n = symbol_count;
         while (n > 1 && lengths[n - 1] == 0) --n;
         w.bits(static_cast<uint32_t>(n), 5);
         for (size_t s = 0; s < n; ++s) w.bits(lengths[s], 4);
     }
 
-    void write_value(Writer& w, size_t value) const {
+    void write_value(WordBitWriter& w, size_t value) const {
         unsigned s = symbol_of(value);
         w.bits(codes[s], lengths[s]);
         if (s >= 2) w.bits(static_cast<uint32_t>(value - (size_t{1} << (s - 1))), s - 1);
@@ -151,7 +145,7 @@ struct Table {
 
 std::vector<Step> parse(std::span<const uint8_t> data) {
     std::vector<Step> steps;
-    MatchFinder finder(data, window, max_length, window);
+    MatchFinder finder(data, method1_window, method1_max_length, method1_window);
     size_t pos = 0;
     size_t literal_start = 0;
     while (pos < data.size()) {
@@ -174,7 +168,7 @@ std::vector<Step> parse(std::span<const uint8_t> data) {
 
 // Writes one chunk: every step but the last with its match, the last as the chunk's
 // closing literal run.
-void write_chunk(Writer& w, std::span<const uint8_t> data, const std::vector<Step>& steps) {
+void write_chunk(WordBitWriter& w, std::span<const uint8_t> data, const std::vector<Step>& steps) {
     std::vector<size_t> runs, distances, lengths;
     for (size_t i = 0; i < steps.size(); ++i) {
         runs.push_back(steps[i].literal_length);
@@ -199,7 +193,7 @@ void write_chunk(Writer& w, std::span<const uint8_t> data, const std::vector<Ste
 } // namespace
 
 std::vector<uint8_t> pack_method1(std::span<const uint8_t> data) {
-    Writer w;
+    WordBitWriter w;
     if (data.empty()) return w.take();
     std::vector<Step> chunk;
     for (const Step& step : parse(data)) {

@@ -9,14 +9,14 @@ namespace zanth::erz {
 
 namespace {
 
-constexpr size_t window = 4096;
-constexpr size_t max_length = 263;
-constexpr size_t pair_window = 256;
+constexpr size_t method2_window = 4096;
+constexpr size_t method2_max_length = 263;
+constexpr size_t method2_pair_window = 256;
 
 // Flag bits go most significant first into a byte that is placed in the stream when
 // its first bit is written; the bytes written in between follow it, which is the
 // order in which the decoder meets them.
-class Writer {
+class FlagBitWriter {
 public:
     void bit(unsigned b) {
         if (used_ == 8) {
@@ -39,7 +39,7 @@ private:
     unsigned used_ = 2;
 };
 
-void write_offset(Writer& w, size_t distance) {
+void write_offset(FlagBitWriter& w, size_t distance) {
     unsigned v = static_cast<unsigned>(distance - 1);
     unsigned hi = v >> 8;
     if (hi == 0) {
@@ -61,7 +61,7 @@ void write_offset(Writer& w, size_t distance) {
     w.byte(static_cast<uint8_t>(v));
 }
 
-void write_match(Writer& w, const Match& m) {
+void write_match(FlagBitWriter& w, const Match& m) {
     if (m.length == 2) {
         w.bits(0b110, 3);
         w.byte(static_cast<uint8_t>(m.distance - 1));
@@ -86,7 +86,7 @@ void write_match(Writer& w, const Match& m) {
     write_offset(w, m.distance);
 }
 
-void write_literals(Writer& w, const uint8_t* p, size_t n) {
+void write_literals(FlagBitWriter& w, const uint8_t* p, size_t n) {
     while (n >= 12) {
         unsigned k = static_cast<unsigned>(std::min<size_t>((n - 12) / 4, 15));
         size_t run = 4 * size_t{k} + 12;
@@ -105,8 +105,8 @@ void write_literals(Writer& w, const uint8_t* p, size_t n) {
 } // namespace
 
 std::vector<uint8_t> pack_method2(std::span<const uint8_t> data) {
-    Writer w;
-    MatchFinder finder(data, window, max_length, pair_window);
+    FlagBitWriter w;
+    MatchFinder finder(data, method2_window, method2_max_length, method2_pair_window);
     size_t pos = 0;
     size_t literal_start = 0;
     while (pos < data.size()) {

@@ -13,17 +13,14 @@ namespace zanth::capture {
 
 namespace {
 
-std::string printable(const std::filesystem::path& path) {
-    return platform::printable_utf8(path.native());
-}
-
 bool write_image(const Job& job, const Image& image) {
     const bool written = dump::write_png(image.path, image.pixels, static_cast<int>(image.width),
                                          static_cast<int>(image.height));
     // A missing file must not be logged as written.
     if (!written) {
         std::fprintf(stderr, "[lumara] present %llu: cannot write %s\n",
-                     static_cast<unsigned long long>(job.frame), printable(image.path).c_str());
+                     static_cast<unsigned long long>(job.frame),
+                     platform::printable_path(image.path).c_str());
     }
     return written;
 }
@@ -35,7 +32,8 @@ void write_job(Job& job) {
     stats().present_dumps.fetch_add(1);
     std::printf("[lumara] present %llu: %dx%d%s -> %s\n", static_cast<unsigned long long>(job.frame),
                 static_cast<int>(job.first.width), static_cast<int>(job.first.height),
-                job.shown ? "" : " (not shown: window occluded)", printable(job.first.path).c_str());
+                job.shown ? "" : " (not shown: window occluded)",
+                platform::printable_path(job.first.path).c_str());
     std::fflush(stdout);
 }
 

@@ -9,7 +9,7 @@
 namespace zanth::gfx {
 
 std::atomic<Lumara::Application*> current_application{nullptr};
-std::atomic<std::uint8_t*> rdram{nullptr};
+std::atomic<std::uint8_t*> current_rdram{nullptr};
 AppliedOptions last_applied_options;
 
 void toggle_fullscreen() {

@@ -14,7 +14,7 @@ class Application;
 namespace zanth::gfx {
 
 extern std::atomic<Lumara::Application*> current_application;
-extern std::atomic<std::uint8_t*> rdram;
+extern std::atomic<std::uint8_t*> current_rdram;
 // The options as last applied to the renderer; the graphics thread's only.
 extern AppliedOptions last_applied_options;
 

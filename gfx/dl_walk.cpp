@@ -9,7 +9,6 @@ namespace {
 constexpr std::uint32_t kseg0 = 0x8000'0000u;
 constexpr std::uint32_t word_mask = 0x7F'FFFCu;
 constexpr std::uint32_t half_mask = 0x7F'FFFEu;
-constexpr std::uint32_t address_mask = 0xFF'FFFFu;
 
 constexpr std::uint8_t op_moveword = 0xDB;
 constexpr std::uint8_t op_display_list = 0xDE;

@@ -8,6 +8,9 @@
 
 namespace zanth::dledit {
 
+// The 24 bits of a command's address or segment base that name a place in console RAM.
+inline constexpr std::uint32_t address_mask = 0xFF'FFFFu;
+
 // Console RAM as the edits see it: `rdram` stands for physical address 0, words are read and written
 // at the address masked with 0x7FFFFC and halfwords inside the 8 MiB with the halfword XOR rule, so no
 // address a list holds reaches outside the console's memory.

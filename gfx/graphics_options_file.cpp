@@ -25,10 +25,6 @@ constexpr size_t kMaxFileSize = 1 << 20;
 
 using Pair = std::pair<std::string, std::string>;
 
-std::string printable(const std::filesystem::path& path) {
-    return platform::printable_utf8(path.native());
-}
-
 std::string file_text() {
     std::string text = "# ZANTH1 vexil host graphics settings (zanth1_vexil "
                        "--aspect/--window/--res-scale/--msaa/--fullscreen/--refresh/--hud/--split)\n";
@@ -99,7 +95,7 @@ bool apply_pairs(const std::filesystem::path& path, std::vector<Pair>& pairs, st
             value != "original") {
             std::printf("[zanth] gfx: %s has refresh=%s; Frame Rate is now Original (30) or 60: moved to 60 "
                         "(120 Hz paced badly on a ProMotion display)\n",
-                        printable(path).c_str(), platform::printable_utf8(value).c_str());
+                        platform::printable_path(path).c_str(), platform::printable_utf8(value).c_str());
             std::fflush(stdout);
             value = "60";
         }
@@ -107,12 +103,12 @@ bool apply_pairs(const std::filesystem::path& path, std::vector<Pair>& pairs, st
             std::printf(
                 "[zanth] gfx: %s has hud=original from before HUD Placement defaulted to %s; moved to the "
                 "new default (choose Original again to keep it)\n",
-                printable(path).c_str(), "expand");
+                platform::printable_path(path).c_str(), "expand");
             std::fflush(stdout);
             value = "expand";
         }
         if (!apply_option(key, value)) {
-            std::fprintf(stderr, "[zanth] %s: ignoring %s=%s\n", printable(path).c_str(),
+            std::fprintf(stderr, "[zanth] %s: ignoring %s=%s\n", platform::printable_path(path).c_str(),
                          platform::printable_utf8(key).c_str(), platform::printable_utf8(value).c_str());
         }
     }
@@ -132,7 +128,7 @@ bool load(const std::filesystem::path& path) {
             stderr,
             "[zanth] %s: cannot be read; using the default graphics settings and leaving the file as "
             "it is\n",
-            printable(path).c_str());
+            platform::printable_path(path).c_str());
         publish();
         return false;
     }
@@ -143,7 +139,7 @@ bool load(const std::filesystem::path& path) {
         publish();
         std::printf(
             "[zanth] gfx: %s had the old defaults (4:3, 960x720, no MSAA); updated to the Q18 defaults\n",
-            printable(path).c_str());
+            platform::printable_path(path).c_str());
         std::fflush(stdout);
         return true;
     }
@@ -154,7 +150,8 @@ bool load(const std::filesystem::path& path) {
 
 bool save(const std::filesystem::path& path) {
     if (platform::replace_file(path, file_text())) return true;
-    std::fprintf(stderr, "[zanth] %s: cannot write the graphics settings\n", printable(path).c_str());
+    std::fprintf(stderr, "[zanth] %s: cannot write the graphics settings\n",
+                 platform::printable_path(path).c_str());
     return false;
 }
 

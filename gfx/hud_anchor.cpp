@@ -17,9 +17,6 @@ namespace zanth::hud {
 
 namespace {
 
-constexpr float screen_width = 320.0f;
-constexpr float screen_height = 240.0f;
-
 struct TaskState {
     bool enabled = false; // the anchoring switch as the task began
     bool active = false;  // anchoring or split handling runs for this task

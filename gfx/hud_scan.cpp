@@ -11,8 +11,6 @@ namespace zanth::hud {
 
 namespace {
 
-constexpr float screen_width = 320.0f;
-constexpr float screen_height = 240.0f;
 constexpr std::uint32_t last_address = 0x7F'FFFFu;
 
 struct Box {

@@ -8,6 +8,10 @@
 
 namespace zanth::hud {
 
+// The game's screen, in the pixels its HUD rectangles are placed in.
+inline constexpr float screen_width = 320.0f;
+inline constexpr float screen_height = 240.0f;
+
 enum Anchor : std::uint8_t { anchor_centre = 0, anchor_left = 1, anchor_right = 2 };
 
 // "centre", "left" or "right".

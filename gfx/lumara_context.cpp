@@ -75,7 +75,7 @@ void ZanthLumaraContext::create(std::unique_ptr<drovik::renderer::RendererContex
         return;
     }
 
-    zanth::gfx::rdram.store(application.core.RDRAM);
+    zanth::gfx::current_rdram.store(application.core.RDRAM);
     const zanth::LaunchOptions& options = zanth::launch_options();
     application.presentQueue->captureWidth.exchange(static_cast<std::uint32_t>(std::max(0, options.present_width)));
     application.presentQueue->captureHeight.exchange(

@@ -11,7 +11,6 @@ namespace zanth::drawdist {
 
 namespace {
 
-constexpr std::uint32_t block_overhead = 28;
 constexpr std::uint32_t left_enough = 786432;
 
 // The largest block left after placing `count` requests, or false when one does not fit.

@@ -17,6 +17,8 @@ constexpr std::uint32_t free_next_offset = 4;
 constexpr std::uint32_t free_size_offset = 20;
 // What a free list walk reads at most.
 constexpr std::uint32_t heap_walk_limit = 100'000;
+// The bytes an allocation takes from the heap beyond its request (the block's own record).
+constexpr std::uint32_t block_overhead = 28;
 
 struct HeapSnapshot {
     std::int32_t failed = 0;

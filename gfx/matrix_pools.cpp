@@ -17,7 +17,6 @@ namespace zanth::drawdist {
 namespace {
 
 constexpr std::uint32_t pool_request_alignment = 8;
-constexpr std::uint32_t block_overhead = 28;
 
 thread_local bool alloc_guard = false;
 

@@ -113,7 +113,7 @@ void PresentCapture::on_capture(const Lumara::PresentQueue::Capture& capture) {
     job.first.width = capture.width;
     job.first.height = capture.height;
     job.first.pixels = rgba(capture);
-    std::uint8_t* rdram = gfx::rdram.load();
+    std::uint8_t* rdram = gfx::current_rdram.load();
     if (options_.pair && rdram != nullptr &&
         native_pair_fits(capture.videoPixelSize, capture.videoWidth, capture.videoHeight)) {
         job.second.path =

@@ -23,7 +23,7 @@ bool load_texture_packs(Lumara::TextureCache& cache, const std::vector<std::file
         return false;
     }
     for (const std::filesystem::path& pack : packs) {
-        std::printf("[lumara] texture pack %s\n", platform::printable_utf8(pack.native()).c_str());
+        std::printf("[lumara] texture pack %s\n", platform::printable_path(pack).c_str());
     }
     std::fflush(stdout);
     return true;

@@ -1,11 +1,11 @@
 #include "gfx/widescreen_cull.h"
 
 #include "gfx/far_plane.h"
+#include "gfx/game_routine_call.h"
 #include "gfx/game_symbol_source.h"
 #include "gfx/width_factor.h"
 #include "host/launch_options.h"
 #include "host/stats.h"
-#include "runtime/function_lookup.h"
 #include "runtime/guest_memory.h"
 #include "runtime/view_hooks.h"
 
@@ -42,14 +42,6 @@ void write_float(std::uint8_t* rdram, std::uint32_t address, float value) {
 
 std::uint32_t low_word(std::uint64_t reg) {
     return static_cast<std::uint32_t>(reg);
-}
-
-// The game's own routine at `address`, run with the hook's base and context while `guard` is set, so
-// that the hook at its entry answers 0.
-void run_game_routine(std::uint32_t address, bool& guard, std::uint8_t* rdram, vexil_context* ctx) {
-    guard = true;
-    vexil::get_function(static_cast<std::int32_t>(address))(rdram, ctx);
-    guard = false;
 }
 
 // A hook that cannot use the game's data lets the game's routine run; said once per hook and reason.
@@ -103,7 +95,7 @@ std::int32_t zanth_widen_cull_planes(std::uint8_t* rdram, vexil_context* ctx) {
     const float right = read_float(rdram, frustum + 4);
     write_float(rdram, frustum, left * factor);
     write_float(rdram, frustum + 4, right * factor);
-    run_game_routine(routine, widen_guard, rdram, ctx);
+    gamehooks::run_game_routine(routine, widen_guard, rdram, ctx);
     // The game keeps and draws with its 4:3 frustum; only the planes it derived are wide.
     write_float(rdram, frustum, left);
     write_float(rdram, frustum + 4, right);
@@ -150,7 +142,7 @@ std::int32_t zanth_view_set_frustum(std::uint8_t* rdram, vexil_context* ctx) {
     const float scaled = drawdist::far_plane(rdram, far);
     if (scaled == far) return 0;
     write_float(rdram, far_slot, scaled);
-    run_game_routine(routine, frustum_guard, rdram, ctx);
+    gamehooks::run_game_routine(routine, frustum_guard, rdram, ctx);
     write_float(rdram, far_slot, far);
     return 1;
 }

@@ -3,6 +3,7 @@
 #include "gfx/course_starts.h"
 #include "gfx/dd_digest.h"
 #include "gfx/draw_distance_settings.h"
+#include "gfx/game_routine_call.h"
 #include "gfx/game_symbol_source.h"
 #include "gfx/world_item_records.h"
 #include "host/launch_options.h"
@@ -306,19 +307,6 @@ namespace {
 thread_local bool in_box_routine = false;
 thread_local bool in_find_routine = false;
 
-// Runs the game's routine at `address` with a hook's guard set, so the routine's own call of the hook
-// lets it run its body.
-void run_game_routine(std::uint32_t address, bool& guard, std::uint8_t* rdram, vexil_context* ctx) {
-    guard = true;
-    try {
-        vexil::get_function(static_cast<std::int32_t>(address))(rdram, ctx);
-    } catch (...) {
-        guard = false;
-        throw;
-    }
-    guard = false;
-}
-
 BoxKey read_box_call(const std::uint8_t* rdram, const vexil_context* ctx) {
     float corners[2][3] = {};
     const std::uint32_t at[2] = {static_cast<std::uint32_t>(ctx->r4), static_cast<std::uint32_t>(ctx->r5)};
@@ -403,7 +391,7 @@ std::int32_t zanth_world_set_visibility_in_box(std::uint8_t* rdram, vexil_contex
         }
         snapshot_size = t.size();
     }
-    run_game_routine(symbols->World_SetVisibilityInBox, in_box_routine, rdram, ctx);
+    gamehooks::run_game_routine(symbols->World_SetVisibilityInBox, in_box_routine, rdram, ctx);
 
     std::lock_guard<std::mutex> lock(item_table_lock());
     ItemTable& t = item_table();
@@ -431,7 +419,7 @@ std::int32_t zanth_world_find_item(std::uint8_t* rdram, vexil_context* ctx) {
     const GameSymbols* symbols = gamehooks::symbols();
     if (symbols == nullptr || symbols->World_FindItem == 0) return 0;
     const std::uint32_t list = static_cast<std::uint32_t>(ctx->r4);
-    run_game_routine(symbols->World_FindItem, in_find_routine, rdram, ctx);
+    gamehooks::run_game_routine(symbols->World_FindItem, in_find_routine, rdram, ctx);
     const std::uint32_t found = static_cast<std::uint32_t>(ctx->r2);
 
     std::lock_guard<std::mutex> lock(item_table_lock());

@@ -37,10 +37,6 @@ void store(const GeneralValues& values) {
     g_volume.store(values.volume);
 }
 
-std::string printable(const std::filesystem::path& path) {
-    return platform::printable_utf8(path.native());
-}
-
 // Far more than three settings ever need; a larger file is not ours to read.
 constexpr size_t kMaxFileSize = 1 << 20;
 
@@ -54,7 +50,7 @@ void load(const std::filesystem::path& settings_folder) {
     if (status.type() == std::filesystem::file_type::not_found) {
         if (!platform::replace_file(g_path, format_general_file(GeneralValues{}))) {
             std::fprintf(stderr, "[zanth] %s: cannot write the default settings\n",
-                         printable(g_path).c_str());
+                         platform::printable_path(g_path).c_str());
         }
         return;
     }
@@ -63,7 +59,7 @@ void load(const std::filesystem::path& settings_folder) {
         // Never overwrite a file that is there but unreadable: it may hold the player's choices.
         std::fprintf(stderr,
                      "[zanth] %s: cannot be read; using the default settings and leaving the file as it is\n",
-                     printable(g_path).c_str());
+                     platform::printable_path(g_path).c_str());
         return;
     }
     GeneralValues values;
@@ -73,7 +69,7 @@ void load(const std::filesystem::path& settings_folder) {
         const std::string_view line = rest.substr(0, end);
         rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
         if (apply_general_line(line, values) == LineKind::unknown_key) {
-            std::fprintf(stderr, "[zanth] %s: ignoring %s\n", printable(g_path).c_str(),
+            std::fprintf(stderr, "[zanth] %s: ignoring %s\n", platform::printable_path(g_path).c_str(),
                          platform::printable_utf8(line).c_str());
         }
     }

@@ -7,7 +7,7 @@ namespace zanth::input {
 namespace {
 
 // Both exist before main, made by the static initialisers.
-std::mutex g_lock;
+std::mutex g_binding_lock;
 std::atomic<std::uint64_t> g_revision{0};
 
 BindingState& shared_state() {
@@ -21,7 +21,7 @@ BindingState& shared_state() {
 
 } // namespace
 
-BindingsLock::BindingsLock() : guard_(g_lock) {}
+BindingsLock::BindingsLock() : guard_(g_binding_lock) {}
 
 BindingState& BindingsLock::operator*() const {
     return shared_state();

@@ -21,10 +21,6 @@ constexpr const char* kFileName = "cheats.cfg";
 constexpr std::size_t kMaxFileSize = 1024 * 1024;
 constexpr const char* kGameName = "ZANTH1";
 
-std::string printable(const fs::path& path) {
-    return platform::printable_utf8(path.native());
-}
-
 bool is_blank(char c) {
     return c == ' ' || c == '\t';
 }
@@ -81,7 +77,7 @@ std::uint32_t read_file_mask(const fs::path& path) {
         for (int i = 0; i < kCheatCount; ++i)
             if (key == cheat_entry(i).key) index = i;
         if (index < 0) {
-            std::fprintf(stderr, "[zanth] %s: ignoring %s\n", printable(path).c_str(),
+            std::fprintf(stderr, "[zanth] %s: ignoring %s\n", platform::printable_path(path).c_str(),
                          platform::printable_utf8(line).c_str());
             continue;
         }
@@ -131,12 +127,12 @@ void CheatState::save_config() {
     case platform::ReplaceOutcome::Step::none:
         return;
     case platform::ReplaceOutcome::Step::write:
-        std::fprintf(stderr, "[zanth] cheats: can't write %s; %s not updated\n", printable(temporary).c_str(),
-                     printable(path_).c_str());
+        std::fprintf(stderr, "[zanth] cheats: can't write %s; %s not updated\n",
+                     platform::printable_path(temporary).c_str(), platform::printable_path(path_).c_str());
         break;
     case platform::ReplaceOutcome::Step::rename:
         std::fprintf(stderr, "[zanth] cheats: can't replace %s (%s); the change holds for this run only\n",
-                     printable(path_).c_str(), outcome.error.message().c_str());
+                     platform::printable_path(path_).c_str(), outcome.error.message().c_str());
         break;
     }
     std::fflush(stderr);

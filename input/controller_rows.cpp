@@ -8,7 +8,7 @@
 namespace zanth::input {
 
 namespace {
-std::mutex g_lock; // the controller-rows lock
+std::mutex g_rows_lock; // the controller-rows lock
 std::vector<ControllerRow> g_rows;
 } // namespace
 
@@ -24,12 +24,12 @@ void refresh_controller_rows(SDL_GameController* port1, SDL_GameController* port
         row.held = held_text(entry.controller);
         rows.push_back(std::move(row));
     }
-    std::lock_guard lock(g_lock);
+    std::lock_guard lock(g_rows_lock);
     g_rows = std::move(rows);
 }
 
 std::vector<ControllerRow> controller_rows() {
-    std::lock_guard lock(g_lock);
+    std::lock_guard lock(g_rows_lock);
     return g_rows;
 }
 

@@ -46,14 +46,6 @@ std::mutex g_write_lock;
 bool g_written = false;
 std::uint64_t g_written_revision = 0;
 
-std::string printable(const fs::path& path) {
-    return platform::printable_utf8(path.native());
-}
-
-std::string printable(std::string_view text) {
-    return platform::printable_utf8(text);
-}
-
 // The controls file's whole text, or nothing when it cannot be read.
 std::optional<std::string> read_controls_file() {
     std::vector<std::uint8_t> bytes;
@@ -90,8 +82,8 @@ void read_input_line(int input, std::string_view value, FileContents& contents) 
         if (const std::optional<Binding> binding = parse_field(field)) {
             if (binding->type != binding_type::none) list.push_back(*binding);
         } else {
-            std::fprintf(stderr, "[zanth] controls.cfg: bad binding '%s' for %s\n", printable(field).c_str(),
-                         std::string(inputs()[input].key).c_str());
+            std::fprintf(stderr, "[zanth] controls.cfg: bad binding '%s' for %s\n",
+                         platform::printable_utf8(field).c_str(), std::string(inputs()[input].key).c_str());
         }
         if (comma == std::string_view::npos) break;
         value.remove_prefix(comma + 1);
@@ -113,7 +105,7 @@ void read_line(std::string_view line, FileContents& contents) {
     } else if (const std::optional<int> input = input_index(key)) {
         read_input_line(*input, value, contents);
     } else {
-        std::fprintf(stderr, "[zanth] controls.cfg: ignoring '%s'\n", printable(line).c_str());
+        std::fprintf(stderr, "[zanth] controls.cfg: ignoring '%s'\n", platform::printable_utf8(line).c_str());
     }
 }
 
@@ -179,14 +171,15 @@ bool migrate() {
         std::fprintf(stderr,
                      "[zanth] input: controls.cfg has the generated %s but cannot be backed up to %s; "
                      "leaving it as it is\n",
-                     kOldLayout, printable(backup).c_str());
+                     kOldLayout, platform::printable_path(backup).c_str());
         return false;
     }
     store(defaults());
     save_controls();
     std::printf("[zanth] input: controls.cfg had the generated %s; moved to preset zanth-xbox (A = ollie + "
                 "accept, B = grab + back, X = flip, Y = grind); old file %s %s\n",
-                kOldLayout, copied ? "saved as" : "already backed up as", printable(backup).c_str());
+                kOldLayout, copied ? "saved as" : "already backed up as",
+                platform::printable_path(backup).c_str());
     std::fflush(stdout);
     return true;
 }
@@ -199,7 +192,7 @@ void load_controls(const fs::path& settings_folder) {
         store(defaults());
         if (save_controls()) {
             std::printf("[zanth] input: wrote default bindings (preset zanth-xbox) to %s\n",
-                        printable(g_path).c_str());
+                        platform::printable_path(g_path).c_str());
             std::fflush(stdout);
         }
         return;
@@ -210,7 +203,7 @@ void load_controls(const fs::path& settings_folder) {
         std::fprintf(
             stderr,
             "[zanth] input: %s cannot be read; using the default bindings and leaving the file as it is\n",
-            printable(g_path).c_str());
+            platform::printable_path(g_path).c_str());
         store(defaults());
         return;
     }
@@ -218,7 +211,8 @@ void load_controls(const fs::path& settings_folder) {
     const int input_lines = contents.input_lines;
     if (!is_old_layout(contents) || !migrate()) store(decide_layout(std::move(contents)));
     if (launch_options().verbose) {
-        std::printf("[zanth] input: %d binding line(s) from %s\n", input_lines, printable(g_path).c_str());
+        std::printf("[zanth] input: %d binding line(s) from %s\n", input_lines,
+                    platform::printable_path(g_path).c_str());
         std::fflush(stdout);
     }
 }
@@ -231,7 +225,7 @@ bool save_controls() {
     if (g_written && snapshot.revision < g_written_revision) return true;
     if (!platform::replace_file(g_path, format_controls(snapshot.state))) {
         std::fprintf(stderr, "[zanth] input: cannot write %s; it stays as it was\n",
-                     printable(g_path).c_str());
+                     platform::printable_path(g_path).c_str());
         return false;
     }
     g_written = true;

@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::uint16_t kDpadUp = 0x0800, kDpadDown = 0x0400, kDpadLeft = 0x0200, kDpadRight = 0x0100;
 
-std::mutex g_lock; // the pad lock
+std::mutex g_pad_lock; // the pad lock
 PadState g_pads[2] = {{1, 0, 0.0f, 0.0f}, {0, 0, 0.0f, 0.0f}};
 
 std::atomic<std::uint64_t> g_port1_reads{0};
@@ -30,7 +30,7 @@ void stick_as_dpad(std::uint16_t& buttons, float x, float y) {
 } // namespace
 
 void store_pad_states(const PadState& port1, const PadState& port2, void (*with_reads)(std::uint64_t reads)) {
-    std::lock_guard lock(g_lock);
+    std::lock_guard lock(g_pad_lock);
     g_pads[0] = port1;
     g_pads[1] = port2;
     if (with_reads != nullptr) with_reads(g_port1_reads.load());
@@ -51,7 +51,7 @@ bool get_pad_state(int channel, std::uint16_t& buttons, float& x, float& y) {
         return true;
     }
     {
-        std::unique_lock lock(g_lock);
+        std::unique_lock lock(g_pad_lock);
         const PadState& pad = g_pads[channel];
         if (pad.connected == 0) {
             lock.unlock();
@@ -72,7 +72,7 @@ bool get_pad_state(int channel, std::uint16_t& buttons, float& x, float& y) {
 bool port_connected(int channel) {
     if (channel == 0) return true;
     if (channel != 1) return false;
-    std::lock_guard lock(g_lock);
+    std::lock_guard lock(g_pad_lock);
     return g_pads[1].connected != 0;
 }
 

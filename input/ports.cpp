@@ -23,7 +23,7 @@ struct Ports {
     std::vector<PortRequest> requests;
 };
 
-std::mutex g_lock; // the ports lock
+std::mutex g_ports_lock; // the ports lock
 Ports g_ports;
 
 void print_player(SDL_GameController* controller, const char* what) {
@@ -117,7 +117,7 @@ bool read_int(std::istream& in, int& value) {
 } // namespace
 
 void assign_controllers(SDL_GameController*& port1, SDL_GameController*& port2, int* count) {
-    std::lock_guard lock(g_lock);
+    std::lock_guard lock(g_ports_lock);
     Ports& ports = g_ports;
     rebuild_list(ports);
     validate(ports);
@@ -130,17 +130,17 @@ void assign_controllers(SDL_GameController*& port1, SDL_GameController*& port2, 
 }
 
 std::vector<ListedController> listed_controllers() {
-    std::lock_guard lock(g_lock);
+    std::lock_guard lock(g_ports_lock);
     return g_ports.list;
 }
 
 void assign_port(std::int32_t instance_id, std::int32_t port) {
-    std::lock_guard lock(g_lock);
+    std::lock_guard lock(g_ports_lock);
     g_ports.requests.push_back({0, instance_id, port});
 }
 
 void swap_ports() {
-    std::lock_guard lock(g_lock);
+    std::lock_guard lock(g_ports_lock);
     g_ports.requests.push_back({1, -1, 0});
 }
 

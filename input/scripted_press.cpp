@@ -16,7 +16,7 @@ struct ScriptedState {
 // Filled before the game's threads exist and only read after that, so it needs no lock.
 std::vector<ScriptedPress> g_presses;
 
-std::mutex g_lock; // the scripted-press lock
+std::mutex g_press_lock; // the scripted-press lock
 ScriptedState g_state;
 
 } // namespace
@@ -33,12 +33,12 @@ void update_scripted_state(double t) {
         if (press.x != 0.0f) state.x = press.x;
         if (press.y != 0.0f) state.y = press.y;
     }
-    std::lock_guard lock(g_lock);
+    std::lock_guard lock(g_press_lock);
     g_state = state;
 }
 
 void merge_scripted_state(std::uint16_t& buttons, float& x, float& y) {
-    std::lock_guard lock(g_lock);
+    std::lock_guard lock(g_press_lock);
     buttons |= g_state.buttons;
     if (g_state.x != 0.0f) x = g_state.x;
     if (g_state.y != 0.0f) y = g_state.y;

@@ -50,7 +50,7 @@ void scan_mods() {
     });
     for (const ModOpenErrorDetails& failure : failures) {
         std::printf("Error opening mod %s: %s (%s)\n",
-                    zanth::platform::printable_utf8(failure.mod_path.native()).c_str(),
+                    zanth::platform::printable_path(failure.mod_path).c_str(),
                     mod_open_error_text(failure.error).c_str(), failure.error_param.c_str());
     }
     std::fflush(stdout);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace vexil::mods {
 
@@ -30,6 +31,13 @@ enum class ModOpenError : std::int32_t {
     InvalidHiddenOptionDependency = 19,
     DuplicateEnumStrings = 20,
 };
+
+// The early return of a reader that fails: the parameter the error's text names goes to
+// `error_param`, and the error is the answer.
+inline ModOpenError open_failure(ModOpenError error, std::string& error_param, std::string param = {}) {
+    error_param = std::move(param);
+    return error;
+}
 
 enum class ModLoadError : std::int32_t {
     Good = 0,

@@ -13,11 +13,6 @@ namespace vexil::mods {
 
 namespace {
 
-ModOpenError fail(ModOpenError error, std::string& error_param, const std::string& param) {
-    error_param = param;
-    return error;
-}
-
 ModOpenError read_dependencies(const nlohmann::json& object, const std::string& key, bool optional,
                                ModManifest& manifest, std::string& error_param) {
     std::vector<std::string> texts;
@@ -28,7 +23,7 @@ ModOpenError read_dependencies(const nlohmann::json& object, const std::string& 
     for (const std::string& text : texts) {
         Dependency dependency;
         if (!parse_dependency(text, dependency)) {
-            return fail(ModOpenError::InvalidDependencyString, error_param, text);
+            return open_failure(ModOpenError::InvalidDependencyString, error_param, text);
         }
         dependency.optional = optional;
         manifest.dependency_index.emplace(dependency.mod_id, manifest.dependencies.size());
@@ -44,14 +39,14 @@ ModOpenError read_native_libraries(const nlohmann::json& object, ModManifest& ma
         return ModOpenError::Good;
     }
     if (!libraries->is_object()) {
-        return fail(ModOpenError::IncorrectManifestFieldType, error_param, "native_libraries");
+        return open_failure(ModOpenError::IncorrectManifestFieldType, error_param, "native_libraries");
     }
     // Object members come in byte order of their keys.
     for (const auto& member : libraries->items()) {
         NativeLibrary library{member.key(), {}};
         if (get_string_array_field(*libraries, library.name, library.exports, error_param, true) !=
             ModOpenError::Good) {
-            return fail(ModOpenError::IncorrectManifestFieldType, error_param, "native_libraries");
+            return open_failure(ModOpenError::IncorrectManifestFieldType, error_param, "native_libraries");
         }
         manifest.native_libraries.push_back(std::move(library));
     }
@@ -65,14 +60,14 @@ ModOpenError read_config_schema(const nlohmann::json& object, config::Config* co
         return ModOpenError::Good;
     }
     if (!schema->is_object()) {
-        return fail(ModOpenError::IncorrectManifestFieldType, error_param, "config_schema");
+        return open_failure(ModOpenError::IncorrectManifestFieldType, error_param, "config_schema");
     }
     const nlohmann::json* options = find_member(*schema, "options");
     if (options == nullptr) {
-        return fail(ModOpenError::MissingConfigSchemaField, error_param, "options");
+        return open_failure(ModOpenError::MissingConfigSchemaField, error_param, "options");
     }
     if (!options->is_array()) {
-        return fail(ModOpenError::IncorrectManifestFieldType, error_param, "options");
+        return open_failure(ModOpenError::IncorrectManifestFieldType, error_param, "options");
     }
     for (const nlohmann::json& option : *options) {
         const ModOpenError error = parse_config_option(option, config, error_param);
@@ -118,7 +113,7 @@ ModOpenError parse_mod_manifest(ModManifest& manifest, std::span<const std::uint
             const ModOpenError error = get_string_field(object, "id", manifest.mod_id, error_param, true);
             // The id names the mod's configuration file and save folder: only a plain name will do.
             if (error == ModOpenError::Good && !is_valid_mod_id(manifest.mod_id)) {
-                return fail(ModOpenError::IncorrectManifestFieldType, error_param, "id");
+                return open_failure(ModOpenError::IncorrectManifestFieldType, error_param, "id");
             }
             return error;
         },

@@ -14,11 +14,6 @@ namespace vexil::mods {
 
 namespace {
 
-ModOpenError fail(ModOpenError error, std::string& error_param, std::string param = {}) {
-    error_param = std::move(param);
-    return error;
-}
-
 // A package without "mod.json" where none is required: a mod named after its file, by nobody known,
 // for every registered game, enabled unless the player says otherwise.
 void make_up_manifest(ModManifest& manifest, std::vector<std::string> game_ids) {
@@ -86,7 +81,7 @@ ModOpenError ModManager::open_mod(ModManifest& manifest, std::string& error_para
         const ModOpenError error = parse_mod_manifest(manifest, manifest_data, error_param, &config);
         if (error != ModOpenError::Good) return error;
     } else if (requires_manifest) {
-        return fail(ModOpenError::NoManifest, error_param);
+        return open_failure(ModOpenError::NoManifest, error_param);
     } else {
         std::vector<std::pair<std::uint64_t, std::string>> games;
         for (const auto& [id, index] : game_indices_) games.emplace_back(index, id);
@@ -98,13 +93,13 @@ ModOpenError ModManager::open_mod(ModManifest& manifest, std::string& error_para
 
     // The id stays claimed for this scan even when a later step fails.
     if (!opened_ids_.insert(manifest.mod_id).second) {
-        return fail(ModOpenError::DuplicateMod, error_param, manifest.mod_id);
+        return open_failure(ModOpenError::DuplicateMod, error_param, manifest.mod_id);
     }
 
     std::vector<std::size_t> game_indices;
     for (const std::string& game_id : manifest.game_ids) {
         const std::uint64_t index = game_index(game_id);
-        if (index == no_position) return fail(ModOpenError::WrongGame, error_param, game_id);
+        if (index == no_position) return open_failure(ModOpenError::WrongGame, error_param, game_id);
         game_indices.push_back(index);
     }
 

@@ -83,4 +83,8 @@ std::string printable_utf8(std::string_view text) {
     return out;
 }
 
+std::string printable_path(const std::filesystem::path& path) {
+    return printable_utf8(path.native());
+}
+
 } // namespace zanth::platform

@@ -26,4 +26,7 @@ std::string path_to_utf8(const std::filesystem::path& path);
 // Text fit for a log line: ill-formed bytes become U+FFFD, so that printing never fails.
 std::string printable_utf8(std::string_view text);
 
+// A path's text fit for a log line, as printable_utf8 makes it.
+std::string printable_path(const std::filesystem::path& path);
+
 } // namespace zanth::platform

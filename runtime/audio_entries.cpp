@@ -24,9 +24,10 @@ void osAiSetNextBuffer_vexil(std::uint8_t* rdram, vexil_context* ctx) {
     set_return(ctx, 0);
 }
 
-const bool bound = bind_host_function(&vexil_host_table::osAiGetLength_vexil, &osAiGetLength_vexil) &&
-                   bind_host_function(&vexil_host_table::osAiSetFrequency_vexil, &osAiSetFrequency_vexil) &&
-                   bind_host_function(&vexil_host_table::osAiSetNextBuffer_vexil, &osAiSetNextBuffer_vexil);
+const bool audio_entries_bound =
+    bind_host_function(&vexil_host_table::osAiGetLength_vexil, &osAiGetLength_vexil) &&
+    bind_host_function(&vexil_host_table::osAiSetFrequency_vexil, &osAiSetFrequency_vexil) &&
+    bind_host_function(&vexil_host_table::osAiSetNextBuffer_vexil, &osAiSetNextBuffer_vexil);
 
 } // namespace
 

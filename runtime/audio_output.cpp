@@ -32,10 +32,6 @@ std::int64_t steady_now_ns() {
         .count();
 }
 
-std::string printable_path(const std::filesystem::path& path) {
-    return platform::printable_utf8(path.native());
-}
-
 } // namespace
 
 OutputSettings run_settings() {
@@ -71,7 +67,8 @@ void AudioOutput::init(const OutputSettings& settings) {
         }
     }
     if (!settings_.wav_path.empty() && !wav_.open(settings_.wav_path)) {
-        std::fprintf(stderr, "[zanth] audio: can't write %s\n", printable_path(settings_.wav_path).c_str());
+        std::fprintf(stderr, "[zanth] audio: can't write %s\n",
+                     platform::printable_path(settings_.wav_path).c_str());
         std::fflush(stderr);
     }
     declick_off_ = settings_.declick_off;
@@ -239,7 +236,7 @@ void AudioOutput::finish_recording() {
     wav_.finish();
     std::printf("[zanth] audio: wrote %llu frames (%.1f s at %u Hz) to %s\n",
                 static_cast<unsigned long long>(frames), static_cast<double>(frames) / rate, rate,
-                printable_path(wav_.path()).c_str());
+                platform::printable_path(wav_.path()).c_str());
     std::fflush(stdout);
 }
 

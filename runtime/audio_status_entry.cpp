@@ -23,6 +23,7 @@ void zanth_ai_get_status(std::uint8_t*, vexil_context* ctx) {
     }
 }
 
-const bool bound = vexil::bind_host_function(&vexil_host_table::zanth_ai_get_status, &zanth_ai_get_status);
+const bool audio_status_entry_bound =
+    vexil::bind_host_function(&vexil_host_table::zanth_ai_get_status, &zanth_ai_get_status);
 
 } // namespace

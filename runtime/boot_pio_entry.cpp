@@ -26,6 +26,7 @@ bool zanth_boot_pio_copy(std::uint8_t* rdram, vexil_context* ctx) {
     return zanth::boot::rom_read(rdram, vexil::sign_extend(destination), physical, length);
 }
 
-const bool bound = vexil::bind_host_function(&vexil_host_table::zanth_boot_pio_copy, &zanth_boot_pio_copy);
+const bool boot_pio_entry_bound =
+    vexil::bind_host_function(&vexil_host_table::zanth_boot_pio_copy, &zanth_boot_pio_copy);
 
 } // namespace

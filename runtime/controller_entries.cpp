@@ -60,7 +60,7 @@ void osMotorStop_vexil(std::uint8_t* rdram, vexil_context* ctx) {
     set_return(ctx, drovik::input::motor_set(rdram, get_arg0(rdram, ctx), false));
 }
 
-const bool bound =
+const bool controller_entries_bound =
     bind_host_function(&vexil_host_table::osContGetReadData_vexil, &osContGetReadData_vexil) &&
     bind_host_function(&vexil_host_table::osContInit_vexil, &osContInit_vexil) &&
     bind_host_function(&vexil_host_table::osContStartQuery_vexil, &osContStartQuery_vexil) &&

@@ -293,7 +293,7 @@ void add_card_bits(std::uint8_t* rdram, std::uint64_t status_array) {
 }
 
 namespace {
-const bool bound =
+const bool controller_pak_bound =
     vexil::bind_host_function(&vexil_host_table::osPfsAllocateFile_vexil, &osPfsAllocateFile_vexil) &&
     vexil::bind_host_function(&vexil_host_table::osPfsDeleteFile_vexil, &osPfsDeleteFile_vexil) &&
     vexil::bind_host_function(&vexil_host_table::osPfsFileState_vexil, &osPfsFileState_vexil) &&

@@ -16,7 +16,8 @@ void zanth_cont_get_query(std::uint8_t* rdram, vexil_context* ctx) {
     zanth::pak::add_card_bits(rdram, status_records);
 }
 
-const bool bound = bind_host_function(&vexil_host_table::zanth_cont_get_query, &zanth_cont_get_query);
+const bool controller_query_entry_bound =
+    bind_host_function(&vexil_host_table::zanth_cont_get_query, &zanth_cont_get_query);
 
 } // namespace
 

@@ -110,6 +110,7 @@ void zanth_erz_unpack(std::uint8_t* rdram, vexil_context* ctx, std::int32_t call
     }
 }
 
-const bool bound = vexil::bind_host_function(&vexil_host_table::zanth_erz_unpack, &zanth_erz_unpack);
+const bool erz_unpack_entry_bound =
+    vexil::bind_host_function(&vexil_host_table::zanth_erz_unpack, &zanth_erz_unpack);
 
 } // namespace

@@ -21,7 +21,7 @@ vexil_host_function_t get_function(std::int32_t guest_address) {
 }
 
 namespace {
-const bool bound = bind_host_function(&vexil_host_table::get_function, &get_function);
+const bool function_lookup_bound = bind_host_function(&vexil_host_table::get_function, &get_function);
 } // namespace
 
 } // namespace vexil

@@ -96,7 +96,8 @@ void zanth_on_game_entry(std::uint8_t* rdram, vexil_context*) {
                      launch_options().verbose);
 }
 
-const bool bound = vexil::bind_host_function(&vexil_host_table::zanth_on_game_entry, &zanth_on_game_entry);
+const bool game_entry_check_bound =
+    vexil::bind_host_function(&vexil_host_table::zanth_on_game_entry, &zanth_on_game_entry);
 
 } // namespace
 

@@ -81,7 +81,7 @@ void name_entry_update(std::uint8_t*, vexil_context*) {
     if (void (*listener)() = name_entry_listener.load()) listener();
 }
 
-const bool bound =
+const bool gameplay_hooks_bound =
     vexil::bind_host_function(&vexil_host_table::zanth_music_load_song, &music_load_song) &&
     vexil::bind_host_function(&vexil_host_table::zanth_skip_intro_notice, &skip_intro_notice) &&
     vexil::bind_host_function(&vexil_host_table::zanth_skip_intro_logos, &skip_intro_logos) &&

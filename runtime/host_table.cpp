@@ -36,7 +36,7 @@ constinit vexil_host_table table = {
 #undef VEXIL_HOST_UNBOUND_
 };
 
-constinit bool bound[VEXIL_HOST_FUNCTION_COUNT] = {};
+constinit bool bound_slots[VEXIL_HOST_FUNCTION_COUNT] = {};
 
 } // namespace
 
@@ -49,7 +49,7 @@ const char* host_function_name(std::size_t index) {
 }
 
 bool host_function_bound(std::size_t index) {
-    return bound[index];
+    return bound_slots[index];
 }
 
 namespace detail {
@@ -59,14 +59,14 @@ vexil_host_table& mutable_host_function_table() {
 }
 
 void claim_host_function(std::size_t index) {
-    if (bound[index]) {
+    if (bound_slots[index]) {
         const std::string text =
             std::string("Host function `") + vexil_host_function_names[index] + "` was bound twice.";
         drovik::error_handling::message_box(text.c_str());
         drovik::error_handling::exit_with_status("runtime/host_table", __LINE__, "vexil::bind_host_function",
                                                  1);
     }
-    bound[index] = true;
+    bound_slots[index] = true;
 }
 
 } // namespace detail

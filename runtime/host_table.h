@@ -2,7 +2,8 @@
 // process naming the entry, and each area of the runtime binds its own entries from its own file.
 //
 // Binding happens during static initialisation, e.g. at namespace scope in the area's file:
-//     const bool bound = vexil::bind_host_function(&vexil_host_table::osSendMesg_vexil, &osSendMesg_vexil);
+//     const bool host_table.h_bound = vexil::bind_host_function(&vexil_host_table::osSendMesg_vexil,
+//     &osSendMesg_vexil);
 // The runtime library is linked whole (runtime/whole_archive.cmake), so such a file needs no other reference
 // to take part.
 #pragma once

@@ -49,10 +49,10 @@ void ll_lshift(std::uint8_t* rdram, vexil_context* ctx) {
 }
 
 namespace {
-const bool bound = bind_host_function(&vexil_host_table::__ll_div_vexil, &ll_div) &&
-                   bind_host_function(&vexil_host_table::__ll_mul_vexil, &ll_mul) &&
-                   bind_host_function(&vexil_host_table::__ull_div_vexil, &ull_div) &&
-                   bind_host_function(&vexil_host_table::__ull_rem_vexil, &ull_rem);
+const bool int64_entries_bound = bind_host_function(&vexil_host_table::__ll_div_vexil, &ll_div) &&
+                                 bind_host_function(&vexil_host_table::__ll_mul_vexil, &ll_mul) &&
+                                 bind_host_function(&vexil_host_table::__ull_div_vexil, &ull_div) &&
+                                 bind_host_function(&vexil_host_table::__ull_rem_vexil, &ull_rem);
 } // namespace
 
 } // namespace vexil::integer_entries

@@ -27,10 +27,11 @@ void receive_message(std::uint8_t* rdram, vexil_context* ctx) {
                                             get_arg2(rdram, ctx)));
 }
 
-const bool bound = bind_host_function(&vexil_host_table::osCreateMesgQueue_vexil, &create_message_queue) &&
-                   bind_host_function(&vexil_host_table::osSendMesg_vexil, &send_message) &&
-                   bind_host_function(&vexil_host_table::osJamMesg_vexil, &jam_message) &&
-                   bind_host_function(&vexil_host_table::osRecvMesg_vexil, &receive_message);
+const bool message_entries_bound =
+    bind_host_function(&vexil_host_table::osCreateMesgQueue_vexil, &create_message_queue) &&
+    bind_host_function(&vexil_host_table::osSendMesg_vexil, &send_message) &&
+    bind_host_function(&vexil_host_table::osJamMesg_vexil, &jam_message) &&
+    bind_host_function(&vexil_host_table::osRecvMesg_vexil, &receive_message);
 
 } // namespace
 } // namespace vexil

@@ -39,7 +39,7 @@ void pause_self_step_timed(std::uint8_t* rdram) {
 }
 
 namespace {
-const bool bound = vexil::bind_host_function(&vexil_host_table::pause_self, &pause_self);
+const bool pause_self_bound = vexil::bind_host_function(&vexil_host_table::pause_self, &pause_self);
 } // namespace
 
 } // namespace drovik::threads

@@ -93,9 +93,10 @@ void osEPiReadIo_vexil(std::uint8_t* rdram, vexil_context* ctx) {
 }
 
 namespace {
-const bool bound = bind_host_function(&vexil_host_table::osCartRomInit_vexil, &osCartRomInit_vexil) &&
-                   bind_host_function(&vexil_host_table::osCreatePiManager_vexil, &osCreatePiManager_vexil) &&
-                   bind_host_function(&vexil_host_table::osEPiRawStartDma_vexil, &osEPiRawStartDma_vexil);
+const bool pi_entries_bound =
+    bind_host_function(&vexil_host_table::osCartRomInit_vexil, &osCartRomInit_vexil) &&
+    bind_host_function(&vexil_host_table::osCreatePiManager_vexil, &osCreatePiManager_vexil) &&
+    bind_host_function(&vexil_host_table::osEPiRawStartDma_vexil, &osEPiRawStartDma_vexil);
 } // namespace
 
 } // namespace vexil

@@ -34,19 +34,19 @@ template <std::size_t Index> void stub(std::uint8_t*, vexil_context* ctx) {
     set_return(ctx, entry.result);
 }
 
-const bool bound = bind_host_function(&vexil_host_table::__osCheckPackId_vexil, &stub<0>) &&
-                   bind_host_function(&vexil_host_table::__osContAddressCrc_vexil, &stub<1>) &&
-                   bind_host_function(&vexil_host_table::__osContRamRead_vexil, &stub<2>) &&
-                   bind_host_function(&vexil_host_table::__osContRamWrite_vexil, &stub<3>) &&
-                   bind_host_function(&vexil_host_table::__osEnqueueThread_vexil, &stub<4>) &&
-                   bind_host_function(&vexil_host_table::__osPfsRWInode_vexil, &stub<5>) &&
-                   bind_host_function(&vexil_host_table::__osPfsSelectBank_vexil, &stub<6>) &&
-                   bind_host_function(&vexil_host_table::__osPiCreateAccessQueue_vexil, &stub<7>) &&
-                   bind_host_function(&vexil_host_table::__osPopThread_vexil, &stub<8>) &&
-                   bind_host_function(&vexil_host_table::__osRepairPackId_vexil, &stub<9>) &&
-                   bind_host_function(&vexil_host_table::__osSiCreateAccessQueue_vexil, &stub<10>) &&
-                   bind_host_function(&vexil_host_table::__osTimerInterrupt_vexil, &stub<11>) &&
-                   bind_host_function(&vexil_host_table::__osViSwapContext_vexil, &stub<12>);
+const bool stubs_bound = bind_host_function(&vexil_host_table::__osCheckPackId_vexil, &stub<0>) &&
+                         bind_host_function(&vexil_host_table::__osContAddressCrc_vexil, &stub<1>) &&
+                         bind_host_function(&vexil_host_table::__osContRamRead_vexil, &stub<2>) &&
+                         bind_host_function(&vexil_host_table::__osContRamWrite_vexil, &stub<3>) &&
+                         bind_host_function(&vexil_host_table::__osEnqueueThread_vexil, &stub<4>) &&
+                         bind_host_function(&vexil_host_table::__osPfsRWInode_vexil, &stub<5>) &&
+                         bind_host_function(&vexil_host_table::__osPfsSelectBank_vexil, &stub<6>) &&
+                         bind_host_function(&vexil_host_table::__osPiCreateAccessQueue_vexil, &stub<7>) &&
+                         bind_host_function(&vexil_host_table::__osPopThread_vexil, &stub<8>) &&
+                         bind_host_function(&vexil_host_table::__osRepairPackId_vexil, &stub<9>) &&
+                         bind_host_function(&vexil_host_table::__osSiCreateAccessQueue_vexil, &stub<10>) &&
+                         bind_host_function(&vexil_host_table::__osTimerInterrupt_vexil, &stub<11>) &&
+                         bind_host_function(&vexil_host_table::__osViSwapContext_vexil, &stub<12>);
 
 } // namespace
 

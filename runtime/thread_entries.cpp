@@ -42,13 +42,14 @@ void get_thread_id(std::uint8_t* rdram, vexil_context* ctx) {
     set_return(ctx, drovik::threads::get_id(rdram, get_arg0(rdram, ctx)));
 }
 
-const bool bound = bind_host_function(&vexil_host_table::osCreateThread_vexil, &create_thread) &&
-                   bind_host_function(&vexil_host_table::osStartThread_vexil, &start_thread) &&
-                   bind_host_function(&vexil_host_table::osDestroyThread_vexil, &destroy_thread) &&
-                   bind_host_function(&vexil_host_table::osStopThread_vexil, &stop_thread) &&
-                   bind_host_function(&vexil_host_table::osSetThreadPri_vexil, &set_thread_priority) &&
-                   bind_host_function(&vexil_host_table::osGetThreadPri_vexil, &get_thread_priority) &&
-                   bind_host_function(&vexil_host_table::osGetThreadId_vexil, &get_thread_id);
+const bool thread_entries_bound =
+    bind_host_function(&vexil_host_table::osCreateThread_vexil, &create_thread) &&
+    bind_host_function(&vexil_host_table::osStartThread_vexil, &start_thread) &&
+    bind_host_function(&vexil_host_table::osDestroyThread_vexil, &destroy_thread) &&
+    bind_host_function(&vexil_host_table::osStopThread_vexil, &stop_thread) &&
+    bind_host_function(&vexil_host_table::osSetThreadPri_vexil, &set_thread_priority) &&
+    bind_host_function(&vexil_host_table::osGetThreadPri_vexil, &get_thread_priority) &&
+    bind_host_function(&vexil_host_table::osGetThreadId_vexil, &get_thread_id);
 
 } // namespace
 } // namespace vexil

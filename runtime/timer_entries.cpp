@@ -33,9 +33,9 @@ void set_timer(std::uint8_t* rdram, vexil_context* ctx) {
                                              get_stack_arg(rdram, ctx, 6), get_stack_arg(rdram, ctx, 7)));
 }
 
-const bool bound = bind_host_function(&vexil_host_table::osGetCount_vexil, &get_count) &&
-                   bind_host_function(&vexil_host_table::osGetTime_vexil, &get_time) &&
-                   bind_host_function(&vexil_host_table::osSetTimer_vexil, &set_timer);
+const bool timer_entries_bound = bind_host_function(&vexil_host_table::osGetCount_vexil, &get_count) &&
+                                 bind_host_function(&vexil_host_table::osGetTime_vexil, &get_time) &&
+                                 bind_host_function(&vexil_host_table::osSetTimer_vexil, &set_timer);
 
 } // namespace
 } // namespace vexil

@@ -19,8 +19,8 @@ void do_break(std::uint32_t guest_address) {
 }
 
 namespace {
-const bool bound = bind_host_function(&vexil_host_table::switch_error, &switch_error) &&
-                   bind_host_function(&vexil_host_table::do_break, &do_break);
+const bool traps_bound = bind_host_function(&vexil_host_table::switch_error, &switch_error) &&
+                         bind_host_function(&vexil_host_table::do_break, &do_break);
 } // namespace
 
 } // namespace vexil

@@ -54,7 +54,7 @@ void vi_swap_buffer(std::uint8_t* rdram, vexil_context* ctx) {
     drovik::vi::set_frame_buffer(get_arg0(rdram, ctx));
 }
 
-const bool bound =
+const bool video_entries_bound =
     bind_host_function(&vexil_host_table::osSpTaskStartGo_vexil, &sp_task_start_go) &&
     bind_host_function(&vexil_host_table::osViBlack_vexil, &vi_black) &&
     bind_host_function(&vexil_host_table::osViGetCurrentFramebuffer_vexil, &vi_get_current_framebuffer) &&

@@ -11,7 +11,7 @@ void os_virtual_to_physical(std::uint8_t* rdram, vexil_context* ctx) {
     vexil::set_return_zero_extended(ctx, virtual_to_physical(vexil::get_arg0(rdram, ctx)));
 }
 
-const bool bound =
+const bool virtual_to_physical_bound =
     vexil::bind_host_function(&vexil_host_table::osVirtualToPhysical_vexil, &os_virtual_to_physical);
 
 } // namespace

@@ -13,10 +13,6 @@ namespace {
 
 using I = InstrId;
 
-constexpr int reg_gp = 28;
-constexpr int reg_sp = 29;
-constexpr int reg_ra = 31;
-
 int32_t sign_extend16(uint16_t value) {
     return static_cast<int16_t>(value);
 }

@@ -11,6 +11,12 @@
 
 namespace N64Vexil {
 
+// The general registers that calls and the ABI give a role: global pointer, stack pointer and the
+// return address.
+inline constexpr int reg_gp = 28;
+inline constexpr int reg_sp = 29;
+inline constexpr int reg_ra = 31;
+
 enum class OperandType : uint8_t {
     gpr,           // general register number
     fpr,           // float register number

@@ -15,7 +15,6 @@ namespace {
 
 using I = InstrId;
 
-constexpr int reg_ra = 31;
 constexpr int cop0_status = 12;
 constexpr int fpu_control_status = 31;
 

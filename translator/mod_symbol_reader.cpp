@@ -2,9 +2,9 @@
 // before anything is sized by it, every bound is computed in 64 bits, and indices from the file are
 // checked against the lists they index.
 #include "translator/mod_symbols.h"
+#include "translator/symbol_file_messages.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <string>
 
@@ -32,15 +32,6 @@ enum HeaderField : std::size_t {
 constexpr uint32_t target_event = 0xFFFFFFFD;
 constexpr uint32_t target_import = 0xFFFFFFFE;
 constexpr uint32_t target_local_bit = 0x80000000;
-
-// Messages go to standard output, one at a time, flushed at once.
-__attribute__((format(printf, 1, 2))) void report(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::vprintf(format, args);
-    va_end(args);
-    std::fflush(stdout);
-}
 
 void report_line(const char* text) {
     std::puts(text);
@@ -97,7 +88,8 @@ bool Parser::run() {
     if (!header) return false;
     for (std::size_t k = 0; k < 10; ++k) counts_[k] = header->word(0, k);
     if (counts_[h_string_data_size] % 4 != 0) {
-        report("String data size of %zu is not a multiple of 4\n", std::size_t{counts_[h_string_data_size]});
+        reportSymbolFileMessage("String data size of %zu is not a multiple of 4\n",
+                                std::size_t{counts_[h_string_data_size]});
         return false;
     }
     auto strings = read_records<1>(data_, cursor_, counts_[h_string_data_size]);
@@ -150,12 +142,12 @@ bool Parser::read_section(std::size_t index) {
 
     auto funcs = read_records<8>(data_, cursor_, function_count);
     if (!funcs) {
-        report("Failed to read funcs (count: %u)\n", function_count);
+        reportSymbolFileMessage("Failed to read funcs (count: %u)\n", function_count);
         return false;
     }
     auto relocs = read_records<16>(data_, cursor_, reloc_count);
     if (!relocs) {
-        report("Failed to read relocs (count: %u)\n", reloc_count);
+        reportSymbolFileMessage("Failed to read relocs (count: %u)\n", reloc_count);
         return false;
     }
 
@@ -168,11 +160,12 @@ bool Parser::read_section(std::size_t index) {
         uint32_t size = funcs->word(k, 1);
         uint64_t image_offset = uint64_t{offset} + section.rom_addr;
         if (image_offset % 4 != 0) {
-            report("Function %zu in section %zu file offset is not a multiple of 4\n", k, index);
+            reportSymbolFileMessage("Function %zu in section %zu file offset is not a multiple of 4\n", k,
+                                    index);
             return false;
         }
         if (size % 4 != 0) {
-            report("Function %zu in section %zu size is not a multiple of 4\n", k, index);
+            reportSymbolFileMessage("Function %zu in section %zu size is not a multiple of 4\n", k, index);
             return false;
         }
         Function& function = ctx_.functions[first_function + k];
@@ -203,8 +196,9 @@ bool Parser::read_section(std::size_t index) {
         } else if ((target & target_local_bit) != 0) {
             uint16_t local = static_cast<uint16_t>(target & 0xFFFF);
             if (local >= counts_[h_sections]) {
-                report("Reloc %zu in section %zu references local section %u, but only %zu exist\n", j, index,
-                       unsigned{local}, std::size_t{counts_[h_sections]});
+                reportSymbolFileMessage(
+                    "Reloc %zu in section %zu references local section %u, but only %zu exist\n", j, index,
+                    unsigned{local}, std::size_t{counts_[h_sections]});
                 return false;
             }
             reloc.target_section = local;
@@ -213,9 +207,10 @@ bool Parser::read_section(std::size_t index) {
         } else {
             auto found = rom_map_.find(target);
             if (found == rom_map_.end()) {
-                report("Reloc %zu in section %zu has a target section vrom (%08X) that doesn't match any "
-                       "original section\n",
-                       j, index, target);
+                reportSymbolFileMessage(
+                    "Reloc %zu in section %zu has a target section vrom (%08X) that doesn't match any "
+                    "original section\n",
+                    j, index, target);
                 return false;
             }
             reloc.target_section = found->second;
@@ -232,7 +227,8 @@ bool Parser::read_section(std::size_t index) {
 bool Parser::read_dependencies() {
     auto records = read_records<12>(data_, cursor_, counts_[h_dependencies]);
     if (!records) {
-        report("Failed to read dependencies (count: %zu)\n", std::size_t{counts_[h_dependencies]});
+        reportSymbolFileMessage("Failed to read dependencies (count: %zu)\n",
+                                std::size_t{counts_[h_dependencies]});
         return false;
     }
     dependency_of_position_.reserve(records->size());
@@ -241,9 +237,10 @@ bool Parser::read_dependencies() {
         uint32_t size = records->word(k, 2);
         auto dependency = name(start, size);
         if (!dependency) {
-            report("Dependency %zu has a name start of %u and size of %u, which extend beyond the string "
-                   "data's total size of %zu\n",
-                   k, start, size, strings_.size());
+            reportSymbolFileMessage(
+                "Dependency %zu has a name start of %u and size of %u, which extend beyond the string "
+                "data's total size of %zu\n",
+                k, start, size, strings_.size());
             return false;
         }
         auto [it, added] = ctx_.dependencies_by_name.try_emplace(*dependency, ctx_.dependencies.size());
@@ -260,7 +257,7 @@ bool Parser::read_dependencies() {
 bool Parser::read_imports() {
     auto records = read_records<12>(data_, cursor_, counts_[h_imports]);
     if (!records) {
-        report("Failed to read imports (count: %zu)\n", std::size_t{counts_[h_imports]});
+        reportSymbolFileMessage("Failed to read imports (count: %zu)\n", std::size_t{counts_[h_imports]});
         return false;
     }
     for (std::size_t k = 0; k < records->size(); ++k) {
@@ -269,14 +266,16 @@ bool Parser::read_imports() {
         uint32_t dependency = records->word(k, 2);
         auto import = name(start, size);
         if (!import) {
-            report("Import %zu has a name start of %u and size of %u, which extend beyond the string data's "
-                   "total size of %zu\n",
-                   k, start, size, strings_.size());
+            reportSymbolFileMessage(
+                "Import %zu has a name start of %u and size of %u, which extend beyond the string data's "
+                "total size of %zu\n",
+                k, start, size, strings_.size());
             return false;
         }
         if (dependency >= counts_[h_dependencies]) {
-            report("Import %zu belongs to dependency %u, but only %zu dependencies were specified\n", k,
-                   dependency, std::size_t{counts_[h_dependencies]});
+            reportSymbolFileMessage(
+                "Import %zu belongs to dependency %u, but only %zu dependencies were specified\n", k,
+                dependency, std::size_t{counts_[h_dependencies]});
             return false;
         }
         ctx_.add_import(std::move(*import), dependency_of_position_[dependency]);
@@ -287,7 +286,8 @@ bool Parser::read_imports() {
 bool Parser::read_dependency_events() {
     auto records = read_records<12>(data_, cursor_, counts_[h_dependency_events]);
     if (!records) {
-        report("Failed to read dependency events (count: %zu)\n", std::size_t{counts_[h_dependency_events]});
+        reportSymbolFileMessage("Failed to read dependency events (count: %zu)\n",
+                                std::size_t{counts_[h_dependency_events]});
         return false;
     }
     dependency_event_of_position_.reserve(records->size());
@@ -297,9 +297,10 @@ bool Parser::read_dependency_events() {
         uint32_t dependency = records->word(k, 2);
         auto event = name(start, size);
         if (!event) {
-            report("Dependency event %zu has a name start of %u and size of %u, which extend beyond the "
-                   "string data's total size of %zu\n",
-                   k, start, size, strings_.size());
+            reportSymbolFileMessage(
+                "Dependency event %zu has a name start of %u and size of %u, which extend beyond the "
+                "string data's total size of %zu\n",
+                k, start, size, strings_.size());
             return false;
         }
         std::size_t index = 0;
@@ -315,7 +316,8 @@ bool Parser::read_dependency_events() {
 bool Parser::read_replacements_and_exports() {
     auto replacements = read_records<16>(data_, cursor_, counts_[h_replacements]);
     if (!replacements) {
-        report("Failed to read replacements (count: %zu)\n", std::size_t{counts_[h_replacements]});
+        reportSymbolFileMessage("Failed to read replacements (count: %zu)\n",
+                                std::size_t{counts_[h_replacements]});
         return false;
     }
     ctx_.replacements.resize(replacements->size());
@@ -326,7 +328,7 @@ bool Parser::read_replacements_and_exports() {
 
     auto exports = read_records<12>(data_, cursor_, counts_[h_exports]);
     if (!exports) {
-        report("Failed to read exports (count: %zu)\n", std::size_t{counts_[h_exports]});
+        reportSymbolFileMessage("Failed to read exports (count: %zu)\n", std::size_t{counts_[h_exports]});
         return false;
     }
     ctx_.exported_funcs.assign(exports->size(), 0);
@@ -335,21 +337,23 @@ bool Parser::read_replacements_and_exports() {
         uint32_t start = exports->word(t, 1);
         uint32_t size = exports->word(t, 2);
         if (function_index >= ctx_.functions.size()) {
-            report("Export %zu has a function index of %u, but the symbol file only has %zu functions\n", t,
-                   function_index, ctx_.functions.size());
+            reportSymbolFileMessage(
+                "Export %zu has a function index of %u, but the symbol file only has %zu functions\n", t,
+                function_index, ctx_.functions.size());
             return false;
         }
         auto export_name = name(start, size);
         if (!export_name) {
-            report("Export %zu has a name start of %u and size of %u, which extend beyond the string data's "
-                   "total size of %zu\n",
-                   t, start, size, strings_.size());
+            reportSymbolFileMessage(
+                "Export %zu has a name start of %u and size of %u, which extend beyond the string data's "
+                "total size of %zu\n",
+                t, start, size, strings_.size());
             return false;
         }
         Function& function = ctx_.functions[function_index];
         if (!function.name.empty()) {
-            report("Function %u is exported twice (%s and %s)\n", function_index, function.name.c_str(),
-                   export_name->c_str());
+            reportSymbolFileMessage("Function %u is exported twice (%s and %s)\n", function_index,
+                                    function.name.c_str(), export_name->c_str());
             return false;
         }
         ctx_.exported_funcs[t] = function_index;
@@ -361,25 +365,26 @@ bool Parser::read_replacements_and_exports() {
 bool Parser::read_callbacks() {
     auto records = read_records<8>(data_, cursor_, counts_[h_callbacks]);
     if (!records) {
-        report("Failed to read callbacks (count: %zu)\n", std::size_t{counts_[h_callbacks]});
+        reportSymbolFileMessage("Failed to read callbacks (count: %zu)\n", std::size_t{counts_[h_callbacks]});
         return false;
     }
     for (std::size_t k = 0; k < records->size(); ++k) {
         uint32_t event = records->word(k, 0);
         uint32_t function_index = records->word(k, 1);
         if (event >= counts_[h_dependency_events]) {
-            report("Callback %zu is connected to dependency event %u, but only %zu dependency events were "
-                   "specified\n",
-                   k, event, std::size_t{counts_[h_dependency_events]});
+            reportSymbolFileMessage(
+                "Callback %zu is connected to dependency event %u, but only %zu dependency events were "
+                "specified\n",
+                k, event, std::size_t{counts_[h_dependency_events]});
             return false;
         }
         if (function_index >= ctx_.functions.size()) {
-            report("Callback %zu uses function %u, but only %zu functions were specified\n", k,
-                   function_index, ctx_.functions.size());
+            reportSymbolFileMessage("Callback %zu uses function %u, but only %zu functions were specified\n",
+                                    k, function_index, ctx_.functions.size());
             return false;
         }
         if (!ctx_.add_callback(dependency_event_of_position_[event], function_index)) {
-            report("Failed to add callback %zu\n", k);
+            reportSymbolFileMessage("Failed to add callback %zu\n", k);
             return false;
         }
     }
@@ -389,7 +394,7 @@ bool Parser::read_callbacks() {
 bool Parser::read_events_and_hooks() {
     auto events = read_records<8>(data_, cursor_, counts_[h_events]);
     if (!events) {
-        report("Failed to read events (count: %zu)\n", std::size_t{counts_[h_events]});
+        reportSymbolFileMessage("Failed to read events (count: %zu)\n", std::size_t{counts_[h_events]});
         return false;
     }
     for (std::size_t k = 0; k < events->size(); ++k) {
@@ -397,9 +402,10 @@ bool Parser::read_events_and_hooks() {
         uint32_t size = events->word(k, 1);
         auto event = name(start, size);
         if (!event) {
-            report("Event %zu has a name start of %u and size of %u, which extend beyond the string data's "
-                   "total size of %zu\n",
-                   k, start, size, strings_.size());
+            reportSymbolFileMessage(
+                "Event %zu has a name start of %u and size of %u, which extend beyond the string data's "
+                "total size of %zu\n",
+                k, start, size, strings_.size());
             return false;
         }
         ctx_.add_event(std::move(*event));
@@ -407,7 +413,7 @@ bool Parser::read_events_and_hooks() {
 
     auto hooks = read_records<16>(data_, cursor_, counts_[h_hooks]);
     if (!hooks) {
-        report("Failed to read hooks (count: %zu)\n", std::size_t{counts_[h_hooks]});
+        reportSymbolFileMessage("Failed to read hooks (count: %zu)\n", std::size_t{counts_[h_hooks]});
         return false;
     }
     for (std::size_t k = 0; k < hooks->size(); ++k) {

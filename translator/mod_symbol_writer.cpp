@@ -1,21 +1,13 @@
 // Writer of the mod symbol file, for tools that produce symbol files for mods.
 #include "translator/mod_symbols.h"
+#include "translator/symbol_file_messages.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <string_view>
 
 namespace N64Vexil {
 
 namespace {
-
-__attribute__((format(printf, 1, 2))) void report(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::vprintf(format, args);
-    va_end(args);
-    std::fflush(stdout);
-}
 
 class Writer {
 public:
@@ -119,7 +111,7 @@ std::vector<uint8_t> write_mod_symbol_file(const Context& context) {
                 w.word(reloc.symbol_index);
                 w.word(0xFFFFFFFE);
             } else if (reloc.target_section == section_absolute) {
-                report(
+                reportSymbolFileMessage(
                     "Internal error: reloc %zu in section %zu references an absolute symbol and should have "
                     "been relocated already. Please report this issue.\n",
                     j, i);
@@ -130,9 +122,10 @@ std::vector<uint8_t> write_mod_symbol_file(const Context& context) {
                 w.word(reloc.target_section_offset);
                 w.word(context.reference_sections[reloc.target_section].rom_addr);
             } else if (reloc.target_section >= context.sections.size()) {
-                report("Internal error: reloc %zu in section %zu references section %u, but only %zu exist. "
-                       "Please report this issue.\n",
-                       j, i, unsigned{reloc.target_section}, context.sections.size());
+                reportSymbolFileMessage(
+                    "Internal error: reloc %zu in section %zu references section %u, but only %zu exist. "
+                    "Please report this issue.\n",
+                    j, i, unsigned{reloc.target_section}, context.sections.size());
                 return {};
             } else {
                 w.word(reloc.target_section_offset);

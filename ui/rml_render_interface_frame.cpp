@@ -10,8 +10,6 @@ namespace zanthui {
 
 namespace {
 
-constexpr ferrin::RenderFormat targetFormat = ferrin::RenderFormat::B8G8R8A8_UNORM;
-
 void transition(ferrin::RenderCommandList& list, ferrin::RenderTexture* texture,
                 ferrin::RenderTextureLayout layout) {
     const ferrin::RenderTextureBarrier barrier{texture, layout};
@@ -26,7 +24,7 @@ void RmlRenderInterface_Lumara_impl::createMultisampleTargets(std::uint32_t widt
     desc.dimension = ferrin::RenderTextureDimension::TEXTURE_2D;
     desc.width = width;
     desc.height = height;
-    desc.format = targetFormat;
+    desc.format = menuTargetFormat;
     desc.flags = ferrin::RenderTextureFlag::RENDER_TARGET;
     resolveTexture_ = device_->createTexture(desc);
     desc.multisampling.sampleCount = ferrin::RenderSampleCount::COUNT_8;

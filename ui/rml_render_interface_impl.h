@@ -26,6 +26,9 @@
 
 namespace zanthui {
 
+// The format of the menu's render targets and of the pipelines drawing into them.
+inline constexpr ferrin::RenderFormat menuTargetFormat = ferrin::RenderFormat::B8G8R8A8_UNORM;
+
 struct TextureEntry {
     std::unique_ptr<ferrin::RenderTexture> texture;
     std::unique_ptr<MenuTextureSet> set;

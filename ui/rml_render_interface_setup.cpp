@@ -13,8 +13,6 @@ namespace zanthui {
 
 namespace {
 
-constexpr ferrin::RenderFormat targetFormat = ferrin::RenderFormat::B8G8R8A8_UNORM;
-
 // Three vertices whose triangle covers the target, with coordinates 0 to 1 across it.
 constexpr zanth::doc::Vertex fullScreenTriangle[3] = {
     {{-1.0f, 1.0f}, {255, 255, 255, 255}, {0.0f, 0.0f}},
@@ -36,7 +34,7 @@ std::unique_ptr<ferrin::RenderShader> createShader(ferrin::RenderDevice& device,
 RmlRenderInterface_Lumara_impl::RmlRenderInterface_Lumara_impl(ferrin::RenderInterface* renderInterface,
                                                                ferrin::RenderDevice* device)
     : renderInterface_(renderInterface), device_(device) {
-    if ((device_->getSampleCountsSupported(targetFormat) & ferrin::RenderSampleCount::COUNT_8) != 0)
+    if ((device_->getSampleCountsSupported(menuTargetFormat) & ferrin::RenderSampleCount::COUNT_8) != 0)
         sampleCount_ = 8;
     vertexBuffer_ = UploadBuffer::create(*device_, vertexBufferStart);
     indexBuffer_ = UploadBuffer::create(*device_, indexBufferStart);
@@ -116,7 +114,7 @@ void RmlRenderInterface_Lumara_impl::createPipelines() {
     desc.alphaToCoverageEnabled = false;
     desc.logicOpEnabled = false;
     desc.renderTargetCount = 1;
-    desc.renderTargetFormat[0] = targetFormat;
+    desc.renderTargetFormat[0] = menuTargetFormat;
     desc.renderTargetBlend[0] = ferrin::RenderBlendDesc::AlphaBlend();
     pipeline_ = device_->createGraphicsPipeline(desc);
     if (sampleCount_ == 8) {

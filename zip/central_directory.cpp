@@ -19,7 +19,6 @@ constexpr std::size_t end_size = 22;
 constexpr std::size_t end64_size = 56;
 constexpr std::size_t locator64_size = 20;
 constexpr std::size_t central_size = 46;
-constexpr std::size_t local_header_size = 30;
 constexpr std::size_t max_comment = 0xFFFF;
 constexpr std::uint16_t zip64_extra_id = 0x0001;
 constexpr std::uint16_t max16 = 0xFFFF;

@@ -1,6 +1,7 @@
 // One file of a zip archive as its central directory records it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -9,6 +10,9 @@ namespace zanth::zip {
 inline constexpr std::uint16_t method_stored = 0;
 inline constexpr std::uint16_t method_deflate = 8;
 inline constexpr std::uint16_t method_zstandard = 93;
+
+// The fixed part of an entry's local header, before its name and extra field.
+inline constexpr std::size_t local_header_size = 30;
 
 struct Entry {
     // The stored bytes, unchanged ("/" or "\\" separators as the writer chose), held by the archive.

@@ -18,7 +18,6 @@ namespace zanth::zip {
 namespace {
 
 constexpr std::uint32_t local_signature = 0x04034B50;
-constexpr std::size_t local_header_size = 30;
 // Compressed bytes read from a file at a time, and decoded bytes per CRC step (kept small enough to
 // be checked while still in the cache).
 constexpr std::size_t input_chunk = 256 * 1024;

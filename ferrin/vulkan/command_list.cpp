@@ -60,7 +60,7 @@ constexpr VkShaderStageFlags graphicsStages = VK_SHADER_STAGE_VERTEX_BIT |
                                               VK_SHADER_STAGE_TESSELLATION_CONTROL_BIT |
                                               VK_SHADER_STAGE_TESSELLATION_EVALUATION_BIT |
                                               VK_SHADER_STAGE_GEOMETRY_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
-constexpr VkShaderStageFlags raytracingStages =
+constexpr VkShaderStageFlags raytracingStageFlags =
     VK_SHADER_STAGE_RAYGEN_BIT_KHR | VK_SHADER_STAGE_ANY_HIT_BIT_KHR | VK_SHADER_STAGE_CLOSEST_HIT_BIT_KHR |
     VK_SHADER_STAGE_MISS_BIT_KHR | VK_SHADER_STAGE_INTERSECTION_BIT_KHR | VK_SHADER_STAGE_CALLABLE_BIT_KHR;
 
@@ -334,7 +334,7 @@ void VulkanCommandList::setRaytracingPipelineLayout(const RenderPipelineLayout* 
 
 void VulkanCommandList::setRaytracingPushConstants(std::uint32_t rangeIndex, const void* data,
                                                    std::uint32_t offset, std::uint32_t size) {
-    pushConstants(raytracingLayout_, raytracingStages, rangeIndex, data, offset, size);
+    pushConstants(raytracingLayout_, raytracingStageFlags, rangeIndex, data, offset, size);
 }
 
 void VulkanCommandList::setRaytracingDescriptorSet(RenderDescriptorSet* descriptorSet, std::uint32_t setIndex) {

@@ -10,6 +10,9 @@ namespace {
 constexpr VkDeviceSize largeHeapBlockSize = 256ull << 20;
 constexpr VkDeviceSize smallHeapLimit = 1ull << 30;
 
+} // namespace
+
+// One device memory allocation that placed resources share.
 struct MemoryBlock {
     VkDeviceMemory memory = VK_NULL_HANDLE;
     VkDeviceSize size = 0;
@@ -18,8 +21,6 @@ struct MemoryBlock {
     std::uint32_t mapCount = 0;
     void* mapped = nullptr;
 };
-
-} // namespace
 
 struct MemoryAllocation {
     MemoryBlockList* list = nullptr; // null for a dedicated allocation

@@ -107,7 +107,7 @@ constexpr std::array<VkStencilOp, 9> stencilOps = {
 constexpr std::array<VkVertexInputRate, 3> inputRates = {
     VK_VERTEX_INPUT_RATE_MAX_ENUM, VK_VERTEX_INPUT_RATE_VERTEX, VK_VERTEX_INPUT_RATE_INSTANCE};
 
-constexpr std::array<VkShaderStageFlagBits, 7> raytracingStages = {
+constexpr std::array<VkShaderStageFlagBits, 7> raytracingShaderStages = {
     VkShaderStageFlagBits(0),         VK_SHADER_STAGE_RAYGEN_BIT_KHR,
     VK_SHADER_STAGE_MISS_BIT_KHR,     VK_SHADER_STAGE_CLOSEST_HIT_BIT_KHR,
     VK_SHADER_STAGE_ANY_HIT_BIT_KHR,  VK_SHADER_STAGE_INTERSECTION_BIT_KHR,
@@ -268,7 +268,7 @@ VkShaderStageFlags toVkShaderStageFlags(std::uint32_t stageFlags) {
 }
 
 VkShaderStageFlagBits toVkShaderStage(RenderRaytracingShaderType type) {
-    return lookup(raytracingStages, type, VkShaderStageFlagBits(0));
+    return lookup(raytracingShaderStages, type, VkShaderStageFlagBits(0));
 }
 
 VkDescriptorType toVkDescriptorType(RenderDescriptorRangeType type) {

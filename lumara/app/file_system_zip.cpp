@@ -48,7 +48,7 @@ bool FileSystemZip::open(const std::filesystem::path& archivePath, const std::st
     }
     if (!archive_) {
         std::fprintf(stderr, "%s is not a zip archive that can be read.\n",
-                     zanth::platform::printable_utf8(archivePath.native()).c_str());
+                     zanth::platform::printable_path(archivePath).c_str());
         return false;
     }
     const std::string prefix = baseFolder.empty() ? std::string() : baseFolder + "/";

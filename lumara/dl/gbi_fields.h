@@ -13,6 +13,11 @@ constexpr uint32_t gbiField(uint32_t word, uint32_t shift, uint32_t bits) {
     return (word >> shift) & ((1u << bits) - 1u);
 }
 
+// The low byte of a field, as the handlers pass small indices and counts on.
+constexpr uint8_t gbiByte(uint32_t value) {
+    return static_cast<uint8_t>(value);
+}
+
 // The command `ahead` commands after the cursor (0: the command itself).
 inline const DisplayList& gbiCommand(DisplayList** cursor, uint32_t ahead = 0) {
     return (*cursor)[ahead];

@@ -10,12 +10,8 @@ namespace Lumara {
 
 namespace {
 
-uint8_t byte(uint32_t value) {
-    return static_cast<uint8_t>(value);
-}
-
 void setClipRatio(RSP& rsp, uint32_t offset, uint32_t value) {
-    rsp.setClipRatio(byte((offset - 4u) / 8u), static_cast<int16_t>(value & 0xFFFF));
+    rsp.setClipRatio(gbiByte((offset - 4u) / 8u), static_cast<int16_t>(value & 0xFFFF));
 }
 
 void setFog(RSP& rsp, uint32_t value) {
@@ -46,7 +42,7 @@ void gbiMoveMemF3D(State* state, DisplayList** cursor) {
     case 0x90:
     case 0x92:
     case 0x94:
-        rsp.setLight(byte((index - 0x86) / 2), c.w1);
+        rsp.setLight(gbiByte((index - 0x86) / 2), c.w1);
         break;
     case 0x9E:
         // A forced matrix comes as four move-memory commands: the first names it whole, so the other
@@ -68,12 +64,12 @@ void gbiMoveMemF3DEX2(State* state, DisplayList** cursor) {
         break;
     case 10: {
         // One record area: two look-at records, then the lights, 24 bytes apart.
-        const uint8_t offset = byte(gbiField(c.w0, 8, 8) * 8);
+        const uint8_t offset = gbiByte(gbiField(c.w0, 8, 8) * 8);
         const uint8_t record = offset / 24;
         if ((offset & 0xF0) < 0x30) {
             rsp.setLookAt(record, c.w1);
         } else {
-            rsp.setLight(byte(record - 2), c.w1);
+            rsp.setLight(gbiByte(record - 2), c.w1);
         }
         break;
     }
@@ -91,7 +87,7 @@ void gbiMoveWordF3D(State* state, DisplayList** cursor) {
     const uint32_t offset = gbiField(c.w0, 8, 16);
     switch (gbiField(c.w0, 0, 8)) {
     case 2:
-        rsp.setLightCount(byte(byte(c.w1 >> 5) - 1));
+        rsp.setLightCount(gbiByte(gbiByte(c.w1 >> 5) - 1));
         break;
     case 4:
         setClipRatio(rsp, offset, c.w1);
@@ -103,7 +99,7 @@ void gbiMoveWordF3D(State* state, DisplayList** cursor) {
         setFog(rsp, c.w1);
         break;
     case 10:
-        rsp.setLightColor(byte(offset >> 5), c.w1);
+        rsp.setLightColor(gbiByte(offset >> 5), c.w1);
         break;
     case 12:
         rsp.modifyVertex(static_cast<uint16_t>(offset / 40), static_cast<uint16_t>(offset % 40), c.w1);
@@ -122,7 +118,7 @@ void gbiMoveWordF3DEX2(State* state, DisplayList** cursor) {
         rsp.insertMatrix(offset, c.w1);
         break;
     case 2:
-        rsp.setLightCount(byte(c.w1 / 24));
+        rsp.setLightCount(gbiByte(c.w1 / 24));
         break;
     case 4:
         setClipRatio(rsp, offset, c.w1);
@@ -134,7 +130,7 @@ void gbiMoveWordF3DEX2(State* state, DisplayList** cursor) {
         setFog(rsp, c.w1);
         break;
     case 10:
-        rsp.setLightColor(byte(offset / 24), c.w1);
+        rsp.setLightColor(gbiByte(offset / 24), c.w1);
         break;
     case 12:
         rsp.setModelViewProjChanged(c.w1 == 0);

@@ -10,14 +10,6 @@
 
 namespace Lumara {
 
-namespace {
-
-uint8_t byte(uint32_t value) {
-    return static_cast<uint8_t>(value);
-}
-
-} // namespace
-
 void gbiFirstEncodingConstants(GBI& table) {
     table.constants = {{GBIConstant::MatrixModelView, 0}, {GBIConstant::MatrixProjection, 0x1},
                        {GBIConstant::MatrixMultiply, 0},  {GBIConstant::MatrixLoad, 0x2},
@@ -38,7 +30,7 @@ void gbiSecondEncodingConstants(GBI& table) {
 
 void gbiMatrixF3D(State* state, DisplayList** cursor) {
     const DisplayList& c = gbiCommand(cursor);
-    state->rsp->setMatrix(c.w1, byte(gbiField(c.w0, 16, 8)));
+    state->rsp->setMatrix(c.w1, gbiByte(gbiField(c.w0, 16, 8)));
 }
 
 // w1 names the stack; only the modelview's (0) is popped.
@@ -56,18 +48,18 @@ void gbiSetGeometryMode(State* state, DisplayList** cursor) {
 
 void gbiSetOtherModeLowF3D(State* state, DisplayList** cursor) {
     const DisplayList& c = gbiCommand(cursor);
-    state->rsp->setOtherModeLow(byte(gbiField(c.w0, 0, 8)), byte(gbiField(c.w0, 8, 8)), c.w1);
+    state->rsp->setOtherModeLow(gbiByte(gbiField(c.w0, 0, 8)), gbiByte(gbiField(c.w0, 8, 8)), c.w1);
 }
 
 void gbiSetOtherModeHighF3D(State* state, DisplayList** cursor) {
     const DisplayList& c = gbiCommand(cursor);
-    state->rsp->setOtherModeHigh(byte(gbiField(c.w0, 0, 8)), byte(gbiField(c.w0, 8, 8)), c.w1);
+    state->rsp->setOtherModeHigh(gbiByte(gbiField(c.w0, 0, 8)), gbiByte(gbiField(c.w0, 8, 8)), c.w1);
 }
 
 void gbiTextureF3D(State* state, DisplayList** cursor) {
     const DisplayList& c = gbiCommand(cursor);
-    state->rsp->setTexture(byte(gbiField(c.w0, 8, 3)), byte(gbiField(c.w0, 11, 3)),
-                           byte(gbiField(c.w0, 0, 8)), static_cast<uint16_t>(gbiField(c.w1, 16, 16)),
+    state->rsp->setTexture(gbiByte(gbiField(c.w0, 8, 3)), gbiByte(gbiField(c.w0, 11, 3)),
+                           gbiByte(gbiField(c.w0, 0, 8)), static_cast<uint16_t>(gbiField(c.w1, 16, 16)),
                            static_cast<uint16_t>(gbiField(c.w1, 0, 16)));
 }
 
@@ -82,7 +74,7 @@ struct OtherModeField {
 OtherModeField otherModeField(uint32_t w0) {
     const int32_t fromTop = static_cast<int32_t>(gbiField(w0, 8, 8));
     const int32_t lengthMinusOne = static_cast<int32_t>(gbiField(w0, 0, 8));
-    return {byte(gbiField(w0, 0, 8) + 1), byte(std::max(0, 31 - fromTop - lengthMinusOne))};
+    return {gbiByte(gbiField(w0, 0, 8) + 1), gbiByte(std::max(0, 31 - fromTop - lengthMinusOne))};
 }
 
 } // namespace

@@ -39,10 +39,10 @@ void blockValues(const DisplayList* block, uint32_t command, uint32_t fractionAt
 
 // A shade or texture block: the values, their change per pixel across and per scanline along the
 // major edge.
-struct Block {
+struct CoefficientBlock {
     double start[4], dx[4], de[4];
 
-    explicit Block(const DisplayList* block) {
+    explicit CoefficientBlock(const DisplayList* block) {
         blockValues(block, 0, 2, start);
         blockValues(block, 1, 2, dx);
         blockValues(block, 4, 2, de);
@@ -79,14 +79,14 @@ void gbiRawTriangle(State* state, DisplayList** cursor) {
     }
     const DisplayList* next = c + 4;
     if (w0 & ShadeBit) {
-        const Block shade(next);
+        const CoefficientBlock shade(next);
         for (int i = 0; i < 3; i++) {
             for (int k = 0; k < 4; k++) colors[4 * i + k] = static_cast<float>(shade.at(k, across[i], down[i]) / 255.0);
         }
         next += 8;
     }
     if (w0 & TextureBit) {
-        const Block texture(next);
+        const CoefficientBlock texture(next);
         const bool perspective = (state->rdp->otherMode.high & PerspectiveBit) != 0;
         for (int i = 0; i < 3; i++) {
             // s and t are s10.5 texels; with perspective they come multiplied by w, whose 1.0 is 0x7FFF.

@@ -99,7 +99,7 @@ const TransformGroup& neverInterpolatedGroup() {
     return group;
 }
 
-const Projection* projectionOf(const Workload* workloads, const ProjectionEntry& entry) {
+const Projection* findProjection(const Workload* workloads, const ProjectionEntry& entry) {
     if (entry.workloadSlot >= 4) return nullptr;
     const Workload& workload = workloads[entry.workloadSlot];
     if (entry.pairIndex >= workload.framebufferPairs.size()) return nullptr;
@@ -114,7 +114,7 @@ uint32_t drawCallCount(const Projection& projection) {
 
 const DrawCall* drawCallOf(const Workload* workloads, const ProjectionGroup& group, DrawCallKeyValue value) {
     if (value.entry() >= group.entries.size()) return nullptr;
-    const Projection* projection = projectionOf(workloads, group.entries[value.entry()]);
+    const Projection* projection = findProjection(workloads, group.entries[value.entry()]);
     if (projection == nullptr || value.drawCall() >= drawCallCount(*projection)) return nullptr;
     return &projection->drawCalls[value.drawCall()];
 }
@@ -188,7 +188,7 @@ void matchViewProjections(const GroupMatchContext& context, const ProjectionGrou
     uint32_t first = 0;
     for (uint32_t e = 0; e < current.entries.size(); ++e) {
         const ProjectionEntry& entry = current.entries[e];
-        const Projection* projection = projectionOf(workloads, entry);
+        const Projection* projection = findProjection(workloads, entry);
         if (projection == nullptr) continue;
         const Workload& workload = workloads[entry.workloadSlot];
         addDrawCallKeys(e, workload, *projection, keys);
@@ -205,7 +205,7 @@ void matchViewProjections(const GroupMatchContext& context, const ProjectionGrou
         if (q.paired) continue;
 
         const ProjectionEntry& previousEntry = previous.entries[e];
-        const Projection* previousProjection = projectionOf(workloads, previousEntry);
+        const Projection* previousProjection = findProjection(workloads, previousEntry);
         const Workload& previousWorkload = workloads[previousEntry.workloadSlot];
         const uint32_t ue = previousProjection != nullptr ? previousProjection->transformIndex : 0;
         const Matrix4* previousView = matrixAt(previousWorkload.viewMatrices, ue);
@@ -518,7 +518,7 @@ void matchProjectionGroups(const GroupMatchContext& context, const std::vector<P
     const auto cameraOf = [&](const ProjectionGroup& group, const Matrix4*& view, const Matrix4*& projection) {
         view = projection = nullptr;
         if (group.entries.empty()) return;
-        const Projection* first = projectionOf(workloads, group.entries.front());
+        const Projection* first = findProjection(workloads, group.entries.front());
         if (first == nullptr) return;
         const Workload& w = workloads[group.entries.front().workloadSlot];
         view = matrixAt(w.viewMatrices, first->transformIndex);
@@ -572,7 +572,7 @@ void matchGroupPair(const GroupMatchContext& context, const ProjectionGroup& cur
 
     matchViewProjections(context, current, previous, record, history, s.currentKeys);
     for (uint32_t e = 0; e < previous.entries.size(); ++e) {
-        const Projection* projection = projectionOf(workloads, previous.entries[e]);
+        const Projection* projection = findProjection(workloads, previous.entries[e]);
         if (projection != nullptr) addDrawCallKeys(e, workloads[previous.entries[e].workloadSlot], *projection, s.previousKeys);
     }
 
@@ -587,8 +587,8 @@ void matchGroupPair(const GroupMatchContext& context, const ProjectionGroup& cur
     sortUnique(s.lookAtPairs);
 
     // World transforms through draw calls, the closest candidates first.
-    const Projection* firstProjection = projectionOf(workloads, current.entries.front());
-    const Projection* firstPreviousProjection = projectionOf(workloads, previous.entries.front());
+    const Projection* firstProjection = findProjection(workloads, current.entries.front());
+    const Projection* firstPreviousProjection = findProjection(workloads, previous.entries.front());
     const Matrix4* v = firstProjection != nullptr ? matrixAt(w.viewProjMatrices, firstProjection->transformIndex) : nullptr;
     const Matrix4* vp =
         firstPreviousProjection != nullptr ? matrixAt(wp.viewProjMatrices, firstPreviousProjection->transformIndex) : nullptr;

@@ -45,11 +45,11 @@ struct DrawCallKeyValue {
 
 // Draw-call keys with their values, in the order their draw calls were listed; matching joins the
 // current and previous lists on equal keys through a hash of the previous one.
-struct DrawCallKey {
+struct DrawCallKeyEntry {
     uint64_t key = 0;
     DrawCallKeyValue value;
 };
-using DrawCallKeyList = std::vector<DrawCallKey>;
+using DrawCallKeyList = std::vector<DrawCallKeyEntry>;
 
 // How far a previous transform is from a current one; invalid when one mirrors and the other not.
 struct TransformDistance {

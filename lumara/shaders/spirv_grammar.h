@@ -11,6 +11,11 @@
 
 namespace Lumara {
 
+// An opcode's number, as an instruction's first word holds it in its low half.
+constexpr uint32_t spirvCode(spv::Op op) {
+    return uint32_t(op);
+}
+
 // Where an instruction's ID (or label) operands sit, in words from the instruction's start.
 struct SpirvOperandLayout {
     static constexpr uint8_t all = 0xFF; // `count`: operands run to the end of the instruction

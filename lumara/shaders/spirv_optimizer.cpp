@@ -13,11 +13,8 @@ namespace {
 using spv::Op;
 using Resolution = SpirvOptimizer::Resolution;
 
-constexpr uint32_t code(Op op) {
-    return uint32_t(op);
-}
 constexpr uint32_t firstWord(uint32_t wordCount, Op op) {
-    return (wordCount << 16) | code(op);
+    return (wordCount << 16) | spirvCode(op);
 }
 
 // The tables one thread reuses from run to run.
@@ -166,7 +163,7 @@ private:
             uint32_t* words = at(slot.constantInstruction);
             const uint32_t opcode = spirvOpcode(words[0]);
             const uint32_t wordCount = spirvWordCount(words[0]);
-            if (opcode != code(Op::OpSpecConstant)) {
+            if (opcode != spirvCode(Op::OpSpecConstant)) {
                 std::fprintf(stderr, "Optimization error. Can't patch opCode %u.\n", opcode);
                 return false;
             }
@@ -196,11 +193,11 @@ private:
             const uint32_t opcode = spirvOpcode(at(instruction)[0]);
             const SpirvOpcodeInfo& info = spirvOpcodeInfo(opcode);
             if (!info.hasResult) {
-                if (opcode == code(Op::OpBranchConditional) || opcode == code(Op::OpSwitch))
+                if (opcode == spirvCode(Op::OpBranchConditional) || opcode == spirvCode(Op::OpSwitch))
                     resolveBranch(instruction);
                 continue;
             }
-            if (opcode == code(Op::OpPhi) && !resolvePhi(instruction)) return false;
+            if (opcode == spirvCode(Op::OpPhi) && !resolvePhi(instruction)) return false;
             const uint32_t* words = at(instruction);
             bool isVariable = false;
             uint32_t unsolved = spirvNone;
@@ -210,7 +207,7 @@ private:
                     isVariable = true;
                     return false;
                 }
-                if (operand.kind == Resolution::Unknown && opcode != code(Op::OpPhi)) {
+                if (operand.kind == Resolution::Unknown && opcode != spirvCode(Op::OpPhi)) {
                     unsolved = words[w];
                     return false;
                 }
@@ -240,7 +237,7 @@ private:
         case Op::OpConstant: {
             const uint32_t type = definition(words[1]);
             const uint32_t* typeWords = original(type);
-            const bool int32 = spirvOpcode(typeWords[0]) == code(Op::OpTypeInt) &&
+            const bool int32 = spirvOpcode(typeWords[0]) == spirvCode(Op::OpTypeInt) &&
                                spirvWordCount(typeWords[0]) >= 3 && typeWords[2] == 32;
             return int32 && wordCount >= 4 ? constant(words[3]) : variable();
         }
@@ -291,7 +288,7 @@ private:
         const uint32_t* words = at(merge);
         const bool adjacent = shader_.instructions[merge].wordIndex + spirvWordCount(words[0]) ==
                               shader_.instructions[instruction].wordIndex;
-        return spirvOpcode(words[0]) == code(Op::OpSelectionMerge) && spirvWordCount(words[0]) >= 2 &&
+        return spirvOpcode(words[0]) == spirvCode(Op::OpSelectionMerge) && spirvWordCount(words[0]) >= 2 &&
                        adjacent
                    ? merge
                    : spirvNone;
@@ -302,7 +299,7 @@ private:
         const uint32_t opcode = spirvOpcode(words[0]);
         const uint32_t wordCount = spirvWordCount(words[0]);
         // The parser takes instructions of any length; one too short to hold its targets is left as it is.
-        const bool conditional = opcode == code(Op::OpBranchConditional);
+        const bool conditional = opcode == spirvCode(Op::OpBranchConditional);
         if (wordCount < (conditional ? 4u : 3u)) return;
         const uint32_t condition = words[1];
         const Resolution decided = tables_.resolutions[condition];
@@ -398,8 +395,8 @@ private:
             if (uses > 0) continue;
             uint32_t* words = at(instruction);
             const uint32_t opcode = spirvOpcode(words[0]);
-            if (opcode == code(Op::OpFunction) || opcode == code(Op::OpFunctionParameter) ||
-                opcode == code(Op::OpFunctionCall))
+            if (opcode == spirvCode(Op::OpFunction) || opcode == spirvCode(Op::OpFunctionParameter) ||
+                opcode == spirvCode(Op::OpFunctionCall))
                 continue;
             appendOperands(spirvOpcodeInfo(opcode).ids, words, ids);
             removeInstruction(instruction);
@@ -430,7 +427,7 @@ private:
     // branches to the OpPhi's block.
     bool resolvePhi(uint32_t instruction) {
         uint32_t block = instruction;
-        while (block > 0 && spirvOpcode(at(block - 1)[0]) != code(Op::OpLabel)) --block;
+        while (block > 0 && spirvOpcode(at(block - 1)[0]) != spirvCode(Op::OpLabel)) --block;
         if (block == 0) {
             std::fprintf(stderr, "Unable to find a label before OpPhi.\n");
             return false;
@@ -489,8 +486,8 @@ private:
             const uint32_t opcode = spirvOpcode(words[0]);
             const uint32_t wordCount = spirvWordCount(words[0]);
             if (wordCount == 0) continue;
-            if (optimize_ && (opcode == code(Op::OpSource) || opcode == code(Op::OpName) ||
-                              opcode == code(Op::OpMemberName)))
+            if (optimize_ && (opcode == spirvCode(Op::OpSource) || opcode == spirvCode(Op::OpName) ||
+                              opcode == spirvCode(Op::OpMemberName)))
                 continue;
             put(words, wordCount);
         }

@@ -7,15 +7,7 @@
 
 namespace Lumara {
 
-namespace {
-
 using spv::Op;
-
-constexpr uint32_t code(Op op) {
-    return uint32_t(op);
-}
-
-} // namespace
 
 SpirvShader::SpirvShader(const uint32_t* moduleWords, size_t byteSize) {
     parse(moduleWords, byteSize);
@@ -92,9 +84,9 @@ bool SpirvShader::parseWords(const uint32_t* moduleWords, size_t byteSize) {
             }
             results[id] = index;
         }
-        if (opcode == code(Op::OpDecorate) || opcode == code(Op::OpMemberDecorate))
+        if (opcode == spirvCode(Op::OpDecorate) || opcode == spirvCode(Op::OpMemberDecorate))
             decorations.push_back(index);
-        if (opcode == code(Op::OpPhi)) phis.push_back(index);
+        if (opcode == spirvCode(Op::OpPhi)) phis.push_back(index);
         instructions.push_back({uint32_t(w), spirvNone});
         w += count;
     }
@@ -136,8 +128,8 @@ bool SpirvShader::process() {
             const uint32_t type = operand(instruction[1], "Type");
             if (type == spirvNone) return false;
             addEdge(type, i);
-            if (opcode == code(Op::OpConstant) && defaultSwitchOpConstantInt == spirvNone &&
-                spirvOpcode(words[instructions[type].wordIndex]) == code(Op::OpTypeInt))
+            if (opcode == spirvCode(Op::OpConstant) && defaultSwitchOpConstantInt == spirvNone &&
+                spirvOpcode(words[instructions[type].wordIndex]) == spirvCode(Op::OpTypeInt))
                 defaultSwitchOpConstantInt = instruction[2];
         }
         const bool idsValid = forEachSpirvOperand(info.ids, instruction, count, [&](uint32_t w) {
@@ -157,7 +149,7 @@ bool SpirvShader::process() {
             return true;
         });
         if (!labelsValid) return false;
-        if (opcode == code(Op::OpDecorate) && count >= 3 &&
+        if (opcode == spirvCode(Op::OpDecorate) && count >= 3 &&
             instruction[2] == uint32_t(spv::Decoration::SpecId)) {
             const uint32_t target = instruction[1];
             if (target >= results.size() || results[target] == spirvNone) {
@@ -177,8 +169,8 @@ bool SpirvShader::process() {
             if (specializations.size() <= specId) specializations.resize(specId + 1, {spirvNone, spirvNone});
             specializations[specId] = {results[target], i};
         }
-        if (opcode == code(Op::OpSwitch)) hasSwitch = true;
-        if (opcode == code(Op::OpPhi)) {
+        if (opcode == spirvCode(Op::OpSwitch)) hasSwitch = true;
+        if (opcode == spirvCode(Op::OpPhi)) {
             for (uint32_t w = 4; w < count; w += 2) {
                 const uint32_t parent = instruction[w];
                 if (parent >= results.size() || results[parent] == spirvNone) {

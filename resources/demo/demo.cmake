@@ -134,6 +134,8 @@ add_custom_target(demo_roms ALL DEPENDS ${ZANTH_DEMO_ROMS})
 # segments (in <build>/demo/ucode) whose digests the signature data holds.
 add_library(demo_gfx_native STATIC ${_demo}/game/gfx_list.c ${_demo}/game/scene.c ${_demo}/host/f3dex_part.c ${_demo}/host/s2dex2_part.c)
 target_include_directories(demo_gfx_native PUBLIC ${_demo}/include)
+# The game's own sources are compiled one by one, as the console build compiles them.
+set_target_properties(demo_gfx_native PROPERTIES UNITY_BUILD OFF)
 target_compile_options(demo_gfx_native PRIVATE -Wall -Wextra -Wshadow)
 add_executable(demo_ucode_segments ${_demo}/host/ucode_segments.c)
 target_link_libraries(demo_ucode_segments PRIVATE demo_gfx_native)

@@ -73,9 +73,9 @@ protected:
     void SetUp() override {
         link_console();
         zanth::gfx::set_context_services({});
-        zanth::gfx::rdram.store(reinterpret_cast<std::uint8_t*>(memory_.data()));
+        zanth::gfx::current_rdram.store(reinterpret_cast<std::uint8_t*>(memory_.data()));
     }
-    void TearDown() override { zanth::gfx::rdram.store(nullptr); }
+    void TearDown() override { zanth::gfx::current_rdram.store(nullptr); }
 
     zanth::capture::PresentCapture& make(zanth::capture::CaptureOptions options) {
         capture_ = std::make_unique<zanth::capture::PresentCapture>(
@@ -190,7 +190,7 @@ TEST_F(PresentCaptureTest, ThePairCarriesTheConsolesImageWhenItsSizeFits) {
     EXPECT_EQ(native.pixels[1], rgba(255, 0, 131));
     EXPECT_EQ(jobs_[1].second.pixels[0], rgba(0x11, 0x22, 0x33));
 
-    zanth::gfx::rdram.store(nullptr);
+    zanth::gfx::current_rdram.store(nullptr);
     Capture unknown_memory = frame.capture(99);
     unknown_memory.videoPixelSize = 2;
     unknown_memory.videoWidth = 320;

@@ -1,5 +1,6 @@
 // The folder file system: its listing against find(1), its reads, and paths that try to leave it.
 #include "lumara/app/file_system_directory.h"
+#include "tests/lumara_app/file_system_listing.h"
 #include "tests/zip/zip_tools.h"
 
 #include <gtest/gtest.h>
@@ -25,13 +26,7 @@ protected:
     zanth_test::TempFolder root_;
 };
 
-std::set<std::string> listing(Lumara::FileSystem& fileSystem) {
-    std::set<std::string> names;
-    for (auto it = fileSystem.begin(); !Lumara::sameFileSystemPosition(it, fileSystem.end()); it->advance()) {
-        names.insert(it->path());
-    }
-    return names;
-}
+using file_system_test::listing;
 
 TEST_F(FileSystemDirectoryTest, ListsTheRegularFilesFindFinds) {
     std::set<std::string> found;

@@ -2,6 +2,7 @@
 // fixture script, some then damaged byte by byte. Every archive is first judged by 7zz's test (and
 // listed by bsdtar), so that a sound fixture is known sound and a damaged one known damaged.
 #include "lumara/app/file_system_zip.h"
+#include "tests/lumara_app/file_system_listing.h"
 #include "tests/zip/zip_tools.h"
 
 #include <gtest/gtest.h>
@@ -13,13 +14,7 @@ namespace {
 using Lumara::FileSystemZip;
 using zip_test::Bytes;
 
-std::set<std::string> listing(Lumara::FileSystem& fileSystem) {
-    std::set<std::string> names;
-    for (auto it = fileSystem.begin(); !Lumara::sameFileSystemPosition(it, fileSystem.end()); it->advance()) {
-        names.insert(it->path());
-    }
-    return names;
-}
+using file_system_test::listing;
 
 bool oracles_accept(const std::filesystem::path& archive) {
     const bool listed = fixtures::run_tool({"bsdtar", "-tvf", archive.string()}, "").status == 0;

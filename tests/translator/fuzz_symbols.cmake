@@ -3,8 +3,10 @@
 zanth_libfuzzer(mod_symbols_fuzzer
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/mod_symbols_fuzzer.cpp
           ${PROJECT_SOURCE_DIR}/translator/mod_symbol_reader.cpp
+          ${PROJECT_SOURCE_DIR}/translator/symbol_file_messages.cpp
           ${PROJECT_SOURCE_DIR}/translator/context.cpp
-  DEPENDS ${PROJECT_SOURCE_DIR}/translator/mod_symbols.h ${PROJECT_SOURCE_DIR}/translator/context.h)
+  DEPENDS ${PROJECT_SOURCE_DIR}/translator/mod_symbols.h ${PROJECT_SOURCE_DIR}/translator/context.h
+          ${PROJECT_SOURCE_DIR}/translator/symbol_file_messages.h)
 if(NOT mod_symbols_fuzzer_PATH)
   return()
 endif()

@@ -1,5 +1,7 @@
 #include "ui/doc/font_engine.h"
 
+#include "ui/doc/ascii_text.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SIZES_H
@@ -16,13 +18,6 @@ namespace {
 std::string error_text(FT_Error error) {
     const char* text = FT_Error_String(error);
     return text ? std::string(text) : "FreeType error " + std::to_string(error);
-}
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
 }
 
 float from_26_6(FT_Pos value) {

@@ -21,6 +21,9 @@ struct Edges {
     float right = 0;
     float bottom = 0;
     float left = 0;
+
+    float horizontal() const { return left + right; }
+    float vertical() const { return top + bottom; }
 };
 
 struct Box {

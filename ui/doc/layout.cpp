@@ -15,13 +15,6 @@ namespace {
 
 constexpr float unbounded = std::numeric_limits<float>::max();
 
-float horizontal(const Edges& e) {
-    return e.left + e.right;
-}
-float vertical(const Edges& e) {
-    return e.top + e.bottom;
-}
-
 float clamp_size(float value, const Length& min, const Length& max, float base) {
     float high = max.is_auto() ? unbounded : max.resolve(base);
     return std::max(std::min(value, high), min.resolve(base));
@@ -118,8 +111,8 @@ void Layout::layout_element(Element& element, const Containing& containing, std:
     if (layouts_ >= max_layouts) return;
     const ComputedValues& v = element.computed();
     Box box = edges_of(v, containing.width);
-    const float edges_x = horizontal(box.padding) + horizontal(box.border);
-    const float available = std::max(0.0f, containing.width - horizontal(box.margin) - edges_x);
+    const float edges_x = box.padding.horizontal() + box.border.horizontal();
+    const float available = std::max(0.0f, containing.width - box.margin.horizontal() - edges_x);
     float width;
     if (forced_width) {
         width = *forced_width;
@@ -171,7 +164,7 @@ void Layout::layout_element(Element& element, const Containing& containing, std:
         }
         float visible_height = height.value_or(
             clamp_size(content_height, v.min_height, v.max_height, containing.height.value_or(0)));
-        element.set_scroll_size({width + horizontal(box.padding), content_height + vertical(box.padding)});
+        element.set_scroll_size({width + box.padding.horizontal(), content_height + box.padding.vertical()});
         element.set_vertical_scrollbar(shown && content_height > visible_height + 0.01f);
         box.content = {width, visible_height};
         element.set_box(element.position(), box);
@@ -269,14 +262,14 @@ float Layout::layout_select(Select& select, const Box& box, float width, std::op
         for (int i = 0; i < select.option_count(); ++i) clear_boxes(*select.option(i));
         return line;
     }
-    float border_width = width + horizontal(box.padding) + horizontal(box.border);
-    float y = content_height + vertical(box.padding) + vertical(box.border);
+    float border_width = width + box.padding.horizontal() + box.border.horizontal();
+    float y = content_height + box.padding.vertical() + box.border.vertical();
     for (int i = 0; i < select.option_count(); ++i) {
         Element* option = select.option(i);
         if (!option->is_visible()) continue;
         Box edges = edges_of(option->computed(), border_width);
-        float option_width = std::max(0.0f, border_width - horizontal(edges.margin) -
-                                                horizontal(edges.padding) - horizontal(edges.border));
+        float option_width = std::max(0.0f, border_width - edges.margin.horizontal() -
+                                                edges.padding.horizontal() - edges.border.horizontal());
         layout_element(*option, {border_width, std::nullopt}, option_width, std::nullopt, Sizing::fill);
         place(*option, {option->box().margin.left, y + option->box().margin.top}, border_width);
         y += option->box().size(BoxArea::margin).y;
@@ -298,8 +291,8 @@ float Layout::layout_range(InputRange& range, Vec2 inset, float width, std::opti
     Box t = edges_of(track->computed(), width);
     layout_element(
         *track, {width, content_height},
-        std::max(0.0f, width - horizontal(t.margin) - horizontal(t.padding) - horizontal(t.border)),
-        std::max(0.0f, content_height - vertical(t.margin) - vertical(t.padding) - vertical(t.border)),
+        std::max(0.0f, width - t.margin.horizontal() - t.padding.horizontal() - t.border.horizontal()),
+        std::max(0.0f, content_height - t.margin.vertical() - t.padding.vertical() - t.border.vertical()),
         Sizing::fill);
     place(*track, {inset.x + t.margin.left, inset.y + t.margin.top}, width);
     Vec2 track_content = track->box().content;
@@ -314,9 +307,9 @@ float Layout::layout_range(InputRange& range, Vec2 inset, float width, std::opti
     Box b = edges_of(bar->computed(), track_content.x);
     layout_element(
         *bar, {track_content.x, track_content.y},
-        std::max(0.0f, fraction * track_content.x - horizontal(b.margin) - horizontal(b.padding) -
-                           horizontal(b.border)),
-        std::max(0.0f, track_content.y - vertical(b.margin) - vertical(b.padding) - vertical(b.border)),
+        std::max(0.0f, fraction * track_content.x - b.margin.horizontal() - b.padding.horizontal() -
+                           b.border.horizontal()),
+        std::max(0.0f, track_content.y - b.margin.vertical() - b.padding.vertical() - b.border.vertical()),
         Sizing::fill);
     place(*bar, {origin.x + b.margin.left, origin.y + b.margin.top}, track_content.x);
     return content_height;
@@ -338,12 +331,12 @@ void Layout::layout_absolutes() {
         std::optional<float> forced_width, forced_height;
         if (v.width.is_auto() && !o[1].is_auto() && !o[3].is_auto())
             forced_width = std::max(0.0f, size.x - o[1].resolve(size.x) - o[3].resolve(size.x) -
-                                              horizontal(edges.margin) - horizontal(edges.padding) -
-                                              horizontal(edges.border));
+                                              edges.margin.horizontal() - edges.padding.horizontal() -
+                                              edges.border.horizontal());
         if (v.height.is_auto() && !o[0].is_auto() && !o[2].is_auto())
-            forced_height =
-                std::max(0.0f, size.y - o[0].resolve(size.y) - o[2].resolve(size.y) - vertical(edges.margin) -
-                                   vertical(edges.padding) - vertical(edges.border));
+            forced_height = std::max(0.0f, size.y - o[0].resolve(size.y) - o[2].resolve(size.y) -
+                                               edges.margin.vertical() - edges.padding.vertical() -
+                                               edges.border.vertical());
         layout_element(element, {size.x, size.y}, forced_width, forced_height, Sizing::shrink);
         const Box& box = element.box();
         Vec2 border = box.size(BoxArea::border);

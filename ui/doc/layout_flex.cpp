@@ -25,13 +25,6 @@ struct Item {
     float shrink = 1;
 };
 
-float horizontal(const Edges& e) {
-    return e.left + e.right;
-}
-float vertical(const Edges& e) {
-    return e.top + e.bottom;
-}
-
 bool blank(const Element& text) {
     return text.text().find_first_not_of(" \t\r\n") == std::string::npos;
 }
@@ -91,15 +84,15 @@ float Layout::layout_flex(Element& container, Vec2 inset, float width, std::opti
         item.shrink = cv.flex_shrink;
         const Box& e = item.edges;
         if (row) {
-            item.main_edges = horizontal(e.margin) + horizontal(e.padding) + horizontal(e.border);
-            item.cross_edges = vertical(e.margin) + vertical(e.padding) + vertical(e.border);
+            item.main_edges = e.margin.horizontal() + e.padding.horizontal() + e.border.horizontal();
+            item.cross_edges = e.margin.vertical() + e.padding.vertical() + e.border.vertical();
             Intrinsic in = content_intrinsic(*item.element);
             item.base = cv.width.is_auto() ? in.max : cv.width.resolve(width);
             item.min_main = std::max(cv.min_width.resolve(width), cv.width.is_auto() ? in.min : 0.0f);
             if (!cv.max_width.is_auto()) item.max_main = cv.max_width.resolve(width);
         } else {
-            item.main_edges = vertical(e.margin) + vertical(e.padding) + vertical(e.border);
-            item.cross_edges = horizontal(e.margin) + horizontal(e.padding) + horizontal(e.border);
+            item.main_edges = e.margin.vertical() + e.padding.vertical() + e.border.vertical();
+            item.cross_edges = e.margin.horizontal() + e.padding.horizontal() + e.border.horizontal();
             std::optional<float> cross;
             if (v.align_items == AlignItems::stretch && cv.width.is_auto())
                 cross = std::max(0.0f, width - item.cross_edges);

@@ -2,6 +2,7 @@
 // baselines; inline elements take the rectangle of what they hold.
 #include "ui/doc/layout.h"
 
+#include "ui/doc/ascii_text.h"
 #include "ui/doc/text_layout.h"
 
 #include <algorithm>
@@ -9,10 +10,6 @@
 namespace zanth::doc {
 
 namespace {
-
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
 
 // Half-leading split of a line height around a font's ascent and descent.
 void line_share(const ComputedValues& v, FontInstance* font, float& above, float& below) {

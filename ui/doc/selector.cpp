@@ -13,14 +13,14 @@ namespace {
 constexpr std::array<std::string_view, 6> pseudo_class_names = {"hover",  "focus",   "focus-visible",
                                                                 "active", "checked", "selected"};
 
-bool is_name_char(char c) {
+bool is_identifier_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
            c == '_' || static_cast<unsigned char>(c) >= 0x80;
 }
 
 std::string read_name(std::string_view text, size_t& at) {
     size_t start = at;
-    while (at < text.size() && is_name_char(text[at])) ++at;
+    while (at < text.size() && is_identifier_char(text[at])) ++at;
     return std::string(text.substr(start, at - start));
 }
 
@@ -109,7 +109,7 @@ bool parse_selector(std::string_view text, Selector& out, std::string& error) {
         if (text[at] == '*') {
             ++at;
             any = true;
-        } else if (is_name_char(text[at])) {
+        } else if (is_identifier_char(text[at])) {
             compound.tag = read_name(text, at);
             any = true;
             ++tags;

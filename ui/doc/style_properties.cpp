@@ -1,5 +1,7 @@
 #include "ui/doc/style_properties.h"
 
+#include "ui/doc/ascii_text.h"
+
 #include <array>
 #include <charconv>
 #include <cstdlib>
@@ -134,13 +136,6 @@ const PropertyInfo& info_of(PropertyId id) {
     return properties()[static_cast<size_t>(id)];
 }
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 // Splits a value at white space outside parentheses.
 std::vector<std::string_view> tokens(std::string_view text) {
     std::vector<std::string_view> out;
@@ -154,7 +149,7 @@ std::vector<std::string_view> tokens(std::string_view text) {
             char c = text[i];
             if (c == '(') ++depth;
             if (c == ')') --depth;
-            if (depth == 0 && (c == ' ' || c == '\t' || c == '\n' || c == '\r')) break;
+            if (depth == 0 && is_space(c)) break;
             ++i;
         }
         if (i > start) out.push_back(text.substr(start, i - start));

@@ -1,5 +1,7 @@
 #include "ui/doc/xml_parser.h"
 
+#include "ui/doc/ascii_text.h"
+
 #include <cstdint>
 #include <cstdio>
 
@@ -18,9 +20,6 @@ bool is_xml_char(uint32_t c) {
            (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
 bool is_name_start(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
 }

@@ -62,7 +62,7 @@ TEST_F(LumaraContextTest, RunsDummyFramesAndGraphicsTasksThroughTheRendererAndSh
     auto* host = static_cast<ZanthLumaraContext*>(context.get());
     Lumara::Application* application = host->application();
     EXPECT_EQ(zanth::gfx::current_application.load(), application);
-    EXPECT_EQ(zanth::gfx::rdram.load(), rdram.data());
+    EXPECT_EQ(zanth::gfx::current_rdram.load(), rdram.data());
     EXPECT_EQ(application->swapChain->getTextureCount(), 3u);
     EXPECT_EQ(application->enhancementConfig.presentationMode,
               Lumara::EnhancementConfiguration::PresentationMode::PresentEarly);
