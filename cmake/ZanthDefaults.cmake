@@ -6,6 +6,13 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
 endif()
 
+# lld links the build's many test programs several times faster than the default linker.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" ZANTH_HAVE_LLD)
+if(ZANTH_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 set(ZANTH_SANITIZE_FLAGS "")
 if(ZANTH_SANITIZE STREQUAL "address")
   set(ZANTH_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)

@@ -14,14 +14,13 @@ namespace {
 
 std::atomic<bool> g_fill{false};
 std::atomic<bool> g_first_done{false};
-std::atomic<std::uint64_t> g_tasks{0};
+std::atomic<std::uint64_t> g_border_tasks{0};
 std::atomic<std::uint64_t> g_scissors{0};
 std::atomic<std::uint64_t> g_fills{0};
 std::atomic<std::uint64_t> g_bands{0};
 std::atomic<std::uint64_t> g_clips{0};
 std::atomic<std::uint64_t> g_halves{0};
 
-constexpr std::uint32_t pipe_sync = 0xE700'0000u;
 constexpr std::uint32_t full_scissor_w0 = 0xED00'0000u;
 constexpr std::uint32_t full_scissor_w1 = 0x0050'03C0u;
 constexpr std::uint32_t full_fill_w0 = 0xF64F'C3BCu;
@@ -203,7 +202,7 @@ private:
     }
 
     void publish() const {
-        g_tasks.fetch_add(1);
+        g_border_tasks.fetch_add(1);
         g_scissors.fetch_add(counts_.scissors);
         g_fills.fetch_add(counts_.fills);
         g_bands.fetch_add(counts_.bands);
@@ -254,11 +253,12 @@ void apply_border_fill(std::uint8_t* rdram, std::uint32_t display_list) {
 
 std::string crop_stats() {
     char text[260];
-    std::snprintf(text, sizeof text,
-                  "crop=%d crop_tasks=%llu crop_scissors=%llu crop_fills=%llu crop_bands=%llu crop_clips=%llu "
-                  "crop_halves=%llu",
-                  border_is_fill() ? 1 : 0, value(g_tasks), value(g_scissors), value(g_fills), value(g_bands),
-                  value(g_clips), value(g_halves));
+    std::snprintf(
+        text, sizeof text,
+        "crop=%d crop_tasks=%llu crop_scissors=%llu crop_fills=%llu crop_bands=%llu crop_clips=%llu "
+        "crop_halves=%llu",
+        border_is_fill() ? 1 : 0, value(g_border_tasks), value(g_scissors), value(g_fills), value(g_bands),
+        value(g_clips), value(g_halves));
     return text;
 }
 

@@ -9,16 +9,16 @@
 namespace zanth::drawdist {
 
 namespace {
-std::atomic<std::uint64_t> count{0};
+std::atomic<std::uint64_t> g_starts{0};
 } // namespace
 
 std::uint64_t course_starts() {
-    return count.load();
+    return g_starts.load();
 }
 
 void note_course_start() {
     std::lock_guard<std::mutex> lock(governor_lock());
-    count.fetch_add(1);
+    g_starts.fetch_add(1);
     const float goal = target();
     store_ceiling(goal);
     store_factor_in_use(std::max(1.0f, goal));

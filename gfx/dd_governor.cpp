@@ -13,7 +13,6 @@ namespace zanth::drawdist {
 
 namespace {
 
-constexpr float far_limit = 18000.0f;
 thread_local bool own_run_flag = false;
 
 void log_lowering(float current, float next, float load, const TaskBudget& b) {

@@ -10,6 +10,8 @@ namespace zanth::dledit {
 
 // The 24 bits of a command's address or segment base that name a place in console RAM.
 inline constexpr std::uint32_t address_mask = 0xFF'FFFFu;
+// The first word of a pipe sync command.
+inline constexpr std::uint32_t pipe_sync = 0xE700'0000u;
 
 // Console RAM as the edits see it: `rdram` stands for physical address 0, words are read and written
 // at the address masked with 0x7FFFFC and halfwords inside the 8 MiB with the halfword XOR rule, so no

@@ -10,7 +10,6 @@ std::atomic<std::uint64_t> ring_clear_count{0};
 
 namespace {
 
-constexpr std::uint32_t pipe_sync = 0xE700'0000u;
 constexpr std::uint32_t two_cycle_w0 = 0xE300'0A01u;
 constexpr std::uint32_t two_cycle_w1 = 0x10'0000u;
 // The last colour image command that still has three commands after it inside the 8 MiB.

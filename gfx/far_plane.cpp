@@ -12,8 +12,6 @@ namespace zanth::drawdist {
 
 namespace {
 
-constexpr float far_limit = 18000.0f;
-
 std::atomic<std::uint64_t> scaled{0};
 std::atomic<float> seen{0.0f};
 // What the rule returned last time, 0 when that was the game's own value.

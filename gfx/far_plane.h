@@ -6,6 +6,9 @@
 
 namespace zanth::drawdist {
 
+// The far plane that scaling never goes below, and the governor's reference distance.
+inline constexpr float far_limit = 18000.0f;
+
 // The far plane to use for a requested one. Only a request equal to the game's base far plane
 // (`gFarPlane`), or to what the rule returned last time, is scaled: min(max(18000, base),
 // factor x base). Any other request, or a game without a positive base, keeps its value.

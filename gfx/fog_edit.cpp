@@ -26,7 +26,7 @@ constexpr double flat_ratio = 1.0001;
 std::atomic<int> g_mode{mode_original};
 std::atomic<float> g_start{0.7f};
 std::atomic<std::uint64_t> g_walks{0};
-std::atomic<std::uint64_t> g_tasks{0};
+std::atomic<std::uint64_t> g_fog_tasks{0};
 std::atomic<std::uint64_t> g_found{0};
 std::atomic<std::uint64_t> g_edits{0};
 std::atomic<bool> g_dirty{false};
@@ -193,7 +193,7 @@ void apply_fog(std::uint8_t* rdram, std::uint32_t display_list) {
         }
     }
     if (candidates.empty()) return;
-    g_tasks.fetch_add(1);
+    g_fog_tasks.fetch_add(1);
     g_found.fetch_add(candidates.size());
 
     double ratio = 0.0;
@@ -238,9 +238,10 @@ std::string fog_stats() {
     std::snprintf(text, sizeof text,
                   "fog=%s start=%.2f tasks=%llu found=%llu edits=%llu dirty=%d outstanding=%u walks=%llu",
                   fog_mode_name(), static_cast<double>(g_start.load()),
-                  static_cast<unsigned long long>(g_tasks.load()), static_cast<unsigned long long>(g_found.load()),
-                  static_cast<unsigned long long>(g_edits.load()), g_dirty.load() ? 1 : 0, g_outstanding.load(),
-                  static_cast<unsigned long long>(g_walks.load()));
+                  static_cast<unsigned long long>(g_fog_tasks.load()),
+                  static_cast<unsigned long long>(g_found.load()),
+                  static_cast<unsigned long long>(g_edits.load()), g_dirty.load() ? 1 : 0,
+                  g_outstanding.load(), static_cast<unsigned long long>(g_walks.load()));
     const std::lock_guard<std::mutex> hold(edit_lock());
     return std::string(text) + " last: " + g_last;
 }

@@ -12,8 +12,6 @@ namespace zanth::input {
 
 namespace {
 
-constexpr int kButtons = 21; // SDL's game-controller buttons 0 to 20
-constexpr int kAxes = 6;
 constexpr int kStickAxes = 4; // axes 0 to 3; 4 and 5 are the triggers
 constexpr Sint16 kHeldAxis = 16384;
 

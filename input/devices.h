@@ -8,6 +8,10 @@
 
 namespace zanth::input {
 
+// SDL's game-controller buttons (0 to 20) and axes (the sticks' four, then the two triggers).
+inline constexpr int kButtons = 21;
+inline constexpr int kAxes = 6;
+
 // Sets the controller hints, starts SDL's joystick, haptic and game-controller subsystems and opens
 // every game controller there is. Once, after SDL's video started.
 void init_controllers();

@@ -1,5 +1,7 @@
 #include "input/virtual_pads.h"
 
+#include "input/devices.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -8,9 +10,6 @@
 namespace zanth::input {
 
 namespace {
-
-constexpr int kAxes = 6;
-constexpr int kButtons = 21;
 
 struct Slot {
     SDL_Joystick* joystick = nullptr;

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config git
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libx11-dev libxxhash-dev xxhash nlohmann-json3-dev libfmt-dev libconcurrentqueue-dev
   libssl-dev libunwind-dev libasmjit-dev libzstd-dev zlib1g-dev libpng-dev

@@ -10,14 +10,6 @@ namespace Lumara {
 
 namespace {
 
-int16_t high16(uint32_t word) {
-    return static_cast<int16_t>(word >> 16);
-}
-
-int16_t low16(uint32_t word) {
-    return static_cast<int16_t>(word & 0xFFFF);
-}
-
 ExtendedAlignment origins(uint32_t left, uint32_t right) {
     ExtendedAlignment a;
     a.leftOrigin = static_cast<uint16_t>(left);
@@ -30,10 +22,10 @@ ExtendedAlignment alignmentWithOffsets(DisplayList** cursor) {
     const DisplayList& c = gbiCommand(cursor);
     const DisplayList& next = gbiCommand(cursor, 1);
     ExtendedAlignment a = origins(gbiField(c.w1, 0, 12), gbiField(c.w1, 12, 12));
-    a.leftOffset = high16(next.w0);
-    a.topOffset = low16(next.w0);
-    a.rightOffset = high16(next.w1);
-    a.bottomOffset = low16(next.w1);
+    a.leftOffset = gbiHigh16(next.w0);
+    a.topOffset = gbiLow16(next.w0);
+    a.rightOffset = gbiHigh16(next.w1);
+    a.bottomOffset = gbiLow16(next.w1);
     return a;
 }
 
@@ -42,9 +34,10 @@ void texRectAligned(State* state, DisplayList** cursor) {
     const uint32_t w1 = gbiCommand(cursor).w1;
     const DisplayList& corners = gbiCommand(cursor, 1);
     const DisplayList& texture = gbiCommand(cursor, 2);
-    state->rdp->texRectAligned(high16(corners.w0), low16(corners.w0), high16(corners.w1), low16(corners.w1),
-                               static_cast<uint8_t>(gbiField(w1, 0, 3)), high16(texture.w0), low16(texture.w0),
-                               high16(texture.w1), low16(texture.w1), gbiField(w1, 7, 1) != 0,
+    state->rdp->texRectAligned(gbiHigh16(corners.w0), gbiLow16(corners.w0), gbiHigh16(corners.w1),
+                               gbiLow16(corners.w1), static_cast<uint8_t>(gbiField(w1, 0, 3)),
+                               gbiHigh16(texture.w0), gbiLow16(texture.w0), gbiHigh16(texture.w1),
+                               gbiLow16(texture.w1), gbiField(w1, 7, 1) != 0,
                                origins(gbiField(w1, 3, 12), gbiField(w1, 15, 12)));
     gbiConsume(cursor, 2);
 }
@@ -52,8 +45,8 @@ void texRectAligned(State* state, DisplayList** cursor) {
 void fillRectAligned(State* state, DisplayList** cursor) {
     const uint32_t w1 = gbiCommand(cursor).w1;
     const DisplayList& corners = gbiCommand(cursor, 1);
-    state->rdp->fillRectAligned(high16(corners.w0), low16(corners.w0), high16(corners.w1), low16(corners.w1),
-                                origins(gbiField(w1, 0, 12), gbiField(w1, 12, 12)));
+    state->rdp->fillRectAligned(gbiHigh16(corners.w0), gbiLow16(corners.w0), gbiHigh16(corners.w1),
+                                gbiLow16(corners.w1), origins(gbiField(w1, 0, 12), gbiField(w1, 12, 12)));
     gbiConsume(cursor, 1);
 }
 
@@ -66,8 +59,8 @@ void setViewportAligned(State* state, DisplayList** cursor) {
 void setScissorAligned(State* state, DisplayList** cursor) {
     const uint32_t w1 = gbiCommand(cursor).w1;
     const DisplayList& corners = gbiCommand(cursor, 1);
-    state->rdp->setScissorAligned(static_cast<uint8_t>(gbiField(w1, 0, 2)), high16(corners.w0), low16(corners.w0),
-                                  high16(corners.w1), low16(corners.w1),
+    state->rdp->setScissorAligned(static_cast<uint8_t>(gbiField(w1, 0, 2)), gbiHigh16(corners.w0),
+                                  gbiLow16(corners.w0), gbiHigh16(corners.w1), gbiLow16(corners.w1),
                                   origins(gbiField(w1, 2, 12), gbiField(w1, 14, 12)));
     gbiConsume(cursor, 1);
 }
@@ -80,7 +73,7 @@ void setRectAlign(State* state, DisplayList** cursor) {
 void setViewportAlign(State* state, DisplayList** cursor) {
     const uint32_t origin = gbiField(gbiCommand(cursor).w1, 0, 12);
     const uint32_t offsets = gbiCommand(cursor, 1).w0;
-    state->rsp->setViewportAlign(static_cast<uint16_t>(origin), high16(offsets), low16(offsets));
+    state->rsp->setViewportAlign(static_cast<uint16_t>(origin), gbiHigh16(offsets), gbiLow16(offsets));
     gbiConsume(cursor, 1);
 }
 

@@ -13,6 +13,14 @@ constexpr uint32_t gbiField(uint32_t word, uint32_t shift, uint32_t bits) {
     return (word >> shift) & ((1u << bits) - 1u);
 }
 
+// A word's upper and lower halves as the signed values commands carry in them.
+constexpr int16_t gbiHigh16(uint32_t word) {
+    return static_cast<int16_t>(word >> 16);
+}
+constexpr int16_t gbiLow16(uint32_t word) {
+    return static_cast<int16_t>(word & 0xFFFF);
+}
+
 // The low byte of a field, as the handlers pass small indices and counts on.
 constexpr uint8_t gbiByte(uint32_t value) {
     return static_cast<uint8_t>(value);

@@ -3,10 +3,11 @@
 // positions computed here once per vertex. Lighting, fog and texture generation are left to the
 // shaders, which find them through each vertex's record indices.
 #include "lumara/dl/draw_attribute_names.h"
+#include "lumara/dl/gbi_fields.h"
 #include "lumara/dl/geometry_mode_bits.h"
-#include "lumara/frame/matrix_math.h"
 #include "lumara/dl/rsp.h"
 #include "lumara/dl/state.h"
+#include "lumara/frame/matrix_math.h"
 #include "lumara/frame/workload.h"
 #include "runtime/guest_memory.h"
 
@@ -18,14 +19,6 @@ namespace {
 
 bool slotsFit(uint32_t count, uint32_t destination) {
     return destination < RSP::VertexSlots && uint64_t{destination} + count <= RSP::VertexSlots;
-}
-
-int16_t high16(uint32_t word) {
-    return static_cast<int16_t>(word >> 16);
-}
-
-int16_t low16(uint32_t word) {
-    return static_cast<int16_t>(word);
 }
 
 uint8_t byteOf(uint32_t word, uint32_t index) {
@@ -80,7 +73,7 @@ void RSP::loadVertexDeltas(uint32_t address, uint32_t count, uint32_t destinatio
         const uint32_t record = offset + 24 * k;
         RawVertex& vertex = vertices[destination + k];
         std::memcpy(vertex.data(), state->fromRDRAM(record), sizeof(RawVertex));
-        const int16_t current[3] = {high16(vertex[0]), low16(vertex[0]), high16(vertex[1])};
+        const int16_t current[3] = {gbiHigh16(vertex[0]), gbiLow16(vertex[0]), gbiHigh16(vertex[1])};
         for (uint32_t i = 0; i < 3; i++) {
             const int16_t previous =
                 vexil::guest::read_s16(state->rdram, 0x80000000u | (record + 16 + 2 * i));
@@ -128,9 +121,9 @@ void RSP::processVertices(uint32_t sourceOffset, uint32_t vertexSize, uint32_t c
         const RawVertex& vertex = vertices[slot];
         const uint64_t n = first + k;
         float* position = &workload.positions[3 * n];
-        position[0] = high16(vertex[0]);
-        position[1] = low16(vertex[0]);
-        position[2] = high16(vertex[1]);
+        position[0] = gbiHigh16(vertex[0]);
+        position[1] = gbiLow16(vertex[0]);
+        position[2] = gbiHigh16(vertex[1]);
         for (uint32_t i = 0; i < 4; i++) workload.colors[4 * n + i] = byteOf(vertex[3], i);
         vertexIndices[slot] = static_cast<uint32_t>(n);
         usedVertices[slot / 64] &= ~(uint64_t{1} << (slot % 64));
@@ -165,8 +158,8 @@ void RSP::processVertices(uint32_t sourceOffset, uint32_t vertexSize, uint32_t c
             texcoord[1] = textureScaleT;
         } else {
             const uint32_t st = vertices[destination + k][2];
-            texcoord[0] = static_cast<float>(int64_t{high16(st)} * textureScaleS) * texcoordScale;
-            texcoord[1] = static_cast<float>(int64_t{low16(st)} * textureScaleT) * texcoordScale;
+            texcoord[0] = static_cast<float>(int64_t{gbiHigh16(st)} * textureScaleS) * texcoordScale;
+            texcoord[1] = static_cast<float>(int64_t{gbiLow16(st)} * textureScaleT) * texcoordScale;
         }
     }
 }
@@ -253,9 +246,9 @@ void RSP::appendLights(Workload& workload) {
         }
         const uint8_t constant = byteOf(raw[0], 3);
         if (pointLighting && constant != 0) {
-            record.directionOrPosition[0] = high16(raw[2]);
-            record.directionOrPosition[1] = low16(raw[2]);
-            record.directionOrPosition[2] = high16(raw[3]);
+            record.directionOrPosition[0] = gbiHigh16(raw[2]);
+            record.directionOrPosition[1] = gbiLow16(raw[2]);
+            record.directionOrPosition[2] = gbiHigh16(raw[3]);
             record.attenuation[0] = constant;
             record.attenuation[1] = byteOf(raw[1], 3);
             record.attenuation[2] = byteOf(raw[3], 2);

@@ -16,8 +16,6 @@ namespace Lumara {
 
 namespace {
 
-constexpr uint32_t gpuTilePair = 18;
-constexpr uint32_t firstOutputs = 3; // screen positions, texture coordinates, colours
 constexpr uint32_t worldOutputs[3] = {Workload::WorldPositions, Workload::WorldNormals, Workload::WorldVelocities};
 
 // The current set was matched against the previous one: its records say what to interpolate.
@@ -170,7 +168,8 @@ void FrameRendering::renderWorkload(WorkloadQueue& queue, const WorkloadQueue::F
     FramebufferManager& framebuffers = shared.framebufferManager;
     RenderTargetManager& targets = shared.renderTargetManager;
 
-    for (uint32_t i = 0; i < firstOutputs; ++i) workload.outputBuffers[i].written = 0;
+    for (uint32_t i = Workload::ScreenPositions; i <= Workload::Colors; ++i)
+        workload.outputBuffers[i].written = 0;
     drawDataStage_.prepare(worker_, workload, workload.bufferPairs, workload.outputBuffers, request.previousWeight,
                            request.currentWeight);
     const bool matched = previousSetMatched(request);
@@ -315,7 +314,7 @@ void FrameRendering::renderWorkload(WorkloadQueue& queue, const WorkloadQueue::F
         tiles.end = workload.gpuTiles.size();
         tiles.stride = sizeof(GPUTile);
         tiles.bufferFlags = ferrin::RenderBufferFlag::STORAGE;
-        tiles.buffers = &workload.bufferPairs[gpuTilePair];
+        tiles.buffers = &workload.bufferPairs[Workload::GPUTilePair];
         pairUploader->submit(worker_, {tiles});
         uploaders_.push_back(pairUploader);
     }

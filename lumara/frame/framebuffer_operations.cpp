@@ -34,10 +34,6 @@ uint32_t scaledSize(uint32_t value, float scale) {
     return static_cast<uint32_t>(std::clamp(std::lround(value * scale), 1L, long{maxCopySize}));
 }
 
-uint32_t roundUp32(uint32_t v) {
-    return static_cast<uint32_t>((uint64_t{v} + 31) & ~uint64_t{31});
-}
-
 RAMTextureChanges changesOf(const ScratchTexturePair& pair) {
     return {pair.valueTexture.get(), pair.changedTexture.get(), pair.readSet.get()};
 }

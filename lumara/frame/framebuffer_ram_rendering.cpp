@@ -14,8 +14,6 @@ namespace Lumara {
 
 namespace {
 
-constexpr uint32_t gpuTilePair = 18;
-constexpr uint32_t firstOutputs = 3; // screen positions, texture coordinates, colours
 // The targets hold the combiner's full colours; a pixel the frame did not draw holds what guest
 // memory held. Dithering the write-back would raise such pixels a little at every frame, so the
 // colours are written back truncated.
@@ -48,7 +46,8 @@ uint64_t FramebufferRAMRendering::render(const Frame& frame) {
     const uint32_t pairCount =
         std::min<uint32_t>(workload.pairCount, static_cast<uint32_t>(workload.framebufferPairs.size()));
     batchCount_ = 0;
-    for (uint32_t i = 0; i < firstOutputs; ++i) workload.outputBuffers[i].written = 0;
+    for (uint32_t i = Workload::ScreenPositions; i <= Workload::Colors; ++i)
+        workload.outputBuffers[i].written = 0;
     drawDataStage_.prepare(worker_, workload, workload.bufferPairs, workload.outputBuffers, 0.0f, 1.0f);
 
     preparePairs(frame, pairCount);
@@ -196,7 +195,7 @@ uint64_t FramebufferRAMRendering::renderBatch(const Frame& frame, uint32_t first
         tiles.end = workload.gpuTiles.size();
         tiles.stride = sizeof(GPUTile);
         tiles.bufferFlags = ferrin::RenderBufferFlag::STORAGE;
-        tiles.buffers = &workload.bufferPairs[gpuTilePair];
+        tiles.buffers = &workload.bufferPairs[Workload::GPUTilePair];
         frame.tileUploader->submit(worker_, {tiles});
         uploaders_.push_back(frame.tileUploader);
     }

@@ -36,12 +36,6 @@ float& lane(Float4& v, int i) {
 float dot3(const Float4& a, const Float4& b) {
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
-float dot4(const Float4& a, const Float4& b) {
-    return dot3(a, b) + a.w * b.w;
-}
-float length3(const Float4& v) {
-    return std::sqrt(dot3(v, v));
-}
 
 Float4 cross3(const Float4& a, const Float4& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
@@ -91,6 +85,14 @@ Quaternion quaternionFromRows(const Float4 rows[3]) {
 }
 
 } // namespace
+
+float dot4(const Float4& a, const Float4& b) {
+    return dot3(a, b) + a.w * b.w;
+}
+
+float length3(const Float4& v) {
+    return std::sqrt(dot3(v, v));
+}
 
 const Matrix4& identityMatrix() {
     static const Matrix4 identity = Matrix4::identity();

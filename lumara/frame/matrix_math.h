@@ -52,6 +52,9 @@ inline constexpr float matrixEpsilon = 1.1920929e-7f; // 2^-23
 const Matrix4& identityMatrix();
 
 float square(float x);
+// The dot product of all four lanes (of two quaternions, say), and the length of x, y and z.
+float dot4(const Float4& a, const Float4& b);
+float length3(const Float4& v);
 bool approxEqual(float a, float b);
 bool matrixHasNaN(const Matrix4& m);
 

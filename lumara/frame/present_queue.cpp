@@ -13,7 +13,7 @@ namespace Lumara {
 
 namespace {
 
-constexpr uint32_t nextSlot(uint32_t cursor) {
+constexpr uint32_t nextPresentSlot(uint32_t cursor) {
     return (cursor + 1) & 3;
 }
 
@@ -91,9 +91,9 @@ void PresentQueue::advanceWriteCursor() {
     {
         std::unique_lock lock(queueMutex_);
         releaseCondition_.wait(lock, [this] {
-            return nextSlot(writeCursor_) != releaseCursor_ || !started_ || !running_;
+            return nextPresentSlot(writeCursor_) != releaseCursor_ || !started_ || !running_;
         });
-        writeCursor_ = nextSlot(writeCursor_);
+        writeCursor_ = nextPresentSlot(writeCursor_);
         if (!started_) {
             readCursor_ = writeCursor_;
             releaseCursor_ = writeCursor_;
@@ -120,7 +120,7 @@ void PresentQueue::barrier() {
 void PresentQueue::releaseSlot() {
     {
         std::lock_guard lock(queueMutex_);
-        releaseCursor_ = nextSlot(releaseCursor_);
+        releaseCursor_ = nextPresentSlot(releaseCursor_);
     }
     releaseCondition_.notify_all();
 }
@@ -148,7 +148,7 @@ PresentQueue::Take PresentQueue::takeSlot(uint32_t& slot, bool& moreQueued, int6
     }
     if (!running_) return Take::Stopped;
     slot = readCursor_;
-    readCursor_ = nextSlot(readCursor_);
+    readCursor_ = nextPresentSlot(readCursor_);
     moreQueued = writeCursor_ != readCursor_;
     return Take::Slot;
 }

@@ -18,6 +18,11 @@ struct ScaledTargetSize {
     std::uint32_t misalignment = 0;
 };
 
+// A side rounded up to a multiple of 32, as the textures holding tile copies are sized.
+constexpr std::uint32_t roundUp32(std::uint32_t v) {
+    return static_cast<std::uint32_t>((std::uint64_t{v} + 31) & ~std::uint64_t{31});
+}
+
 // Each side rounded to nearest and clamped to 1..16,384.
 ScaledTargetSize computeScaledTargetSize(std::uint32_t fbWidth, std::uint32_t fbHeight,
                                          const std::array<float, 4>& resolutionScale);

@@ -2,6 +2,8 @@
 // read, and the ids of the tile copies that serve them.
 #include "lumara/frame/framebuffer_manager.h"
 
+#include "lumara/frame/render_target_sizing.h"
+
 #include <algorithm>
 
 namespace Lumara {
@@ -13,10 +15,6 @@ constexpr uint32_t tmemWordCount = 512;
 
 bool overlapsWords(const TMEMRegion& region, uint32_t start, uint32_t end) {
     return region.tmemStart < end && start < region.tmemEnd;
-}
-
-uint32_t roundUp32(uint32_t v) {
-    return static_cast<uint32_t>((uint64_t{v} + 31) & ~uint64_t{31});
 }
 
 } // namespace

@@ -7,10 +7,6 @@ namespace Lumara {
 
 namespace {
 
-float length3(const Float4& v) {
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
-
 Float4 row3(const Matrix4& m) {
     return {m.m[12], m.m[13], m.m[14], m.m[15]};
 }
@@ -45,10 +41,6 @@ float traceOfRelative(const Matrix3& a, const Matrix3& b) {
 Quaternion multiply(const Quaternion& a, const Quaternion& b) {
     return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
             a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-}
-
-float dot4(const Quaternion& a, const Quaternion& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
 }
 
 // Two decompositions of the same basis may pick different mirror images: the previous one is turned

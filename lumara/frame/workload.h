@@ -63,6 +63,8 @@ public:
 
     static constexpr uint32_t UploadRangeCount = 29;
     static constexpr uint32_t BufferPairCount = 30;
+    // The pair of `gpuTiles`, written on the GPU for every frame.
+    static constexpr uint32_t GPUTilePair = 18;
 
     struct Warning {
         enum Kind : uint32_t { LoadOperation = 0, TextureTile = 1, BlenderWithoutFastPath = 2 };

@@ -11,7 +11,7 @@ namespace Lumara {
 
 namespace {
 
-constexpr uint32_t nextSlot(uint32_t cursor) {
+constexpr uint32_t nextWorkloadSlot(uint32_t cursor) {
     return (cursor + 1) & 3;
 }
 
@@ -78,9 +78,9 @@ uint32_t WorkloadQueue::previousWriteCursor() {
 void WorkloadQueue::advanceWriteCursor() {
     {
         std::unique_lock lock(queueMutex_);
-        releaseCondition_.wait(lock,
-                               [this] { return nextSlot(writeCursor_) != releaseCursor_ || !running_; });
-        writeCursor_ = nextSlot(writeCursor_);
+        releaseCondition_.wait(
+            lock, [this] { return nextWorkloadSlot(writeCursor_) != releaseCursor_ || !running_; });
+        writeCursor_ = nextWorkloadSlot(writeCursor_);
     }
     queueCondition_.notify_all();
 }
@@ -100,7 +100,7 @@ void WorkloadQueue::barrier() {
 void WorkloadQueue::releaseSlot() {
     {
         std::lock_guard lock(queueMutex_);
-        releaseCursor_ = nextSlot(releaseCursor_);
+        releaseCursor_ = nextWorkloadSlot(releaseCursor_);
     }
     releaseCondition_.notify_all();
 }
@@ -215,7 +215,7 @@ bool WorkloadQueue::takeSlot(uint32_t& slot) {
     queueCondition_.wait(lock, [this] { return readCursor_ != writeCursor_ || !running_; });
     if (!running_) return false;
     slot = readCursor_;
-    readCursor_ = nextSlot(readCursor_);
+    readCursor_ = nextWorkloadSlot(readCursor_);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "lumara/textures/low_mip_cache_records.h"
 
 #include "lumara/textures/dxgi_formats.h"
+#include "lumara/textures/upload_alignment.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,20 +12,11 @@ namespace {
 
 constexpr uint32_t headerSize = 28;
 constexpr uint32_t newestVersion = 3;
-constexpr uint64_t mipAlignment = 512;
 constexpr uint32_t largestMipCount = 16;
 constexpr uint32_t largestSide = 16384;
 
 uint32_t readU32(const uint8_t* at) {
     return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
-}
-
-uint64_t alignUp(uint64_t value, uint64_t alignment) {
-    return (value + alignment - 1) / alignment * alignment;
-}
-
-uint64_t ceilDivide(uint64_t value, uint64_t divisor) {
-    return (value + divisor - 1) / divisor;
 }
 
 // Whether mip i's rows fit its pitch and its data: a copy reads rows of lowMipRowWidth texels.

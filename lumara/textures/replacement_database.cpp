@@ -52,11 +52,6 @@ const json::array_t* arrayAt(const json& object, const char* key) {
     return found == object.end() ? nullptr : &found->get_ref<const json::array_t&>();
 }
 
-std::string forwardSlashes(std::string text) {
-    std::replace(text.begin(), text.end(), '\\', '/');
-    return text;
-}
-
 ReplacementConfiguration readConfiguration(const json& object, uint32_t& unknownTexts) {
     object.get_ref<const json::object_t&>();
     ReplacementConfiguration config;
@@ -273,6 +268,11 @@ bool wildcardMatch(std::string_view text, std::string_view pattern) {
         p++;
     }
     return p == pattern.size();
+}
+
+std::string forwardSlashes(std::string text) {
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return text;
 }
 
 } // namespace Lumara

@@ -102,4 +102,7 @@ public:
 // byte itself (case-sensitive). A '*' in the text meets a '*' of the pattern as a plain character.
 bool wildcardMatch(std::string_view text, std::string_view pattern);
 
+// The path with every '\\' turned into '/': packs made on Windows name their files either way.
+std::string forwardSlashes(std::string text);
+
 } // namespace Lumara

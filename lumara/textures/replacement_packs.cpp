@@ -21,11 +21,6 @@ namespace {
 
 const std::string databaseFileName = "lumara.json";
 
-std::string forwardSlashes(std::string text) {
-    std::replace(text.begin(), text.end(), '\\', '/');
-    return text;
-}
-
 // A status query that fails because the path is not there, or cannot name anything, finds neither
 // kind of pack; any other failure is the caller's to hear about.
 fs::file_type sourceType(const fs::path& path) {

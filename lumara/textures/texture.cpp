@@ -2,6 +2,7 @@
 
 #include "lumara/textures/dds_header.h"
 #include "lumara/textures/dxgi_formats.h"
+#include "lumara/textures/upload_alignment.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,15 +11,6 @@ namespace Lumara {
 namespace {
 
 constexpr uint64_t pitchAlignment = 256;
-constexpr uint64_t mipAlignment = 512;
-
-uint64_t alignUp(uint64_t value, uint64_t alignment) {
-    return (value + alignment - 1) / alignment * alignment;
-}
-
-uint64_t ceilDivide(uint64_t value, uint64_t divisor) {
-    return (value + divisor - 1) / divisor;
-}
 
 std::unique_ptr<ferrin::RenderBuffer> uploadBufferOf(ferrin::RenderDevice* device, uint64_t size) {
     return device->createBuffer({size, ferrin::RenderHeapType::UPLOAD, ferrin::RenderBufferFlag::NONE});

@@ -4,6 +4,7 @@
 #include "lumara/frame/render_worker.h"
 #include "lumara/shaders/fixed_pass_constants.h"
 #include "lumara/shaders/shader_library.h"
+#include "lumara/textures/tmem_hash.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,8 +12,6 @@
 
 namespace Lumara {
 namespace {
-
-constexpr uint64_t tmemSize = 4096;
 
 // Process-wide numbers of the debug names, one series per kind.
 std::atomic<uint64_t> tmemTextureCount{0};

@@ -12,8 +12,6 @@ namespace Lumara {
 
 namespace {
 
-constexpr size_t tmemBytes = 4096;
-
 ferrin::RenderTextureBarrier readyForShaders(Texture* texture) {
     return {texture->texture.get(), ferrin::RenderTextureLayout::SHADER_READ};
 }
@@ -29,11 +27,11 @@ void TextureCache::resolveReplacements(uint64_t hash, uint32_t width, uint32_t h
     // The texture's hash in each version a pack uses, made once. Versions before the current one hash
     // the decoded tile's texture memory again; a request without it keeps its own hash.
     std::array<std::optional<uint64_t>, tmemHashCurrentVersion + 1> versionHashes;
-    std::array<uint8_t, tmemBytes> tmem{};
+    std::array<uint8_t, tmemSize> tmem{};
     const auto hashIn = [&](uint32_t version) {
         if (version >= versionHashes.size() || !decodeTMEM || version >= tmemHashCurrentVersion) return hash;
         if (!versionHashes[version]) {
-            std::copy_n(bytesTMEM.begin(), std::min(bytesTMEM.size(), tmemBytes), tmem.begin());
+            std::copy_n(bytesTMEM.begin(), std::min(bytesTMEM.size(), tmemSize), tmem.begin());
             versionHashes[version] = hashTMEM(tmem.data(), loadTile, width, height, tlut, version);
         }
         return *versionHashes[version];

@@ -5,11 +5,14 @@
 
 #include "lumara/frame/load_operation.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Lumara {
 
 inline constexpr uint32_t tmemHashCurrentVersion = 5;
+// The bytes of texture memory.
+inline constexpr std::size_t tmemSize = 4096;
 
 // tmem points to the 4,096 bytes of texture memory; width and height count by their low 16 bits;
 // tlut 0 means the texels are colours, any other value that they index a palette.
