@@ -2,8 +2,9 @@
 // process naming the entry, and each area of the runtime binds its own entries from its own file.
 //
 // Binding happens during static initialisation, e.g. at namespace scope in the area's file:
-//     const bool host_table.h_bound = vexil::bind_host_function(&vexil_host_table::osSendMesg_vexil,
-//     &osSendMesg_vexil);
+//     const bool message_entries_bound =
+//         vexil::bind_host_function(&vexil_host_table::osSendMesg_vexil, &osSendMesg_vexil);
+// (named after the file: a library compiles several files as one unit, where names must differ)
 // The runtime library is linked whole (runtime/whole_archive.cmake), so such a file needs no other reference
 // to take part.
 #pragma once
