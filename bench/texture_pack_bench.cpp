@@ -1,7 +1,6 @@
 // Opening a texture pack of 10,000 entries through the renderer's zip file system against reading
 // its central directory's bytes with pread in the same run. Goal: open_to_pread_ratio at most 3.
-// archive_to_pread_ratio is the zip reader's share alone: the directory read and every record checked,
-// before the file system lists a path or builds its lookup.
+// The zip reader's open alone is timed the same way, apart.
 // Both are timed in the thread's CPU time (the kernel's work for it included), so that a busy machine
 // taking the processor away in between does not count against either.
 #include "lumara/app/file_system_zip.h"
@@ -88,7 +87,10 @@ Bytes packArchive(std::uint64_t& directoryOffset, std::uint64_t& directorySize) 
     return archive;
 }
 
-void BM_TexturePackOpenVersusCentralDirectoryPread(benchmark::State& state) {
+// Times `openPack` (which answers whether the pack read) against a pread of the central directory in
+// each iteration; the counters give the ratio and both times.
+template <class Open>
+void measureAgainstPread(benchmark::State& state, Open openPack) {
     std::uint64_t directoryOffset = 0;
     std::uint64_t directorySize = 0;
     const Bytes archive = packArchive(directoryOffset, directorySize);
@@ -99,33 +101,46 @@ void BM_TexturePackOpenVersusCentralDirectoryPread(benchmark::State& state) {
     Bytes directory(directorySize);
     double preadSeconds = 0;
     double openSeconds = 0;
-    double archiveSeconds = 0;
     for (auto _ : state) {
         double start = threadSeconds();
         const ssize_t got = pread(descriptor, directory.data(), directory.size(), off_t(directoryOffset));
         preadSeconds += threadSeconds() - start;
         benchmark::DoNotOptimize(directory.data());
         start = threadSeconds();
-        auto pack = Lumara::FileSystemZip::create(file, "");
+        bool read = false;
+        const auto opened = openPack(file, read);
         openSeconds += threadSeconds() - start;
-        if (got != ssize_t(directory.size()) || !pack || pack->getSize("textures/0000000000000000.png") != 16) {
+        if (got != ssize_t(directory.size()) || !read) {
             state.SkipWithError("the pack did not read");
             break;
         }
-        pack.reset();
-        zanth::zip::OpenStatus status = zanth::zip::OpenStatus::InvalidZip;
-        start = threadSeconds();
-        auto archiveOnly = zanth::zip::Archive::open_file(file, status);
-        archiveSeconds += threadSeconds() - start;
-        benchmark::DoNotOptimize(archiveOnly.get());
     }
     close(descriptor);
     std::filesystem::remove(file);
     state.counters["open_to_pread_ratio"] = openSeconds / preadSeconds;
-    state.counters["archive_to_pread_ratio"] = archiveSeconds / preadSeconds;
     state.counters["open_us"] = openSeconds / double(state.iterations()) * 1e6;
     state.counters["pread_us"] = preadSeconds / double(state.iterations()) * 1e6;
 }
+
+void BM_TexturePackOpenVersusCentralDirectoryPread(benchmark::State& state) {
+    measureAgainstPread(state, [](const std::filesystem::path& file, bool& read) {
+        auto pack = Lumara::FileSystemZip::create(file, "");
+        read = pack && pack->getSize("textures/0000000000000000.png") == 16;
+        return pack;
+    });
+}
 BENCHMARK(BM_TexturePackOpenVersusCentralDirectoryPread)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// The zip reader's share alone: the directory read and every record checked, before the file system
+// lists a path or builds its lookup.
+void BM_TexturePackZipReaderOpenVersusCentralDirectoryPread(benchmark::State& state) {
+    measureAgainstPread(state, [](const std::filesystem::path& file, bool& read) {
+        zanth::zip::OpenStatus status = zanth::zip::OpenStatus::InvalidZip;
+        auto archive = zanth::zip::Archive::open_file(file, status);
+        read = archive && archive->entries().size() == entryCount;
+        return archive;
+    });
+}
+BENCHMARK(BM_TexturePackZipReaderOpenVersusCentralDirectoryPread)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 } // namespace
