@@ -9,8 +9,7 @@
 namespace Lumara {
 namespace {
 
-constexpr uint32_t tmemBytes = 4096;
-constexpr uint32_t upperHalf = 2048;
+constexpr uint32_t upperHalf = uint32_t(tmemSize / 2);
 
 // The byte stream of one hash, fed to XXH3 as it is built, with the palette entries its texels use.
 class HashStream {
@@ -135,7 +134,7 @@ uint64_t hashTMEM(const uint8_t* tmem, const TileDescriptor& tile, uint32_t widt
     const uint32_t width16 = width & 0xFFFF;
     const uint32_t height16 = height & 0xFFFF;
     const bool rgba32 = tile.fmt == 0 && tile.siz == 3;
-    const Layout layout{rgba32 || (tlut != 0 && version >= 3) ? upperHalf : tmemBytes, version};
+    const Layout layout{rgba32 || (tlut != 0 && version >= 3) ? upperHalf : uint32_t(tmemSize), version};
     const uint32_t shift = rgba32 ? 2 : tile.siz;
     const uint32_t rowBytes = std::max(1u, (width16 << shift) >> 1);
     const uint32_t stride = uint32_t(tile.line) * 8;
