@@ -92,8 +92,7 @@ TEST_F(DemoBindings, KeysBoundFromTheConsoleReachTheGame) {
     EXPECT_EQ(console.reply("ok bind"), "ok bind a saved=1");
 
     // The game reads its controllers once it runs.
-    console.send("watch 0x80500018 1");
-    EXPECT_TRUE(console.reply("ok watch").starts_with("ok watch 0x80500018=1 "));
+    EXPECT_TRUE(demo_test::game_reads_its_controllers(console));
     const zanth_test::ProgramRun down = zanth_test::run_program_at(
         xdotool, {"search", "--sync", "--name", "Orlavel", "windowfocus", "--sync", "keydown", "space"},
         on_display);

@@ -72,4 +72,12 @@ private:
     std::set<int> taken_;
 };
 
+// Waits until the game reads its controllers for the first time (the watch on its read counter fires);
+// false when the program ended first. Its frame loop runs from then on. Before that the screen shows
+// the host's own frames while the game boots, and "wait" counts those too.
+inline bool game_reads_its_controllers(Console& console) {
+    console.send("watch 0x80500018 1");
+    return console.reply("ok watch").starts_with("ok watch 0x80500018=1 ");
+}
+
 } // namespace demo_test

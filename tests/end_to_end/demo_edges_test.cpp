@@ -47,6 +47,7 @@ TEST(DemoEdges, TheConsoleMeasuresThePresentsBordersAndKeepsSomeAsImages) {
     Console console(ZANTH_PROGRAM,
                     {"--config", settings.string(), "--no-ui", "--control", "--no-keyboard", "--rom", demo_rom.string()});
     EXPECT_EQ(console.reply("ok ready"), "ok ready");
+    EXPECT_TRUE(demo_test::game_reads_its_controllers(console));
     console.send("wait 5");
     EXPECT_TRUE(console.reply("ok wait").starts_with("ok wait frames="));
 

@@ -147,8 +147,7 @@ TEST_F(DemoInspector, F1ShowsTheGameEditorOverTheGameAndASecondF1RemovesIt) {
                     environment);
     EXPECT_EQ(console.reply("ok ready"), "ok ready");
     // The game runs once it reads its controllers.
-    console.send("watch 0x80500018 1");
-    EXPECT_TRUE(console.reply("ok watch").starts_with("ok watch 0x80500018=1 "));
+    EXPECT_TRUE(demo_test::game_reads_its_controllers(console));
 
     const zanth_test::ProgramRun search =
         zanth_test::run_program_at(xdotool, {"search", "--sync", "--name", "Orlavel"}, environment);
@@ -210,8 +209,7 @@ TEST_F(DemoInspector, F4OnTheDebuggerTabHoldsThePictureAndTheGroupViewPaintsTheT
     Console console(ZANTH_PROGRAM, {"--config", settings_.string(), "--no-ui", "--control", "--developer"},
                     environment);
     EXPECT_EQ(console.reply("ok ready"), "ok ready");
-    console.send("watch 0x80500018 1");
-    EXPECT_TRUE(console.reply("ok watch").starts_with("ok watch 0x80500018=1 "));
+    EXPECT_TRUE(demo_test::game_reads_its_controllers(console));
 
     const auto xdo = [&](const std::vector<std::string>& args) {
         const zanth_test::ProgramRun run = zanth_test::run_program_at(xdotool, args, environment);

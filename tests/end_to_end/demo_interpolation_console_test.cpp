@@ -116,6 +116,7 @@ TEST(DemoInterpolationConsole, SelftestCapturesCameraAndCallTablesInOneRun) {
                      "--refresh", "60"},
                     {{"DISPLAY", display.name()}, {"VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation"}});
     EXPECT_EQ(console.reply("ok ready"), "ok ready");
+    EXPECT_TRUE(demo_test::game_reads_its_controllers(console));
     const std::string window = window_size(on_display);
     EXPECT_EQ(window, "1280x720");
     console.send("wait 10");

@@ -78,6 +78,7 @@ protected:
                          demo_rom.string()},
                         {{"VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation"}});
         EXPECT_EQ(console.reply("ok ready"), "ok ready");
+        EXPECT_TRUE(demo_test::game_reads_its_controllers(console));
         console.send("wait 20");
         EXPECT_TRUE(console.reply("ok wait").starts_with("ok wait frames="));
         console.send("pcap 1 " + shots.string());

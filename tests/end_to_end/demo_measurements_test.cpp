@@ -31,6 +31,7 @@ TEST(DemoMeasurements, FrameTimeRecordingAndCanaryOverTheDemo) {
                     {"--config", settings.string(), "--no-ui", "--control", "--no-keyboard", "--rom", demo_rom.string()},
                     {{"ZANTH_DL_CANARY", "1"}, {"VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation"}});
     EXPECT_EQ(console.reply("ok ready"), "ok ready");
+    EXPECT_TRUE(demo_test::game_reads_its_controllers(console));
     console.send("ftime stop");
     EXPECT_EQ(console.reply("err ftime"), "err ftime not running");
     console.send("ftime start");
@@ -91,6 +92,7 @@ TEST(DemoMeasurements, LatencyOfAPressThatMovesTheMenuCursor) {
                      "--dump-dir", dumps.string(), "--present-dump-every", "60"},
                     {{"VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation"}});
     EXPECT_EQ(console.reply("ok ready"), "ok ready");
+    EXPECT_TRUE(demo_test::game_reads_its_controllers(console));
     console.send("wait 15");
     EXPECT_TRUE(console.reply("ok wait").starts_with("ok wait frames="));
     console.send("latency A");

@@ -25,7 +25,7 @@ using demo_test::demo_rom;
 
 const fs::path xdotool = "/usr/bin/xdotool";
 const fs::path import_program = "/usr/bin/import";
-const fs::path convert_program = "/usr/local/bin/convert";
+const fs::path convert_program = "/usr/bin/convert";
 // The results word with port 1's buttons of the game's last read.
 const std::string last_buttons = "0x8050001C";
 
@@ -89,13 +89,12 @@ protected:
         return g;
     }
 
-    // The screen's pixel at a point, read back from the X server.
+    // The screen's pixel at a point, read back from the X server. One import crops and prints it: a
+    // read must be quick, the hint shows for twelve seconds only.
     Rgb pixel(int x, int y) const {
-        const fs::path shot = temp_.path() / "screen.png";
-        tool(import_program, {"-window", "root", shot.string()});
-        const std::string bytes = tool(convert_program, {shot.string(), "-crop",
-                                                         "1x1+" + std::to_string(x) + "+" + std::to_string(y),
-                                                         "-depth", "8", "rgb:-"});
+        const std::string bytes = tool(import_program, {"-window", "root", "-crop",
+                                                        "1x1+" + std::to_string(x) + "+" + std::to_string(y),
+                                                        "-depth", "8", "rgb:-"});
         if (bytes.size() < 3) return {};
         return {static_cast<unsigned char>(bytes[0]), static_cast<unsigned char>(bytes[1]),
                 static_cast<unsigned char>(bytes[2])};
@@ -127,8 +126,7 @@ protected:
 
 TEST_F(DemoMenu, EscapeOpensThePanelKeysStayFromTheGameAndEscapeClosesIt) {
     Console console(ZANTH_PROGRAM, words(), on_display());
-    console.send("watch 0x80500018 1");
-    ASSERT_TRUE(console.reply("ok watch").starts_with("ok watch 0x80500018=1 "));
+    ASSERT_TRUE(demo_test::game_reads_its_controllers(console));
     const Geometry g = window();
     ASSERT_GT(g.width, 0);
     // Six pixels inside the panel's bottom-left corner (it is inset by a tenth on every side), in its
@@ -159,8 +157,7 @@ TEST_F(DemoMenu, EscapeOpensThePanelKeysStayFromTheGameAndEscapeClosesIt) {
 // the build folder.
 TEST_F(DemoMenu, TheFocusedRowIsOutlinedAndASlotWaitingForItsKeyCountsDown) {
     Console console(ZANTH_PROGRAM, words(), on_display());
-    console.send("watch 0x80500018 1");
-    ASSERT_TRUE(console.reply("ok watch").starts_with("ok watch 0x80500018=1 "));
+    ASSERT_TRUE(demo_test::game_reads_its_controllers(console));
     const Geometry g = window();
     ASSERT_GT(g.width, 0);
     const Geometry panel{g.x + g.width / 10, g.y + g.height / 10, g.width * 8 / 10, g.height * 8 / 10};
@@ -228,22 +225,39 @@ TEST_F(DemoMenu, TheHintShowsOnTheFirstStartOnly) {
         // The middle of the hint box, 4 pixels below its top edge at 85 % of the window's height.
         const int x = g.x + g.width / 2;
         const int y = g.y + g.height * 85 / 100 + 4;
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+        const auto start = std::chrono::steady_clock::now();
+        const auto limit = start + std::chrono::minutes(10);
+        // What the test saw and when, for the message of a failure: a run on a busy machine is hard
+        // to repeat.
+        std::ostringstream seen_log;
+        const auto note = [&](const std::string& what) {
+            const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - start);
+            seen_log << "\n  " << elapsed.count() << " ms: " << what;
+        };
         bool reported = false;
         bool seen = false;
         while (!seen && std::chrono::steady_clock::now() < limit) {
             const bool shown = ui(console, "state").find(" hint=1 ") != std::string::npos;
             // Reported and then no more: the hint's time is over.
-            if (!shown && reported) break;
+            if (!shown && reported) {
+                note("no longer reported");
+                break;
+            }
+            if (shown && !reported) note("reported");
             reported = reported || shown;
             if (shown) {
-                seen = pixel(x, y).near(hint_colour);
+                const Rgb read = pixel(x, y);
+                seen = read.near(hint_colour);
+                note("screen " + std::to_string(read.r) + "," + std::to_string(read.g) + "," +
+                     std::to_string(read.b));
             } else {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
         }
-        EXPECT_TRUE(reported) << "the program never reported the hint";
-        EXPECT_TRUE(seen) << "the hint never showed on the screen";
+        EXPECT_TRUE(reported) << "the program never reported the hint" << seen_log.str();
+        EXPECT_TRUE(seen) << "the hint never showed on the screen at (" << x << ", " << y << ") of a "
+                          << g.width << " x " << g.height << " window" << seen_log.str();
         quit(console);
     }
     EXPECT_TRUE(fs::exists(marker));
@@ -252,8 +266,7 @@ TEST_F(DemoMenu, TheHintShowsOnTheFirstStartOnly) {
         const Geometry g = window();
         const int x = g.x + g.width / 2;
         const int y = g.y + g.height * 85 / 100 + 4;
-        console.send("watch 0x80500018 1");
-        ASSERT_TRUE(console.reply("ok watch").starts_with("ok watch 0x80500018=1 "));
+        ASSERT_TRUE(demo_test::game_reads_its_controllers(console));
         bool seen = false;
         for (int shot = 0; shot < 50 && !seen; ++shot) seen = pixel(x, y).near(hint_colour);
         EXPECT_FALSE(seen) << "the hint showed again";

@@ -141,8 +141,7 @@ TEST_F(DemoPads, SpaceHeldOnTheWindowPressesAAndCDown) {
     Console console(ZANTH_PROGRAM, words({}), on_display);
     EXPECT_EQ(console.reply("ok ready"), "ok ready");
     // The game reads its controllers once it runs.
-    console.send("watch 0x80500018 1");
-    EXPECT_TRUE(console.reply("ok watch").starts_with("ok watch 0x80500018=1 "));
+    EXPECT_TRUE(demo_test::game_reads_its_controllers(console));
     const zanth_test::ProgramRun down = zanth_test::run_program_at(
         xdotool, {"search", "--sync", "--name", "Orlavel", "windowfocus", "--sync", "keydown", "space"},
         on_display);

@@ -43,8 +43,7 @@ protected:
 
 TEST_F(DemoSettingsMenu, TheKeyboardSwitchesTheFrameRateOnAndItIsKept) {
     Console console(ZANTH_PROGRAM, {"--config", settings_.string(), "--no-ui", "--control"}, on_display());
-    console.send("watch 0x80500018 1");
-    ASSERT_TRUE(console.reply("ok watch").starts_with("ok watch 0x80500018=1 "));
+    ASSERT_TRUE(demo_test::game_reads_its_controllers(console));
     const fs::path general = settings_ / "general.cfg";
     EXPECT_NE(read_text(general).find("\nshow_fps = 0\n"), std::string::npos);
     EXPECT_EQ(window_title().find(" FPS  |  Game "), std::string::npos);
@@ -76,8 +75,7 @@ TEST_F(DemoSettingsMenu, TheKeyboardSwitchesTheFrameRateOnAndItIsKept) {
 // then reads X as A; on the sound page Down and Left twice take the volume to 90.
 TEST_F(DemoSettingsMenu, TheConsoleDrivesTheMenuAndACapturedKeyReachesTheGame) {
     Console console(ZANTH_PROGRAM, {"--config", settings_.string(), "--no-ui", "--control"}, on_display());
-    console.send("watch 0x80500018 1");
-    ASSERT_TRUE(console.reply("ok watch").starts_with("ok watch 0x80500018=1 "));
+    ASSERT_TRUE(demo_test::game_reads_its_controllers(console));
     EXPECT_EQ(ui(console, "esc"), "ok ui esc");
     std::string state;
     EXPECT_TRUE(within(console, 600, [&] {

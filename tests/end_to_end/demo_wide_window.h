@@ -52,6 +52,7 @@ protected:
             std::map<std::string, std::string>{{"DISPLAY", display_.name()},
                                                {"VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation"}});
         EXPECT_EQ(console_->reply("ok ready"), "ok ready");
+        EXPECT_TRUE(game_reads_its_controllers(*console_));
         const zanth_test::ProgramRun id = xdotool({"search", "--sync", "--name", "Orlavel"});
         EXPECT_EQ(id.status, 0) << id.err;
         return id.out.substr(0, id.out.find('\n'));

@@ -151,6 +151,7 @@ TEST_F(DemoRun, TranslatedModsHookTheFrameRoutineAndTheirEventReachesTheListener
     prepare(settings, words, environment);
     demo_test::Console console(ZANTH_PROGRAM, words, environment);
     ASSERT_EQ(console.reply("ok ready"), "ok ready");
+    ASSERT_TRUE(demo_test::game_reads_its_controllers(console));
     console.send("wait 15");
     ASSERT_TRUE(console.reply("ok wait").starts_with("ok wait frames="));
 
