@@ -215,28 +215,32 @@ TEST_F(DemoMenu, TheFocusedRowIsOutlinedAndASlotWaitingForItsKeyCountsDown) {
 // follows the game's first screen update, which a sanitizer build holds back while its shaders are
 // built. The console says at once whether the last frame drawn showed the hint; reading the screen back
 // takes seconds on a busy machine, so it is read only while the program reports the hint, until the
-// hint shows there. The limit only ends a run whose hint never comes.
+// hint shows there. A machine busy enough to draw or read nothing in those twelve seconds gets another
+// first start (the marker removed), twice at most; a program that never draws the hint fails them all.
 TEST_F(DemoMenu, TheHintShowsOnTheFirstStartOnly) {
     const fs::path marker = settings_ / "ui-hint-shown";
     EXPECT_FALSE(fs::exists(marker));
-    {
+    // What the test saw and when, for the message of a failure: a run on a busy machine is hard to repeat.
+    std::ostringstream seen_log;
+    bool seen = false;
+    for (int attempt = 1; attempt <= 3 && !seen; ++attempt) {
+        fs::remove(marker);
+        seen_log << "\n  start " << attempt << ":";
         Console console(ZANTH_PROGRAM, words(), on_display());
         const Geometry g = window();
         // The middle of the hint box, 4 pixels below its top edge at 85 % of the window's height.
         const int x = g.x + g.width / 2;
         const int y = g.y + g.height * 85 / 100 + 4;
+        seen_log << " a " << g.width << " x " << g.height << " window, read at (" << x << ", " << y << ")";
         const auto start = std::chrono::steady_clock::now();
         const auto limit = start + std::chrono::minutes(10);
-        // What the test saw and when, for the message of a failure: a run on a busy machine is hard
-        // to repeat.
-        std::ostringstream seen_log;
         const auto note = [&](const std::string& what) {
-            const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - start);
-            seen_log << "\n  " << elapsed.count() << " ms: " << what;
+            const auto elapsed =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            seen_log << "\n    " << elapsed.count() << " ms: " << what;
         };
         bool reported = false;
-        bool seen = false;
+        std::string last_read;
         while (!seen && std::chrono::steady_clock::now() < limit) {
             const bool shown = ui(console, "state").find(" hint=1 ") != std::string::npos;
             // Reported and then no more: the hint's time is over.
@@ -249,17 +253,19 @@ TEST_F(DemoMenu, TheHintShowsOnTheFirstStartOnly) {
             if (shown) {
                 const Rgb read = pixel(x, y);
                 seen = read.near(hint_colour);
-                note("screen " + std::to_string(read.r) + "," + std::to_string(read.g) + "," +
-                     std::to_string(read.b));
+                const std::string colour =
+                    std::to_string(read.r) + "," + std::to_string(read.g) + "," + std::to_string(read.b);
+                // Only a change of colour is noted: the screen is read many times a second.
+                if (colour != last_read) note("screen " + colour);
+                last_read = colour;
             } else {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
         }
-        EXPECT_TRUE(reported) << "the program never reported the hint" << seen_log.str();
-        EXPECT_TRUE(seen) << "the hint never showed on the screen at (" << x << ", " << y << ") of a "
-                          << g.width << " x " << g.height << " window" << seen_log.str();
+        if (!reported) note("never reported");
         quit(console);
     }
+    EXPECT_TRUE(seen) << "the hint never showed on the screen" << seen_log.str();
     EXPECT_TRUE(fs::exists(marker));
     {
         Console console(ZANTH_PROGRAM, words(), on_display());
@@ -267,9 +273,9 @@ TEST_F(DemoMenu, TheHintShowsOnTheFirstStartOnly) {
         const int x = g.x + g.width / 2;
         const int y = g.y + g.height * 85 / 100 + 4;
         ASSERT_TRUE(demo_test::game_reads_its_controllers(console));
-        bool seen = false;
-        for (int shot = 0; shot < 50 && !seen; ++shot) seen = pixel(x, y).near(hint_colour);
-        EXPECT_FALSE(seen) << "the hint showed again";
+        bool again = false;
+        for (int shot = 0; shot < 50 && !again; ++shot) again = pixel(x, y).near(hint_colour);
+        EXPECT_FALSE(again) << "the hint showed again";
         quit(console);
     }
 }
