@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace game_run_test {
 
 using zanth_test::ProgramRun;
 using zanth_test::run_program;
@@ -178,4 +178,4 @@ TEST_F(GameRun, WithoutAStoredCopyOrAChosenEditionNothingRuns) {
     EXPECT_NE(result.err.find("[zanth] no stored ROM; pass --rom "), std::string::npos) << result.err;
 }
 
-} // namespace
+} // namespace game_run_test

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace host_callbacks_test {
 
 TEST(HostCallbacks, OnlyAudioTasksReachTheGameLibrary) {
     OSTask task{};
@@ -55,4 +55,4 @@ TEST(HostCallbacks, PortZeroReadsAreCountedAndOtherPortsAnswerAsInputSays) {
     EXPECT_EQ(zanth::get_device_info(3).device, 0u);
 }
 
-} // namespace
+} // namespace host_callbacks_test

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace {
+namespace main_loop_test {
 
 TEST(MainLoop, TheGameStartsOnTheFirstTickFromHalfASecondOnAndOnlyOnce) {
     EXPECT_FALSE(zanth::game_start_due(0.0, false));
@@ -135,4 +135,4 @@ TEST(FpsTitle, RatesAppearAfterHalfASecondAndThePlainTitleReturnsWhenSwitchedOff
     EXPECT_TRUE(fps.tick(3500 * ms, true, 100, 50).title);
 }
 
-} // namespace
+} // namespace main_loop_test

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace dl_canary_test {
 
 using dltrace_test::FakeRdram;
 using dltrace_test::ListWriter;
@@ -161,4 +161,4 @@ TEST(CanarySwitch, IsTheVariableAsFirstSeen) {
     EXPECT_EQ(zanth::dlcanary::enabled(), first) << "read once";
 }
 
-} // namespace
+} // namespace dl_canary_test

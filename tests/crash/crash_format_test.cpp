@@ -9,7 +9,7 @@
 #include <ctime>
 #include <string>
 
-namespace {
+namespace crash_format_test {
 
 TEST(CrashText, FormatsNumbersAndCutsAtCapacity) {
     zanth::platform::FixedText<128> t;
@@ -82,4 +82,4 @@ TEST(CrashRanges, LookupIsExactAfterSorting) {
     EXPECT_EQ(game_address_of(0), 0u);
 }
 
-} // namespace
+} // namespace crash_format_test

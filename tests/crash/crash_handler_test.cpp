@@ -18,7 +18,7 @@
 
 extern char** environ;
 
-namespace {
+namespace crash_handler_test {
 
 namespace fs = std::filesystem;
 
@@ -183,4 +183,4 @@ TEST_F(CrashHandler, ReportStillReachesStandardErrorWhenTheLogCannotBeOpened) {
     EXPECT_EQ(r.err.find("report appended"), std::string::npos) << r.err;
 }
 
-} // namespace
+} // namespace crash_handler_test

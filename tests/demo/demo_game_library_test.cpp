@@ -29,7 +29,7 @@
 
 #include <xxhash.h>
 
-namespace {
+namespace demo_game_library_test {
 
 namespace fs = std::filesystem;
 
@@ -509,4 +509,4 @@ TEST(DemoRecipes, BlobDigestsMatchTheBuiltRoms) {
     if (checked == 0) GTEST_SKIP() << "the built-in edition table has no demo rows";
 }
 
-} // namespace
+} // namespace demo_game_library_test

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace demo_identity_test {
 
 const std::string kOut = std::string(ZANTH_BINARY_DIR) + "/demo/";
 
@@ -73,4 +73,4 @@ TEST(DemoIdentity, CodeBlobIsTheRomStartAndTheLinkedMainImage) {
     }
 }
 
-} // namespace
+} // namespace demo_identity_test

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace demo_layout_test {
 
 const std::string kOut = std::string(ZANTH_BINARY_DIR) + "/demo/";
 
@@ -147,4 +147,4 @@ TEST_P(DemoLayout, SegmentsHaveTheLayoutsSizes) {
 
 INSTANTIATE_TEST_SUITE_P(Classes, DemoLayout, ::testing::Values("us11", "us10"));
 
-} // namespace
+} // namespace demo_layout_test

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace demo_rom_test {
 
 const std::string kOut = std::string(ZANTH_BINARY_DIR) + "/demo/";
 constexpr uint32_t kChunkSpan = 0x10000;
@@ -152,4 +152,4 @@ std::string row_name(const ::testing::TestParamInfo<Row>& row) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, DemoRom, ::testing::ValuesIn(zanth::demo_test::demo_editions()), row_name);
 
-} // namespace
+} // namespace demo_rom_test

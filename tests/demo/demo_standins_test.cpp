@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-namespace {
+namespace demo_standins_test {
 
 #define ZANTH_DEMO_ENTRY_NAME(index, name, type) #name,
 const char* const kHostEntries[] = {VEXIL_HOST_FUNCTIONS(ZANTH_DEMO_ENTRY_NAME)};
@@ -48,4 +48,4 @@ TEST(DemoStandins, EveryStandinIsReplacedByTheHost) {
     EXPECT_GT(count, 40);
 }
 
-} // namespace
+} // namespace demo_standins_test

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace demo_unpack_test {
 
 using zanth::demo_test::container;
 using zanth::demo_test::demo_unpack;
@@ -131,4 +131,4 @@ TEST(DemoUnpack, EncoderContainersRoundTrip) {
     }
 }
 
-} // namespace
+} // namespace demo_unpack_test

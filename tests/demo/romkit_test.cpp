@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace romkit_test {
 
 using zanth::romkit::assemble_rom;
 using zanth::romkit::RomSpec;
@@ -130,4 +130,4 @@ TEST(Romkit, RefusesChunksThatReachTheKnownBytes) {
     EXPECT_NE(error.find("known-bytes"), std::string::npos) << error;
 }
 
-} // namespace
+} // namespace romkit_test

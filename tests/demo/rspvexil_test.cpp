@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-namespace {
+namespace rspvexil_test {
 
 namespace fs = std::filesystem;
 
@@ -63,4 +63,4 @@ TEST_F(RspVexil, RefusesWhatItCannotServe) {
     EXPECT_EQ(zanth::platform::run_process_captured({kTool}, output), 2);
 }
 
-} // namespace
+} // namespace rspvexil_test

@@ -10,7 +10,7 @@
 #include <filesystem>
 
 namespace ctl_test {
-namespace {
+namespace console_requests_test {
 
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -177,5 +177,5 @@ TEST_F(ConsoleRequests, TheReaderDropsOneCarriageReturnAndEndsWithEofAndQuit) {
     EXPECT_TRUE(console_.quit_requested());
 }
 
-} // namespace
+} // namespace console_requests_test
 } // namespace ctl_test

@@ -13,7 +13,7 @@
 #include <iterator>
 
 namespace ctl_test {
-namespace {
+namespace console_words_test {
 
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -233,5 +233,5 @@ TEST_F(ConsoleWords, QuitAndCrashAnswerFirst) {
     EXPECT_EQ(crashes_, 1);
 }
 
-} // namespace
+} // namespace console_words_test
 } // namespace ctl_test

@@ -10,7 +10,7 @@
 #include <filesystem>
 
 namespace dltrace_test {
-namespace {
+namespace dump_files_test {
 
 using testing::ElementsAre;
 using zanth::dltrace::make_pixel;
@@ -103,5 +103,5 @@ TEST_F(TracerTest, UnwritableDumpFolderStillReports) {
     EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
-} // namespace
+} // namespace dump_files_test
 } // namespace dltrace_test

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 namespace dltrace_test {
-namespace {
+namespace dump_render_test {
 
 using zanth::dltrace::make_pixel;
 using zanth::dltrace::Mat4;
@@ -277,5 +277,5 @@ TEST_F(DumpRender, OneAddressAtTwoWidthsIsTwoTextures) {
     EXPECT_EQ(walked.textures.rbegin()->width, 16u);
 }
 
-} // namespace
+} // namespace dump_render_test
 } // namespace dltrace_test

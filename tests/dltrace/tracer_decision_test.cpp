@@ -8,7 +8,7 @@
 #include <filesystem>
 
 namespace dltrace_test {
-namespace {
+namespace tracer_decision_test {
 
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -121,5 +121,5 @@ TEST_F(TracerDecision, ConsoleStatisticsCountEachTask) {
     EXPECT_THAT(trace(9, 0x5000), IsEmpty());
 }
 
-} // namespace
+} // namespace tracer_decision_test
 } // namespace dltrace_test

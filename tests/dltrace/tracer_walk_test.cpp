@@ -7,7 +7,7 @@
 #include <gmock/gmock.h>
 
 namespace dltrace_test {
-namespace {
+namespace tracer_walk_test {
 
 using testing::ElementsAre;
 
@@ -175,5 +175,5 @@ TEST_F(TracerTest, VertexSlotsOutsideTheTableAreIgnored) {
     EXPECT_EQ(walked.counts.vertices, 14u);
 }
 
-} // namespace
+} // namespace tracer_walk_test
 } // namespace dltrace_test

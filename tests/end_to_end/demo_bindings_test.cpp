@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace demo_bindings_test {
 
 namespace fs = std::filesystem;
 using demo_test::Console;
@@ -123,4 +123,4 @@ TEST(DemoBindingsStart, ALayoutThatDoesNotExistEndsTheStartWithStatusTwo) {
               std::string::npos);
 }
 
-} // namespace
+} // namespace demo_bindings_test

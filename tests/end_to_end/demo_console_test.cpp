@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace demo_console_test {
 
 // The results record's magic and version as the console prints them ("%08X %08X") or as od does.
 std::string results_header(bool as_od) {
@@ -263,4 +263,4 @@ TEST_F(DemoConsole, ACrashRequestEndsTheRunInTheCrashReportAtTheNextControllerRe
         << report;
 }
 
-} // namespace
+} // namespace demo_console_test

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace demo_course_test {
 
 namespace fs = std::filesystem;
 using demo_test::Console;
@@ -108,4 +108,4 @@ TEST_F(DemoRun, TheWorldItemPassDrawsTheFarAndZoneHiddenItemsAndPutsEveryItemBac
     EXPECT_TRUE(course_switch) << "the second item array started the second course";
 }
 
-} // namespace
+} // namespace demo_course_test

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-namespace {
+namespace demo_dl_edits_test {
 
 namespace fs = std::filesystem;
 using demo_test::demo_rom;
@@ -68,4 +68,4 @@ TEST_F(DemoRun, WithTheEditsOnTheResultsHoldTheHostsWords) {
     EXPECT_EQ(r.ext_support, 1u) << "the renderer ran the marked no-op's support check";
 }
 
-} // namespace
+} // namespace demo_dl_edits_test

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-namespace {
+namespace demo_dl_trace_test {
 
 namespace fs = std::filesystem;
 using demo_test::Console;
@@ -103,4 +103,4 @@ TEST(DemoDlTrace, DumpFramesWritesTheTasksPicturesAndTheSummaryCountsTheList) {
     }
 }
 
-} // namespace
+} // namespace demo_dl_trace_test

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-namespace {
+namespace demo_draw_distance_test {
 
 namespace fs = std::filesystem;
 using demo_test::demo_rom;
@@ -63,4 +63,4 @@ TEST_F(DemoRun, TheGamesOwnPoolsRunOutAndTheGovernorPanics) {
     EXPECT_NE(line.find(" mtx 500/500 (capped) "), std::string::npos) << line;
 }
 
-} // namespace
+} // namespace demo_draw_distance_test

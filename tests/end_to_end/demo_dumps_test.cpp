@@ -16,7 +16,7 @@
 #include <set>
 #include <string>
 
-namespace {
+namespace demo_dumps_test {
 
 namespace fs = std::filesystem;
 using demo_test::Colour;
@@ -150,4 +150,4 @@ TEST_F(DemoRun, FramesAndPresentsAreDumpedAsPngFiles) {
     expectGuestMemoryPixels(dumps / native);
 }
 
-} // namespace
+} // namespace demo_dumps_test

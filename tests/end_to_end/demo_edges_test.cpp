@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace demo_edges_test {
 
 namespace fs = std::filesystem;
 using demo_test::Console;
@@ -84,4 +84,4 @@ TEST(DemoEdges, TheConsoleMeasuresThePresentsBordersAndKeepsSomeAsImages) {
     }
 }
 
-} // namespace
+} // namespace demo_edges_test

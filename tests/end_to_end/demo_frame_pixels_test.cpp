@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace demo_frame_pixels_test {
 
 namespace fs = std::filesystem;
 using demo_test::demo_rom;
@@ -161,4 +161,4 @@ TEST_F(DemoRun, TheWindowShowsTheGamesFills) {
     expectFixedPixels(screen, window);
 }
 
-} // namespace
+} // namespace demo_frame_pixels_test

@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace demo_inspector_test {
 
 namespace fs = std::filesystem;
 using demo_test::Console;
@@ -338,4 +338,4 @@ TEST_F(DemoInspector, F4OnTheDebuggerTabHoldsThePictureAndTheGroupViewPaintsTheT
         EXPECT_EQ(text->find("Validation Error"), std::string::npos) << *text;
 }
 
-} // namespace
+} // namespace demo_inspector_test

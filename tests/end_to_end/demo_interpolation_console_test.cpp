@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace demo_interpolation_console_test {
 
 namespace fs = std::filesystem;
 using demo_test::Console;
@@ -209,4 +209,4 @@ TEST(DemoInterpolationConsole, SelftestCapturesCameraAndCallTablesInOneRun) {
     }
 }
 
-} // namespace
+} // namespace demo_interpolation_console_test

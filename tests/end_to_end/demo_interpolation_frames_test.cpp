@@ -18,7 +18,7 @@
 #include <regex>
 #include <string>
 
-namespace {
+namespace demo_interpolation_frames_test {
 
 namespace fs = std::filesystem;
 using demo_test::Console;
@@ -130,4 +130,4 @@ TEST_F(DemoInterpolationFrames, InterpolatedPresentsSitHalfwayBetweenGameFrames)
     EXPECT_GE(halfway, 3) << "presents halfway between game frames; places:" << places;
 }
 
-} // namespace
+} // namespace demo_interpolation_frames_test

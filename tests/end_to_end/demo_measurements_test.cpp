@@ -13,7 +13,7 @@
 #include <regex>
 #include <string>
 
-namespace {
+namespace demo_measurements_test {
 
 namespace fs = std::filesystem;
 using demo_test::Console;
@@ -112,4 +112,4 @@ TEST(DemoMeasurements, LatencyOfAPressThatMovesTheMenuCursor) {
         EXPECT_EQ(text->find("Validation Error"), std::string::npos) << *text;
 }
 
-} // namespace
+} // namespace demo_measurements_test

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace demo_menu_test {
 
 namespace fs = std::filesystem;
 using demo_test::Console;
@@ -280,4 +280,4 @@ TEST_F(DemoMenu, TheHintShowsOnTheFirstStartOnly) {
     }
 }
 
-} // namespace
+} // namespace demo_menu_test

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace demo_pads_test {
 
 namespace fs = std::filesystem;
 using demo_test::Console;
@@ -195,4 +195,4 @@ TEST_F(DemoPads, OnTheNameEntryScreenTheStickAlsoPressesTheDpad) {
     quit(console);
 }
 
-} // namespace
+} // namespace demo_pads_test

@@ -10,7 +10,7 @@
 #include <regex>
 #include <string>
 
-namespace {
+namespace demo_renderer_test {
 
 namespace fs = std::filesystem;
 using demo_test::demo_rom;
@@ -55,4 +55,4 @@ TEST_F(DemoRun, TheGamesFramesGoThroughTheRenderer) {
     EXPECT_GT(lines, 0u) << result.out;
 }
 
-} // namespace
+} // namespace demo_renderer_test

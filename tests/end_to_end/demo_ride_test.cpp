@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace demo_ride_test {
 
 namespace fs = std::filesystem;
 using demo_test::Console;
@@ -101,4 +101,4 @@ TEST_F(DemoRun, ARideRecordedWhileTheConsolePressesButtonsPlaysTheSameReadsBack)
         << played_run.out;
 }
 
-} // namespace
+} // namespace demo_ride_test

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace demo_run_test {
 
 namespace fs = std::filesystem;
 using demo_test::demo_rom;
@@ -358,4 +358,4 @@ TEST_F(DemoRun, WithoutADisplayTheRunEndsWithOneLineNamingTheCause) {
     EXPECT_EQ(result.err.find("SDL_GetWindowWMInfo"), std::string::npos) << result.err;
 }
 
-} // namespace
+} // namespace demo_run_test

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace demo_settings_menu_test {
 
 namespace fs = std::filesystem;
 using demo_test::Console;
@@ -141,4 +141,4 @@ TEST_F(DemoSettingsMenu, TheConsoleDrivesTheMenuAndACapturedKeyReachesTheGame) {
     EXPECT_NE(read_text(general).find("\nvolume = 90\n"), std::string::npos);
 }
 
-} // namespace
+} // namespace demo_settings_menu_test

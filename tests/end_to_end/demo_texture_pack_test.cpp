@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace demo_texture_pack_test {
 
 namespace fs = std::filesystem;
 using demo_test::Colour;
@@ -165,4 +165,4 @@ TEST_F(DemoRun, AFolderPackAndAZipPackEachReplaceTheDemosTexture) {
     }
 }
 
-} // namespace
+} // namespace demo_texture_pack_test

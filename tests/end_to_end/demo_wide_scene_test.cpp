@@ -16,7 +16,7 @@
 #include <regex>
 #include <string>
 
-namespace {
+namespace demo_wide_scene_test {
 
 namespace fs = std::filesystem;
 using demo_test::Colour;
@@ -105,4 +105,4 @@ TEST_F(DemoWideWindow, WithTheHudOriginalTheMetersStayInTheMiddle) {
                         {1252, background, "right edge"}});
 }
 
-} // namespace
+} // namespace demo_wide_scene_test

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace mods_run_test {
 
 namespace fs = std::filesystem;
 using demo_test::demo_rom;
@@ -234,4 +234,4 @@ TEST_F(DemoRun, AnOfflineLibraryOfAnotherInterfaceVersionKeepsTheGameFromStartin
         << "the game never ran";
 }
 
-} // namespace
+} // namespace mods_run_test

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace acceleration_structure_rules_test {
 
 TEST(AccelerationStructureRules, IndexedMeshesCountIndicesOthersVertices) {
     ferrin::RenderBottomLevelASMesh mesh;
@@ -70,4 +70,4 @@ TEST(ShaderBindingTable, TheTableSizeRoundsUpTo256) {
     EXPECT_EQ(info.tableBufferData.size(), 256u);
 }
 
-} // namespace
+} // namespace acceleration_structure_rules_test

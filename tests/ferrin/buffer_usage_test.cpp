@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace buffer_usage_test {
 
 VkBufferUsageFlags usage(std::uint32_t flags, ferrin::RenderHeapType heap, bool deviceAddress) {
     ferrin::RenderBufferDesc desc;
@@ -56,4 +56,4 @@ TEST(RenderFailure, OneLineWithTheCallAndTheCodeInHexadecimal) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "vkCreateDevice failed with error code 0xFFFFFFFE.\n");
 }
 
-} // namespace
+} // namespace buffer_usage_test

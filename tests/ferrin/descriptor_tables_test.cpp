@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace {
+namespace descriptor_tables_test {
 
 using ferrin::RenderDescriptorRangeType;
 
@@ -90,4 +90,4 @@ TEST(DescriptorTables, ABoundlessLastRangeCountsItsVariableSize) {
     EXPECT_TRUE(sizes.empty());
 }
 
-} // namespace
+} // namespace descriptor_tables_test

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-namespace {
+namespace device_choice_test {
 
 VkPhysicalDeviceProperties device(const char* name, VkPhysicalDeviceType type) {
     VkPhysicalDeviceProperties properties{};
@@ -111,4 +111,4 @@ TEST(QueuePlacement, FiveQueuesOnFourShareTheFirst) {
     EXPECT_EQ(ferrin::leastLoadedQueue(loads), 2u);
 }
 
-} // namespace
+} // namespace device_choice_test

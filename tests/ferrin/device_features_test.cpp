@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace device_features_test {
 
 using ferrin::DeviceFeatureRecords;
 using ferrin::DeviceFeatureSelection;
@@ -151,4 +151,4 @@ TEST(Extensions, HeadlessAsksForNoSurfaceAndNothingThatOnlyServesPresentation) {
     EXPECT_EQ(headless.optional.size(), 12u);
 }
 
-} // namespace
+} // namespace device_features_test

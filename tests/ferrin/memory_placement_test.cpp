@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace memory_placement_test {
 
 using ferrin::MemoryBlockMetadata;
 
@@ -108,4 +108,4 @@ TEST(MemoryTypeChoice, RequiredPropertiesFirstThenTheFewestMisses) {
     EXPECT_EQ(ferrin::chooseMemoryType(unified, ~0u, {visible | coherent, 0, local | cached}), 0u);
 }
 
-} // namespace
+} // namespace memory_placement_test

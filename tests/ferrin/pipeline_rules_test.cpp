@@ -10,7 +10,7 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+namespace pipeline_rules_test {
 
 TEST(PipelineRules, EveryPipelineHasAtLeastOneViewport) {
     ferrin::RenderGraphicsPipelineDesc desc;
@@ -133,4 +133,4 @@ TEST(PipelineRules, TimestampsBecomeNanosecondsThroughAFixedPointFactor) {
     }
 }
 
-} // namespace
+} // namespace pipeline_rules_test

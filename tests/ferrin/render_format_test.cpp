@@ -6,7 +6,7 @@
 
 #include <array>
 
-namespace {
+namespace render_format_test {
 
 using ferrin::RenderFormat;
 
@@ -133,4 +133,4 @@ EXPECT_VK_FORMAT(BC7_UNORM_SRGB, VK_FORMAT_BC7_SRGB_BLOCK);
 static_assert(ferrin::toVkFormat(static_cast<RenderFormat>(75)) == VK_FORMAT_UNDEFINED);
 static_assert(ferrin::toVkFormat(static_cast<RenderFormat>(0x7FFFFFFF)) == VK_FORMAT_UNDEFINED);
 
-} // namespace
+} // namespace render_format_test

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace texture_rules_test {
 
 using ferrin::RenderFormat;
 namespace Flag = ferrin::RenderTextureFlag;
@@ -96,4 +96,4 @@ TEST(TextureRules, ViewFormatsStayInTheImagesCompatibilityClass) {
     }
 }
 
-} // namespace
+} // namespace texture_rules_test

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace vulkan_translations_test {
 
 using namespace ferrin;
 
@@ -301,4 +301,4 @@ TEST(VulkanTranslations, BarrierStagesFollowTheDevicesCapabilities) {
     EXPECT_EQ(toVkPipelineStages(Barrier::NONE, true, true), 0u);
 }
 
-} // namespace
+} // namespace vulkan_translations_test

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace {
+namespace activation_test {
 
 // Each case runs in a child process: activation fixes process-wide state for good.
 class Activation : public testing::Test {
@@ -152,4 +152,4 @@ TEST(PayloadRegistry, FirstPayloadOfAClassWins) {
     EXPECT_EQ(zanth::find_payload(""), nullptr);
 }
 
-} // namespace
+} // namespace activation_test

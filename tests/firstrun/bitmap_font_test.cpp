@@ -5,7 +5,7 @@
 #include <string>
 
 namespace zanth::ui {
-namespace {
+namespace bitmap_font_test {
 
 TEST(BitmapFont, PatternsAreWellFormedAndOnlyDescendersUseTheLowRows) {
     const std::string descenders = ",;gjpqy";
@@ -94,5 +94,5 @@ TEST(BitmapFont, Utf8LengthCountsCharacters) {
     EXPECT_EQ(utf8_length("\xf0\x9f\x8e\xae!"), 2u);
 }
 
-} // namespace
+} // namespace bitmap_font_test
 } // namespace zanth::ui

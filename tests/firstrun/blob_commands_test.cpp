@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <sstream>
 
-namespace {
+namespace blob_commands_test {
 
 using namespace firstrun_test;
 
@@ -93,4 +93,4 @@ TEST(BlobHashCommand, FailuresEndWithStatusThree) {
     }
 }
 
-} // namespace
+} // namespace blob_commands_test

@@ -8,7 +8,7 @@
 
 #include <fstream>
 
-namespace {
+namespace blob_hash_program_test {
 
 namespace fs = std::filesystem;
 
@@ -83,4 +83,4 @@ TEST_F(BlobHashProgram, ADamagedChunkOrAnUnknownRomEndsWithThree) {
     EXPECT_EQ(unknown.out, "");
 }
 
-} // namespace
+} // namespace blob_hash_program_test

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace build_game_program_test {
 
 namespace fs = std::filesystem;
 using zanth::test::EnvVar;
@@ -75,4 +75,4 @@ TEST_F(BuildGameProgram, BusySettingsFolderEndsWithSix) {
     EXPECT_NE(result.err.find("[zanth] Already running: "), std::string::npos) << result.err;
 }
 
-} // namespace
+} // namespace build_game_program_test

@@ -20,7 +20,7 @@
 #include <sstream>
 #include <thread>
 
-namespace {
+namespace build_worker_test {
 
 namespace fs = std::filesystem;
 using namespace zanth::firstrun;
@@ -351,4 +351,4 @@ TEST(BuildRun, FreeSpaceFromTheEnvironmentOrTheVolume) {
     EXPECT_LT(missing > here ? missing - here : here - missing, uint64_t{1} << 30);
 }
 
-} // namespace
+} // namespace build_worker_test

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace {
+namespace check_rom_program_test {
 
 namespace fs = std::filesystem;
 
@@ -165,4 +165,4 @@ TEST_F(CheckRomProgram, BuiltInTableListsTheDemoEditions) {
     EXPECT_EQ(installed.out.rfind("[zanth] check-rom unused.z64: 1\n", 0), 0u) << installed.out;
 }
 
-} // namespace
+} // namespace check_rom_program_test

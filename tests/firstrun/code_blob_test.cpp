@@ -6,7 +6,7 @@
 
 #include <xxhash.h>
 
-namespace {
+namespace code_blob_test {
 
 using namespace firstrun_test;
 
@@ -142,4 +142,4 @@ TEST(CodeBlob, FileFailures) {
         << "no temporary file left";
 }
 
-} // namespace
+} // namespace code_blob_test

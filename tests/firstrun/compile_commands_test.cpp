@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace {
+namespace compile_commands_test {
 
 namespace fs = std::filesystem;
 using namespace zanth::firstrun;
@@ -156,4 +156,4 @@ TEST(CompileJobs, JobCountComesFromTheEnvironmentWithinACap) {
     EXPECT_EQ(configured_build_jobs(), threads * max_build_jobs_per_thread);
 }
 
-} // namespace
+} // namespace compile_commands_test

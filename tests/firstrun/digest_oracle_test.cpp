@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace digest_oracle_test {
 
 TEST(DigestOracle, Sha1AndXxh3MatchSha1sumAndXxhsum) {
     if (!fixtures::tool_exists("sha1sum") || !fixtures::tool_exists("xxhsum")) {
@@ -48,4 +48,4 @@ TEST(DigestOracle, Sha1AndXxh3MatchSha1sumAndXxhsum) {
     }
 }
 
-} // namespace
+} // namespace digest_oracle_test

@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-namespace {
+namespace edition_table_generator_test {
 
 const char* const columns =
     "short_id\tgame_id\ttitle\theader_name\tshort_title\tgame_code\trevision\tsha1\tmd5\t"
@@ -144,4 +144,4 @@ TEST(EditionTableGenerator, RejectsRowsThatCouldNotIdentifyARom) {
     }
 }
 
-} // namespace
+} // namespace edition_table_generator_test

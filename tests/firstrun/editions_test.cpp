@@ -9,7 +9,7 @@
 #include <set>
 #include <xxhash.h>
 
-namespace {
+namespace editions_test {
 
 using fixtures::TestTable;
 
@@ -154,7 +154,7 @@ TEST(BuiltInTable, ThreeRowsWithTheLayoutOfTheirCodeClass) {
     EXPECT_EQ(rows[2].game_code[3], 'E');
 }
 
-} // namespace
+} // namespace editions_test
 
 // Mods that hook the game's functions read its code unpacked, where the game's sections place it: the
 // entries' routine turns the ROM of a known edition into that edition's code blob, and any other ROM

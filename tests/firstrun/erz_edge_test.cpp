@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace {
+namespace erz_edge_test {
 
 using erz_test::container;
 using erz_test::Method1Stream;
@@ -292,4 +292,4 @@ TEST(ErzEdge, CrcMismatchOnlyClearsItsFlag) {
     EXPECT_EQ(unchecked.header.unpacked_crc, crc);
 }
 
-} // namespace
+} // namespace erz_edge_test

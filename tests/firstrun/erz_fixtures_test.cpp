@@ -12,7 +12,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace erz_fixtures_test {
 
 namespace fs = std::filesystem;
 
@@ -80,4 +80,4 @@ TEST(ErzCrc, MatchesPerlDigestCrcOnRandomFiles) {
     fs::remove_all(dir);
 }
 
-} // namespace
+} // namespace erz_fixtures_test

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace {
+namespace erz_pack_test {
 
 std::vector<uint8_t> random_bytes(size_t n, uint32_t seed) {
     std::mt19937 rng(seed);
@@ -98,4 +98,4 @@ TEST(ErzPack, RejectsUnknownMethod) {
     EXPECT_THROW(zanth::erz::pack(data, 3), std::invalid_argument);
 }
 
-} // namespace
+} // namespace erz_pack_test

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace first_run_log_test {
 
 namespace fs = std::filesystem;
 using namespace zanth::firstrun;
@@ -143,4 +143,4 @@ TEST(FirstRunLog, SecondsSince) {
     EXPECT_LT(elapsed, 60.0);
 }
 
-} // namespace
+} // namespace first_run_log_test

@@ -16,7 +16,7 @@
 #include <optional>
 #include <thread>
 
-namespace {
+namespace first_run_program_test {
 
 namespace fs = std::filesystem;
 
@@ -236,4 +236,4 @@ TEST_F(FirstRunProgram, WindowEndings) {
     }
 }
 
-} // namespace
+} // namespace first_run_program_test

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace first_run_step_test {
 
 using zanth::firstrun::store_failure_message;
 
@@ -24,4 +24,4 @@ TEST(StoreFailureMessage, LowSpaceIsToldInWholeMegabytesBelowSixtyFour) {
               "use another place.");
 }
 
-} // namespace
+} // namespace first_run_step_test

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace zanth::firstrun {
-namespace {
+namespace first_run_texts_test {
 
 TEST(RomPages, EachCheckResultHasItsPage) {
     struct Case {
@@ -64,5 +64,5 @@ TEST(BuildStages, FractionGrowsThroughTheStagesAndReachesOneOnlyWhenFinished) {
     EXPECT_EQ(stage_label(7), "");
 }
 
-} // namespace
+} // namespace first_run_texts_test
 } // namespace zanth::firstrun

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace game_registry_test {
 
 vexil::GameEntry entry(const std::string& id, const std::string& name) {
     vexil::GameEntry e;
@@ -32,4 +32,4 @@ TEST(GameRegistry, MissingDisplayNameEndsTheProcess) {
                 "Game display name was not set\\.");
 }
 
-} // namespace
+} // namespace game_registry_test

@@ -4,7 +4,7 @@
 
 #include <set>
 
-namespace {
+namespace game_symbols_test {
 
 TEST(GameSymbols, NamesInWordOrderAtFourBytesEach) {
     std::set<std::string_view> names;
@@ -52,4 +52,4 @@ TEST(GameSymbols, OneTablePerKnownClass) {
     EXPECT_EQ(zanth::game_symbols_for_class(""), nullptr);
 }
 
-} // namespace
+} // namespace game_symbols_test

@@ -8,7 +8,7 @@
 
 #include <xxhash.h>
 
-namespace {
+namespace identify_rom_test {
 
 using fixtures::TestTable;
 using zanth::test::TempFolder;
@@ -162,4 +162,4 @@ TEST(HeaderName, TrailingSpacesAndNulsGoInnerOnesStay) {
     EXPECT_EQ(zanth::header_name(full), "12345678901234567890");
 }
 
-} // namespace
+} // namespace identify_rom_test

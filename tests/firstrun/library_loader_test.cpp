@@ -17,7 +17,7 @@
 #include <sstream>
 #include <string>
 
-namespace {
+namespace library_loader_test {
 
 namespace fs = std::filesystem;
 using zanth::firstrun::current_descriptor;
@@ -195,4 +195,4 @@ TEST_F(LibraryLoader, OnlyTheInitialisationFunctionIsExported) {
     EXPECT_EQ(exported(fixture("no_export")).count("zanth_game_init"), 0u);
 }
 
-} // namespace
+} // namespace library_loader_test

@@ -17,7 +17,7 @@
 #include <chrono>
 #include <thread>
 
-namespace {
+namespace library_preparation_test {
 
 namespace fs = std::filesystem;
 using namespace zanth;
@@ -218,4 +218,4 @@ TEST_F(LibraryPreparation, CancelWaitsForTheBuildAndEndsWithTen) {
     EXPECT_FALSE(ui.window.is_open());
 }
 
-} // namespace
+} // namespace library_preparation_test

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <xxhash.h>
 
-namespace {
+namespace manifest_test {
 
 namespace fs = std::filesystem;
 using namespace zanth::firstrun;
@@ -212,4 +212,4 @@ TEST(ResourcesDigest, SpecialFilesAreSkippedNotRead) {
     EXPECT_EQ(after, before);
 }
 
-} // namespace
+} // namespace manifest_test

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace overlay_recipe_test {
 
 using zanth::firstrun::OverlayRecipe;
 
@@ -123,4 +123,4 @@ TEST(OverlayRecipe, RomSpanAndFingerprint) {
     EXPECT_FALSE(recipe.rom_span(start, end)) << "the region ends at 2^32";
 }
 
-} // namespace
+} // namespace overlay_recipe_test

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <xxhash.h>
 
-namespace {
+namespace overlay_sections_test {
 
 using namespace zanth::firstrun;
 
@@ -226,4 +226,4 @@ TEST(OverlaySections, GeneratedConfigurationParsesAsToml) {
               "'ovl_title_00010']) ('.ovl_menu', '0x40', '0x80c80000', 0, 0, ['main', 'ovl_menu_00100'])\n");
 }
 
-} // namespace
+} // namespace overlay_sections_test

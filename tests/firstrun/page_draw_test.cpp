@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace zanth::ui {
-namespace {
+namespace page_draw_test {
 
 using test::same_colour;
 using test::SurfaceWindow;
@@ -172,5 +172,5 @@ TEST(ProgressTexts, ElapsedTimeIsMinutesAndSeconds) {
     EXPECT_EQ(format_elapsed(-3), "0:00");
 }
 
-} // namespace
+} // namespace page_draw_test
 } // namespace zanth::ui

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace recipe_test {
 
 using namespace firstrun_test;
 
@@ -62,4 +62,4 @@ TEST(Recipe, NeedsTheHostConfigAndTheEditionsDigest) {
     zanth::firstrun::set_resources({}, false);
 }
 
-} // namespace
+} // namespace recipe_test

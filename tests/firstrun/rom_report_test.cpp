@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
+namespace rom_report_test {
 
 using fixtures::TestTable;
 using zanth::RomCheckResult;
@@ -245,4 +245,4 @@ TEST(RomCheckPage, OnePagePerResult) {
     EXPECT_EQ(zanth::rom_check_page_id(RomCheckResult::no_recipe), "rom_no_recipe");
 }
 
-} // namespace
+} // namespace rom_report_test

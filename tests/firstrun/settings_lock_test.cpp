@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-namespace {
+namespace settings_lock_test {
 
 namespace fs = std::filesystem;
 using namespace zanth::firstrun;
@@ -98,4 +98,4 @@ TEST(SettingsLock, SecondLockInOneProcessIsBusy) {
     EXPECT_EQ(lock_settings_folder(folder / lock_file_name, error), lock_busy);
 }
 
-} // namespace
+} // namespace settings_lock_test

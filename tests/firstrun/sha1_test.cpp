@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace sha1_test {
 
 std::string sha1_of(const std::string& text) {
     char out[41];
@@ -26,4 +26,4 @@ TEST(Sha1, KnownAnswers) {
     EXPECT_EQ(sha1_of(std::string(1000000, 'a')), "34aa973cd4c4daa4f61eeb2bdbad27316534016f");
 }
 
-} // namespace
+} // namespace sha1_test

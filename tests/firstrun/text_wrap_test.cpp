@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace zanth::ui {
-namespace {
+namespace text_wrap_test {
 
 using Lines = std::vector<std::string>;
 
@@ -49,5 +49,5 @@ TEST(TextWrap, CarriageReturnsBeforeLineBreaksAreDropped) {
     EXPECT_EQ(wrap_text("one\r\ntwo\r\n", 20), (Lines{"one", "two", ""}));
 }
 
-} // namespace
+} // namespace text_wrap_test
 } // namespace zanth::ui

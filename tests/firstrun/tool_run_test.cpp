@@ -16,7 +16,7 @@
 #include <sstream>
 #include <thread>
 
-namespace {
+namespace tool_run_test {
 
 namespace fs = std::filesystem;
 using namespace zanth::firstrun;
@@ -252,4 +252,4 @@ TEST(ShellOpen, StartsTheDesktopHandlerWithThePathAsOneArgument) {
     EXPECT_FALSE(shell_open(folder.path()));
 }
 
-} // namespace
+} // namespace tool_run_test

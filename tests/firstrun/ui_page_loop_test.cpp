@@ -9,7 +9,7 @@
 #include <string>
 
 namespace zanth::ui {
-namespace {
+namespace ui_page_loop_test {
 
 using test::SurfaceWindow;
 
@@ -212,5 +212,5 @@ TEST_F(PageLoop, TheDoneConditionEndsThePageBeforeItIsDrawn) {
     EXPECT_TRUE(surface.window.hit_areas.empty());
 }
 
-} // namespace
+} // namespace ui_page_loop_test
 } // namespace zanth::ui

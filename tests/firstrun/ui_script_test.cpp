@@ -11,7 +11,7 @@
 #include <string>
 
 namespace zanth::ui {
-namespace {
+namespace ui_script_test {
 
 using test::SurfaceWindow;
 
@@ -224,5 +224,5 @@ TEST_F(UiScript, AShotThatCannotBeWrittenSaysWhy) {
     ASSERT_TRUE(step(2.0, result));
 }
 
-} // namespace
+} // namespace ui_script_test
 } // namespace zanth::ui

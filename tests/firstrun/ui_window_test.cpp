@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace zanth::firstrun {
-namespace {
+namespace ui_window_test {
 
 namespace fs = std::filesystem;
 
@@ -188,5 +188,5 @@ TEST_F(UiWindow, AHiddenWindowRunsItsScriptWithoutADisplay) {
     EXPECT_EQ(size_of(shots / "hidden.bmp"), "860 600");
 }
 
-} // namespace
+} // namespace ui_window_test
 } // namespace zanth::firstrun

@@ -14,7 +14,7 @@
 #include <string>
 
 namespace zanth::firstrun {
-namespace {
+namespace welcome_page_test {
 
 namespace fs = std::filesystem;
 
@@ -258,5 +258,5 @@ TEST(FirstRunUi, TheConsoleIsUsedWhenTheWindowIsNotWanted) {
     EXPECT_FALSE(without_options.open_window());
 }
 
-} // namespace
+} // namespace welcome_page_test
 } // namespace zanth::firstrun

@@ -16,7 +16,7 @@
 #include <sstream>
 #include <thread>
 
-namespace {
+namespace frame_time_test {
 
 using zanth::ftime::FrameTime;
 using zanth::ftime::RunFigures;
@@ -205,4 +205,4 @@ TEST_F(FrameTimeTest, SamplerStampsMovedCountersAndTheCsvAgreesWithTheReply) {
     EXPECT_NE(reply.find(recomputed), std::string::npos) << reply << "\n" << recomputed;
 }
 
-} // namespace
+} // namespace frame_time_test

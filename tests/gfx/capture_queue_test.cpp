@@ -16,7 +16,7 @@
 #include <mutex>
 #include <string>
 
-namespace {
+namespace capture_queue_test {
 
 namespace fs = std::filesystem;
 using zanth::capture::Job;
@@ -196,4 +196,4 @@ TEST(ProcessCaptureQueue, WritesPngFilesThatOtherToolsRead) {
     fs::remove_all(folder);
 }
 
-} // namespace
+} // namespace capture_queue_test

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace dd_console_test {
 
 namespace dd = zanth::drawdist;
 using namespace world_kit;
@@ -209,4 +209,4 @@ TEST_F(DdConsole, NoDigestFileWhileTheDigestIsOff) {
     setenv("ZANTH_DD_DIGEST", "items", 1);
 }
 
-} // namespace
+} // namespace dd_console_test

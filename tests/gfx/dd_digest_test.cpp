@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace {
+namespace dd_digest_test {
 
 namespace dd = zanth::drawdist;
 namespace fs = std::filesystem;
@@ -159,4 +159,4 @@ TEST_F(DdDigestFile, ListsStopAtTheirLimitAndTheFileSaysHowMuchWasDropped) {
     EXPECT_NE(text.find("\n-- 0\n-- 1\ndropped 2\n"), std::string::npos) << text;
 }
 
-} // namespace
+} // namespace dd_digest_test

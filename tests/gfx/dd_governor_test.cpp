@@ -13,7 +13,7 @@
 
 #include <mutex>
 
-namespace {
+namespace dd_governor_test {
 
 namespace dd = zanth::drawdist;
 
@@ -294,4 +294,4 @@ TEST_F(DdTaskBudget, AGarbageBufferSizeCannotRunTheWalkPastTheConsolesMemory) {
     EXPECT_EQ(b.dl_cap, 0xFFFF'FFF0u);
 }
 
-} // namespace
+} // namespace dd_governor_test

@@ -16,7 +16,7 @@
 #include <array>
 #include <utility>
 
-namespace {
+namespace demo_frame_edits_test {
 
 using Words = std::pair<std::uint32_t, std::uint32_t>;
 
@@ -109,4 +109,4 @@ TEST_F(DemoFrameEdits, WithTheEditsOffTheGamesWordsStay) {
     EXPECT_EQ(game[DEMO_AT_HALF_RIGHT], Words(0xED02'0020, 0x004E'03A0));
 }
 
-} // namespace
+} // namespace demo_frame_edits_test

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace demo_frame_scan_test {
 
 TEST(DemoFrameScan, FollowsTheCallAndTheBranchAndFindsBothTransforms) {
     hook_kit::GuestMemory memory;
@@ -85,4 +85,4 @@ TEST(DemoFrameScan, FollowsTheCallAndTheBranchAndFindsBothTransforms) {
     EXPECT_FLOAT_EQ(square.translation[1], -100.0f);
 }
 
-} // namespace
+} // namespace demo_frame_scan_test

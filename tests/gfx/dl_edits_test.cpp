@@ -22,7 +22,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace dl_edits_test {
 
 using dl_kit::Assembler;
 
@@ -450,9 +450,9 @@ TEST_F(DlEdits, BorderFillOffOrWithoutMemoryLeavesTheTaskAsItIs) {
     EXPECT_EQ(zanth::dledit::crop_stats().substr(0, 7), "crop=0 ");
 }
 
-} // namespace
+} // namespace dl_edits_test
 
-namespace {
+namespace dl_edits_test {
 
 long long fog_field(const char* key) {
     return fields(zanth::dledit::fog_stats()).at(key);
@@ -534,9 +534,9 @@ TEST(FogValue, ProjectionRatiosAndTheSoftValue) {
     EXPECT_EQ(zanth::dledit::soft_fog_value(2.0, 0.01), zanth::dledit::soft_fog_value(2.0, 0.505));
 }
 
-} // namespace
+} // namespace dl_edits_test
 
-namespace {
+namespace dl_edits_test {
 
 TEST_F(DlEdits, EdgeFixSkipsListsPastTheConsoleRamAndScissorsWithNoArea) {
     // The kit's guard page would fault on any read of such a list.
@@ -557,4 +557,4 @@ TEST_F(DlEdits, EdgeFixSkipsListsPastTheConsoleRamAndScissorsWithNoArea) {
     EXPECT_EQ(edge_stats(), before);
 }
 
-} // namespace
+} // namespace dl_edits_test

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
+namespace dl_walk_test {
 
 using dl_kit::Assembler;
 using zanth::dledit::DlCommand;
@@ -83,4 +83,4 @@ TEST_F(DlWalkTest, BoundsEndLoopingAndOutOfRangeLists) {
     EXPECT_FALSE(walk.next(command));
 }
 
-} // namespace
+} // namespace dl_walk_test

@@ -7,7 +7,7 @@
 
 #include <mutex>
 
-namespace {
+namespace draw_distance_factors_test {
 
 namespace dd = zanth::drawdist;
 
@@ -110,4 +110,4 @@ TEST(DrawDistanceFactors, HooksAreTimedWhileAFrameTimeRecordingRuns) {
     recording = false;
 }
 
-} // namespace
+} // namespace draw_distance_factors_test

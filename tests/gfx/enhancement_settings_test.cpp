@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace {
+namespace enhancement_settings_test {
 
 std::string set_mode_output(const char* text) {
     testing::internal::CaptureStdout();
@@ -79,4 +79,4 @@ TEST(DisplayListEdits, BorderFillChangesAreLoggedWhenVerbose) {
     EXPECT_TRUE(zanth::dledit::border_is_fill());
 }
 
-} // namespace
+} // namespace enhancement_settings_test

@@ -7,7 +7,7 @@
 
 #include <fstream>
 
-namespace {
+namespace graphics_file_test {
 
 namespace fs = std::filesystem;
 namespace gfxopts = zanth::gfxopts;
@@ -205,4 +205,4 @@ TEST_F(GraphicsFile, FailedSaveKeepsTheOldFile) {
     EXPECT_EQ(read_whole(file_), "cfg_rev=3\nmsaa=2\n");
 }
 
-} // namespace
+} // namespace graphics_file_test

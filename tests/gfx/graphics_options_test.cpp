@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace graphics_options_test {
 
 namespace gfxopts = zanth::gfxopts;
 using gfxopts::apply_option;
@@ -148,4 +148,4 @@ TEST_F(GraphicsOptions, PresetNames) {
     EXPECT_EQ(gfxopts::current_preset_name(), "enhanced");
 }
 
-} // namespace
+} // namespace graphics_options_test

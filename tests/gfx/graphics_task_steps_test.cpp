@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace graphics_task_steps_test {
 
 std::string hex(std::uint64_t value) {
     char text[24];
@@ -94,4 +94,4 @@ TEST(GraphicsTaskSteps, RunInTheirOrderWithTheTasksAddressesAndNumber) {
     }
 }
 
-} // namespace
+} // namespace graphics_task_steps_test

@@ -30,7 +30,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace {
+namespace hfr_console_test {
 
 namespace ids = zanth::ids;
 namespace hfr = zanth::hfr;
@@ -352,4 +352,4 @@ TEST_F(ConsoleWords, RendererWordsReachTheApplicationsQueuesAndSwitches) {
     zanth::gfx::current_application.store(nullptr);
 }
 
-} // namespace
+} // namespace hfr_console_test

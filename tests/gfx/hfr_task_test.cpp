@@ -28,7 +28,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace hfr_task_test {
 
 using zanth::hfr::Matrix;
 namespace hfr = zanth::hfr;
@@ -457,4 +457,4 @@ TEST_F(HfrTask, TheRenderersWalkMeetsTheModelviewCommandsWhereTheScanDid) {
     EXPECT_GE(modelview_group(), 256u) << "the last tag was a matched id";
 }
 
-} // namespace
+} // namespace hfr_task_test

@@ -13,7 +13,7 @@
 
 #include <vector>
 
-namespace {
+namespace hud_anchoring_test {
 
 using renderer_kit::rect_words;
 namespace hud = zanth::hud;
@@ -263,4 +263,4 @@ TEST(HudScan, StopsAtTheDepthLimitAndAtAWideTextureRectangle) {
     EXPECT_TRUE(hud::scan_task(memory.rdram(), list_at, nullptr, two_views));
 }
 
-} // namespace
+} // namespace hud_anchoring_test

@@ -24,7 +24,7 @@
 #include <sstream>
 #include <string>
 
-namespace {
+namespace ids_match_test {
 
 using zanth::ids::TaskScan;
 using zanth::ids::Track;
@@ -668,4 +668,4 @@ TEST_F(IdsTask, WithoutIdsOrInterpolatedFramesOnlyTheRingIsFed) {
     }
 }
 
-} // namespace
+} // namespace ids_match_test

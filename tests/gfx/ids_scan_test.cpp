@@ -20,7 +20,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace ids_scan_test {
 
 using dl_kit::Assembler;
 using zanth::ids::TaskScan;
@@ -469,4 +469,4 @@ TEST_F(IdsScan, TheThirteenthSaveOverwritesTheFirst) {
     }
 }
 
-} // namespace
+} // namespace ids_scan_test

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace {
+namespace lumara_config_test {
 
 using Config = Lumara::UserConfiguration;
 
@@ -175,4 +175,4 @@ TEST(LumaraApi, NumberingAndNames) {
     EXPECT_EQ(zanth::gfx::graphics_api_of_option("Vulkan"), API::Automatic);
 }
 
-} // namespace
+} // namespace lumara_config_test

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-namespace {
+namespace matrix_pools_test {
 
 namespace dd = zanth::drawdist;
 using namespace hook_kit;
@@ -237,4 +237,4 @@ TEST_F(MatrixPools, TheHeapReportSumsTheWatchedAllocations) {
               "biggest 2000000 view_fail 0");
 }
 
-} // namespace
+} // namespace matrix_pools_test

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace present_capture_test {
 
 using zanth::capture::Job;
 using Capture = Lumara::PresentQueue::Capture;
@@ -332,4 +332,4 @@ TEST_F(PresentCaptureTest, AnEdgesRequestCapturesEveryPresentUntilItsReply) {
     EXPECT_EQ(queue_.captureInterval.load(), 5);
 }
 
-} // namespace
+} // namespace present_capture_test

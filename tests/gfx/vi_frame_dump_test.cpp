@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace vi_frame_dump_test {
 
 namespace fs = std::filesystem;
 
@@ -325,4 +325,4 @@ TEST(PngWriter, ClosingTheWritesLetsTheImageInFlightLandWhole) {
     fs::remove_all(folder);
 }
 
-} // namespace
+} // namespace vi_frame_dump_test

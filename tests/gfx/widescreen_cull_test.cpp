@@ -16,7 +16,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace widescreen_cull_test {
 
 using namespace hook_kit;
 
@@ -230,4 +230,4 @@ TEST(ViewHooksDeathTest, AFrustumLogLimitOfZeroSilencesVerbose) {
     unsetenv("ZANTH_FRUSTUM_LOG");
 }
 
-} // namespace
+} // namespace widescreen_cull_test

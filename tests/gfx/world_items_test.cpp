@@ -21,7 +21,7 @@
 #include <mutex>
 #include <string>
 
-namespace {
+namespace world_items_test {
 
 namespace dd = zanth::drawdist;
 namespace zones = zanth::zones;
@@ -256,4 +256,4 @@ TEST_F(WorldItems, GuestMemoryIsTheSameBeforeAndAfterAPass) {
     EXPECT_NE(last_record().text.find("restore_bad=0"), std::string::npos) << last_record().text;
 }
 
-} // namespace
+} // namespace world_items_test

@@ -12,7 +12,7 @@
 #include <map>
 #include <string>
 
-namespace {
+namespace zones_test {
 
 namespace dd = zanth::drawdist;
 namespace zones = zanth::zones;
@@ -333,4 +333,4 @@ TEST_F(Zones, AListOfMoreThan8192ItemsHasNoPerItemEntries) {
     EXPECT_EQ(zones::item_table().count, 9000u);
 }
 
-} // namespace
+} // namespace zones_test

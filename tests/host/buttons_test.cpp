@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace buttons_test {
 
 TEST(Buttons, CombinationTable) {
     struct Row {
@@ -39,4 +39,4 @@ TEST(Buttons, CombinationTable) {
     }
 }
 
-} // namespace
+} // namespace buttons_test

@@ -11,7 +11,7 @@
 
 #include <functional>
 
-namespace {
+namespace command_line_test {
 
 using zanth::LaunchOptions;
 using zanth::StartupValues;
@@ -327,4 +327,4 @@ TEST(CommandLine, PressesReachInputInOrder) {
     EXPECT_NE(outcome.err.find("[zanth] unknown button 1:START\n"), std::string::npos);
 }
 
-} // namespace
+} // namespace command_line_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace decimal_test {
 
 TEST(Decimal, IntegersReadLeniently) {
     const std::pair<const char*, int32_t> rows[] = {
@@ -29,4 +29,4 @@ TEST(Decimal, FractionsReadOnlyDecimalNotation) {
     for (const auto& [text, value] : rows) EXPECT_DOUBLE_EQ(zanth::parse_decimal_double(text), value) << text;
 }
 
-} // namespace
+} // namespace decimal_test

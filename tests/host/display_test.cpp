@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace display_test {
 
 TEST(Display, WindowSizeTable) {
     struct Row {
@@ -36,4 +36,4 @@ TEST(Display, QueriesWithoutAWindow) {
     EXPECT_LE(scale, 10.0f);
 }
 
-} // namespace
+} // namespace display_test

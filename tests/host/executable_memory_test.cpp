@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace {
+namespace executable_memory_test {
 
 using zanth::platform::ExecutableMemory;
 
@@ -45,4 +45,4 @@ TEST(ExecutableMemory, SizesAndOwnership) {
     EXPECT_TRUE(second);
 }
 
-} // namespace
+} // namespace executable_memory_test

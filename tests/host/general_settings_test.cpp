@@ -9,7 +9,7 @@
 #include <functional>
 #include <sstream>
 
-namespace {
+namespace general_settings_test {
 
 namespace fs = std::filesystem;
 using zanth::settings::GeneralValues;
@@ -189,4 +189,4 @@ TEST(GeneralSettings, RefreshRequestIsTakenOnce) {
     EXPECT_STREQ(zanth::settings::expand_text(), "expand");
 }
 
-} // namespace
+} // namespace general_settings_test

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <sys/stat.h>
 
-namespace {
+namespace platform_test {
 
 namespace fs = std::filesystem;
 
@@ -132,4 +132,4 @@ TEST(Platform, ConsoleAndThreads) {
     EXPECT_GE(zanth::platform::hardware_threads(), 1u);
 }
 
-} // namespace
+} // namespace platform_test

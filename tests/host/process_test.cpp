@@ -12,7 +12,7 @@
 #include <sstream>
 #include <unistd.h>
 
-namespace {
+namespace process_test {
 
 namespace fs = std::filesystem;
 using zanth::platform::run_process;
@@ -143,4 +143,4 @@ TEST(WindowsCommandLine, QuotesSoTheRuntimeSplitsBackTheSameWords) {
     EXPECT_EQ(zanth::platform::windows_command_line({"clang", "a b", ""}), "clang \"a b\" \"\"");
 }
 
-} // namespace
+} // namespace process_test

@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-namespace {
+namespace program_test {
 
 namespace fs = std::filesystem;
 using zanth_test::run_program;
@@ -173,4 +173,4 @@ TEST(Program, DumpFolderIsCreated) {
     EXPECT_EQ(blocked.err.rfind("[zanth] cannot create the --dump-dir folder ", 0), 0u) << blocked.err;
 }
 
-} // namespace
+} // namespace program_test

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <unistd.h>
 
-namespace {
+namespace settings_folder_test {
 
 namespace fs = std::filesystem;
 using zanth::platform::SettingsFolderSources;
@@ -116,4 +116,4 @@ TEST(ProgramFolder, HoldsTheRunningTestProgram) {
     EXPECT_EQ(zanth::platform::resources_folder("ignored"), folder / "resources");
 }
 
-} // namespace
+} // namespace settings_folder_test

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace stats_test {
 
 TEST(Stats, RaiseToKeepsTheLargestValueAcrossThreads) {
     zanth::Stats::Counter counter{0};
@@ -21,4 +21,4 @@ TEST(Stats, RaiseToKeepsTheLargestValueAcrossThreads) {
     EXPECT_EQ(counter.load(), 9999u * 4 + 3);
 }
 
-} // namespace
+} // namespace stats_test

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace binding_texts_test {
 
 using zanth::input::Binding;
 namespace type = zanth::input::binding_type;
@@ -115,4 +115,4 @@ TEST(BindingTexts, KeyboardAndControllerListsOfAnInputFollowTheTable) {
     }
 }
 
-} // namespace
+} // namespace binding_texts_test

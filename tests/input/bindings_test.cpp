@@ -7,7 +7,7 @@
 #include <climits>
 #include <string>
 
-namespace {
+namespace bindings_test {
 
 using zanth::input::Binding;
 using zanth::input::BindingTable;
@@ -176,4 +176,4 @@ TEST(Inputs, KeysAndConsoleBitsByIndex) {
     EXPECT_EQ(zanth::input::input_index("a "), std::nullopt);
 }
 
-} // namespace
+} // namespace bindings_test

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace cheats_file_test {
 
 namespace fs = std::filesystem;
 using zanth::cheats::CheatState;
@@ -261,4 +261,4 @@ TEST_F(CheatsFile, ChangesFromTwoThreadsLeaveTheFileOfTheLastOne) {
     EXPECT_EQ(folder_entries(temp_.path()), std::vector<std::string>{"cheats.cfg"});
 }
 
-} // namespace
+} // namespace cheats_file_test

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace cheats_game_test {
 
 using zanth::GameSymbols;
 using zanth::cheats::CheatState;
@@ -208,4 +208,4 @@ TEST_F(CheatsGame, TheProgramsCheatsServeEntry93AndThePerReadWrites) {
     EXPECT_EQ(memory_.word(restart_flag), 1u);
 }
 
-} // namespace
+} // namespace cheats_game_test

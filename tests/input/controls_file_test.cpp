@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace controls_file_test {
 
 namespace fs = std::filesystem;
 using zanth::input::BindingList;
@@ -426,4 +426,4 @@ TEST(ControlsBackup, CopiesTheFileAndKeepsAnOlderBackupUnlessAskedToReplaceIt) {
     EXPECT_EQ(read_whole(backup), "preset = zanth-xbox\n");
 }
 
-} // namespace
+} // namespace controls_file_test

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-namespace {
+namespace controls_reload_test {
 
 namespace fs = std::filesystem;
 using zanth::input::Binding;
@@ -114,4 +114,4 @@ TEST(ControlsReload, TheProgramWritesTheDefaultFileOnAnEmptySettingsFolder) {
                                      "default_controls.cfg"));
 }
 
-} // namespace
+} // namespace controls_reload_test

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace edit_backups_test {
 
 namespace fs = std::filesystem;
 namespace input = zanth::input;
@@ -90,4 +90,4 @@ TEST(EditBackups, WhichEditsCopyTheFile) {
     }
 }
 
-} // namespace
+} // namespace edit_backups_test

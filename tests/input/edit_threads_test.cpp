@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-namespace {
+namespace edit_threads_test {
 
 using edit_test::BindingEdits;
 namespace input = zanth::input;
@@ -46,4 +46,4 @@ TEST_F(EditThreads, MenuRebindsAndConsoleBindsAtOnceLeaveTheFinalTableInTheFile)
     expect_file_holds_memory();
 }
 
-} // namespace
+} // namespace edit_threads_test

@@ -7,7 +7,7 @@
 #include "input/scripted_press.h"
 #include "tests/input/pads_fixture.h"
 
-namespace {
+namespace pad_state_test {
 
 using zanth::input::get_pad_state;
 
@@ -114,4 +114,4 @@ TEST_F(Pads, OnTheNameEntryScreenTheStickPressesTheDpadUntilFiveFramesAfterTheLa
     stats.game_frames.store(1000); // off the screen for the tests that follow
 }
 
-} // namespace
+} // namespace pad_state_test

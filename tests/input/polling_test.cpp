@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace polling_test {
 
 using zanth::input::get_pad_state;
 
@@ -190,4 +190,4 @@ TEST_F(Pads, RumbleIsSentOncePerChangeOfTheGamesRequest) {
     SDL_JoystickDetachVirtual(device);
 }
 
-} // namespace
+} // namespace polling_test

@@ -10,7 +10,7 @@
 
 #include <string>
 
-namespace {
+namespace ports_test {
 
 using testing::HasSubstr;
 using zanth::input::ctl_ports;
@@ -222,4 +222,4 @@ TEST_F(Pads, AMappedJoysticksButtonPressesWhatItsMappingNames) {
     SDL_JoystickDetachVirtual(device);
 }
 
-} // namespace
+} // namespace ports_test

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-namespace {
+namespace presets_test {
 
 using edit_test::BindingEdits;
 namespace fs = std::filesystem;
@@ -134,4 +134,4 @@ TEST_F(BindingPresets, AFailedWriteRepliesSavedZeroAndKeepsTheChangeForTheRun) {
     EXPECT_EQ(file_text(), file_before);
 }
 
-} // namespace
+} // namespace presets_test

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace rebind_test {
 
 using edit_test::BindingEdits;
 using edit_test::logged;
@@ -203,4 +203,4 @@ TEST_F(Rebind, TheBasePresetsTexts) {
     EXPECT_EQ(input::default_binding_texts(6, true), (std::vector<std::string>{"key:I"}));
 }
 
-} // namespace
+} // namespace rebind_test

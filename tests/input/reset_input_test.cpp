@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace reset_input_test {
 
 using edit_test::BindingEdits;
 using edit_test::logged;
@@ -118,4 +118,4 @@ TEST_F(ResetInput, AResetThatChangesNothingStillWritesTheFileAndNoBackup) {
     EXPECT_FALSE(fs::exists(backup()));
 }
 
-} // namespace
+} // namespace reset_input_test

@@ -12,7 +12,7 @@
 #include <random>
 #include <string>
 
-namespace {
+namespace ride_file_test {
 
 namespace ride = zanth::ride;
 
@@ -198,4 +198,4 @@ TEST(RideFile, WrittenReadsComeBackBitForBit) {
     EXPECT_NE(testing::internal::GetCapturedStdout().find("[zanth] ride: can't write "), std::string::npos);
 }
 
-} // namespace
+} // namespace ride_file_test

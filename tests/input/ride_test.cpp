@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace ride_test {
 
 namespace ride = zanth::ride;
 
@@ -346,4 +346,4 @@ TEST_F(RideStep, TheStepBeginHookEndsAnInstalledStepModeRide) {
     EXPECT_EQ(ride::zanth_ride_step_end(nullptr, &ctx), 0);
 }
 
-} // namespace
+} // namespace ride_test

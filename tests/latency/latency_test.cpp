@@ -13,7 +13,7 @@
 #include <map>
 #include <sstream>
 
-namespace {
+namespace latency_test {
 
 using zanth::latency::Image;
 using zanth::latency::Latency;
@@ -247,4 +247,4 @@ TEST_F(LatencyTest, ImageModeLimitIsThreeTimesTheNoiseAboveTheThreshold) {
     expect_settings_restored();
 }
 
-} // namespace
+} // namespace latency_test

@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace {
+namespace application_window_test {
 
 using Lumara::ApplicationWindow;
 
@@ -179,4 +179,4 @@ TEST_F(ApplicationWindowTest, FullscreenIsEnteredOnceAndLeftToTheWindowItWas) {
     EXPECT_EQ(SDL_GetWindowFlags(window.sdlWindow()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
 }
 
-} // namespace
+} // namespace application_window_test

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-namespace {
+namespace configuration_records_test {
 
 // The host fills the core record slot by slot: every register keeps its position.
 TEST(ConfigurationRecords, CoreSlotsKeepTheirPositions) {
@@ -31,4 +31,4 @@ TEST(ConfigurationRecords, EnhancementSwitchesDefaultToSkipBuffering) {
     EXPECT_EQ(offsetof(Lumara::EnhancementConfiguration, fixRectLR), 12u);
 }
 
-} // namespace
+} // namespace configuration_records_test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace device_choice_test {
 
 using API = Lumara::UserConfiguration::GraphicsAPI;
 using Resolve = Lumara::UserConfiguration::HardwareResolve;
@@ -107,4 +107,4 @@ TEST(GraphicsAPICheck, OnlyDirect3DAndVulkanPass) {
     EXPECT_EQ(Lumara::unsupportedGraphicsAPIMessage(API::Automatic), "Unknown Graphics API specified in configuration.\n");
 }
 
-} // namespace
+} // namespace device_choice_test

@@ -8,7 +8,7 @@
 #include <set>
 #include <sstream>
 
-namespace {
+namespace file_system_directory_test {
 
 namespace fs = std::filesystem;
 
@@ -72,4 +72,4 @@ TEST_F(FileSystemDirectoryTest, AMissingRootRaisesOnListing) {
     EXPECT_FALSE(fileSystem.exists("a.png"));
 }
 
-} // namespace
+} // namespace file_system_directory_test

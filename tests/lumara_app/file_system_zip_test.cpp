@@ -9,7 +9,7 @@
 
 #include <set>
 
-namespace {
+namespace file_system_zip_test {
 
 using Lumara::FileSystemZip;
 using zip_test::Bytes;
@@ -163,4 +163,4 @@ TEST_F(FileSystemZipTest, DamagedEntriesFailToLoad) {
     }
 }
 
-} // namespace
+} // namespace file_system_zip_test

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace time_services_test {
 
 TEST(ProfilingTimer, RingWrapsAndAveragesOverEverySlot) {
     Lumara::ProfilingTimer timer(120);
@@ -150,4 +150,4 @@ TEST(Timestamp, ElapsedTimeInThreeUnits) {
     EXPECT_LE(Lumara::Timestamp::now().nanoseconds - Lumara::steadyNanoseconds(), 0);
 }
 
-} // namespace
+} // namespace time_services_test

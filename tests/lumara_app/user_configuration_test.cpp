@@ -10,7 +10,7 @@
 #include <limits>
 #include <sstream>
 
-namespace {
+namespace user_configuration_test {
 
 using Lumara::UserConfiguration;
 using UC = UserConfiguration;
@@ -248,4 +248,4 @@ TEST(UserConfiguration, SampleCountsAndGraphicsApi) {
     EXPECT_TRUE(UC::isGraphicsAPISupported(UC::GraphicsAPI::D3D12));
 }
 
-} // namespace
+} // namespace user_configuration_test

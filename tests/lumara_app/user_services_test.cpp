@@ -15,7 +15,7 @@
 #include <sstream>
 #include <string>
 
-namespace {
+namespace user_services_test {
 
 namespace fs = std::filesystem;
 using zanth_test::FakeDialog;
@@ -123,4 +123,4 @@ TEST(FileDialogs, CancelFailureAndNoProgramGiveAnEmptyPath) {
     EXPECT_FALSE(Lumara::FileDialogs::isOpen());
 }
 
-} // namespace
+} // namespace user_services_test

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace utf16_and_json_test {
 
 using nlohmann::json;
 
@@ -136,4 +136,4 @@ TEST(RendererJsonTest, PresetBaseEnabled) {
     EXPECT_THROW(preset.writeJson(text), json::type_error);
 }
 
-} // namespace
+} // namespace utf16_and_json_test

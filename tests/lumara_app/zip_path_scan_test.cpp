@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace zip_path_scan_test {
 
 using Lumara::scanZipPath;
 
@@ -68,4 +68,4 @@ TEST(ZipPathScan, EqualPathsHashAlikeAndNeighboursApart) {
     EXPECT_NE(scanZipPath("").hash, scanZipPath(std::string_view("\0", 1)).hash);
 }
 
-} // namespace
+} // namespace zip_path_scan_test

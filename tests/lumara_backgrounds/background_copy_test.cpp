@@ -4,7 +4,7 @@
 #include "background_fixture.h"
 
 namespace lumara_test {
-namespace {
+namespace background_copy_test {
 
 using Lumara::gbiBackgroundCopy;
 
@@ -130,5 +130,5 @@ TEST_F(BackgroundTest, CopyRefusesRecordsWithoutExtentOrStripHeight) {
     EXPECT_EQ(run(gbiBackgroundCopy, BG_COPY, rdramSize - 32), std::vector<std::string>{});
 }
 
-} // namespace
+} // namespace background_copy_test
 } // namespace lumara_test

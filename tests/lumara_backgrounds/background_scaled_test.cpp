@@ -4,7 +4,7 @@
 #include "background_fixture.h"
 
 namespace lumara_test {
-namespace {
+namespace background_scaled_test {
 
 using Lumara::gbiBackground1Cycle;
 
@@ -110,5 +110,5 @@ TEST_F(ScaledBackgroundTest, FramesTheScissorHidesDrawNothing) {
     }
 }
 
-} // namespace
+} // namespace background_scaled_test
 } // namespace lumara_test

@@ -6,7 +6,7 @@
 #include "lumara/dl/rsp.h"
 
 namespace lumara_test {
-namespace {
+namespace object_texture_test {
 
 using Lumara::gbiObjectLoadTexture;
 
@@ -92,5 +92,5 @@ TEST_F(ObjectTextureTest, RecordsOfASlotThatDoesNotExistAreRefused) {
     EXPECT_EQ(run(gbiObjectLoadTexture, OBJ_LOADTXTR, rdramSize - 16), std::vector<std::string>{});
 }
 
-} // namespace
+} // namespace object_texture_test
 } // namespace lumara_test

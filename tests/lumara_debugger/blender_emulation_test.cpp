@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace blender_emulation_test {
 
 using Lumara::BlenderEmulation;
 
@@ -108,4 +108,4 @@ TEST(BlenderEmulationTest, InputNames) {
     EXPECT_STREQ(Lumara::blenderBInputName(1), "FRAMEBUFFER_ALPHA");
 }
 
-} // namespace
+} // namespace blender_emulation_test

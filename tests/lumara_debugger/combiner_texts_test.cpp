@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace combiner_texts_test {
 
 using Lumara::alphaCombinerText;
 using Lumara::colorCombinerInputName;
@@ -66,4 +66,4 @@ TEST(CombinerTextsTest, InputNames) {
     EXPECT_EQ(colorCombinerInputName(21), "C_UNKNOWN");
 }
 
-} // namespace
+} // namespace combiner_texts_test

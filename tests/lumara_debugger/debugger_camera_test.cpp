@@ -8,7 +8,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <gtest/gtest.h>
 
-namespace {
+namespace debugger_camera_test {
 
 using Lumara::DebuggerCamera;
 using Lumara::Float4;
@@ -155,4 +155,4 @@ TEST(DebuggerCameraTest, CursorDragPansDolliesAndTurnsOnlyWhileAllowed) {
     EXPECT_EQ(stored.x + stored.y + stored.z + stored.w, 0);
 }
 
-} // namespace
+} // namespace debugger_camera_test

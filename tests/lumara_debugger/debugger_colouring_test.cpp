@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace debugger_colouring_test {
 
 using Lumara::Debugger;
 using Lumara::float4ToRGBA32;
@@ -157,4 +157,4 @@ TEST(DebuggerColouringTest, CountsAndTheViewedImageAddress) {
               0u);
 }
 
-} // namespace
+} // namespace debugger_colouring_test

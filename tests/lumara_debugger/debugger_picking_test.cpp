@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace debugger_picking_test {
 
 using Lumara::Debugger;
 using Lumara::DrawCallIndices;
@@ -133,4 +133,4 @@ TEST(DebuggerPickingTest, FindingACallChecksEveryIndex) {
     }
 }
 
-} // namespace
+} // namespace debugger_picking_test

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace debugger_popup_test {
 
 using Lumara::Debugger;
 using Lumara::DrawCallIndices;
@@ -70,4 +70,4 @@ TEST(DebuggerPopupTest, PickedCallsAreListedHighlightedAndFocused) {
     EXPECT_FALSE(debugger.callHovered);
 }
 
-} // namespace
+} // namespace debugger_popup_test

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace debugger_record_test {
 
 using Lumara::Debugger;
 using Lumara::DrawCallIndices;
@@ -149,9 +149,9 @@ TEST(DebuggerRecordTest, HighlightTintsOnlyAnExistingCall) {
     EXPECT_EQ(frame.call(0, 0, 1).highlightColor, Debugger::highlightColor);
 }
 
-} // namespace
+} // namespace debugger_record_test
 
-namespace {
+namespace debugger_record_test {
 
 TEST(DebuggerWarningsTest, ChoosingAWarningFocusesWhatItNames) {
     zanth::test::DebuggerWorkload frame;
@@ -205,4 +205,4 @@ TEST(DebuggerWarningsTest, ChoosingAWarningFocusesWhatItNames) {
     EXPECT_EQ(debugger.focusTile, -1);
 }
 
-} // namespace
+} // namespace debugger_record_test

@@ -21,7 +21,7 @@
 #include <optional>
 #include <sstream>
 
-namespace {
+namespace debugger_window_test {
 
 using Lumara::Debugger;
 using Lumara::Projection;
@@ -251,4 +251,4 @@ TEST_F(DebuggerWindow, DrawCallButtonsPromoteAndDumpShaders) {
     EXPECT_FALSE(std::filesystem::exists(folder / "second.hlsl"));
 }
 
-} // namespace
+} // namespace debugger_window_test

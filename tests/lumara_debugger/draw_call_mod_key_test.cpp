@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace draw_call_mod_key_test {
 
 TEST(DrawCallModKeyTest, TileHashesByPositionAndTheModeWords) {
     zanth::test::DebuggerWorkload frame;
@@ -45,4 +45,4 @@ TEST(DrawCallModKeyTest, TileHashesByPositionAndTheModeWords) {
               (std::array<uint64_t, 8>{109, 110, 111, 0, 0, 0, 0, 0}));
 }
 
-} // namespace
+} // namespace draw_call_mod_key_test

@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace {
+namespace draw_call_texts_test {
 
 using Lumara::TextLine;
 
@@ -134,9 +134,9 @@ TEST(DrawCallTextsTest, OtherModeHighAndGeometryMode) {
                                                "Shading: 1", "Shading smooth: 1"}));
 }
 
-} // namespace
+} // namespace draw_call_texts_test
 
-namespace {
+namespace draw_call_texts_test {
 
 TEST(DrawCallTextsTest, VideoInterfaceRegisterLines) {
     Lumara::VI vi;
@@ -174,9 +174,9 @@ TEST(DrawCallTextsTest, VideoInterfaceRegisterLines) {
     EXPECT_TRUE(has({1, "V Sync Width: 14", ""}));
 }
 
-} // namespace
+} // namespace draw_call_texts_test
 
-namespace {
+namespace draw_call_texts_test {
 
 TEST(DrawCallTextsTest, TransformGroupAndViewportRect) {
     Lumara::TransformGroup group;
@@ -213,9 +213,9 @@ TEST(DrawCallTextsTest, TransformGroupAndViewportRect) {
     EXPECT_TRUE(Lumara::viewportRect(w, 1).isEmpty());
 }
 
-} // namespace
+} // namespace draw_call_texts_test
 
-namespace {
+namespace draw_call_texts_test {
 
 std::vector<std::string> texts(const std::vector<TextLine>& lines) {
     std::vector<std::string> result;
@@ -273,9 +273,9 @@ TEST(DrawCallTextsTest, FramebufferOperationLines) {
     EXPECT_EQ(texts(Lumara::framebufferOperationLines(unknown)), (std::vector<std::string>{"Unknown"}));
 }
 
-} // namespace
+} // namespace draw_call_texts_test
 
-namespace {
+namespace draw_call_texts_test {
 
 // One vertex of every per-vertex list, numbered n.
 void addVertex(Lumara::Workload& w, float n) {
@@ -318,4 +318,4 @@ TEST(DrawCallTextsTest, VertexAndTriangleContentsSkipWhatIsNotThere) {
     EXPECT_EQ(raw[1], "#1: POS 3.000 4.000 0.500 1.000 TC 1.000 0.000 COL 0.000 1.000 0.000 1.000");
 }
 
-} // namespace
+} // namespace draw_call_texts_test

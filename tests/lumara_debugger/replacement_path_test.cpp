@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-namespace {
+namespace replacement_path_test {
 
 namespace fs = std::filesystem;
 
@@ -32,4 +32,4 @@ TEST(ReplacementPathTest, RelativeToTheCanonicalPackFolder) {
     }
 }
 
-} // namespace
+} // namespace replacement_path_test

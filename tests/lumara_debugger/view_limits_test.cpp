@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace view_limits_test {
 
 using Lumara::Projection;
 
@@ -42,4 +42,4 @@ TEST(ViewLimitsTest, PairsAndADrawCallBudgetCountedOverThePairs) {
     }
 }
 
-} // namespace
+} // namespace view_limits_test

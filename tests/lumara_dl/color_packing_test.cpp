@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace color_packing_test {
 
 using Lumara::Float4;
 
@@ -92,4 +92,4 @@ TEST(DrawAttributeNames, NamedNumbersAndUnknownOnes) {
     EXPECT_EQ(set.value, 0x08000001u);
 }
 
-} // namespace
+} // namespace color_packing_test

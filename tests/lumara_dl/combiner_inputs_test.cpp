@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace combiner_inputs_test {
 
 // A combine value with one raw field set: word 0 or 1, lowest bit, value.
 uint64_t field(uint32_t word, uint32_t low, uint64_t value) {
@@ -73,4 +73,4 @@ TEST(CombinerInputs, TileCountFollowsTheTexelsUsed) {
     EXPECT_FALSE(Lumara::combinerUsesTexel(field(0, 5, 2), oneCycle, 0, true));
 }
 
-} // namespace
+} // namespace combiner_inputs_test

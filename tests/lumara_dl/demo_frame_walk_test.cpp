@@ -14,7 +14,7 @@ namespace lumara_test {
 Lumara::GBIDatabase demo_signatures();
 } // namespace lumara_test
 
-namespace {
+namespace demo_frame_walk_test {
 
 const Lumara::GBIDatabase& demoDatabase() {
     static const Lumara::GBIDatabase database = lumara_test::demo_signatures();
@@ -336,4 +336,4 @@ TEST_F(DemoFrameWalk, TwoDimensionalPartDrawsItsBackgroundsAndLoadsItsObjectText
     EXPECT_EQ(w.rectPositions[1], 1.0f);
 }
 
-} // namespace
+} // namespace demo_frame_walk_test

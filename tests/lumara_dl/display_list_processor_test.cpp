@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace display_list_processor_test {
 
 using namespace lumara_test;
 using Lumara::DisplayList;
@@ -82,7 +82,7 @@ TEST_F(DisplayListProcessorTest, LoadUCodeFlushesSwitchesEncodingsAndBack) {
     state.rsp->clipRatios = {};
     // The same microcode first: a flush and the LOAD_UCODE hook, no identification.
     write(0x100, {{RDPHALF_1, F3DEX2Data}, {LOAD_UCODE, F3DEX2Text}, {RDPHALF_1, F3DEXData}, {LOAD_UCODE, F3DEXText},
-                  {F3DEX_RDPHALF_1, F3DEX2Data}, {F3DEX_LOAD_UCODE, F3DEX2Text}, {ENDDL, 0}});
+                  {F3DEX_RDPHALF_1_WORD, F3DEX2Data}, {F3DEX_LOAD_UCODE_WORD, F3DEX2Text}, {ENDDL, 0}});
     processor.gbiManager.identified = nullptr;
     // Stop after the first LOAD_UCODE to look at the state between.
     write(0x200, {{RDPHALF_1, F3DEX2Data}, {LOAD_UCODE, F3DEX2Text}, {ENDDL, 0}});
@@ -102,7 +102,7 @@ TEST_F(DisplayListProcessorTest, LoadUCodeFlushesSwitchesEncodingsAndBack) {
 }
 
 TEST_F(DisplayListProcessorTest, OlderEncodingEndsWithItsOwnEndDL) {
-    write(0x100, {{RDPHALF_1, F3DEXData}, {LOAD_UCODE, F3DEXText}, {ENDDL, 0}, {F3DEX_ENDDL, 0}, {ENDDL, 0}});
+    write(0x100, {{RDPHALF_1, F3DEXData}, {LOAD_UCODE, F3DEXText}, {ENDDL, 0}, {F3DEX_ENDDL_WORD, 0}, {ENDDL, 0}});
     runTask(0x100);
     // 0xDF means nothing to the older encoding; its ENDDL is 0xB8.
     EXPECT_EQ(visitedAddresses(), (std::vector<uint32_t>{0x100, 0x108, 0x110, 0x118}));
@@ -223,4 +223,4 @@ TEST_F(DisplayListProcessorTest, RawCommandCutOverThreeRangesRunsOnceWhole) {
     EXPECT_EQ(state.rdp->rawCommandTable, raw);
 }
 
-} // namespace
+} // namespace display_list_processor_test

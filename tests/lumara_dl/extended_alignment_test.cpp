@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace extended_alignment_test {
 
 using Lumara::ExtendedAlignment;
 using Lumara::FixedRect;
@@ -62,4 +62,4 @@ TEST(ExtendedAlignment, RawCommandLengths) {
     }
 }
 
-} // namespace
+} // namespace extended_alignment_test

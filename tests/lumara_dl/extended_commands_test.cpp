@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-namespace {
+namespace extended_commands_test {
 
 using namespace lumara_test;
 using Lumara::DisplayList;
@@ -272,4 +272,4 @@ TEST_F(ExtendedCommandsTest, FullSyncSwitchesTheSetOffAndRestoresTheFrameSetting
     EXPECT_EQ(state.texcoordWrap.t, Lumara::State::defaultWrapPeriod);
 }
 
-} // namespace
+} // namespace extended_commands_test

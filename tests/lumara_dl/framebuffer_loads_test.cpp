@@ -5,7 +5,7 @@
 
 #include "lumara/dl/draw_attribute_names.h"
 
-namespace {
+namespace framebuffer_loads_test {
 
 using lumara_test::StateTest;
 using Lumara::FixedRect;
@@ -158,4 +158,4 @@ TEST_F(FramebufferLoads, BackgroundOverAFramebufferIsATileOfIt) {
     EXPECT_FALSE(rdp().backgroundFramebufferTile(7, 0, 0, 319 << 2, 7 << 2, &tile)) << "without GPU copies";
 }
 
-} // namespace
+} // namespace framebuffer_loads_test

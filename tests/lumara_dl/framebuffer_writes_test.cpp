@@ -8,7 +8,7 @@
 #include "tests/support/recording_device.h"
 
 namespace lumara_test {
-namespace {
+namespace framebuffer_writes_test {
 
 class FramebufferWritesTest : public StateTest {
 protected:
@@ -72,5 +72,5 @@ TEST_F(FramebufferWritesTest, AFramebufferTheCPURewroteIsDroppedAndHandedToTheNe
     EXPECT_FALSE(state.hasPendingFramebufferOperations());
 }
 
-} // namespace
+} // namespace framebuffer_writes_test
 } // namespace lumara_test

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace full_sync_test {
 
 using lumara_test::StateTest;
 using Lumara::DrawCall;
@@ -572,4 +572,4 @@ TEST_F(FullSyncUploadTest, DrawDataIsUploadedOnceForTheFrame) {
     EXPECT_TRUE(device.journal.faults().empty());
 }
 
-} // namespace
+} // namespace full_sync_test

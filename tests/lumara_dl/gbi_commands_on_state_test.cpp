@@ -8,7 +8,7 @@
 #include <cstring>
 
 namespace lumara_test {
-namespace {
+namespace gbi_commands_on_state_test {
 
 class GBICommandsOnState : public StateTest {
 protected:
@@ -64,5 +64,5 @@ TEST_F(GBICommandsOnState, OtherModeFieldsPastTheWordAreCutAtItsEnd) {
     EXPECT_EQ(state.rsp->otherModeStack[0].low, 0x0001FFFFu) << "a shift past bit 31 clears nothing";
 }
 
-} // namespace
+} // namespace gbi_commands_on_state_test
 } // namespace lumara_test

@@ -16,7 +16,7 @@ Lumara::GBIDatabase gbi_fixture_signatures();
 Lumara::GBIDatabase gbi_fixture_probe();
 } // namespace lumara_test
 
-namespace {
+namespace gbi_identification_test {
 
 using Lumara::GBI;
 using Lumara::GBIManager;
@@ -223,4 +223,4 @@ TEST(GBIDatabase, KnowsEveryBuildOfTheSignatureFiles) {
     EXPECT_EQ(Lumara::findGBIDescription("No such build"), nullptr);
 }
 
-} // namespace
+} // namespace gbi_identification_test

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace {
+namespace matrix_math_test {
 
 using Lumara::DecomposedMatrix;
 using Lumara::Float4;
@@ -263,4 +263,4 @@ TEST(MatrixMath, RandomFloatAndBarycentrics) {
         3.0f);
 }
 
-} // namespace
+} // namespace matrix_math_test

@@ -5,7 +5,7 @@
 
 #include <array>
 
-namespace {
+namespace raw_triangle_test {
 
 using namespace lumara_test;
 using Lumara::DisplayList;
@@ -95,4 +95,4 @@ TEST_F(RawTriangleTest, PerspectiveDividesTexelsByW) {
     EXPECT_FLOAT_EQ(workload().rectPositions[positionsBefore + 4], 20.0f);
 }
 
-} // namespace
+} // namespace raw_triangle_test

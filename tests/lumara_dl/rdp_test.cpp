@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-namespace {
+namespace rdp_test {
 
 using lumara_test::StateTest;
 using Lumara::DrawAttributes;
@@ -299,4 +299,4 @@ TEST_F(RDPTest, ConstructionAndResetValues) {
     EXPECT_EQ(rdp().rectAlignment, Lumara::ExtendedAlignment{});
 }
 
-} // namespace
+} // namespace rdp_test

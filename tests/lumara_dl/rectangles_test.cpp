@@ -5,7 +5,7 @@
 
 #include "lumara/dl/draw_attribute_names.h"
 
-namespace {
+namespace rectangles_test {
 
 using Lumara::FixedRect;
 using lumara_test::StateTest;
@@ -161,4 +161,4 @@ TEST_F(RectangleTest, RawTrianglesGoIntoATriangleProjection) {
     EXPECT_EQ(pair.colorArea, FixedRect(0, 0, 80, 120));
 }
 
-} // namespace
+} // namespace rectangles_test

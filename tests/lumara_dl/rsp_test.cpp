@@ -10,7 +10,7 @@
 #include <cstring>
 #include <functional>
 
-namespace {
+namespace rsp_test {
 
 using lumara_test::StateTest;
 using Lumara::Matrix4;
@@ -416,4 +416,4 @@ TEST_F(RSPTest, MatrixGroupTagsPushPopAndEditByAddress) {
     EXPECT_EQ(rsp().modelViewGroupStack[1].id, 42u); // the stacks stay as they were
 }
 
-} // namespace
+} // namespace rsp_test

@@ -19,7 +19,7 @@
 #include <fstream>
 #include <vector>
 
-namespace {
+namespace screen_update_test {
 
 using Lumara::VI;
 
@@ -233,8 +233,6 @@ TEST_F(ScreenUpdateTest, OnlyAShownFramebufferOfTheScreensShapeIsUploadedWhenIts
     presents.operationsPool() = Lumara::ScratchTexturePool();
 }
 
-} // namespace
-
 // The debugger as the state sees it: paused or not, counting the snapshots it hands over.
 class ScriptedDebugger : public Lumara::DebuggerSnapshot {
 public:
@@ -314,3 +312,5 @@ TEST_F(PausedScreenUpdateTest, APausedUpdateDrawsTheLastFrameAgainWithTheDebugge
     EXPECT_EQ(drawnOn.size(), 2u);
     EXPECT_FALSE(state.lastVI.differs(shown(3)));
 }
+
+} // namespace screen_update_test

@@ -5,7 +5,7 @@
 
 #include "lumara/dl/draw_attribute_names.h"
 
-namespace {
+namespace state_test {
 
 using lumara_test::StateTest;
 using Lumara::DrawCall;
@@ -351,4 +351,4 @@ TEST_F(StateTest, AnEmptyClosedPairReusedForTheNextImagesIsOpenAgain) {
     EXPECT_EQ(workload().closedPairCount, 1u);
 }
 
-} // namespace
+} // namespace state_test

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace string_pairs_test {
 
 TEST(StringPairs, FiltersAreWideAndPairsAreCopies) {
     const Lumara::FileDialogFilter filter("Textures (\xC3\xA9t\xC3\xA9)", "png,dds");
@@ -21,4 +21,4 @@ TEST(StringPairs, FiltersAreWideAndPairsAreCopies) {
     EXPECT_EQ(pair.text, "path");
 }
 
-} // namespace
+} // namespace string_pairs_test

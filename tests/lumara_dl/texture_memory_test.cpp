@@ -10,7 +10,7 @@
 #include <fstream>
 #include <vector>
 
-namespace {
+namespace texture_memory_test {
 
 using Lumara::TextureImage;
 using Lumara::TileDescriptor;
@@ -223,4 +223,4 @@ TEST(TextureMemory, BackgroundHashIsXXH3OfTheConsoleOrderBytes) {
     EXPECT_FALSE(Lumara::backgroundTextureHash({0, 0, 2, 16}, {2, 8, 0, 4, 0, 2, 0, 0, 0}, rdram.view()));
 }
 
-} // namespace
+} // namespace texture_memory_test

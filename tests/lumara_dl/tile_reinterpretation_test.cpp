@@ -5,7 +5,7 @@
 
 #include <vector>
 
-namespace {
+namespace tile_reinterpretation_test {
 
 using Lumara::FixedRect;
 using Lumara::FramebufferOperation;
@@ -129,4 +129,4 @@ TEST_F(TileReinterpretation, WithoutTheLeftEdgeSettingOrWholePowerOfTwoStepsTheR
     EXPECT_EQ(operations[2].reinterpretTile.texelShift[0], 0u);
 }
 
-} // namespace
+} // namespace tile_reinterpretation_test

@@ -9,7 +9,7 @@
 #include <array>
 #include <vector>
 
-namespace {
+namespace tile_textures_test {
 
 using Lumara::DrawCallTile;
 
@@ -66,4 +66,4 @@ TEST(TileTextures, EachTileIsNamedByTheHashItsKindCallsFor) {
     EXPECT_EQ(cache.requests[2].tlut, 0u);
 }
 
-} // namespace
+} // namespace tile_textures_test

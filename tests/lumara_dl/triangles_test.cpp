@@ -5,7 +5,7 @@
 #include "lumara/dl/draw_attribute_names.h"
 #include "tests/lumara_dl/microcode_settings.h"
 
-namespace {
+namespace triangles_test {
 
 using Lumara::FixedRect;
 using Lumara::Matrix4;
@@ -204,4 +204,4 @@ TEST_F(TriangleTest, BranchesTestTheVertexDepthAndW) {
     EXPECT_EQ(cursor, target);
 }
 
-} // namespace
+} // namespace triangles_test

@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-namespace {
+namespace vertices_test {
 
 using Lumara::Matrix4;
 using lumara_test::GeometryTest;
@@ -250,4 +250,4 @@ TEST_F(VertexTest, OverridesReplacePositionsByTheVertexsPlaceInItsArray) {
     EXPECT_EQ(w.positions[3], 4.0f);
 }
 
-} // namespace
+} // namespace vertices_test

@@ -13,7 +13,7 @@
 #include <numeric>
 #include <thread>
 
-namespace {
+namespace buffer_uploader_test {
 
 using ferrin_recording::RecordedCommand;
 using ferrin_recording::RecordingBuffer;
@@ -309,4 +309,4 @@ TEST(BufferUploader, CallersOnTwoThreadsUploadIndependently) {
     EXPECT_TRUE(device.journal.faults().empty());
 }
 
-} // namespace
+} // namespace buffer_uploader_test

@@ -11,7 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace {
+namespace current_thread_test {
 
 // The calling thread's name as the system's task list shows it.
 std::string taskName() {
@@ -88,4 +88,4 @@ TEST(CurrentThread, SleepLastsAtLeastItsTime) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20));
 }
 
-} // namespace
+} // namespace current_thread_test

@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-namespace {
+namespace draw_call_groups_test {
 
 using Lumara::DrawCallGroupSet;
 using Lumara::Matrix4;
@@ -197,4 +197,4 @@ TEST(DrawCallGroupLights, PerspectiveProjectionsGetTheWorkloadsLightsOnceHowever
     EXPECT_EQ(workloads->at(0).framebufferPairs[0].projections[0].lightCount, 1u);
 }
 
-} // namespace
+} // namespace draw_call_groups_test

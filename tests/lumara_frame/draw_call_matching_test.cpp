@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace draw_call_matching_test {
 
 using Lumara::DrawCall;
 using Lumara::DrawCallGroupSet;
@@ -377,4 +377,4 @@ TEST(DrawCallMatching, KeyValueFields) {
     EXPECT_EQ(Lumara::DrawCallKeyValue::make(1024, 1u << 20, false, false, false).bits, 0u);
 }
 
-} // namespace
+} // namespace draw_call_matching_test

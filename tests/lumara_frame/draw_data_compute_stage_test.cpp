@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace draw_data_compute_stage_test {
 
 using ferrin_recording::RecordedCommand;
 using ferrin_recording::RecordingCommandList;
@@ -128,4 +128,4 @@ TEST_F(DrawDataComputeStageTest, VerticesPastWhatTheOutputsHoldAreLeftOut) {
     EXPECT_EQ(frame_.outputBuffers[Workload::ScreenPositions].written, 256u);
 }
 
-} // namespace
+} // namespace draw_data_compute_stage_test

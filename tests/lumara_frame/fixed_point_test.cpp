@@ -8,7 +8,7 @@
 #include <cstring>
 #include <limits>
 
-namespace {
+namespace fixed_point_test {
 
 using Lumara::FixedRect;
 
@@ -162,4 +162,4 @@ TEST(FixedMatrix, PatchesOneHalfAndKeepsTheOther) {
     EXPECT_EQ(Lumara::setMatrixInteger(matrix, 3, 2, 2), 2.0f);
 }
 
-} // namespace
+} // namespace fixed_point_test

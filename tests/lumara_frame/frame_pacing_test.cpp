@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace {
+namespace frame_pacing_test {
 
 using Lumara::FramePacing;
 using Lumara::FramePlan;
@@ -141,4 +141,4 @@ TEST(FramePacing, DroppedAndAbandonedFramesConsumeTheirTicks) {
     EXPECT_EQ(pacing.plan(60, 20, true).frames, 3u);
 }
 
-} // namespace
+} // namespace frame_pacing_test

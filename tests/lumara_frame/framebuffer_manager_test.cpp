@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace framebuffer_manager_test {
 
 using Lumara::Framebuffer;
 using Lumara::FramebufferManager;
@@ -304,4 +304,4 @@ TEST(FramebufferManager, GPUCopiesOfFramebuffersUnusedLongestAreFreedOverBudget)
     worker.commandList->end();
 }
 
-} // namespace
+} // namespace framebuffer_manager_test

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace {
+namespace framebuffer_pair_test {
 
 using Lumara::DrawCall;
 using Lumara::FixedRect;
@@ -199,4 +199,4 @@ TEST(Projection, LightsGrowZeroFilledAndResetKeepsStorage) {
     EXPECT_EQ(projection.lights.size(), 2u);
 }
 
-} // namespace
+} // namespace framebuffer_pair_test

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace framebuffer_ram_copy_test {
 
 using Lumara::RAMSnapshotStore;
 
@@ -85,4 +85,4 @@ TEST(RAMSnapshotStore, FindsTheLastSnapshotNotAfterTheIndex) {
     EXPECT_FALSE(store.find(5, address).has_value());
 }
 
-} // namespace
+} // namespace framebuffer_ram_copy_test

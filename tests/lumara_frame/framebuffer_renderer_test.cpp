@@ -24,7 +24,7 @@
 #include <cstring>
 #include <map>
 
-namespace {
+namespace framebuffer_renderer_test {
 
 using ferrin_recording::RecordedCommand;
 using ferrin_recording::RecordingCommandList;
@@ -584,4 +584,4 @@ TEST_F(SplitScreenTest, TheDebugVariablePrintsOneLinePerViewInTheGivenFormat) {
     EXPECT_EQ(count, 2) << output;
 }
 
-} // namespace
+} // namespace framebuffer_renderer_test

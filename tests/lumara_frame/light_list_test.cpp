@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace {
+namespace light_list_test {
 
 using Lumara::LightList;
 
@@ -84,4 +84,4 @@ TEST(LightList, LightWithoutDirectionHasNoPlace) {
     for (int c = 0; c < 3; c++) EXPECT_EQ(picked.position[c], 0.0f) << "not NaN";
 }
 
-} // namespace
+} // namespace light_list_test

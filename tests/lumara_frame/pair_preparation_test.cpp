@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace pair_preparation_test {
 
 using Lumara::FrameParameters;
 using Lumara::PairScale;
@@ -107,4 +107,4 @@ TEST(PairPreparation, ADrawingPairGetsItsFramebuffersAndTargetsAtItsScale) {
     EXPECT_EQ(prepared.depthTarget->resolutionScale[0], 1.0f);
 }
 
-} // namespace
+} // namespace pair_preparation_test

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace pair_recording_rules_test {
 
 using Lumara::BothHalves;
 using Lumara::FixedRect;
@@ -153,4 +153,4 @@ TEST(PairRecordingRules, PostBlendNoiseFlags) {
     EXPECT_EQ(Lumara::postBlendNoiseFlags(0, noiseDither, false, true), 0u);
 }
 
-} // namespace
+} // namespace pair_recording_rules_test

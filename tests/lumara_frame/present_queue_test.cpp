@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace present_queue_test {
 
 using Lumara::PresentQueue;
 using Lumara::RenderTargetKey;
@@ -510,4 +510,4 @@ TEST_F(PresentQueueTest, StoppingReleasesWaitersForPresentIds) {
     EXPECT_EQ(returned, 3);
 }
 
-} // namespace
+} // namespace present_queue_test

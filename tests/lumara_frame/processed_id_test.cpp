@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-namespace {
+namespace processed_id_test {
 
 using Clock = std::chrono::steady_clock;
 
@@ -24,4 +24,4 @@ TEST(ProcessedIdDeadline, ReachedStoppedOrLate) {
     EXPECT_TRUE(id.waitUntil(100, Clock::now())) << "a stopped counter releases every waiter";
 }
 
-} // namespace
+} // namespace processed_id_test

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace render_target_test {
 
 using ferrin_recording::RecordingCommandList;
 using ferrin_recording::RecordingDevice;
@@ -316,4 +316,4 @@ TEST(RenderHooks, SlotsAreEmptyUntilSetAndEmptiedByNull) {
     EXPECT_EQ(Lumara::getRenderHookDraw(), nullptr);
 }
 
-} // namespace
+} // namespace render_target_test

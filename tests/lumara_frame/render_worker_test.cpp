@@ -6,7 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-namespace {
+namespace render_worker_test {
 
 using ferrin_recording::RecordingCommandList;
 using ferrin_recording::RecordingCommandQueue;
@@ -99,4 +99,4 @@ TEST(RenderWorker, AWorkerWithoutACommandListRunsNothing) {
     EXPECT_EQ(counting->waits, 0);
 }
 
-} // namespace
+} // namespace render_worker_test

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace replay_rules_test {
 
 using Lumara::DepthMode;
 
@@ -57,4 +57,4 @@ TEST(ReplayRules, FramebufferParamsGiveTheConsoleResolution) {
     EXPECT_FLOAT_EQ(params.horizontalMisalignment, 0.5f);
 }
 
-} // namespace
+} // namespace replay_rules_test

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace scratch_texture_pool_test {
 
 using ferrin_recording::RecordingDevice;
 using ferrin_recording::RecordingTexture;
@@ -100,4 +100,4 @@ TEST_F(ScratchTexturePoolTest, OnlyStaleFreePairsAreReleasedOldestFirstWhileOver
     EXPECT_EQ(pool_.memoryBytes(), 64u * 64 * 5);
 }
 
-} // namespace
+} // namespace scratch_texture_pool_test

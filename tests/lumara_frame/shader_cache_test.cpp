@@ -16,7 +16,7 @@
 #include <mutex>
 #include <vector>
 
-namespace {
+namespace shader_cache_test {
 
 using Lumara::RasterShader;
 using Lumara::ShaderCache;
@@ -206,4 +206,4 @@ TEST_F(ShaderCacheTest, SetUpCachesBuildFromTheCarriedModules) {
     EXPECT_EQ(recording->createdGraphicsPipelines().size(), 25u);
 }
 
-} // namespace
+} // namespace shader_cache_test

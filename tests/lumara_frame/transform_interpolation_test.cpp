@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-namespace {
+namespace transform_interpolation_test {
 
 using Lumara::Float4;
 using Lumara::Matrix4;
@@ -237,4 +237,4 @@ TEST(TransformInterpolation, GoldenRotationsAndSlerps) {
     }
 }
 
-} // namespace
+} // namespace transform_interpolation_test

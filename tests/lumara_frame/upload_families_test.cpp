@@ -13,7 +13,7 @@
 #include <array>
 #include <cmath>
 
-namespace {
+namespace upload_families_test {
 
 using Lumara::DrawCallGroupSet;
 using Lumara::FixedRect;
@@ -267,4 +267,4 @@ TEST(ViewProjectionFamily, InterpolationAndInspectorCamera) {
     EXPECT_EQ(f.family.uploads()[0].buffers, &f.workloads[0].bufferPairs[UploadFamily::viewProjectionPair]);
 }
 
-} // namespace
+} // namespace upload_families_test

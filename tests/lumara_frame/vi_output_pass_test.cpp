@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace vi_output_pass_test {
 
 using Lumara::VI;
 using Lumara::VIOutputPass;
@@ -89,4 +89,4 @@ TEST(VIOutputPass, TheSwapChainSizesTheFitWithoutATargetSize) {
     EXPECT_FLOAT_EQ(fit.viewport.width, 1440.0f);
 }
 
-} // namespace
+} // namespace vi_output_pass_test

@@ -7,7 +7,7 @@
 
 #include <array>
 
-namespace {
+namespace vi_test {
 
 using Lumara::VI;
 
@@ -120,4 +120,4 @@ TEST(VIHistory, FramerateNeedsThreeEqualIntervals) {
     EXPECT_EQ(history.newest, 1u);
 }
 
-} // namespace
+} // namespace vi_test

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-namespace {
+namespace widescreen_debug_test {
 
 TEST(WidescreenDebug, LineFormat) {
     Lumara::WidescreenDebugLine line;
@@ -49,4 +49,4 @@ TEST(WidescreenDebug, PairCounterCounts) {
     EXPECT_EQ(Lumara::widescreenDebugPairCount(), before + 1);
 }
 
-} // namespace
+} // namespace widescreen_debug_test

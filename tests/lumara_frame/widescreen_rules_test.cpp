@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace widescreen_rules_test {
 
 using Lumara::FixedRect;
 using Lumara::NoOrigin;
@@ -260,4 +260,4 @@ TEST(WidescreenFlags, ReadAsOffUntilTheHostSetsThem) {
     EXPECT_EQ(zanth::widescreen::renderer_counters.bands.load(), 0u);
 }
 
-} // namespace
+} // namespace widescreen_rules_test

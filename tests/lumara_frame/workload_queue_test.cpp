@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace workload_queue_test {
 
 using Lumara::FrameParameters;
 using Lumara::UserConfiguration;
@@ -485,4 +485,4 @@ TEST_F(WorkloadQueueTest, ProducerWorkloadThreadAndPresentSideRunTogether) {
     EXPECT_EQ(noted.back().workloadId, workloads);
 }
 
-} // namespace
+} // namespace workload_queue_test

@@ -3,6 +3,7 @@
 #include "lumara/frame/workload.h"
 
 #include "ferrin/render_flags.h"
+#include "lumara/frame/matrix_math.h"
 #include "tests/support/recording_device.h"
 #include "tests/support/synthetic_workload.h"
 
@@ -12,17 +13,13 @@
 #include <memory>
 #include <set>
 
-namespace {
+namespace workload_test {
 
 using ferrin_recording::RecordingDevice;
 using Lumara::BufferUploader;
 using Lumara::Matrix4;
 using Lumara::Workload;
 namespace BufferFlag = ferrin::RenderBufferFlag;
-
-bool isIdentity(const Matrix4& matrix) {
-    return Lumara::matrixDifference(matrix, Matrix4::identity()) == 0.0f;
-}
 
 TEST(Workload, AResetLeavesTheFirstEntriesAndOneEmptyPair) {
     auto workload = std::make_unique<Workload>();
@@ -47,7 +44,7 @@ TEST(Workload, AResetLeavesTheFirstEntriesAndOneEmptyPair) {
     for (const auto* matrices : {&workload->viewMatrices, &workload->projMatrices,
                                  &workload->viewProjMatrices, &workload->worldTransforms}) {
         ASSERT_EQ(matrices->size(), 1u);
-        EXPECT_TRUE(isIdentity(matrices->front()));
+        EXPECT_TRUE(Lumara::isIdentity(matrices->front()));
     }
     ASSERT_EQ(workload->viewports.size(), 1u);
     EXPECT_EQ(workload->viewports[0].scale[0], 1.0f);
@@ -186,4 +183,4 @@ TEST_F(WorkloadUploads, ARefusedOutputBufferIsAskedForAgain) {
     EXPECT_TRUE(workload->outputBuffers[0].buffer);
 }
 
-} // namespace
+} // namespace workload_test

@@ -4,7 +4,7 @@
 #include "lumara/dl/rsp.h"
 
 namespace lumara_test {
-namespace {
+namespace first_encoding_test {
 
 class FirstEncoding : public GBITableTest {};
 
@@ -207,5 +207,5 @@ TEST_F(FirstEncoding, RDPHalfWordsLandWhereEachBuildPutsThem) {
     }
 }
 
-} // namespace
+} // namespace first_encoding_test
 } // namespace lumara_test

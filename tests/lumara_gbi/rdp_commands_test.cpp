@@ -2,7 +2,7 @@
 #include "gbi_fixture.h"
 
 namespace lumara_test {
-namespace {
+namespace rdp_commands_test {
 
 class RDPCommands : public GBITableTest {};
 
@@ -100,5 +100,5 @@ TEST_F(RDPCommands, RawFormSitsSixtyFourBelowAndCarriesItsOwnCoordinates) {
         EXPECT_EQ(table.handlers[opcode], nullptr) << opcode;
 }
 
-} // namespace
+} // namespace rdp_commands_test
 } // namespace lumara_test

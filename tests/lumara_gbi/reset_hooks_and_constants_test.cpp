@@ -4,7 +4,7 @@
 #include "lumara/dl/rsp.h"
 
 namespace lumara_test {
-namespace {
+namespace reset_hooks_and_constants_test {
 
 class ResetHooksAndConstants : public GBITableTest {};
 
@@ -103,5 +103,5 @@ TEST_F(ResetHooksAndConstants, TwoDimensionalResetsClearTheObjectState) {
     EXPECT_EQ(rsp.objLastLoad, 0x80);
 }
 
-} // namespace
+} // namespace reset_hooks_and_constants_test
 } // namespace lumara_test

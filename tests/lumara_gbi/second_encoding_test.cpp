@@ -4,7 +4,7 @@
 #include "lumara/dl/rsp.h"
 
 namespace lumara_test {
-namespace {
+namespace second_encoding_test {
 
 class SecondEncoding : public GBITableTest {};
 
@@ -153,5 +153,5 @@ TEST_F(SecondEncoding, RDPHalfWordsAtE1AndF1) {
     }
 }
 
-} // namespace
+} // namespace second_encoding_test
 } // namespace lumara_test

@@ -6,7 +6,7 @@
 
 #include <array>
 
-namespace {
+namespace desktop_file_dialog_test {
 
 TEST(DesktopFileDialog, ServesTheEditorsThroughTheDesktopDialog) {
     zanth_test::TempFolder temp;
@@ -20,4 +20,4 @@ TEST(DesktopFileDialog, ServesTheEditorsThroughTheDesktopDialog) {
     EXPECT_EQ(dialog.args(), "--file-selection\n--file-filter=JSON | *.json\n");
 }
 
-} // namespace
+} // namespace desktop_file_dialog_test

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace {
+namespace draw_call_and_material_editor_test {
 
 using zanth::test::ImGuiHarness;
 
@@ -137,4 +137,4 @@ TEST_F(DrawCallEditor, PresetsWithTheSameKeyAreListedAndOneClickAway) {
     EXPECT_FALSE(editor.scrollToSelection) << "the list scrolled to the new selection";
 }
 
-} // namespace
+} // namespace draw_call_and_material_editor_test

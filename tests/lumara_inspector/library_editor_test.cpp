@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <vector>
 
-namespace {
+namespace library_editor_test {
 
 using zanth::test::ImGuiHarness;
 
@@ -175,4 +175,4 @@ TEST_F(LibraryEditor, WithoutADialogTheFileButtonsAreDisabled) {
     EXPECT_EQ(names(), (std::vector<std::string>{"alpha", "beta"}));
 }
 
-} // namespace
+} // namespace library_editor_test

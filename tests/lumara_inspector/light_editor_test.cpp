@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace {
+namespace light_editor_test {
 
 using zanth::test::ImGuiHarness;
 
@@ -171,4 +171,4 @@ TEST_F(LightEditor, DraggingAGizmoHandleMovesTheLightAlongItsAxis) {
     EXPECT_EQ(light.position[2], -100.0f);
 }
 
-} // namespace
+} // namespace light_editor_test

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace property_editor_test {
 
 using zanth::test::ImGuiHarness;
 
@@ -91,4 +91,4 @@ TEST(LightPropertyEditor, SpotMaximumPullsTheFalloffDownWithItAndLimitsHold) {
     EXPECT_EQ(light.description.flickerIntensity, 1.0f);
 }
 
-} // namespace
+} // namespace property_editor_test

@@ -11,7 +11,7 @@
 
 #include <vector>
 
-namespace {
+namespace draw_call_matching_test {
 
 using Lumara::DrawCallKey;
 using Lumara::DrawCallMask;
@@ -266,4 +266,4 @@ TEST(MatchCacheLimits, EmptyLibraryCachesNothingAndAFullCacheIsCleared) {
     EXPECT_EQ(library.keyMaterials.size(), 1u);
 }
 
-} // namespace
+} // namespace draw_call_matching_test

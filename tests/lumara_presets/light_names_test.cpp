@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <string>
 
-namespace {
+namespace light_names_test {
 
 std::map<std::string, Lumara::PresetLightEntry> lightsNamed(std::initializer_list<const char*> names) {
     std::map<std::string, Lumara::PresetLightEntry> lights;
@@ -45,4 +45,4 @@ TEST(NextFreeLightName, Table) {
     EXPECT_EQ(Lumara::nextFreeLightName(many, "lamp"), "lamp_1000");
 }
 
-} // namespace
+} // namespace light_names_test

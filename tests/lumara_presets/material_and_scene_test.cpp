@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace material_and_scene_test {
 
 using Lumara::MaterialAttributes;
 
@@ -73,4 +73,4 @@ TEST(PresetScene, NewPresetValues) {
     for (int i = 0; i < 8; ++i) EXPECT_EQ(scalars[i], expected[i]) << i;
 }
 
-} // namespace
+} // namespace material_and_scene_test

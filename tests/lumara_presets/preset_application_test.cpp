@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace preset_application_test {
 
 using Lumara::LightDescription;
 using Lumara::MaterialAttributes;
@@ -226,4 +226,4 @@ TEST(WorkloadPresetPass, DefaultsMatchesLightsAndTheMaterialArray) {
               (std::vector<float>{10, 1, 0}));
 }
 
-} // namespace
+} // namespace preset_application_test

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace preset_json_test {
 
 using nlohmann::json;
 
@@ -262,4 +262,4 @@ TEST(PresetDrawCallJson, CurrentAndOlderForms) {
     }
 }
 
-} // namespace
+} // namespace preset_json_test

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-namespace {
+namespace preset_library_test {
 
 using nlohmann::json;
 
@@ -244,4 +244,4 @@ TEST(PresetLibrary, RenameKeepsThePresetAndRefusesTakenNames) {
     EXPECT_EQ(library.presetMap.at("c").lightScale, 3.0f);
 }
 
-} // namespace
+} // namespace preset_library_test

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace descriptor_sets_test {
 
 using ferrin::RenderDescriptorRangeType;
 
@@ -151,4 +151,4 @@ TEST_F(DescriptorSets, ASetMadeWithADeviceIsCreatedFromItsDescription) {
     EXPECT_EQ(set.gOutputChangeBoolean, 2u);
 }
 
-} // namespace
+} // namespace descriptor_sets_test

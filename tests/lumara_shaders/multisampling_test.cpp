@@ -5,7 +5,7 @@
 
 #include <vector>
 
-namespace {
+namespace multisampling_test {
 
 using Lumara::Multisampling;
 
@@ -61,4 +61,4 @@ TEST(Multisampling, OneSampleOrAnUnpatternedCountKeepsThePositionsOff) {
     EXPECT_EQ(positions(sixteen), noPositions);
 }
 
-} // namespace
+} // namespace multisampling_test

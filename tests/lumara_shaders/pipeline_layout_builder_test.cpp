@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-namespace {
+namespace pipeline_layout_builder_test {
 
 using ferrin::RenderDescriptorRangeType;
 using Lumara::PipelineLayoutBuilder;
@@ -107,4 +107,4 @@ TEST(PipelineLayoutBuilder, TwoLayoutsFromOneDescriptionAreAlikeAndBeginStartsAf
     EXPECT_EQ(builder.getPipelineLayoutDesc().pushConstantRangesCount, 0u);
 }
 
-} // namespace
+} // namespace pipeline_layout_builder_test

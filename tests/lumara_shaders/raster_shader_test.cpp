@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace raster_shader_test {
 
 using ferrin::RenderBlend;
 using ferrin::RenderComparisonFunction;
@@ -357,4 +357,4 @@ TEST_F(RasterShaderRecording, UbershaderCreatesPipelineZeroFirstThenTheRest) {
     }
 }
 
-} // namespace
+} // namespace raster_shader_test

@@ -6,7 +6,7 @@
 
 #include <stdexcept>
 
-namespace {
+namespace shader_compiler_test {
 
 using Args = std::vector<std::wstring>;
 
@@ -64,4 +64,4 @@ TEST(ShaderCompiler, IsUnavailableOnThisPlatform) {
     EXPECT_FALSE(Lumara::ShaderCompiler().available());
 }
 
-} // namespace
+} // namespace shader_compiler_test

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-namespace {
+namespace shader_description_test {
 
 using Lumara::ShaderDescription;
 
@@ -109,4 +109,4 @@ TEST(ShaderDescription, FlagFieldsDoNotOverlap) {
     EXPECT_EQ(covered, 0xFFFFFFFFu) << "every bit has its field";
 }
 
-} // namespace
+} // namespace shader_description_test

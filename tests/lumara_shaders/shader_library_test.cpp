@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace shader_library_test {
 
 using ferrin::RenderFormat;
 using ferrin::RenderShaderFormat;
@@ -213,4 +213,4 @@ TEST_F(ShaderLibraryRecording, SamplersAreMadeNearestFirstWithTheSharedDescripti
     EXPECT_FALSE(desc.comparisonEnabled);
 }
 
-} // namespace
+} // namespace shader_library_test

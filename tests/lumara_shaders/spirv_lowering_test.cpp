@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace spirv_lowering_test {
 
 using namespace spirv_test;
 
@@ -146,4 +146,4 @@ TEST(SpirvLowering, TheToolFailsOnModulesTheOptimiserCannotTake) {
     }
 }
 
-} // namespace
+} // namespace spirv_lowering_test

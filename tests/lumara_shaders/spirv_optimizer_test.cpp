@@ -7,7 +7,7 @@
 
 #include <thread>
 
-namespace {
+namespace spirv_optimizer_test {
 
 using namespace spirv_test;
 using Lumara::SpirvShader;
@@ -392,4 +392,4 @@ TEST(SpirvOptimizer, LeavesBranchesTooShortForTheirTargetsAlone) {
     }
 }
 
-} // namespace
+} // namespace spirv_optimizer_test

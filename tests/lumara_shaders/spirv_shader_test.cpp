@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace spirv_shader_test {
 
 using namespace spirv_test;
 using Lumara::SpirvShader;
@@ -170,4 +170,4 @@ OpFunctionEnd
     EXPECT_EQ(errors, "SPIR-V Parsing error. Result " + std::to_string(ghost) + " is not valid.\n");
 }
 
-} // namespace
+} // namespace spirv_shader_test

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace dds_header_test {
 
 using Lumara::DDSDescriptor;
 
@@ -293,4 +293,4 @@ TEST(DXGIFormats, RenderFormatsBitsAndBlocks) {
     }
 }
 
-} // namespace
+} // namespace dds_header_test

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace low_mip_cache_records_test {
 
 using ferrin::RenderFormat;
 using Lumara::LowMipRecord;
@@ -158,4 +158,4 @@ TEST(LowMipCacheRecords, ACorruptRecordRefusesTheWholeFile) {
     }
 }
 
-} // namespace
+} // namespace low_mip_cache_records_test

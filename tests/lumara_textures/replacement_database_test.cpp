@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace {
+namespace replacement_database_test {
 
 using Lumara::ReplacementAutoPath;
 using Lumara::ReplacementDatabase;
@@ -289,4 +289,4 @@ TEST(ReplacementDatabaseTest, WildcardsMatchAsPythonsFnmatchcase) {
     EXPECT_FALSE(Lumara::wildcardMatch("*ba", "*a"));
 }
 
-} // namespace
+} // namespace replacement_database_test

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace {
+namespace replacement_editing_test {
 
 namespace fs = std::filesystem;
 
@@ -76,4 +76,4 @@ TEST(ReplacementEditingTest, FailedSavesLeaveTheFilesAsTheyWere) {
     EXPECT_FALSE(fs::exists(folder.path() / "lumara.json.new"));
 }
 
-} // namespace
+} // namespace replacement_editing_test

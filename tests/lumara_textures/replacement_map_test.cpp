@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace {
+namespace replacement_map_test {
 
 using Lumara::ReplacementMap;
 using Lumara::Texture;
@@ -169,4 +169,4 @@ TEST(ReplacementMapTest, PoolBudgetIsTwoThirdsOfVideoMemoryButAtLeast512MiB) {
     EXPECT_EQ(Lumara::replacementPoolBudget(600 * MiB), 536870912u);
 }
 
-} // namespace
+} // namespace replacement_map_test

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace {
+namespace replacement_packs_test {
 
 namespace fs = std::filesystem;
 using Lumara::ReplacementDatabase;
@@ -268,4 +268,4 @@ TEST_F(ReplacementPacksTest, AZipDatabaseDeclaringTooManyBytesIsRefusedBeforeRea
     EXPECT_NE(loaded.messages.find("is not read"), std::string::npos);
 }
 
-} // namespace
+} // namespace replacement_packs_test

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace {
+namespace slot_index_test {
 
 using Lumara::SlotIndex;
 
@@ -63,4 +63,4 @@ TEST(SlotIndex, AnEmptyIndexFindsNothingAndErasesNothing) {
     EXPECT_EQ(index.find(0), SlotIndex::none);
 }
 
-} // namespace
+} // namespace slot_index_test

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace texture_cache_source_test {
 
 using Lumara::Texture;
 
@@ -51,4 +51,4 @@ TEST(TextureCacheSource, TheSnapshotCopiesEverySlotsImagesVersionsAndFreeSlots) 
     EXPECT_EQ(snapshot.slots[b].replacement, nullptr);
 }
 
-} // namespace
+} // namespace texture_cache_source_test

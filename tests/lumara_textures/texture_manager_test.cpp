@@ -19,7 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace texture_manager_test {
 
 using Lumara::LoadOperation;
 using Lumara::TextureManager;
@@ -359,4 +359,4 @@ TEST(TextureDump, BaseNameIsTheHashInSixteenDigitsAndTheVersion) {
     EXPECT_EQ(Lumara::textureDumpBaseName(0xFEDCBA9876543210ull), "fedcba9876543210.v5");
 }
 
-} // namespace
+} // namespace texture_manager_test

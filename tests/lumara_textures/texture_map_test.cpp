@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace texture_map_test {
 
 using Lumara::Texture;
 using Lumara::TextureMap;
@@ -199,4 +199,4 @@ TEST(TextureMap, UsesAtOnceAgreeWithUsesOneByOne) {
     EXPECT_EQ(many.freeSlots, single.freeSlots);
 }
 
-} // namespace
+} // namespace texture_map_test

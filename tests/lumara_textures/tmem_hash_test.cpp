@@ -16,7 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace tmem_hash_test {
 
 using Lumara::TileDescriptor;
 using Tmem = std::array<uint8_t, 4096>;
@@ -154,4 +154,4 @@ TEST(TmemHash, VersionsDifferWhereTheirLayoutsDo) {
     EXPECT_NE(Lumara::hashTMEM(tmem.data(), tile(4, 0, 1, 0, 3), 16, 8, 0x8000, 5), everyColour);
 }
 
-} // namespace
+} // namespace tmem_hash_test

@@ -11,7 +11,7 @@
 #include <random>
 #include <sstream>
 
-namespace {
+namespace bps_patch_test {
 
 using bps_test::BpsWriter;
 using bps_test::Bytes;
@@ -242,4 +242,4 @@ TEST(BpsPatch, Crc32AgreesWithPython) {
     EXPECT_EQ(vexil::mods::crc32(text("123456789")), 0xCBF43926u);
 }
 
-} // namespace
+} // namespace bps_patch_test

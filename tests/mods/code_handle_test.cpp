@@ -17,7 +17,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace code_handle_test {
 
 using vexil::mods::CodeHandleCallbacks;
 using vexil::mods::DynamicLibraryCodeHandle;
@@ -306,4 +306,4 @@ TEST_F(NativeLibraries, NothingIsLoadedFromTheCurrentFolder) {
     std::filesystem::remove_all(current);
 }
 
-} // namespace
+} // namespace code_handle_test

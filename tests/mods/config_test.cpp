@@ -21,7 +21,7 @@
 #include <tuple>
 #include <vector>
 
-namespace {
+namespace config_test {
 
 using vexil::config::Config;
 using vexil::config::ConfigChangeReason;
@@ -423,4 +423,4 @@ TEST(ParseBoolText, OnlyTrueOnAndYes) {
         EXPECT_EQ(vexil::config::parse_bool_text(value), expected) << value;
 }
 
-} // namespace
+} // namespace config_test

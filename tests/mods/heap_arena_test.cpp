@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-namespace {
+namespace heap_arena_test {
 
 namespace L = vexil::mods::heap_layout;
 using vexil::mods::HeapArena;
@@ -276,4 +276,4 @@ TEST(HeapArena, HeadersWrittenOverByModCodeNeverSteerAccessesOutsideTheHeap) {
     }
 }
 
-} // namespace
+} // namespace heap_arena_test

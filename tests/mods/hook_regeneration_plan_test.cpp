@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace hook_regeneration_plan_test {
 
 using mod_test::base_function;
 using vexil::mods::HookRegenerationPlan;
@@ -150,4 +150,4 @@ TEST_F(HookPlan, HooksOnNothingHookableEndTheWalkWithTheirPlace) {
     EXPECT_EQ(missing[0].detail, "Function to be hooked does not exist:section: 0x40 func: 0x8f000008");
 }
 
-} // namespace
+} // namespace hook_regeneration_plan_test

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace hook_regeneration_test {
 
 std::string ran;
 
@@ -73,4 +73,4 @@ TEST(HookRegeneration, OnlySlotsHoldingHooksAreCalledAndEntryComesFirst) {
     }
 }
 
-} // namespace
+} // namespace hook_regeneration_test

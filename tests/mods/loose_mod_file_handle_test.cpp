@@ -9,7 +9,7 @@
 
 #include <optional>
 
-namespace {
+namespace loose_mod_file_handle_test {
 
 using vexil::mods::LooseModFileHandle;
 using vexil::mods::ModOpenError;
@@ -105,4 +105,4 @@ TEST_F(LooseModFileHandleTest, ReadsAndExistence) {
     }
 }
 
-} // namespace
+} // namespace loose_mod_file_handle_test

@@ -30,7 +30,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace mod_code_loading_test {
 
 namespace fs = std::filesystem;
 using vexil::mods::CodeModLoadError;
@@ -808,4 +808,4 @@ TEST_F(LiveMods, AnEventTriggeredByOneTranslatedModReachesTheCallbackOfTheNext) 
     EXPECT_EQ(vexil::guest::read_u32(rdram_, log_address), 0x33u) << "the listener ran once per trigger";
 }
 
-} // namespace
+} // namespace mod_code_loading_test

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace mod_context_test {
 
 using vexil::Version;
 using vexil::mods::Dependency;
@@ -256,4 +256,4 @@ TEST(ModContext, ACallIntoAnAbsentOptionalDependencyEndsTheProgram) {
     vexil::mods::close_mods();
 }
 
-} // namespace
+} // namespace mod_context_test

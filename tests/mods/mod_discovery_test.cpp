@@ -18,7 +18,7 @@
 #include <sstream>
 #include <thread>
 
-namespace {
+namespace mod_discovery_test {
 
 namespace fs = std::filesystem;
 using mod_test::manifest;
@@ -231,4 +231,4 @@ TEST_F(ModDiscovery, ScansQueriesAndTheWritersReadsDoNotRace) {
     vexil::mods::close_mods();
 }
 
-} // namespace
+} // namespace mod_discovery_test

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace mod_errors_test {
 
 using vexil::mods::CodeModLoadError;
 using vexil::mods::ModLoadError;
@@ -114,4 +114,4 @@ TEST(ModErrorTexts, ValuesOutsideTheTables) {
     EXPECT_EQ(vexil::mods::code_mod_load_error_text(static_cast<CodeModLoadError>(24)), "");
 }
 
-} // namespace
+} // namespace mod_errors_test

@@ -24,7 +24,7 @@
 #include <mutex>
 #include <string>
 
-namespace {
+namespace mod_exports_test {
 
 namespace guest = vexil::guest;
 using vexil::config::Config;
@@ -300,4 +300,4 @@ TEST_F(ModExports, TheSaveFileMovesIntoTheModsFolderOnlyForASimpleName) {
     vexil::stop_saves();
 }
 
-} // namespace
+} // namespace mod_exports_test

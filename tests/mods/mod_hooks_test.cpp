@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace mod_hooks_test {
 
 using vexil::mods::FunctionRef;
 
@@ -308,4 +308,4 @@ TEST_F(HooksAndEventsDeathTest, ASlotOrEventPastTheTableEndsTheProcess) {
                 "Event 4294967295 triggered, but only 0 events have been registered!");
 }
 
-} // namespace
+} // namespace mod_hooks_test

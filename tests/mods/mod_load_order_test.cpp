@@ -16,7 +16,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace {
+namespace mod_load_order_test {
 
 namespace fs = std::filesystem;
 using vexil::Version;
@@ -321,4 +321,4 @@ TEST_F(ModConfigWriter, ARealBurstIsWrittenOnceAfterASecondOfQuiet) {
     EXPECT_FALSE(fs::exists(mod_file("M1").string() + ".bak")) << "one write for the burst";
 }
 
-} // namespace
+} // namespace mod_load_order_test

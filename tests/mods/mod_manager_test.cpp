@@ -12,7 +12,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace {
+namespace mod_manager_test {
 
 using vexil::Version;
 using vexil::mods::ModContentType;
@@ -252,4 +252,4 @@ TEST(ModRecord, ExportsAndEventsAreFoundByNameFirstEntryFirst) {
     EXPECT_FALSE(mod.find_event("on_d"));
 }
 
-} // namespace
+} // namespace mod_manager_test

@@ -17,7 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace {
+namespace mod_manifest_test {
 
 using vexil::config::Config;
 using vexil::config::ConfigOptionEnum;
@@ -447,4 +447,4 @@ for name in sys.argv[1:]:
     }
 }
 
-} // namespace
+} // namespace mod_manifest_test

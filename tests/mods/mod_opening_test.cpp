@@ -13,7 +13,7 @@
 
 #include <fstream>
 
-namespace {
+namespace mod_opening_test {
 
 namespace fs = std::filesystem;
 using mod_test::manifest;
@@ -227,4 +227,4 @@ TEST_F(ModOpening, AModInMemoryIsReadFromItsBytes) {
     EXPECT_EQ(manager_.get_mod_id_from_filename(""), "in_memory");
 }
 
-} // namespace
+} // namespace mod_opening_test

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace mod_pack_test {
 
 struct Listed {
     std::uint32_t offset;
@@ -165,4 +165,4 @@ TEST(ModPack, WhatItRefuses) {
     }
 }
 
-} // namespace
+} // namespace mod_pack_test

@@ -19,7 +19,7 @@
 #include <mutex>
 #include <string>
 
-namespace {
+namespace native_mod_test {
 
 using NativeMod = guest_test::GuestMemorySuite;
 
@@ -86,4 +86,4 @@ TEST_F(NativeMod, ItsCodeCallsTheHeapAndItsOptionsThroughItsImports) {
     vexil::mods::close_mods();
 }
 
-} // namespace
+} // namespace native_mod_test

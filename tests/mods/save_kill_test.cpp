@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-namespace {
+namespace save_kill_test {
 
 namespace fs = std::filesystem;
 
@@ -59,4 +59,4 @@ TEST(ModSaveKill, AKillDuringAWriteLeavesEachFileOldOrNewButWhole) {
     }
 }
 
-} // namespace
+} // namespace save_kill_test

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace {
+namespace zip_mod_file_handle_test {
 
 using vexil::mods::ModOpenError;
 using vexil::mods::ZipModFileHandle;
@@ -122,4 +122,4 @@ TEST_F(ZipModFileHandleTest, WhatIsNoArchiveCannotBeOpened) {
     EXPECT_FALSE(missing.file_exists("mod.json"));
 }
 
-} // namespace
+} // namespace zip_mod_file_handle_test

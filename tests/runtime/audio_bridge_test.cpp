@@ -15,7 +15,7 @@
 
 #include <unistd.h>
 
-namespace {
+namespace audio_bridge_test {
 
 struct FakeHost {
     std::uint32_t frames_remaining = 0;
@@ -166,4 +166,4 @@ TEST_F(AudioBridgeTest, AGameBufferTravelsToTheAudioOutput) {
     EXPECT_EQ(bytes.substr(44, 8), std::string("\x34\x12\x78\x56\x34\x12\x79\x56", 8));
 }
 
-} // namespace
+} // namespace audio_bridge_test

@@ -22,7 +22,7 @@
 
 #include <unistd.h>
 
-namespace {
+namespace audio_device_test {
 
 struct ToolRun {
     int status = -1;
@@ -189,4 +189,4 @@ TEST_F(AudioDeviceTest, AHalfVolumeToneReachesTheDeviceAndTheWavFile) {
     }
 }
 
-} // namespace
+} // namespace audio_device_test

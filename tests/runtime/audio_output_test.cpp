@@ -20,7 +20,7 @@
 
 #include <unistd.h>
 
-namespace {
+namespace audio_output_test {
 
 std::int64_t fake_now = 0;
 std::int64_t fake_clock() {
@@ -240,4 +240,4 @@ TEST(AudioStatus, ComparesTheSignExtendedLimitUnsigned) {
     EXPECT_TRUE(zanth::audio::fifo_full(1, 0));
 }
 
-} // namespace
+} // namespace audio_output_test

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace {
+namespace audio_playback_test {
 
 using zanth::audio::PlaybackOptions;
 using zanth::audio::RingState;
@@ -168,4 +168,4 @@ TEST(AudioPlayback, AGapLeavesItsFramesQueuedForLater) {
     EXPECT_EQ(ring.fill, 1000u - 502u);
 }
 
-} // namespace
+} // namespace audio_playback_test

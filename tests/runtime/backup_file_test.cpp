@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-namespace {
+namespace backup_file_test {
 
 namespace fs = std::filesystem;
 
@@ -122,4 +122,4 @@ TEST(BackupFileNames, SuffixesAreAppendedToTheWholeName) {
     EXPECT_EQ(vexil::with_suffix("saves/g.bin", ".bak"), fs::path("saves/g.bin.bak"));
 }
 
-} // namespace
+} // namespace backup_file_test

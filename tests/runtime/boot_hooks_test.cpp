@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace boot_hooks_test {
 
 using vexil::guest::read_u8;
 using vexil::guest::write_u8;
@@ -344,4 +344,4 @@ TEST_F(PiEvents, RawDmaBeforeAnyPiRegistrationPostsNothing) {
         testing::ExitedWithCode(0), "^\\[zanth\\] osPiRawStartDma with no OS_EVENT_PI queue registered\n$");
 }
 
-} // namespace
+} // namespace boot_hooks_test

@@ -10,7 +10,7 @@ std::size_t vexil_context_fr_mode_offset_in_c(void);
 std::size_t vexil_host_table_size_in_c(void);
 }
 
-namespace {
+namespace context_layout_test {
 
 TEST(ContextLayout, CAndCppSeeTheSameRecords) {
     EXPECT_EQ(vexil_context_size_in_c(), 544u);
@@ -29,4 +29,4 @@ TEST(ContextLayout, FloatSlotsExposeTheirLowHalfAsWordAndFloat) {
     EXPECT_EQ(ctx.f_odd[(5 - 1) * 2], 0x1122'3344u);
 }
 
-} // namespace
+} // namespace context_layout_test

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace {
+namespace controller_bridge_test {
 
 using vexil::guest::read_s8;
 using vexil::guest::read_u16;
@@ -320,4 +320,4 @@ TEST_F(ControllerBridgeTest, WithoutTheInputCallbackNoPadIsWritten) {
     EXPECT_EQ(read_u32(rdram, pad_array), 0x1234'5678u);
 }
 
-} // namespace
+} // namespace controller_bridge_test

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace controller_pak_test {
 
 namespace fs = std::filesystem;
 namespace guest = vexil::guest;
@@ -388,4 +388,4 @@ TEST(ControllerPakTable, BindsTheFileSystemCalls) {
     }
 }
 
-} // namespace
+} // namespace controller_pak_test

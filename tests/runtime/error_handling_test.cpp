@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
+namespace error_handling_test {
 
 void announce_exit_handler() {
     std::fputs("an exit handler ran\n", stderr);
@@ -63,4 +63,4 @@ TEST(RuntimeCallbacks, TablesAreCopiedWholeSoLaterChangesToTheRecordDoNotReachTh
     drovik::error_handling::set_callbacks({nullptr});
 }
 
-} // namespace
+} // namespace error_handling_test

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace game_entry_check_test {
 
 constexpr std::uint32_t table = 0x1000;
 constexpr std::uint32_t main_address = 0x8010'0000u;
@@ -167,4 +167,4 @@ TEST_F(GameEntryCheck, TheEntryHookChecksTheActiveEditionsImage) {
         testing::ExitedWithCode(0), "");
 }
 
-} // namespace
+} // namespace game_entry_check_test

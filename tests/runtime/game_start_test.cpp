@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace game_start_test {
 
 TEST(GameStart, InitGameCopiesTheBootCodeAndWritesTheBootWords) {
     std::uint8_t* rdram = guest_test::rdram();
@@ -75,4 +75,4 @@ TEST(GameOption, PrintsTheGameListWhenNoRunnableGameIsNamed) {
         << no_rom;
 }
 
-} // namespace
+} // namespace game_start_test

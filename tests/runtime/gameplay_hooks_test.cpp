@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-namespace {
+namespace gameplay_hooks_test {
 
 using vexil::guest::read_u32;
 using vexil::guest::write_u32;
@@ -152,4 +152,4 @@ TEST_F(GameplayHooks, TheHooksAreBoundInTheHostTable) {
     for (std::size_t entry : {79u, 83u, 91u, 92u}) EXPECT_TRUE(vexil::host_function_bound(entry)) << entry;
 }
 
-} // namespace
+} // namespace gameplay_hooks_test

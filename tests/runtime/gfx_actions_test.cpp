@@ -6,7 +6,7 @@
 #include <thread>
 #include <variant>
 
-namespace {
+namespace gfx_actions_test {
 
 using drovik::events::GfxAction;
 
@@ -37,4 +37,4 @@ TEST(GfxActions, ComeOutInTheOrderPushedWhateverThreadPushedThem) {
     EXPECT_EQ(task, 40);
 }
 
-} // namespace
+} // namespace gfx_actions_test

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace guest_fill_test {
 
 constexpr std::uint64_t untouched_v0 = 0x1234'5678u;
 
@@ -134,4 +134,4 @@ TEST_F(GuestFill, LargeFillsAndCopiesLeaveASpanAndEveryOneCountsItsBytes) {
     EXPECT_EQ(stats.guest_mem_bytes.load(), bytes + 2 * 4095 + 2 * 4096);
 }
 
-} // namespace
+} // namespace guest_fill_test

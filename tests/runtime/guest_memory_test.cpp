@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace {
+namespace guest_memory_test {
 
 class GuestMemory : public ::testing::Test {
 protected:
@@ -86,4 +86,4 @@ TEST_F(GuestMemoryDeathTest, WritesOutsideTheWritableWindowFault) {
     EXPECT_DEATH(vexil::guest::write_u8(rdram, 0x0000'0000u, 1u), "");
 }
 
-} // namespace
+} // namespace guest_memory_test

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace guest_threads_test {
 
 using guest_test::Guest;
 using guest_test::Scenario;
@@ -281,4 +281,4 @@ TEST(GuestThreadsDeathTest, NoThreadLeftToRunEndsTheProcessWithStatus1) {
         "No threads left to run!\n\nExiting with exit status '1'\\. Function drovik::threads::run_next");
 }
 
-} // namespace
+} // namespace guest_threads_test

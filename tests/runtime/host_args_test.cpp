@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <thread>
 
-namespace {
+namespace host_args_test {
 
 TEST(HostArgs, ArgumentsAreTheLowHalvesOfTheirRegistersAndStackWordsFollowSp16) {
     std::uint8_t* rdram = vexil::reserve_guest_memory();
@@ -66,4 +66,4 @@ TEST(ThreadContexts, EachHostThreadStartsWithOneZeroedRecordOfItsOwn) {
     EXPECT_EQ(vexil::thread_contexts().front().r2, 5u);
 }
 
-} // namespace
+} // namespace host_args_test

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-namespace {
+namespace host_table_test {
 
 constexpr std::uint64_t untouched = 0x1234'5678'9ABC'DEF0ull;
 
@@ -238,4 +238,4 @@ TEST(HostTable, EveryStubGivesItsFixedResult) {
     }
 }
 
-} // namespace
+} // namespace host_table_test

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-namespace {
+namespace int64_oracle_test {
 
 std::uint64_t float_bits(float value) {
     return std::bit_cast<std::uint32_t>(value);
@@ -100,4 +100,4 @@ TEST(Int64Helpers, GiveDefinedResultsWhereTheLibraryWouldTrap) {
     EXPECT_EQ(float_to_signed(-1.0e19f), max);
 }
 
-} // namespace
+} // namespace int64_oracle_test

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace message_queue_test {
 
 using guest_test::Guest;
 using guest_test::queue_address;
@@ -180,4 +180,4 @@ TEST_F(MessageQueues, EventPostersSendTheRegisteredMessageAndSkipUnregisteredEve
     }
 }
 
-} // namespace
+} // namespace message_queue_test

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace {
+namespace mips_decoder_config_test {
 
 vexil::MipsPseudoForms received;
 int configured = 0;
@@ -32,4 +32,4 @@ TEST(MipsDecoderConfig, SwitchesOffTheFivePseudoInstructionForms) {
     EXPECT_FALSE(received.bal);
 }
 
-} // namespace
+} // namespace mips_decoder_config_test

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace pi_dma_test {
 
 using namespace vexil;
 
@@ -237,4 +237,4 @@ TEST(PiDmaDeathTest, RawDmaStubsEndTheProcessNamingThemselves) {
                 "^Stub `osPiRawStartDma_vexil` function called!\n(.|\n)*Function osPiRawStartDma_vexil");
 }
 
-} // namespace
+} // namespace pi_dma_test

@@ -8,7 +8,7 @@
 
 #include <variant>
 
-namespace {
+namespace renderer_context_test {
 
 void drain_actions() {
     drovik::events::GfxAction action;
@@ -91,4 +91,4 @@ TEST(GraphicsConfig, TargetFrameRateFollowsTheRefreshRateMode) {
     drain_actions();
 }
 
-} // namespace
+} // namespace renderer_context_test

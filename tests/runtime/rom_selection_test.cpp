@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace rom_selection_test {
 
 namespace fs = std::filesystem;
 using vexil::RomValidationResult;
@@ -179,4 +179,4 @@ TEST_F(RomSelection, XxhsumOfTheStoredCopyEqualsTheRegisteredDigest) {
     EXPECT_NE(xxhsum.output().find(") = " + std::string(hex) + "\n"), std::string::npos) << xxhsum.output();
 }
 
-} // namespace
+} // namespace rom_selection_test

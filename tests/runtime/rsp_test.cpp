@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-namespace {
+namespace rsp_test {
 
 TEST(RspTables, HoldTheReciprocalAndInverseSquareRootValues) {
     vexil::rsp::init();
@@ -90,4 +90,4 @@ TEST_F(RspTask, ReportsAnUnknownTaskAndAnUnexpectedExit) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "RSP ucode 2 exited unexpectedly. exit_reason: 5\n");
 }
 
-} // namespace
+} // namespace rsp_test

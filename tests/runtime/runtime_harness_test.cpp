@@ -8,7 +8,7 @@
 #include <regex>
 #include <string>
 
-namespace {
+namespace runtime_harness_test {
 
 struct HarnessRun {
     int status;
@@ -133,4 +133,4 @@ TEST(RuntimeHarness, EachRendererSetupFailureShowsItsTextAndEndsWithStatus1) {
     }
 }
 
-} // namespace
+} // namespace runtime_harness_test

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace save_writer_test {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -207,4 +207,4 @@ TEST(SaveTypes, SizesAndAllowedAccesses) {
     }
 }
 
-} // namespace
+} // namespace save_writer_test

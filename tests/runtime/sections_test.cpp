@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace sections_test {
 
 using namespace vexil;
 
@@ -269,4 +269,4 @@ TEST(SectionsDeathTest, ADamagedTableEndsTheProcess) {
                 testing::ExitedWithCode(1), "the section table is missing\\.");
 }
 
-} // namespace
+} // namespace sections_test

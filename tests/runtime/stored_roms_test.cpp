@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace stored_roms_test {
 
 namespace fs = std::filesystem;
 
@@ -112,4 +112,4 @@ TEST(StoredRoms, AFolderStandingAtTheCopysNameFailsAndIsLeftAlone) {
     EXPECT_TRUE(fs::is_directory(folder / "stored.folder.z64" / "inside"));
 }
 
-} // namespace
+} // namespace stored_roms_test

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace timed_section_test {
 
 TEST(TimedSection, AddsItsTimeRaisesTheMaximumAndLeavesASpan) {
     zanth::Stats::Counter total{1000};
@@ -58,4 +58,4 @@ TEST(FunctionTableReport, CountsTheFunctionsOfTheSectionsInsideEachRange) {
     EXPECT_EQ(zanth::ctl::report_function_tables(), "table=0") << "no edition is active";
 }
 
-} // namespace
+} // namespace timed_section_test

@@ -13,7 +13,7 @@
 #include <atomic>
 #include <vector>
 
-namespace {
+namespace timers_test {
 
 using guest_test::Guest;
 using guest_test::timer_address;
@@ -160,4 +160,4 @@ TEST_F(Timers, SettingAnActiveTimerAgainReArmsIt) {
     EXPECT_EQ(next_message(), 0x83u);
 }
 
-} // namespace
+} // namespace timers_test

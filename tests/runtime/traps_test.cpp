@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-namespace {
+namespace traps_test {
 
 // The traps print on standard output; death tests only see standard error.
 void stdout_to_stderr() {
@@ -58,4 +58,4 @@ TEST(StatusRegisterDeathTest, AnyOtherChangedBitEndsTheProcess) {
                 testing::ExitedWithCode(1), "^Unhandled status register bits changed: 0x00000001\n$");
 }
 
-} // namespace
+} // namespace traps_test

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-namespace {
+namespace version_test {
 
 TEST(Version, ParsesMajorMinorPatchAndASuffixThatStartsWithMinusOrPlus) {
     struct Case {
@@ -51,4 +51,4 @@ TEST(Version, TextFormJoinsTheNumbersWithDotsAndAppendsTheSuffixAsItIs) {
     EXPECT_EQ(round_trip.to_string(), "1.2.3+build.5");
 }
 
-} // namespace
+} // namespace version_test

@@ -15,7 +15,7 @@
 #include <mutex>
 #include <variant>
 
-namespace {
+namespace video_state_test {
 
 using drovik::ViRegisters;
 using drovik::vi::VideoState;
@@ -222,4 +222,4 @@ TEST_F(VideoEntries, OnlyGraphicsTasksReachTheGfxThreadAsCopies) {
     EXPECT_EQ(std::get<drovik::events::SpTaskAction>(action).task.data_ptr, 0x8026'0000u);
 }
 
-} // namespace
+} // namespace video_state_test

@@ -12,7 +12,7 @@
 
 #include <unistd.h>
 
-namespace {
+namespace wav_writer_test {
 
 std::uint32_t u32_at(const std::vector<std::uint8_t>& bytes, std::size_t at) {
     return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
@@ -113,4 +113,4 @@ TEST_F(WavWriterTest, APathThatCannotBeCreatedIsRefused) {
     EXPECT_FALSE(wav.is_open());
 }
 
-} // namespace
+} // namespace wav_writer_test

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace {
+namespace c_generator_test {
 
 using namespace N64Vexil;
 
@@ -187,4 +187,4 @@ TEST(CGeneratorFunction, LocalsAreTheRegistersTheInstructionsName) {
     EXPECT_EQ(c.find("r2 ="), std::string::npos) << c; // v0 is only named by g
 }
 
-} // namespace
+} // namespace c_generator_test

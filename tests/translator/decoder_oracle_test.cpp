@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace decoder_oracle_test {
 
 using N64Vexil::InstrId;
 using N64Vexil::Instruction;
@@ -193,4 +193,4 @@ TEST(DecoderOracle, AgreesWithObjdumpOnEveryEncoding) {
     EXPECT_GE(seen.size(), 200u);
 }
 
-} // namespace
+} // namespace decoder_oracle_test

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-namespace {
+namespace decoder_test {
 
 using N64Vexil::InstrId;
 using N64Vexil::Instruction;
@@ -132,4 +132,4 @@ TEST_F(Decoder, AssemblyText) {
     EXPECT_EQ(Instruction(0x0C000400, 0x80001000).disassemble(), "jal        0x80001000");
 }
 
-} // namespace
+} // namespace decoder_test

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <sstream>
 
-namespace {
+namespace differential_test {
 
 struct Sample {
     const char* source;
@@ -78,4 +78,4 @@ INSTANTIATE_TEST_SUITE_P(
         Sample{"sibling.c", false, "", "", "", "-Os"}),
     [](const ::testing::TestParamInfo<Sample>& param) { return sample_name(param.param); });
 
-} // namespace
+} // namespace differential_test

@@ -10,7 +10,7 @@
 
 #include <sstream>
 
-namespace {
+namespace function_translator_test {
 
 using Ops = std::vector<std::string>;
 using namespace mips;
@@ -361,9 +361,9 @@ TEST_F(FunctionTranslatorTest, TableRunningToTheImageEndKeepsWhatItRead) {
               generator.ops.end());
 }
 
-} // namespace
+} // namespace function_translator_test
 
-namespace {
+namespace function_translator_test {
 
 // lw at, 0x10(gp); addu at, at, t0; lw at, 0x20(at); addu at, at, gp; jr at: the table's address is the
 // lw's offset plus the global offset table's entry plus the section's address, each entry relative to it.
@@ -396,4 +396,4 @@ TEST_F(FunctionTranslatorTest, GlobalOffsetTableOutsideTheImageFailsTheAnalysis)
         "code image\nFailed to analyze f\n");
 }
 
-} // namespace
+} // namespace function_translator_test

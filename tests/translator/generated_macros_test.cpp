@@ -9,7 +9,7 @@
 
 #include "vexil/generated_macros.h"
 
-namespace {
+namespace generated_macros_test {
 
 TEST(GeneratedMacros, DivisionByZeroHasTheDocumentedResult) {
     uint64_t lo = 0, hi = 0;
@@ -70,4 +70,4 @@ TEST(GeneratedMacros, UnalignedWordAccessMergesBytes) {
     EXPECT_EQ(MEM_WU(0x80000000u, 0), 0x0011DDCCu);
 }
 
-} // namespace
+} // namespace generated_macros_test

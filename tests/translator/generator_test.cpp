@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace {
+namespace generator_test {
 
 using namespace N64Vexil;
 
@@ -64,4 +64,4 @@ TEST(Generator, LabelNames) {
     EXPECT_EQ(after_label(12), "after_12");
 }
 
-} // namespace
+} // namespace generator_test

@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-namespace {
+namespace host_hook_recipe_test {
 
 using namespace N64Vexil::recipe;
 
@@ -109,4 +109,4 @@ TEST(HostHookRecipe, RefusesEntriesCalledTheWrongWay) {
     }
 }
 
-} // namespace
+} // namespace host_hook_recipe_test

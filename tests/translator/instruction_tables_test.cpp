@@ -4,7 +4,7 @@
 
 #include <set>
 
-namespace {
+namespace instruction_tables_test {
 
 using namespace N64Vexil;
 using I = InstrId;
@@ -105,4 +105,4 @@ TEST(Vocabulary, FloatOperandClasses) {
     EXPECT_EQ(nan_check_kind(OperandKind::fs_u32_low), NanCheckKind::none);
 }
 
-} // namespace
+} // namespace instruction_tables_test

@@ -14,7 +14,7 @@
 #include <map>
 #include <set>
 
-namespace {
+namespace jump_table_oracle_test {
 
 struct RelocLine {
     uint32_t offset = 0;
@@ -157,4 +157,4 @@ INSTANTIATE_TEST_SUITE_P(Levels, JumpTableOracle, ::testing::Values("-O1", "-O2"
                              return std::string(param.param + 1);
                          });
 
-} // namespace
+} // namespace jump_table_oracle_test

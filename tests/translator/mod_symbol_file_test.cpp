@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace mod_symbol_file_test {
 
 using namespace N64Vexil;
 
@@ -403,4 +403,4 @@ TEST(ModSymbolFile, ReadRecordsStopsAtTheEnd) {
     EXPECT_EQ(cursor, 30u);
 }
 
-} // namespace
+} // namespace mod_symbol_file_test

@@ -13,7 +13,7 @@
 #include <tuple>
 #include <vector>
 
-namespace {
+namespace mod_symbol_roundtrip_test {
 
 using namespace N64Vexil;
 
@@ -346,4 +346,4 @@ TEST(ModSymbolFile, RelocationsReadBackEqualReadelf) {
         EXPECT_EQ(loaded.functions[k].words, module.functions[k].words);
 }
 
-} // namespace
+} // namespace mod_symbol_roundtrip_test

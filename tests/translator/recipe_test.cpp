@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace recipe_test {
 
 using namespace N64Vexil::recipe;
 
@@ -197,4 +197,4 @@ TEST(N64VexilTool, ReportsBadInputWithAnExitCode) {
     EXPECT_FALSE(std::filesystem::exists(folder / "VexililedFuncs"));
 }
 
-} // namespace
+} // namespace recipe_test

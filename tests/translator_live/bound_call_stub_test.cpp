@@ -7,7 +7,7 @@
 #include <array>
 #include <utility>
 
-namespace {
+namespace bound_call_stub_test {
 
 using namespace live_test;
 using namespace mips;
@@ -74,4 +74,4 @@ TEST(BoundCallStub, StandsInForAnImportOfALiveModule) {
     EXPECT_TRUE(inside(target_call.return_address, driver.code.code));
 }
 
-} // namespace
+} // namespace bound_call_stub_test

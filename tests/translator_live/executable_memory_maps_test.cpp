@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace executable_memory_maps_test {
 
 using namespace live_test;
 using namespace mips;
@@ -86,4 +86,4 @@ TEST(ExecutableMemoryMaps, NeverWritableAndExecutableAndUnmappedWithTheModule) {
     EXPECT_NE(code_mapping(maps, stub.code.executable()), nullptr);
 }
 
-} // namespace
+} // namespace executable_memory_maps_test

@@ -14,7 +14,7 @@
 #include <regex>
 #include <string>
 
-namespace {
+namespace live_code_oracle_test {
 
 using namespace live_test;
 using namespace mips;
@@ -138,4 +138,4 @@ TEST_F(LiveCodeOracleTest, WaitingCallsHoldTheirPlaceholdersUntilPatched) {
               (std::vector<std::string>{movabs(reinterpret_cast<const void*>(record<'r'>)), "call *%r11"}));
 }
 
-} // namespace
+} // namespace live_code_oracle_test

@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-namespace {
+namespace live_module_test {
 
 using namespace live_test;
 using namespace mips;
@@ -247,4 +247,4 @@ TEST_F(LiveModuleTest, ModulesCanBeMadeAndDestroyedRepeatedly) {
     EXPECT_EQ(calls.size(), 25u);
 }
 
-} // namespace
+} // namespace live_module_test

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <functional>
 
-namespace {
+namespace edge_cases_test {
 
 using namespace live_test;
 using N64Vexil::Context;
@@ -351,4 +351,4 @@ TEST(FunctionEnd, ControlThatReachesTheEndReturns) {
     EXPECT_EQ(machine.ctx->r3, 0u);
 }
 
-} // namespace
+} // namespace edge_cases_test

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-namespace {
+namespace failures_test {
 
 using namespace live_test;
 using N64Vexil::BinaryOpSpec;
@@ -194,4 +194,4 @@ TEST(LiveFailures, EveryFailureRefusesTheModuleSilently) {
     }
 }
 
-} // namespace
+} // namespace failures_test

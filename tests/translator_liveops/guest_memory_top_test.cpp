@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-namespace {
+namespace guest_memory_top_test {
 
 using namespace live_test;
 using N64Vexil::Context;
@@ -94,4 +94,4 @@ TEST(FpuRoundingMode, TheLowTwoBitsChooseTheHostMode) {
     N64Vexil::set_fpu_rounding_mode(0);
 }
 
-} // namespace
+} // namespace guest_memory_top_test

@@ -10,7 +10,7 @@
 
 #include <functional>
 
-namespace {
+namespace live_differential_test {
 
 using live_test::LiveSample;
 using live_test::SampleLinkage;
@@ -86,4 +86,4 @@ INSTANTIATE_TEST_SUITE_P(Samples, LiveDifferential,
                              return std::filesystem::path(param.param.source).stem().string();
                          });
 
-} // namespace
+} // namespace live_differential_test

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace switch_stubs_test {
 
 using namespace live_test;
 using N64Vexil::Context;
@@ -83,4 +83,4 @@ TEST(SwitchStubs, ATableInARelocatableSectionIsFoundThroughTheRemappedSectionAdd
               std::vector<std::string>{"switch_error relocated_switch 0x80000ABC 0x80001000"});
 }
 
-} // namespace
+} // namespace switch_stubs_test

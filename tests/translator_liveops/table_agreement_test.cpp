@@ -10,7 +10,7 @@
 #include <cstring>
 #include <random>
 
-namespace {
+namespace table_agreement_test {
 
 using namespace live_test;
 using N64Vexil::Context;
@@ -209,4 +209,4 @@ TEST(TableAgreement, EveryRowLeavesWhatTheCPathLeaves) {
     }
 }
 
-} // namespace
+} // namespace table_agreement_test

@@ -18,7 +18,7 @@
 #include <optional>
 
 namespace zanth::ui::testing {
-namespace {
+namespace binding_capture_test {
 
 constexpr const char* cancelled = "Cancelled: unchanged";
 
@@ -184,5 +184,5 @@ TEST_F(BindingCapture, AVirtualControllersInputIsBoundAndTheFileIsReadBack) {
     EXPECT_EQ(input::binding_texts(2, false), written);
 }
 
-} // namespace
+} // namespace binding_capture_test
 } // namespace zanth::ui::testing

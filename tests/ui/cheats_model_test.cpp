@@ -8,7 +8,7 @@
 #include <gmock/gmock.h>
 
 namespace zanth::ui::testing {
-namespace {
+namespace cheats_model_test {
 
 using ::testing::HasSubstr;
 
@@ -88,5 +88,5 @@ TEST_F(CheatsModel, ASwitchIsSavedOnceAndAnUnlistedCheatNeverTurnsOn) {
     EXPECT_EQ(cheats::on_list(), "unlock_levels, perfect_balance");
 }
 
-} // namespace
+} // namespace cheats_model_test
 } // namespace zanth::ui::testing

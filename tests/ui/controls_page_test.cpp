@@ -13,7 +13,7 @@
 #include <gmock/gmock.h>
 
 namespace zanth::ui::testing {
-namespace {
+namespace controls_page_test {
 
 using ::testing::HasSubstr;
 
@@ -163,5 +163,5 @@ TEST_F(ControlsPageTest, PadsAreMarkedOnlyWhenTheyChange) {
     EXPECT_FALSE(controls_model_handle.is_variable_dirty("pads"));
 }
 
-} // namespace
+} // namespace controls_page_test
 } // namespace zanth::ui::testing

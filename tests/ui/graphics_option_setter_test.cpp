@@ -14,7 +14,7 @@
 #include <variant>
 
 namespace zanth::ui::testing {
-namespace {
+namespace graphics_option_setter_test {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -130,5 +130,5 @@ TEST_F(GraphicsOptionSetter, AnAcceptedChangeMarksTheGraphicsPageForReading) {
     EXPECT_EQ(text("graphics_model", "gfx_preset"), "custom");
 }
 
-} // namespace
+} // namespace graphics_option_setter_test
 } // namespace zanth::ui::testing

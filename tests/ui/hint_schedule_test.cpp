@@ -8,7 +8,7 @@
 #include <string>
 
 namespace zanth::ui {
-namespace {
+namespace hint_schedule_test {
 
 std::string read_text(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -70,5 +70,5 @@ TEST_F(HintScheduleTest, AMarkerThatCannotBeWrittenStillSchedulesTheHint) {
     EXPECT_TRUE(schedule.scheduled);
 }
 
-} // namespace
+} // namespace hint_schedule_test
 } // namespace zanth::ui

@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace zanth::ui::testing {
-namespace {
+namespace input_routing_test {
 
 using InputRouting = MenuTest;
 
@@ -139,5 +139,5 @@ TEST_F(InputRouting, PushClickPutsMotionDownAndUpIntoSdlsQueue) {
     }
 }
 
-} // namespace
+} // namespace input_routing_test
 } // namespace zanth::ui::testing

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace zanth::ui {
-namespace {
+namespace listener_instancer_test {
 
 int g_calls = 0;
 void count_call(doc::Event&) {
@@ -37,5 +37,5 @@ TEST(ListenerInstancerTest, AttributesNamingOneHandlerShareOneListener) {
     context->unload_all_documents();
 }
 
-} // namespace
+} // namespace listener_instancer_test
 } // namespace zanth::ui

@@ -19,7 +19,7 @@
 #include <functional>
 
 namespace zanth::ui::testing {
-namespace {
+namespace menu_host_test {
 
 using ::testing::HasSubstr;
 
@@ -334,5 +334,5 @@ TEST_F(MenuHostTest, TheResourcesFolderDocumentsLoadWithTheirTabsAndCloseButton)
     EXPECT_FALSE(is_open());
 }
 
-} // namespace
+} // namespace menu_host_test
 } // namespace zanth::ui::testing

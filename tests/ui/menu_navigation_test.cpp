@@ -16,7 +16,7 @@
 #include <vector>
 
 namespace zanth::ui::testing {
-namespace {
+namespace menu_navigation_test {
 
 using doc::testing::place;
 
@@ -271,5 +271,5 @@ TEST_F(MenuNavigation, ASliderClickTakesTheValueAtItsPlaceOnTheTrack) {
     by_id("volume").remove_event_listener("change", &recorder);
 }
 
-} // namespace
+} // namespace menu_navigation_test
 } // namespace zanth::ui::testing

@@ -13,7 +13,7 @@
 #include <vector>
 
 namespace zanthui {
-namespace {
+namespace render_interface_recording_test {
 
 using ferrin_recording::RecordedCommand;
 using ferrin_recording::RecordingBuffer;
@@ -147,5 +147,5 @@ TEST_F(RecordedMenuFrames, EightSamplesDrawIntoTheirOwnTargetResolveAndComposite
     EXPECT_EQ(named("resolveTexture").size(), 1u);
 }
 
-} // namespace
+} // namespace render_interface_recording_test
 } // namespace zanthui

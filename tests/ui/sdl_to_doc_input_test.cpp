@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace zanth::ui::testing {
-namespace {
+namespace sdl_to_doc_input_test {
 
 using doc::Key;
 
@@ -140,5 +140,5 @@ TEST_F(EventsToContext, MouseMotionAndButtonsReachTheContext) {
     EXPECT_EQ(recorder.seen, (std::vector<std::string>{"mousedown", "mouseup"}));
 }
 
-} // namespace
+} // namespace sdl_to_doc_input_test
 } // namespace zanth::ui::testing

@@ -15,7 +15,7 @@
 #include <gmock/gmock.h>
 
 namespace zanth::ui::testing {
-namespace {
+namespace settings_document_test {
 
 class SettingsDocument : public SettingsModelTest {
 protected:
@@ -101,5 +101,5 @@ TEST_F(SettingsDocument, TheKeyboardReachesAndSwitchesTheFrameRate) {
     EXPECT_THAT(read_file(folder_ / "general.cfg"), ::testing::HasSubstr("\nshow_fps = 1\n"));
 }
 
-} // namespace
+} // namespace settings_document_test
 } // namespace zanth::ui::testing

@@ -12,7 +12,7 @@
 #include <gmock/gmock.h>
 
 namespace zanth::ui::testing {
-namespace {
+namespace settings_models_test {
 
 using ::testing::HasSubstr;
 
@@ -165,5 +165,5 @@ TEST_F(SettingsModels, ControlsPresetIsAppliedAndLogged) {
     ::testing::internal::GetCapturedStdout();
 }
 
-} // namespace
+} // namespace settings_models_test
 } // namespace zanth::ui::testing

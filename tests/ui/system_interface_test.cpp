@@ -3,7 +3,7 @@
 #include "ui/system_interface_sdl.h"
 
 namespace zanth::ui::testing {
-namespace {
+namespace system_interface_test {
 
 using SystemInterfaceSdl = MenuTest;
 
@@ -38,5 +38,5 @@ TEST_F(SystemInterfaceSdl, ClockStartsAtZeroAndClipboardRoundTrips) {
     EXPECT_EQ(system.clipboard_text(), "menu text");
 }
 
-} // namespace
+} // namespace system_interface_test
 } // namespace zanth::ui::testing

@@ -12,7 +12,7 @@
 #include <gmock/gmock.h>
 
 namespace zanth::ui::testing {
-namespace {
+namespace ui_command_test {
 
 using ::testing::StartsWith;
 
@@ -128,5 +128,5 @@ TEST_F(UiCommand, TheStateReportOnAKnownState) {
     EXPECT_LE(report.size(), 1399u);
 }
 
-} // namespace
+} // namespace ui_command_test
 } // namespace zanth::ui::testing

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace zanth::doc {
-namespace {
+namespace data_model_test {
 
 using testing::DocTest;
 using testing::MenuModels;
@@ -201,5 +201,5 @@ TEST_F(DocTest, BindingsByPointerChecksAndExpressions) {
     EXPECT_EQ(by_id(*document, "text").child(0)->text(), "box-5 7 true true 5000");
 }
 
-} // namespace
+} // namespace data_model_test
 } // namespace zanth::doc

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace zanth::doc {
-namespace {
+namespace document_test {
 
 using testing::DocTest;
 
@@ -116,5 +116,5 @@ TEST_F(DocTest, ShowFocusesTheAutofocusElementAndRaisesTheDocument) {
     EXPECT_EQ(context->focus_element(), &context->root());
 }
 
-} // namespace
+} // namespace document_test
 } // namespace zanth::doc

@@ -8,7 +8,7 @@
 #include <map>
 
 namespace zanth::doc {
-namespace {
+namespace events_test {
 
 using testing::DocTest;
 using testing::place;
@@ -239,5 +239,5 @@ TEST_F(DocTest, ClosingADocumentFromItsOwnListenerWaitsForTheEventToEnd) {
     EXPECT_EQ(context->focus_element(), &context->root());
 }
 
-} // namespace
+} // namespace events_test
 } // namespace zanth::doc

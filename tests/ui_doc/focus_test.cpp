@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace zanth::doc {
-namespace {
+namespace focus_test {
 
 using testing::DocTest;
 using testing::place;
@@ -130,5 +130,5 @@ TEST_F(DocTest, ElementAtAPointTakesTheTopmostShownDocumentAndClipsScrolledConte
     context->set_style_resolver(nullptr);
 }
 
-} // namespace
+} // namespace focus_test
 } // namespace zanth::doc

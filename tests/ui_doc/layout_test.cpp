@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace zanth::doc {
-namespace {
+namespace layout_test {
 
 using testing::DocTest;
 
@@ -199,5 +199,5 @@ TEST_F(LayoutTest, NestingThatWouldLayOutForeverIsCutShortWithAWarning) {
     EXPECT_NE(system.warnings.back().find("layout stopped"), std::string::npos) << system.warnings.back();
 }
 
-} // namespace
+} // namespace layout_test
 } // namespace zanth::doc

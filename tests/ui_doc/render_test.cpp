@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace zanth::doc {
-namespace {
+namespace render_test {
 
 using testing::DrawTest;
 using testing::imagemagick_pixel;
@@ -182,5 +182,5 @@ TEST(MatrixTest, OrthographicProjectionMapsThePixelRectangleToClipSpace) {
     EXPECT_EQ(same.values, projection.values);
 }
 
-} // namespace
+} // namespace render_test
 } // namespace zanth::doc

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace zanth::doc {
-namespace {
+namespace style_test {
 
 using testing::DocTest;
 
@@ -212,5 +212,5 @@ TEST_F(StyleTest, WhatLiesOutsideTheSubsetIsIgnoredWithAWarning) {
     EXPECT_EQ(count("cannot read style sheet missing.rcss"), 1);
 }
 
-} // namespace
+} // namespace style_test
 } // namespace zanth::doc

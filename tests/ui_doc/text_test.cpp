@@ -14,7 +14,7 @@
 #include <sstream>
 
 namespace zanth::doc {
-namespace {
+namespace text_test {
 
 using testing::DrawTest;
 
@@ -164,5 +164,5 @@ TEST(GlyphAtlasTest, PagesGrowToTheCapThenANewPageStarts) {
     EXPECT_EQ(added, 13 * 13 + 1);
 }
 
-} // namespace
+} // namespace text_test
 } // namespace zanth::doc

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 namespace zanth::doc {
-namespace {
+namespace xml_reader_test {
 
 namespace fs = std::filesystem;
 
@@ -156,5 +156,5 @@ TEST(XmlReader, CapsDepthSizeAndAttributes) {
     EXPECT_EQ(error.line, 1);
 }
 
-} // namespace
+} // namespace xml_reader_test
 } // namespace zanth::doc

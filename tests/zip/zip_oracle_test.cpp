@@ -10,7 +10,7 @@
 #include <map>
 #include <sstream>
 
-namespace {
+namespace zip_oracle_test {
 
 using zanth::zip::Archive;
 using zanth::zip::OpenStatus;
@@ -158,4 +158,4 @@ TEST_F(ZipOracleTest, ZstandardEntriesExtractAsBsdtarAnd7zzExtractThem) {
     }
 }
 
-} // namespace
+} // namespace zip_oracle_test

@@ -10,7 +10,7 @@
 
 #include <thread>
 
-namespace {
+namespace zip_reader_test {
 
 using zanth::zip::Archive;
 using zanth::zip::Entry;
@@ -283,4 +283,4 @@ TEST_F(ZipReaderTest, ThreadsReadOneArchiveAtOnce) {
     EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
 
-} // namespace
+} // namespace zip_reader_test

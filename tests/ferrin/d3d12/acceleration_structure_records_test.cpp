@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace acceleration_structure_records_test {
 
 template <typename Value> Value at(const std::vector<std::uint8_t>& bytes, std::uint32_t offset) {
     Value value;
@@ -58,4 +58,4 @@ TEST(D3D12AccelerationStructures, ARecordOfEachKind) {
     EXPECT_EQ(at<std::uint64_t>(record, I::accelerationStructure), 0xABC00u);
 }
 
-} // namespace
+} // namespace acceleration_structure_records_test

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace {
+namespace adapter_choice_test {
 
 using ferrin::D3D12AdapterRecord;
 
@@ -111,4 +111,4 @@ TEST(D3D12AdapterChoice, CapabilitiesFromTheFeatureReports) {
     EXPECT_EQ(ferrin::d3d12AllocatorFlags, 0x1Cu);
 }
 
-} // namespace
+} // namespace adapter_choice_test

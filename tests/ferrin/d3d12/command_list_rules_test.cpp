@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace {
+namespace command_list_rules_test {
 
 using ferrin::RenderFormat;
 
@@ -104,4 +104,4 @@ TEST(D3D12CommandLists, RayDispatchRegions) {
     EXPECT_EQ(empty.size, 0u);
 }
 
-} // namespace
+} // namespace command_list_rules_test

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace descriptor_heap_allocator_test {
 
 using ferrin::D3D12DescriptorAllocator;
 using Blocks = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
@@ -82,4 +82,4 @@ TEST(D3D12DescriptorAllocator, HandlesStepByTheIncrement) {
     EXPECT_EQ(ferrin::descriptorHandleAt(0xFFFFFFFF00000000ull, 3, 0x40000000), 0xFFFFFFFFC0000000ull);
 }
 
-} // namespace
+} // namespace descriptor_heap_allocator_test

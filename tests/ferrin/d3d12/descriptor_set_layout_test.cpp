@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-namespace {
+namespace descriptor_set_layout_test {
 
 using ferrin::D3D12DescriptorRun;
 using ferrin::RenderDescriptorRange;
@@ -169,4 +169,4 @@ TEST_F(D3D12DescriptorSetRunsTest, ASetWithoutItsRunsIsNeitherWrittenNorBound) {
     EXPECT_EQ(viewHeap.freeCount(), 64u);
 }
 
-} // namespace
+} // namespace descriptor_set_layout_test

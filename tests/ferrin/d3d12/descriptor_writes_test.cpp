@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace descriptor_writes_test {
 
 using ferrin::D3D12DescriptorWriteKind;
 using ferrin::RenderFormat;
@@ -140,4 +140,4 @@ TEST(D3D12DescriptorWrites, MissingTexturesAndViews) {
               D3D12DescriptorWriteKind::NONE);
 }
 
-} // namespace
+} // namespace descriptor_writes_test

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace factory_test {
 
 TEST(D3D12Factory, SaysThePlatformHasNoDirect3D12AndMakesNothing) {
     ::testing::internal::CaptureStderr();
@@ -11,4 +11,4 @@ TEST(D3D12Factory, SaysThePlatformHasNoDirect3D12AndMakesNothing) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Direct3D 12 is not available on this platform.\n");
 }
 
-} // namespace
+} // namespace factory_test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace framebuffer_views_test {
 
 using ferrin::RenderFormat;
 using ferrin::RenderTextureDesc;
@@ -99,4 +99,4 @@ TEST(D3D12FramebufferViews, DepthStencilViews) {
     EXPECT_EQ(target.dimension, static_cast<std::uint32_t>(S::TEXTURE2D));
 }
 
-} // namespace
+} // namespace framebuffer_views_test

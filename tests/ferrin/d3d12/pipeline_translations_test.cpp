@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace pipeline_translations_test {
 
 template <typename To, typename From> std::uint32_t number(To (*translate)(From), std::uint32_t value) {
     return static_cast<std::uint32_t>(translate(static_cast<From>(value)));
@@ -76,4 +76,4 @@ TEST(D3D12PipelineTranslations, CullModesStripsAndStepping) {
               ferrin::D3D12InputClassification::PER_VERTEX_DATA);
 }
 
-} // namespace
+} // namespace pipeline_translations_test

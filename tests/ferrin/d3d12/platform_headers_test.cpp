@@ -19,7 +19,7 @@
 #include <cstddef>
 #include <cstring>
 
-namespace {
+namespace platform_headers_test {
 
 using ferrin::RenderFormat;
 
@@ -383,4 +383,4 @@ TEST(D3D12PlatformHeaders, RecordsReadBackThroughThePlatformsStructures) {
     EXPECT_EQ(sampler.MaxLOD, FLT_MAX);
 }
 
-} // namespace
+} // namespace platform_headers_test

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace present_and_timestamps_test {
 
 TEST(D3D12Present, IntervalAndTearing) {
     const std::uint32_t tearing = ferrin::d3d12SwapChainFlags(true);
@@ -50,4 +50,4 @@ TEST(D3D12Timestamps, TicksToNanoseconds) {
     }
 }
 
-} // namespace
+} // namespace present_and_timestamps_test

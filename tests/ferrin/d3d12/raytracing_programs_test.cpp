@@ -5,7 +5,7 @@
 
 #include <vector>
 
-namespace {
+namespace raytracing_programs_test {
 
 using Shader = ferrin::RenderRaytracingShaderType;
 
@@ -38,4 +38,4 @@ TEST(D3D12RaytracingPrograms, HitGroupsTakeInTheirShaders) {
     EXPECT_STREQ(ferrin::raytracingSymbolName(symbols[0]), "main_raygen");
 }
 
-} // namespace
+} // namespace raytracing_programs_test

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace resource_description_test {
 
 using ferrin::RenderBufferDesc;
 using ferrin::RenderFormat;
@@ -186,4 +186,4 @@ TEST(D3D12Pools, HeapsFlagsAndTheUnifiedMemoryUploadHeap) {
     EXPECT_EQ(pool.heapFlags, ferrin::D3D12HeapFlag::NONE);
 }
 
-} // namespace
+} // namespace resource_description_test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace resource_states_test {
 
 namespace Stage = ferrin::RenderBarrierStage;
 namespace Access = ferrin::RenderBufferAccess;
@@ -102,4 +102,4 @@ TEST(D3D12ResourceStates, TransitionsUavBarriersAndCopyQueues) {
     EXPECT_FALSE(ferrin::textureAllowsUnorderedAccess(ferrin::RenderTextureFlag::STORAGE));
 }
 
-} // namespace
+} // namespace resource_states_test

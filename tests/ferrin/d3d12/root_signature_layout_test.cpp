@@ -10,7 +10,7 @@
 
 #include <vector>
 
-namespace {
+namespace root_signature_layout_test {
 
 using ferrin::D3D12DescriptorRangeType;
 using ferrin::D3D12RootParameterType;
@@ -210,4 +210,4 @@ TEST(D3D12RootSignatureLayout, RangeTypes) {
     }
 }
 
-} // namespace
+} // namespace root_signature_layout_test

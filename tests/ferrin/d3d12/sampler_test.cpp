@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace sampler_test {
 
 using ferrin::RenderFilter;
 using ferrin::RenderMipmapMode;
@@ -82,4 +82,4 @@ TEST(D3D12Samplers, AddressModesComparisonAndBorders) {
     for (float channel : object.description().borderColor) EXPECT_EQ(channel, 1.0f);
 }
 
-} // namespace
+} // namespace sampler_test

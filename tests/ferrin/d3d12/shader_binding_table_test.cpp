@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace shader_binding_table_test {
 
 using ferrin::D3D12ShaderIdentifier;
 
@@ -92,4 +92,4 @@ TEST(D3D12ShaderBindingTable, RootArgumentsOfTheBoundSets) {
     EXPECT_EQ(ferrin::shaderRecordRootArguments(5, viewTables, samplerTables, sets).size(), 5u);
 }
 
-} // namespace
+} // namespace shader_binding_table_test

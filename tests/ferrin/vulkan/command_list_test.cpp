@@ -18,7 +18,7 @@
 #include <cstring>
 
 namespace ferrin_test {
-namespace {
+namespace command_list_test {
 
 namespace RenderBarrierStage = ferrin::RenderBarrierStage;
 using ferrin::RenderFormat;
@@ -382,5 +382,5 @@ TEST_F(CommandListTest, SubmittingAListWithoutACommandBufferIsRefused) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "vkQueueSubmit failed with error code 0xFFFFFFF3.\n");
 }
 
-} // namespace
+} // namespace command_list_test
 } // namespace ferrin_test

@@ -8,7 +8,7 @@
 #include "ferrin/vulkan/sampler.h"
 
 namespace ferrin_test {
-namespace {
+namespace descriptor_test {
 
 using ferrin::RenderDescriptorRangeType;
 using ferrin::RenderFormat;
@@ -153,5 +153,5 @@ TEST_F(VulkanTest, PipelineLayoutsTakeSetsWithImmutableSamplersAndPushConstants)
     EXPECT_FALSE(static_cast<ferrin::VulkanPipelineLayout&>(*refused).isValid());
 }
 
-} // namespace
+} // namespace descriptor_test
 } // namespace ferrin_test

@@ -12,7 +12,7 @@
 #include <regex>
 
 namespace ferrin_test {
-namespace {
+namespace device_test {
 
 using ferrin::VulkanDevice;
 
@@ -161,5 +161,5 @@ TEST_F(VulkanTest, BottomLevelBuildSizesCountPrimitivesAndRoundTo256) {
     EXPECT_EQ(info.primitiveCount, 1u);
 }
 
-} // namespace
+} // namespace device_test
 } // namespace ferrin_test

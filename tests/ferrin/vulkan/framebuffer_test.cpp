@@ -7,7 +7,7 @@
 #include "ferrin/vulkan/texture_view.h"
 
 namespace ferrin_test {
-namespace {
+namespace framebuffer_test {
 
 using ferrin::RenderFormat;
 
@@ -103,5 +103,5 @@ TEST_F(VulkanTest, TimestampsReadBackAsNanosecondsOnceAllAreWritten) {
     EXPECT_EQ(empty->getCount(), 0u);
 }
 
-} // namespace
+} // namespace framebuffer_test
 } // namespace ferrin_test

@@ -4,7 +4,7 @@
 #include "ferrin/vulkan/device.h"
 
 namespace ferrin_test {
-namespace {
+namespace harness_test {
 
 TEST_F(VulkanTest, AnInvalidCallIsLoggedAsAValidationError) {
     auto& device = static_cast<ferrin::VulkanDevice&>(*device_);
@@ -19,5 +19,5 @@ TEST_F(VulkanTest, AnInvalidCallIsLoggedAsAValidationError) {
     EXPECT_NE(errors.front().find("VUID-VkBufferCreateInfo-size-00912"), std::string::npos) << errors.front();
 }
 
-} // namespace
+} // namespace harness_test
 } // namespace ferrin_test

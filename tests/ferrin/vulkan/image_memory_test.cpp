@@ -7,7 +7,7 @@
 #include "ferrin/vulkan/memory_allocator.h"
 
 namespace ferrin_test {
-namespace {
+namespace image_memory_test {
 
 VkImageCreateInfo imageInfo(std::uint32_t size) {
     VkImageCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
@@ -65,5 +65,5 @@ TEST_F(VulkanTest, ImagesArePlacedByKindAndLargeOnesGetMemoryOfTheirOwn) {
     allocator.destroyImage(small, smallMemory);
 }
 
-} // namespace
+} // namespace image_memory_test
 } // namespace ferrin_test

@@ -25,7 +25,7 @@
 #include <cstring>
 
 namespace ferrin_test {
-namespace {
+namespace pipeline_test {
 
 using ferrin::RenderFormat;
 using ferrin::RenderHeapType;
@@ -260,5 +260,5 @@ TEST_F(VulkanTest, ARayTracingPipelineNumbersItsShaderGroups) {
     EXPECT_TRUE(static_cast<ferrin::VulkanAccelerationStructure&>(*structure).isValid());
 }
 
-} // namespace
+} // namespace pipeline_test
 } // namespace ferrin_test

@@ -10,7 +10,7 @@
 #include <cstring>
 
 namespace ferrin_test {
-namespace {
+namespace pool_test {
 
 using ferrin::RenderBufferDesc;
 using ferrin::RenderHeapType;
@@ -117,5 +117,5 @@ TEST_F(VulkanTest, APoolMakesItsMinimumBlocksAtOnce) {
     EXPECT_EQ(memoryPool->blockCount(), 2u);
 }
 
-} // namespace
+} // namespace pool_test
 } // namespace ferrin_test

@@ -9,7 +9,7 @@
 #include <thread>
 
 namespace ferrin_test {
-namespace {
+namespace queue_test {
 
 using ferrin::RenderCommandListType;
 using ferrin::VulkanCommandQueue;
@@ -77,5 +77,5 @@ TEST_F(VulkanTest, SubmissionsFromSeveralThreadsAreSerialisedOnTheSharedQueue) {
     for (std::thread& worker : workers) worker.join();
 }
 
-} // namespace
+} // namespace queue_test
 } // namespace ferrin_test

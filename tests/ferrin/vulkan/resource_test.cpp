@@ -14,7 +14,7 @@
 #include <thread>
 
 namespace ferrin_test {
-namespace {
+namespace resource_test {
 
 namespace RenderBufferFlag = ferrin::RenderBufferFlag;
 using ferrin::RenderFormat;
@@ -250,5 +250,5 @@ TEST_F(VulkanTest, SamplersTakeEveryModeAndRefuseValuesOutsideTheTables) {
     }
 }
 
-} // namespace
+} // namespace resource_test
 } // namespace ferrin_test

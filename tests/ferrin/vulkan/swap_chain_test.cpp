@@ -23,7 +23,7 @@
 #include <thread>
 
 namespace ferrin_test {
-namespace {
+namespace swap_chain_test {
 
 namespace RenderBarrierStage = ferrin::RenderBarrierStage;
 using ferrin::RenderFormat;
@@ -296,5 +296,5 @@ TEST_F(SwapChainTest, VsyncOffTakesEffectAtTheNextResize) {
     EXPECT_EQ(swapChain_->getRefreshRate(), 0u) << "lavapipe has no display timing";
 }
 
-} // namespace
+} // namespace swap_chain_test
 } // namespace ferrin_test

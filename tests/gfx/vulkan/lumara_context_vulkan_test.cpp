@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace lumara_context_vulkan_test {
 
 class LumaraContextTest : public ferrin_test::VulkanTest {
 protected:
@@ -154,4 +154,4 @@ TEST_F(LumaraContextTest, GraphicsAPIsThisPlatformLacksLeaveTheContextInvalid) {
     }
 }
 
-} // namespace
+} // namespace lumara_context_vulkan_test

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace application_vulkan_test {
 
 using Lumara::Application;
 using Lumara::UserConfiguration;
@@ -223,4 +223,4 @@ TEST_F(ApplicationTest, GraphicsAPIsThisPlatformLacksAnswerTheirResults) {
     }
 }
 
-} // namespace
+} // namespace application_vulkan_test

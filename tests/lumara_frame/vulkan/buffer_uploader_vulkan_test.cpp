@@ -10,7 +10,7 @@
 #include <cstring>
 #include <random>
 
-namespace {
+namespace buffer_uploader_vulkan_test {
 
 using Lumara::BufferPair;
 using Lumara::BufferUploader;
@@ -144,4 +144,4 @@ TEST_F(BufferUploaderVulkanTest, RecordedCopiesReachTheDestinationBuffers) {
     }
 }
 
-} // namespace
+} // namespace buffer_uploader_vulkan_test

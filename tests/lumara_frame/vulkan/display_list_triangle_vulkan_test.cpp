@@ -19,7 +19,7 @@
 #include <cmath>
 
 namespace ferrin_test {
-namespace {
+namespace display_list_triangle_vulkan_test {
 
 constexpr uint32_t width = 32;
 constexpr uint32_t height = 16;
@@ -178,5 +178,5 @@ TEST_F(DisplayListTriangleTest, AShadedTriangleDrawsItsBlendedVertexColours) {
     EXPECT_TRUE(newValidationErrors().empty());
 }
 
-} // namespace
+} // namespace display_list_triangle_vulkan_test
 } // namespace ferrin_test

@@ -15,7 +15,7 @@
 #include <cstring>
 
 namespace ferrin_test {
-namespace {
+namespace draw_data_compute_stage_vulkan_test {
 
 // The display-list side of the frame, driven outside its own test harness.
 class DisplayListFrame : public lumara_test::GeometryTest {
@@ -146,5 +146,5 @@ TEST_F(DrawDataComputeStageTest, AnInterpolatedFrameKeepsAVertexWithoutADelta) {
     }
 }
 
-} // namespace
+} // namespace draw_data_compute_stage_vulkan_test
 } // namespace ferrin_test

@@ -19,7 +19,7 @@
 #include <cstring>
 
 namespace ferrin_test {
-namespace {
+namespace frame_rendering_vulkan_test {
 
 constexpr std::uint32_t width = 16;
 constexpr std::uint32_t height = 8;
@@ -321,5 +321,5 @@ TEST_F(FrameRenderingVulkanTest, AMatchedFrameMovesItsVerticesIntoWorldSpace) {
     EXPECT_TRUE(newValidationErrors().empty());
 }
 
-} // namespace
+} // namespace frame_rendering_vulkan_test
 } // namespace ferrin_test

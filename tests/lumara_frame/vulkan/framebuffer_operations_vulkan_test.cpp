@@ -11,7 +11,7 @@
 #include <array>
 
 namespace ferrin_test {
-namespace {
+namespace framebuffer_operations_vulkan_test {
 
 using Lumara::Framebuffer;
 using Lumara::FramebufferOperation;
@@ -262,5 +262,5 @@ TEST_F(FramebufferOperationsTest, OperationsWhoseSourceIsGoneRecordNothing) {
     EXPECT_TRUE(newValidationErrors().empty());
 }
 
-} // namespace
+} // namespace framebuffer_operations_vulkan_test
 } // namespace ferrin_test

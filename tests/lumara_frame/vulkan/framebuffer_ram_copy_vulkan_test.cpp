@@ -8,7 +8,7 @@
 #include <cstring>
 
 namespace ferrin_test {
-namespace {
+namespace framebuffer_ram_copy_vulkan_test {
 
 using Lumara::Framebuffer;
 using Lumara::FramebufferOperation;
@@ -167,5 +167,5 @@ TEST_F(FramebufferRAMCopyTest, FramebuffersPastTheEndOfRDRAMTouchNothingOutside)
     EXPECT_TRUE(newValidationErrors().empty());
 }
 
-} // namespace
+} // namespace framebuffer_ram_copy_vulkan_test
 } // namespace ferrin_test

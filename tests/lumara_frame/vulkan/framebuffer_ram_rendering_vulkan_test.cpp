@@ -24,7 +24,7 @@
 #include <vector>
 
 namespace ferrin_test {
-namespace {
+namespace framebuffer_ram_rendering_vulkan_test {
 
 constexpr std::uint32_t rdramSize = 64 * 1024;
 constexpr std::uint32_t width = 16;
@@ -182,5 +182,5 @@ TEST_F(FramebufferRAMRenderingTest, APairThatReadsEarlierWriteBacksIsDrawnInABat
     EXPECT_TRUE(newValidationErrors().empty());
 }
 
-} // namespace
+} // namespace framebuffer_ram_rendering_vulkan_test
 } // namespace ferrin_test

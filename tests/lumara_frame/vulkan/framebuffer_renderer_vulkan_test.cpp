@@ -17,7 +17,7 @@
 #include <cstring>
 
 namespace ferrin_test {
-namespace {
+namespace framebuffer_renderer_vulkan_test {
 
 constexpr std::uint32_t width = 16;
 constexpr std::uint32_t height = 8;
@@ -232,5 +232,5 @@ TEST_F(FramebufferRendererVulkanTest, ThreePairsDrawTheirFillsAndRectanglesIntoT
     EXPECT_TRUE(newValidationErrors().empty());
 }
 
-} // namespace
+} // namespace framebuffer_renderer_vulkan_test
 } // namespace ferrin_test

@@ -33,7 +33,7 @@
 #include <vector>
 
 namespace ferrin_test {
-namespace {
+namespace present_queue_vulkan_test {
 
 using Lumara::PresentQueue;
 using Lumara::RenderTargetKey;
@@ -368,5 +368,5 @@ TEST_F(PresentQueueVulkanTest, TheCPUsWritesAPresentCarriesReachTheShownImage) {
     EXPECT_TRUE(newValidationErrors().empty());
 }
 
-} // namespace
+} // namespace present_queue_vulkan_test
 } // namespace ferrin_test

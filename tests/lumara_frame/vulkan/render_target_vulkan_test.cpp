@@ -19,7 +19,7 @@
 #include <string>
 
 namespace ferrin_test {
-namespace {
+namespace render_target_vulkan_test {
 
 using ferrin::RenderFormat;
 using ferrin::RenderTextureLayout;
@@ -272,5 +272,5 @@ TEST_F(RenderTargetTest, ADrawThatReadsATargetInTheWrongLayoutNamesTheTarget) {
     })) << errors.front();
 }
 
-} // namespace
+} // namespace render_target_vulkan_test
 } // namespace ferrin_test

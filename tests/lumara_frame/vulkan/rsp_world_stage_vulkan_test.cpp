@@ -17,7 +17,7 @@
 #include <cstring>
 
 namespace ferrin_test {
-namespace {
+namespace rsp_world_stage_vulkan_test {
 
 constexpr float previousWeight = 0.25f;
 constexpr float currentWeight = 0.5f;
@@ -132,5 +132,5 @@ TEST_F(RSPWorldStageTest, VerticesReachWorldSpaceAtBothWeights) {
     EXPECT_EQ(stage.pushConstants.vertexCount, 0u);
 }
 
-} // namespace
+} // namespace rsp_world_stage_vulkan_test
 } // namespace ferrin_test

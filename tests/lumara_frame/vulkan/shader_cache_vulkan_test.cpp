@@ -12,7 +12,7 @@
 #include <chrono>
 #include <thread>
 
-namespace {
+namespace shader_cache_vulkan_test {
 
 using Lumara::ShaderCache;
 using Lumara::ShaderDescription;
@@ -51,4 +51,4 @@ TEST_F(ShaderCacheVulkanTest, ASubmittedDescriptionBecomesASpecialisedPipeline) 
     EXPECT_TRUE(newValidationErrors().empty());
 }
 
-} // namespace
+} // namespace shader_cache_vulkan_test

@@ -11,7 +11,7 @@
 #include <memory>
 
 namespace ferrin_test {
-namespace {
+namespace vi_output_pass_vulkan_test {
 
 using ferrin::RenderFormat;
 using ferrin::RenderTextureLayout;
@@ -144,5 +144,5 @@ TEST_F(VIOutputPassTest, EveryFilterKeepsAFlatColourFlat) {
     EXPECT_TRUE(newValidationErrors().empty());
 }
 
-} // namespace
+} // namespace vi_output_pass_vulkan_test
 } // namespace ferrin_test

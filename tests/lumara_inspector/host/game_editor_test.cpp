@@ -18,7 +18,7 @@
 #include <fstream>
 #include <mutex>
 
-namespace {
+namespace game_editor_test {
 
 using Lumara::GameEditorContext;
 using Lumara::UserConfiguration;
@@ -367,4 +367,4 @@ TEST_F(GameEditorTest, NothingIsDrawnOrHandedOverWhileTheInspectorIsClosed) {
     EXPECT_FALSE(changed);
 }
 
-} // namespace
+} // namespace game_editor_test

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace inspector_host_test {
 
 constexpr std::uint32_t noRenderBackend = 4;
 
@@ -351,4 +351,4 @@ TEST_F(InspectorHostTest, OpeningBuildingAndDrawingOnThreeThreadsStayApart) {
     EXPECT_EQ(openInspector(queue), nullptr); // an even number of toggles
 }
 
-} // namespace
+} // namespace inspector_host_test

@@ -18,7 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+namespace inspector_vulkan_test {
 
 using ferrin::RenderFormat;
 using ferrin::RenderTextureLayout;
@@ -152,4 +152,4 @@ TEST(InspectorVulkanResults, OnlyAFailedCallIsPrinted) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "ImGui Vulkan Backend failed with error code 0xFFFFFFFD.\n");
 }
 
-} // namespace
+} // namespace inspector_vulkan_test

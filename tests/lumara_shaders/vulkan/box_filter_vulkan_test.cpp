@@ -14,7 +14,7 @@
 #include <string>
 
 namespace ferrin_test {
-namespace {
+namespace box_filter_vulkan_test {
 
 using ferrin::RenderFormat;
 
@@ -72,5 +72,5 @@ TEST_F(BoxFilterTest, BlocksAverageAsNumpyPoolsThem) {
     }
 }
 
-} // namespace
+} // namespace box_filter_vulkan_test
 } // namespace ferrin_test

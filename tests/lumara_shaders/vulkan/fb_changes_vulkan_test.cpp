@@ -14,7 +14,7 @@
 #include <cstring>
 
 namespace ferrin_test {
-namespace {
+namespace fb_changes_vulkan_test {
 
 using ferrin::RenderFormat;
 
@@ -177,5 +177,5 @@ TEST_F(FbChangesTest, CompareMarksAndCountsOnlyTheWordsThatDiffer) {
     EXPECT_NEAR(changed.color[3 * 4 + 3], 0.0f, tolerance);
 }
 
-} // namespace
+} // namespace fb_changes_vulkan_test
 } // namespace ferrin_test

@@ -23,7 +23,7 @@
 #include <string>
 
 namespace ferrin_test {
-namespace {
+namespace fb_write_vulkan_test {
 
 using ferrin::RenderFormat;
 
@@ -201,5 +201,5 @@ TEST_F(FbWriteTest, MultisampledDepthIsReadFromItsFirstSample) {
     for (int i = 0; i < 16; ++i) EXPECT_EQ(bytes[i], expected[i]) << "pixel " << i / 4 << " byte " << i % 4;
 }
 
-} // namespace
+} // namespace fb_write_vulkan_test
 } // namespace ferrin_test

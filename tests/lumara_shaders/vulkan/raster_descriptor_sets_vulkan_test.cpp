@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 namespace ferrin_test {
-namespace {
+namespace raster_descriptor_sets_vulkan_test {
 
 class RasterDescriptorSetsTest : public ComputePassTest {};
 
@@ -37,5 +37,5 @@ TEST_F(RasterDescriptorSetsTest, ATextureArrayOfCapacity1501IsCreatedAndWritten)
     EXPECT_TRUE(newValidationErrors().empty());
 }
 
-} // namespace
+} // namespace raster_descriptor_sets_vulkan_test
 } // namespace ferrin_test

@@ -31,7 +31,7 @@
 #include <vector>
 
 namespace ferrin_test {
-namespace {
+namespace raster_vulkan_test {
 
 using ferrin::RenderFormat;
 using ferrin::RenderTextureLayout;
@@ -475,5 +475,5 @@ TEST_F(RasterTest, ScenesMatchTheFormulasThreeWays) {
     EXPECT_TRUE(newValidationErrors().empty());
 }
 
-} // namespace
+} // namespace raster_vulkan_test
 } // namespace ferrin_test

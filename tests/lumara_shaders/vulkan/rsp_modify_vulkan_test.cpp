@@ -12,7 +12,7 @@
 #include <cstring>
 
 namespace ferrin_test {
-namespace {
+namespace rsp_modify_vulkan_test {
 
 class RspModifyTest : public ComputePassTest {};
 
@@ -80,5 +80,5 @@ TEST_F(RspModifyTest, PairsNamingAVertexPastThePositionsChangeNothing) {
     for (int i = 0; i < 16; ++i) EXPECT_EQ(result[i], i == 6 ? 1.5f : 9.0f) << "float " << i;
 }
 
-} // namespace
+} // namespace rsp_modify_vulkan_test
 } // namespace ferrin_test

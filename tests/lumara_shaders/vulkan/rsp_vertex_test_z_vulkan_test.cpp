@@ -12,7 +12,7 @@
 #include <cstring>
 
 namespace ferrin_test {
-namespace {
+namespace rsp_vertex_test_z_vulkan_test {
 
 using ferrin::RenderFormat;
 
@@ -61,5 +61,5 @@ TEST_F(RspVertexTestZTest, HiddenVerticesCollapseTheirFaces) {
     }
 }
 
-} // namespace
+} // namespace rsp_vertex_test_z_vulkan_test
 } // namespace ferrin_test

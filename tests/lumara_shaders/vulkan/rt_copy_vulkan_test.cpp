@@ -13,7 +13,7 @@
 #include <cstring>
 
 namespace ferrin_test {
-namespace {
+namespace rt_copy_vulkan_test {
 
 using ferrin::RenderFormat;
 using ferrin::RenderTextureLayout;
@@ -83,5 +83,5 @@ TEST_F(RtCopyTest, DepthBecomesTheDepthWordsColourAndComesBack) {
     for (std::uint32_t x = 0; x < width; ++x) EXPECT_NEAR(depthValues[x], expectedZ[x] / 262143.0, 1e-6) << x;
 }
 
-} // namespace
+} // namespace rt_copy_vulkan_test
 } // namespace ferrin_test

@@ -14,7 +14,7 @@
 #include <vector>
 
 namespace ferrin_test {
-namespace {
+namespace shader_library_vulkan_test {
 
 using Lumara::FixedPipeline;
 using Lumara::Multisampling;
@@ -88,5 +88,5 @@ TEST_F(VulkanTest, EveryRecordIsCreatedForOneAndThenFourSamples) {
     }
 }
 
-} // namespace
+} // namespace shader_library_vulkan_test
 } // namespace ferrin_test

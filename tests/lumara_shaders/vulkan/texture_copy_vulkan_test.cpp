@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 namespace ferrin_test {
-namespace {
+namespace texture_copy_vulkan_test {
 
 using ferrin::RenderFormat;
 using ferrin::RenderTextureLayout;
@@ -62,5 +62,5 @@ TEST_F(TextureCopyTest, PixelsTakeTheScrolledAndScaledTexel) {
     }
 }
 
-} // namespace
+} // namespace texture_copy_vulkan_test
 } // namespace ferrin_test

@@ -16,7 +16,7 @@
 #include <string>
 
 namespace ferrin_test {
-namespace {
+namespace texture_decode_vulkan_test {
 
 using ferrin::RenderFormat;
 
@@ -126,5 +126,5 @@ TEST_F(TextureDecodeTest, PaletteEntriesAreLookedUpInTheUpperHalf) {
     }
 }
 
-} // namespace
+} // namespace texture_decode_vulkan_test
 } // namespace ferrin_test

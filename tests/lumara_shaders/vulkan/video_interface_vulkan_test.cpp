@@ -12,7 +12,7 @@
 #include <cmath>
 
 namespace ferrin_test {
-namespace {
+namespace video_interface_vulkan_test {
 
 using ferrin::RenderFormat;
 using ferrin::RenderTextureLayout;
@@ -65,5 +65,5 @@ TEST_F(VideoInterfaceTest, NearestStretchesTheVideoImageAndAppliesTheGamma) {
     }
 }
 
-} // namespace
+} // namespace video_interface_vulkan_test
 } // namespace ferrin_test

@@ -15,7 +15,7 @@
 #include <string>
 
 namespace ferrin_test {
-namespace {
+namespace low_mip_cache_vulkan_test {
 
 using ferrin::RenderFormat;
 
@@ -140,5 +140,5 @@ TEST_F(LowMipCacheTest, ABadSecondRecordLeavesTheTableAsItWas) {
     EXPECT_EQ(table.count("first.png"), 1u);
 }
 
-} // namespace
+} // namespace low_mip_cache_vulkan_test
 } // namespace ferrin_test

@@ -14,7 +14,7 @@
 #include <fstream>
 
 namespace ferrin_test {
-namespace {
+namespace replacement_packs_vulkan_test {
 
 namespace fs = std::filesystem;
 
@@ -218,5 +218,5 @@ TEST_F(ReplacementPacksVulkanTest, AnAddedReplacementShowsAndIsSavedOnlyInAFolde
     EXPECT_FALSE(cache_->hasReplacement(0x5555));
 }
 
-} // namespace
+} // namespace replacement_packs_vulkan_test
 } // namespace ferrin_test

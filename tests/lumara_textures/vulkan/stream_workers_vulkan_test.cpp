@@ -15,7 +15,7 @@
 #include <vector>
 
 namespace ferrin_test {
-namespace {
+namespace stream_workers_vulkan_test {
 
 class StreamWorkersTest : public TextureCacheFixture {
 protected:
@@ -109,5 +109,5 @@ TEST_F(StreamWorkersTest, RequestsFromSeveralThreadsAllReachTheWorkers) {
     cache_.reset();
 }
 
-} // namespace
+} // namespace stream_workers_vulkan_test
 } // namespace ferrin_test

@@ -12,7 +12,7 @@
 #include <thread>
 
 namespace ferrin_test {
-namespace {
+namespace texture_cache_vulkan_test {
 
 using ferrin::RenderFormat;
 
@@ -254,5 +254,5 @@ TEST_F(TextureCacheTest, CallersOnSeveralThreadsShareTheCache) {
     EXPECT_EQ(cache_->releasedTextureCount(), 0u);
 }
 
-} // namespace
+} // namespace texture_cache_vulkan_test
 } // namespace ferrin_test

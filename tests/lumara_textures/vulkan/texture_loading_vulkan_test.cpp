@@ -21,7 +21,7 @@
 #include <string>
 
 namespace ferrin_test {
-namespace {
+namespace texture_loading_vulkan_test {
 
 using ferrin::RenderFormat;
 
@@ -257,5 +257,5 @@ TEST_F(TextureLoadingTest, BytesThatAreNoImageLoadNothing) {
     }
 }
 
-} // namespace
+} // namespace texture_loading_vulkan_test
 } // namespace ferrin_test

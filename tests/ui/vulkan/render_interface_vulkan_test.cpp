@@ -17,7 +17,7 @@
 #include <iterator>
 
 namespace ferrin_test {
-namespace {
+namespace render_interface_vulkan_test {
 
 using zanth::doc::Colour;
 using zanth::doc::Vertex;
@@ -214,5 +214,5 @@ TEST_F(MenuRenderInterfaceTest, TexturesOfSizeZeroOfOddWidthFromAPngAndHandlesNe
     ri().ReleaseTexture(striped);
 }
 
-} // namespace
+} // namespace render_interface_vulkan_test
 } // namespace ferrin_test
