@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace Lumara {
 
@@ -10,15 +11,25 @@ namespace {
 
 // Two renderers (the workload's and the full sync's) count pairs from different threads.
 std::atomic<uint64_t> debugPairCount{0};
+// The interval read from the environment; a value no int has until it is read.
+constexpr int64_t unread = std::numeric_limits<int64_t>::min();
+std::atomic<int64_t> debugInterval{unread};
 
 } // namespace
 
 int widescreenDebugInterval() {
-    static const int interval = [] {
+    int64_t interval = debugInterval.load(std::memory_order_relaxed);
+    if (interval == unread) {
         const char* value = std::getenv("LUMARA_DEBUG_WIDESCREEN");
-        return value != nullptr ? std::atoi(value) : 0;
-    }();
-    return interval;
+        interval = value != nullptr ? std::atoi(value) : 0;
+        debugInterval.store(interval, std::memory_order_relaxed);
+    }
+    return static_cast<int>(interval);
+}
+
+void restartWidescreenDebug() {
+    debugInterval.store(unread, std::memory_order_relaxed);
+    debugPairCount.store(0, std::memory_order_relaxed);
 }
 
 uint64_t countWidescreenDebugPair() { return debugPairCount.fetch_add(1, std::memory_order_relaxed) + 1; }

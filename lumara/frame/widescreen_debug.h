@@ -9,8 +9,10 @@
 
 namespace Lumara {
 
-// N from the environment, read once per process; absent or not a number is 0 (off).
+// N from the environment, read at the first call; absent or not a number is 0 (off).
 int widescreenDebugInterval();
+// Forgets the interval read and the pairs counted: the next call reads the environment again.
+void restartWidescreenDebug();
 
 // Counts a pair when its first projection is placed; shared by every renderer of the process.
 uint64_t countWidescreenDebugPair();

@@ -9,8 +9,10 @@
 #include "lumara/frame/render_target.h"
 #include "lumara/frame/render_target_manager.h"
 #include "lumara/frame/scratch_texture_pool.h"
+#include "lumara/frame/widescreen_debug.h"
 #include "lumara/frame/widescreen_flags.h"
 #include "lumara/frame/workload.h"
+#include "tests/firstrun/env_var.h"
 #include "tests/support/recording_device.h"
 #include "tests/support/recording_objects.h"
 
@@ -88,6 +90,14 @@ protected:
         workload_.viewports.push_back({{160.0f, 120.0f, 1.0f}, {160.0f, 120.0f, 0.0f}});
         workload_.viewportClipRatios.insert(workload_.viewportClipRatios.end(), {1, 1, -1, -1});
         workload_.viewportOrigins.push_back(2048);
+    }
+
+    // Recording moves the process's split-screen counters and may read the debug interval.
+    void TearDown() override {
+        zanth::widescreen::renderer_counters.views = 0;
+        zanth::widescreen::renderer_counters.fills = 0;
+        zanth::widescreen::renderer_counters.bands = 0;
+        Lumara::restartWidescreenDebug();
     }
 
     Lumara::FramebufferPair& pair() { return workload_.framebufferPairs[workload_.currentFramebufferPairIndex()]; }
@@ -566,8 +576,8 @@ TEST_F(SplitScreenTest, HalvesAreFoundAndDrawnWideOnlyWithTheWidescreenFlag) {
 }
 
 TEST_F(SplitScreenTest, TheDebugVariablePrintsOneLinePerViewInTheGivenFormat) {
-    // Each test runs in a process of its own, so this is the variable's first read.
-    ASSERT_EQ(setenv("LUMARA_DEBUG_WIDESCREEN", "1", 1), 0);
+    const zanth::test::EnvVar every("LUMARA_DEBUG_WIDESCREEN", "1");
+    Lumara::restartWidescreenDebug();
     testing::internal::CaptureStdout();
     renderer_->recordFramebufferPair(params());
     const std::string output = testing::internal::GetCapturedStdout();

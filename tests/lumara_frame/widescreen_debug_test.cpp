@@ -1,13 +1,31 @@
 // The widescreen debug line, its interval from the environment and the pair counter.
 #include "lumara/frame/widescreen_debug.h"
+#include "tests/firstrun/env_var.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <optional>
 
 namespace widescreen_debug_test {
 
-TEST(WidescreenDebug, LineFormat) {
+// The interval is read once for the process: every test starts from an unread one and leaves none read.
+class WidescreenDebug : public testing::Test {
+protected:
+    void SetUp() override { Lumara::restartWidescreenDebug(); }
+    void TearDown() override {
+        variable_.reset();
+        Lumara::restartWidescreenDebug();
+    }
+    void set(const char* value) {
+        variable_.reset();
+        variable_.emplace("LUMARA_DEBUG_WIDESCREEN", value);
+    }
+
+private:
+    std::optional<zanth::test::EnvVar> variable_;
+};
+
+TEST_F(WidescreenDebug, LineFormat) {
     Lumara::WidescreenDebugLine line;
     line.pairRect = Lumara::FixedRect(0, 0, 1280, 960);
     line.ratio = 4.0f / 3.0f;
@@ -27,7 +45,7 @@ TEST(WidescreenDebug, LineFormat) {
               "scissor 0,0-640,960 viewport -4,0-644,960 origin 2048 covers 0 horiz 0 wide 1\n");
 }
 
-TEST(WidescreenDebug, EveryNthPairIsDue) {
+TEST_F(WidescreenDebug, EveryNthPairIsDue) {
     EXPECT_FALSE(Lumara::widescreenDebugDue(0, 0));
     EXPECT_FALSE(Lumara::widescreenDebugDue(4, -2));
     EXPECT_TRUE(Lumara::widescreenDebugDue(1, 1));
@@ -35,15 +53,19 @@ TEST(WidescreenDebug, EveryNthPairIsDue) {
     EXPECT_FALSE(Lumara::widescreenDebugDue(7, 3));
 }
 
-TEST(WidescreenDebug, IntervalIsReadOnceFromTheEnvironment) {
-    // Each test runs in its own process, so this is the first read.
-    ASSERT_EQ(setenv("LUMARA_DEBUG_WIDESCREEN", "3x", 1), 0);
+TEST_F(WidescreenDebug, IntervalIsReadOnceFromTheEnvironment) {
+    set("3x");
     EXPECT_EQ(Lumara::widescreenDebugInterval(), 3); // read as atoi reads it
-    ASSERT_EQ(setenv("LUMARA_DEBUG_WIDESCREEN", "5", 1), 0);
+    set("5");
     EXPECT_EQ(Lumara::widescreenDebugInterval(), 3);
+    Lumara::restartWidescreenDebug();
+    EXPECT_EQ(Lumara::widescreenDebugInterval(), 5) << "read again once restarted";
+    set(nullptr);
+    Lumara::restartWidescreenDebug();
+    EXPECT_EQ(Lumara::widescreenDebugInterval(), 0) << "absent is off";
 }
 
-TEST(WidescreenDebug, PairCounterCounts) {
+TEST_F(WidescreenDebug, PairCounterCounts) {
     const uint64_t before = Lumara::widescreenDebugPairCount();
     EXPECT_EQ(Lumara::countWidescreenDebugPair(), before + 1);
     EXPECT_EQ(Lumara::widescreenDebugPairCount(), before + 1);
