@@ -46,6 +46,13 @@ ControlsPage& controls_page() {
     return page;
 }
 
+void reset_controls_page() {
+    controls_page() = ControlsPage{};
+    std::lock_guard lock(menu_state().ui_state_mutex);
+    g_modified_slots = "-";
+    g_last_status.clear();
+}
+
 std::string slot_text(const std::vector<std::string>& fields, int slot) {
     const auto index = static_cast<std::size_t>(slot);
     if (slot < 0 || index >= fields.size()) return "-";

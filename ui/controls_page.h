@@ -45,6 +45,8 @@ struct ControlsPage {
 };
 
 ControlsPage& controls_page();
+// The page as at start-up, with the control console's copies of its texts.
+void reset_controls_page();
 
 // Binds "rows", "pads", "bind_status", "reset_all_label" and the page's events into the controls
 // model, rebuilding the rows once and setting the first status.

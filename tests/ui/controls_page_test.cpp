@@ -22,7 +22,7 @@ protected:
     void SetUp() override {
         SettingsModelTest::SetUp();
         quiet([] { input::apply_preset("zanth-xbox"); });
-        controls_page() = ControlsPage{};
+        reset_controls_page();
         build_models(*context);
     }
     void TearDown() override {

@@ -1,6 +1,8 @@
-// SDL on its dummy video driver, and the menu's shared state back at its start values around every test.
+// SDL on its dummy video driver, and the menu's shared state (the controls page's with it) back at its
+// start values around every test.
 #pragma once
 
+#include "ui/controls_page.h"
 #include "ui/event_queue.h"
 #include "ui/menu_state.h"
 
@@ -25,6 +27,7 @@ inline void reset_menu_state() {
     state.pending_click_id.clear();
     state.focus_id.clear();
     take_menu_events();
+    reset_controls_page();
 }
 
 class MenuTest : public ::testing::Test {
