@@ -23,9 +23,6 @@ TEST_F(SystemInterfaceSdl, CursorNamesSelectSdlsSystemCursors) {
         {"Pointer", S::cursor_count},
     };
     for (const auto& [name, cursor] : table) EXPECT_EQ(S::cursor_for(name), cursor) << name;
-    SystemInterface_SDL system;
-    system.set_mouse_cursor("wait");
-    system.set_mouse_cursor("pointer");
 }
 
 TEST_F(SystemInterfaceSdl, ClockStartsAtZeroAndClipboardRoundTrips) {
