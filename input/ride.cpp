@@ -409,6 +409,15 @@ void finish_at_quit() {
     publish_installed(s);
 }
 
+void reset_rides() {
+    finish_at_quit();
+    std::lock_guard lock(ride_lock());
+    State& s = state();
+    s = State{};
+    published_position().store(0);
+    publish_installed(s);
+}
+
 void set_memory_source(MemorySource source) {
     memory_source.store(source);
 }

@@ -41,6 +41,9 @@ void set_live(bool live);
 void on_pad_read(std::uint8_t& answered, std::uint16_t& buttons, float& stick_x, float& stick_y);
 // Ends everything at quit.
 void finish_at_quit();
+// Ends everything as at quit, then back to the start-up state: no step mode asked for, no hold or
+// failure word, no counts.
+void reset_rides();
 
 // Where the ride reads the game's memory (its physics samples and trace) and checks the step hooks'
 // memory base; the program connects the running game's.

@@ -7,13 +7,17 @@
 #include "input/ride_file.h"
 #include "input/ride_step.h"
 #include "runtime/guest_memory.h"
+#include "tests/firstrun/env_var.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -47,11 +51,20 @@ protected:
         ride::set_clock(&fake_clock);
         generation = 1;
         clock_ns = 0;
-        unsetenv("ZANTH_RIDE_TRACE");
+        trace_.emplace("ZANTH_RIDE_TRACE", nullptr);
+        quiet([] { ride::reset_rides(); });
+        folder_ = std::filesystem::path(testing::TempDir()) /
+                  ("ride_test_" + std::to_string(getpid()) + "_" +
+                   testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
     }
 
+    // The ride is the process's: each test leaves it as at start-up, step mode not asked for.
     void TearDown() override {
-        quiet([] { ride::finish_at_quit(); });
+        quiet([] { ride::reset_rides(); });
+        std::filesystem::remove_all(folder_);
+        trace_.reset();
         ride::set_generation_source(nullptr);
         ride::set_clock(nullptr);
         ride::set_memory_source(nullptr);
@@ -70,8 +83,9 @@ protected:
         return r;
     }
 
+    // A file in the test's own folder, which no other test or test process shares.
     std::string path(const char* name) const {
-        return (std::filesystem::path(testing::TempDir()) / name).string();
+        return (folder_ / name).string();
     }
 
     static std::string text_of(const std::string& file) {
@@ -82,11 +96,14 @@ protected:
     }
 
     static void write_text(const std::string& file, const std::string& text) { std::ofstream(file) << text; }
+
+private:
+    std::optional<zanth::test::EnvVar> trace_;
+    std::filesystem::path folder_;
 };
 
 TEST_F(Ride, ARecordingRunsFromTheNextCourseStartToTheOneAfter) {
     const std::string file = path("recorded.ride");
-    std::filesystem::remove(file);
     ASSERT_TRUE(ride::start_record(file));
     read({1, 0x1000, 0.5f, 0.5f}); // mid-course: not recorded
     generation = 2;
@@ -144,7 +161,6 @@ TEST_F(Ride, PlaybackReplacesTheReadsUntilTheRideOrTheCourseEnds) {
 
 TEST_F(Ride, PlayingTheFileBeingRecordedWritesItFirst) {
     const std::string file = path("same.ride");
-    std::filesystem::remove(file);
     ASSERT_TRUE(ride::start_record(file));
     generation = 2;
     quiet([] {
@@ -259,12 +275,10 @@ TEST_F(RideWithGame, SamplesCountThePhysicsStatesAndTheTraceIsKeptOnlyForOne) {
     EXPECT_EQ(ride::fnv1a64("a"), 0xaf63dc4c8601ec8cull);
 }
 
-// Step mode, once asked for, stays asked for in the process: its tests come last, in a suite of their own.
 using RideStep = Ride;
 
 TEST_F(RideStep, StepModeArmsRecordingsThatWriteAVersion3HeaderAtTheirCourseEnd) {
     const std::string file = path("stepped.ride");
-    std::filesystem::remove(file);
     EXPECT_FALSE(ride::set_step("1/60"));
     EXPECT_EQ(ride::failure_reason(), "step-unsupported-value");
     ASSERT_TRUE(ride::set_step("1/30"));
