@@ -16,6 +16,10 @@ std::uint64_t course_starts() {
     return g_starts.load();
 }
 
+void reset_course_starts() {
+    g_starts.store(0);
+}
+
 void note_course_start() {
     std::lock_guard<std::mutex> lock(governor_lock());
     g_starts.fetch_add(1);

@@ -7,6 +7,8 @@
 namespace zanth::drawdist {
 
 std::uint64_t course_starts();
+// The count back to 0, as at start-up; the factors stay as they are.
+void reset_course_starts();
 
 // A new course: one more course start, ceiling back to the target and the factor in use to
 // max(1, target), so that every course begins at the full chosen factor.

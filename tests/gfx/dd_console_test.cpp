@@ -7,9 +7,12 @@
 #include "gfx/draw_distance_settings.h"
 #include "gfx/zones.h"
 #include "runtime/draw_distance_hooks.h"
+#include "tests/gfx/draw_distance_defaults.h"
 #include "tests/gfx/kit/world_kit.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -31,9 +34,10 @@ std::uint8_t* kit_rdram() {
     return kit_memory != nullptr ? kit_memory->rdram() : nullptr;
 }
 
-class DdConsole : public testing::Test {
+class DdConsole : public zanth_test::DrawDistanceTest {
 protected:
     void SetUp() override {
+        DrawDistanceTest::SetUp();
         zanth::gfx::ConsoleLink link;
         link.take_shot_request = [](bool) { return std::string(); };
         link.reply_shot = [](const std::string&, std::uint64_t, int, int, double) {};
@@ -44,14 +48,11 @@ protected:
         zanth::gfx::set_console_link(link);
         dd::set_memory_source(nullptr);
         replies.clear();
-        dd::set_load_margin(1.0f);
-        dd::set_show_all(-1);
-        dd::set_buffers_mode("bigger");
-        mode("full");
     }
     void TearDown() override {
         dd::set_memory_source(nullptr);
         kit_memory = nullptr;
+        DrawDistanceTest::TearDown();
     }
 
     static void mode(const char* word) {
@@ -186,17 +187,19 @@ TEST_F(DdConsole, ItemWordsOnTheWorld) {
 }
 
 TEST_F(DdConsole, TheDigestFileHoldsTheRecords) {
-    const std::filesystem::path file = std::filesystem::path(testing::TempDir()) / "dd_console_digest.txt";
+    const std::filesystem::path file = std::filesystem::path(testing::TempDir()) /
+                                       ("dd_console_digest_" + std::to_string(getpid()) + ".txt");
     std::filesystem::remove(file);
     const std::string reply = dd_word("digest " + file.string());
     ASSERT_TRUE(starts_with(reply, "ok dd digest records=")) << reply;
     EXPECT_TRUE(std::filesystem::exists(file));
+    std::filesystem::remove(file);
 }
 
 // The digest's level is read once per process: a process that starts with it off.
 TEST_F(DdConsole, NoDigestFileWhileTheDigestIsOff) {
-    const std::filesystem::path file =
-        std::filesystem::path(testing::TempDir()) / "dd_console_digest_off.txt";
+    const std::filesystem::path file = std::filesystem::path(testing::TempDir()) /
+                                       ("dd_console_digest_off_" + std::to_string(getpid()) + ".txt");
     std::filesystem::remove(file);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     setenv("ZANTH_DD_DIGEST", "0", 1);

@@ -1,6 +1,7 @@
 // The draw-distance digest: its level from the environment text, the hash rule, what each level keeps,
 // and the file the console writes from it.
 #include "gfx/dd_digest.h"
+#include "tests/gfx/draw_distance_defaults.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,8 @@ TEST(DdDigest, EachLevelKeepsWhatItShould) {
     }
 }
 
-class DdDigestFile : public testing::Test {
+// Records carry the course count and the ride position: both start from none.
+class DdDigestFile : public zanth_test::DrawDistanceTest {
 protected:
     fs::path file(const std::string& name) {
         fs::path path = fs::temp_directory_path() / ("dd_digest_" + std::to_string(getpid()) + "_" + name);
@@ -84,6 +86,8 @@ protected:
     }
     void TearDown() override {
         for (const fs::path& path : made_) fs::remove(path);
+        dd::set_position_source(nullptr);
+        DrawDistanceTest::TearDown();
     }
 
     // One fixed run of decisions, as a replayed recording would give them.
@@ -107,7 +111,6 @@ TEST_F(DdDigestFile, TwoIdenticalRunsWriteTheSameBytes) {
     const std::string result = first.write(a.string());
     EXPECT_EQ(second.write(b.string()), result);
     EXPECT_EQ(read(a), read(b));
-    dd::set_position_source(nullptr);
 
     EXPECT_EQ(read(a), "0 A gen=0 pos=42 view=0 00000000000000ff pool0 size=32000 asked=131072 big=1 ok=1\n"
                        "1 C gen=0 pos=42 view=7 8000000000000001 gap frames=12\n"

@@ -6,6 +6,7 @@
 #include "gfx/draw_distance_budget.h"
 #include "gfx/draw_distance_settings.h"
 #include "gfx/matrix_pool_count.h"
+#include "tests/gfx/draw_distance_defaults.h"
 #include "tests/gfx/kit/display_list_kit.h"
 #include "tests/gfx/kit/hook_kit.h"
 
@@ -16,6 +17,8 @@
 namespace dd_governor_test {
 
 namespace dd = zanth::drawdist;
+
+using DdGovernor = zanth_test::DrawDistanceTest;
 
 void quietly_set_mode(const char* mode) {
     testing::internal::CaptureStdout();
@@ -42,7 +45,7 @@ void start(const char* mode, float in_use, float ratio, float base_far) {
     settle();
 }
 
-TEST(DdGovernor, OneStepLowersFastHoldsOrClimbsByTheLoad) {
+TEST_F(DdGovernor, OneStepLowersFastHoldsOrClimbsByTheLoad) {
     const struct {
         const char* what;
         const char* mode;
@@ -75,7 +78,7 @@ TEST(DdGovernor, OneStepLowersFastHoldsOrClimbsByTheLoad) {
     }
 }
 
-TEST(DdGovernor, APanicLowersTheCeilingSoCalmTasksCannotClimbBack) {
+TEST_F(DdGovernor, APanicLowersTheCeilingSoCalmTasksCannotClimbBack) {
     start("4x", 4, 4, 0);
     step(0.96f);
     for (int i = 0; i < 5; ++i) step(0.5f);
@@ -83,7 +86,7 @@ TEST(DdGovernor, APanicLowersTheCeilingSoCalmTasksCannotClimbBack) {
     EXPECT_FLOAT_EQ(dd::ceiling(), 2);
 }
 
-TEST(DdGovernor, CalmTasksClimbToTheFarPlaneLimitAndStop) {
+TEST_F(DdGovernor, CalmTasksClimbToTheFarPlaneLimitAndStop) {
     start("full", 2, 64, 3000);
     const float expected[] = {2.3f, 2.645f, 3.04175f};
     for (float e : expected) {
@@ -99,7 +102,7 @@ TEST(DdGovernor, CalmTasksClimbToTheFarPlaneLimitAndStop) {
     EXPECT_EQ(dd::headroom(), 1e30f);
 }
 
-TEST(DdGovernor, DropsThreeSettlingMeasurementsAndEveryStaleOne) {
+TEST_F(DdGovernor, DropsThreeSettlingMeasurementsAndEveryStaleOne) {
     start("4x", 4, 4, 0);
     quietly_set_mode("2x");
     const std::uint64_t settling = dd::governor_stats().settle_dropped.load();
@@ -124,7 +127,7 @@ TEST(DdGovernor, DropsThreeSettlingMeasurementsAndEveryStaleOne) {
     EXPECT_FLOAT_EQ(dd::factor_in_use(), 1);
 }
 
-TEST(DdGovernor, TheLoadIsTheFullestBufferAgainstItsCapacityTimesTheMargin) {
+TEST_F(DdGovernor, TheLoadIsTheFullestBufferAgainstItsCapacityTimesTheMargin) {
     dd::TaskBudget b;
     b.dl_used = 100; // no capacity: no load
     b.vtx_used = 5;
@@ -140,7 +143,7 @@ TEST(DdGovernor, TheLoadIsTheFullestBufferAgainstItsCapacityTimesTheMargin) {
     dd::set_load_margin(1.0f);
 }
 
-TEST(DdGovernor, TheStatisticsLineBeginsWithTheSettings) {
+TEST_F(DdGovernor, TheStatisticsLineBeginsWithTheSettings) {
     quietly_set_mode("full");
     dd::set_buffers_mode("bigger");
     const std::string text = dd::stats_text();
@@ -160,9 +163,10 @@ constexpr std::uint32_t mesh_queue = 0x8021'0000;
 constexpr std::uint32_t buffer0 = 0x8040'0000, buffer1 = 0x8041'0000;
 constexpr std::uint32_t pool0 = 0x8050'0000, pool1 = 0x8051'0000;
 
-class DdTaskBudget : public testing::Test {
+class DdTaskBudget : public zanth_test::DrawDistanceTest {
 protected:
     void SetUp() override {
+        DrawDistanceTest::SetUp();
         symbols_.table.gDlBufs = dl_bufs;
         symbols_.table.gDlBufSize = dl_buf_size;
         symbols_.table.gMtxPools = mtx_pools;

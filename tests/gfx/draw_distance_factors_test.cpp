@@ -2,6 +2,7 @@
 // generation and settle count the governor reads, and the derived questions of the world-item pass.
 #include "gfx/course_starts.h"
 #include "gfx/draw_distance_settings.h"
+#include "tests/gfx/draw_distance_defaults.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +12,15 @@ namespace draw_distance_factors_test {
 
 namespace dd = zanth::drawdist;
 
+using DrawDistanceFactors = zanth_test::DrawDistanceTest;
+
 void quietly_set_mode(const char* mode) {
     testing::internal::CaptureStdout();
     dd::set_mode(mode);
     testing::internal::GetCapturedStdout();
 }
 
-TEST(DrawDistanceFactors, AModeChangeSetsEveryFactorAndCountsOneGeneration) {
+TEST_F(DrawDistanceFactors, AModeChangeSetsEveryFactorAndCountsOneGeneration) {
     const struct {
         const char* mode;
         float factor;
@@ -43,7 +46,7 @@ TEST(DrawDistanceFactors, AModeChangeSetsEveryFactorAndCountsOneGeneration) {
     EXPECT_LE(dd::lowest_in_use(), 1.0f) << "the original mode was in use on the way";
 }
 
-TEST(DrawDistanceFactors, ACourseStartRestoresTheChosenFactor) {
+TEST_F(DrawDistanceFactors, ACourseStartRestoresTheChosenFactor) {
     quietly_set_mode("full");
     dd::set_factor_in_use(2.0f);
     {
@@ -66,7 +69,7 @@ TEST(DrawDistanceFactors, ACourseStartRestoresTheChosenFactor) {
     EXPECT_EQ(dd::course_starts(), courses + 2);
 }
 
-TEST(DrawDistanceFactors, ItemsAreUnhiddenByTheShowAllSettingOrInFullModeAtTheCeiling) {
+TEST_F(DrawDistanceFactors, ItemsAreUnhiddenByTheShowAllSettingOrInFullModeAtTheCeiling) {
     quietly_set_mode("full");
     EXPECT_TRUE(dd::unhide_active()) << "auto, full mode, ceiling at the target";
     {
@@ -88,7 +91,7 @@ TEST(DrawDistanceFactors, ItemsAreUnhiddenByTheShowAllSettingOrInFullModeAtTheCe
     EXPECT_FALSE(dd::unhide_active()) << "auto outside full mode";
 }
 
-TEST(DrawDistanceFactors, AppliedRatioIsAtLeastOne) {
+TEST_F(DrawDistanceFactors, AppliedRatioIsAtLeastOne) {
     dd::set_applied_ratio(0.5f);
     EXPECT_EQ(dd::applied_ratio(), 1.0f);
     dd::set_applied_ratio(6.0f);
@@ -97,7 +100,7 @@ TEST(DrawDistanceFactors, AppliedRatioIsAtLeastOne) {
 
 bool recording = false;
 
-TEST(DrawDistanceFactors, HooksAreTimedWhileAFrameTimeRecordingRuns) {
+TEST_F(DrawDistanceFactors, HooksAreTimedWhileAFrameTimeRecordingRuns) {
     dd::set_timing_source([] { return recording; });
     const std::uint64_t calls = dd::hook_timing().hook_calls.load();
     { const dd::TimedHook untimed; }

@@ -27,6 +27,7 @@ inline void restore_graphics_defaults() {
 class GraphicsOptionsTest : public testing::Test {
 protected:
     void SetUp() override { restore_graphics_defaults(); }
+    void TearDown() override { restore_graphics_defaults(); }
 };
 
 } // namespace zanth_test

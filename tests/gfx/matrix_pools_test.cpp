@@ -6,6 +6,7 @@
 #include "gfx/matrix_pool_count.h"
 #include "gfx/matrix_pools.h"
 #include "runtime/draw_distance_hooks.h"
+#include "tests/gfx/draw_distance_defaults.h"
 #include "tests/gfx/kit/hook_kit.h"
 
 #include <gtest/gtest.h>
@@ -65,9 +66,10 @@ TEST(MainHeapRoom, FirstFitPlacementsOfTheGamesAndTheEnlargedPools) {
     }
 }
 
-class MatrixPools : public testing::Test {
+class MatrixPools : public zanth_test::DrawDistanceTest {
 protected:
     void SetUp() override {
+        DrawDistanceTest::SetUp();
         environment.clear();
         use_fake_heap(symbols_.table);
         dd::set_enlarged_matrix_count(0);
@@ -81,6 +83,7 @@ protected:
         zanth::draw_distance_hooks::install(nullptr, nullptr, nullptr, nullptr);
         current = nullptr;
         dd::set_enlarged_matrix_count(0);
+        DrawDistanceTest::TearDown();
     }
 
     static void quietly_set_mode(const char* mode) {

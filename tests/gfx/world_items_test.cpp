@@ -12,6 +12,7 @@
 #include "platform/process.h"
 #include "runtime/draw_distance_hooks.h"
 #include "runtime/guest_memory.h"
+#include "tests/gfx/draw_distance_defaults.h"
 #include "tests/gfx/kit/world_kit.h"
 
 #include <gtest/gtest.h>
@@ -48,25 +49,21 @@ void quietly(void (*change)()) {
     testing::internal::GetCapturedStdout();
 }
 
-class WorldItems : public testing::Test {
+class WorldItems : public zanth_test::DrawDistanceTest {
 protected:
     void SetUp() override {
+        DrawDistanceTest::SetUp();
         use_fake_world(symbols_.table);
-        zones::forget();
-        dd::world_item_pass().forget();
         zanth::draw_distance_hooks::install_world_hooks(&zanth::zanth_world_draw_items,
                                                         &zanth::zanth_world_set_visibility_in_box,
                                                         &zanth::zanth_world_find_item);
-        quietly([] { dd::set_mode("full"); });
-        dd::set_show_all(-1);
         memory_.set_real(hook_kit::far_plane_address, far_plane);
         make_camera(memory_, {0, 0, 0});
         make_models(memory_, {std::vector<bool>(30, false), std::vector<bool>(5, true)});
     }
     void TearDown() override {
         zanth::draw_distance_hooks::install_world_hooks(nullptr, nullptr, nullptr);
-        zones::forget();
-        dd::world_item_pass().forget();
+        DrawDistanceTest::TearDown();
     }
 
     void frame_ends(int n) {

@@ -5,6 +5,7 @@
 #include "gfx/draw_distance_settings.h"
 #include "gfx/zones.h"
 #include "runtime/draw_distance_hooks.h"
+#include "tests/gfx/draw_distance_defaults.h"
 #include "tests/gfx/kit/world_kit.h"
 
 #include <gtest/gtest.h>
@@ -43,21 +44,17 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
     return n;
 }
 
-class Zones : public testing::Test {
+class Zones : public zanth_test::DrawDistanceTest {
 protected:
     void SetUp() override {
+        DrawDistanceTest::SetUp();
         use_fake_world(symbols_.table);
-        zones::forget();
         zanth::draw_distance_hooks::install_world_hooks(nullptr, &zanth::zanth_world_set_visibility_in_box,
                                                         &zanth::zanth_world_find_item);
-        testing::internal::CaptureStdout();
-        dd::set_mode("full");
-        testing::internal::GetCapturedStdout();
-        dd::set_show_all(-1);
     }
     void TearDown() override {
         zanth::draw_distance_hooks::install_world_hooks(nullptr, nullptr, nullptr);
-        zones::forget();
+        DrawDistanceTest::TearDown();
     }
 
     // Parses the trigger data as a box call would; what was printed.
