@@ -84,9 +84,7 @@ protected:
     }
 
     // A file in the test's own folder, which no other test or test process shares.
-    std::string path(const char* name) const {
-        return (folder_ / name).string();
-    }
+    std::string path(const char* name) const { return (folder_ / name).string(); }
 
     static std::string text_of(const std::string& file) {
         std::ifstream in(file);
