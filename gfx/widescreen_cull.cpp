@@ -156,6 +156,12 @@ bool view_active() {
     return stamp != 0 && stats().game_frames.load() <= stamp + 4;
 }
 
+void reset_view_hooks() {
+    last_cull_stamp.store(0);
+    widened_calls.store(0);
+    frustum_logged.store(0);
+}
+
 void install_hooks() {
     cull_extra.store(launch_options().cull_extra);
     view_hooks::install(&zanth_view_set_frustum, &zanth_widen_cull_planes);

@@ -28,6 +28,10 @@ namespace zanth::widescreen {
 // A 3D view is on screen: the game computed its cull planes during this frame or the five before.
 bool view_active();
 
+// Back to the start-up state: no 3D view seen, neither the widened-planes line nor any frustum line
+// printed yet.
+void reset_view_hooks();
+
 // Hands entries 87 and 88 to the runtime's host table and sets the extra cull factor from the launch
 // options. Called once at start-up.
 void install_hooks();

@@ -8,6 +8,7 @@
 #include "host/launch_options.h"
 #include "host/stats.h"
 #include "tests/firstrun/run_tool.h"
+#include "tests/gfx/draw_distance_defaults.h"
 #include "tests/gfx/kit/hook_kit.h"
 
 #include <gtest/gtest.h>
@@ -22,23 +23,28 @@ using namespace hook_kit;
 
 constexpr std::uint32_t frustum = view_address + view_frustum_offset;
 
-class ViewHooks : public testing::Test {
+// The hooks remember the last cull-plane call's frame and what they printed; the frame count is the
+// host's. Every test starts with none of it and leaves none.
+class ViewHooks : public zanth_test::DrawDistanceTest {
 protected:
     void SetUp() override {
+        DrawDistanceTest::SetUp();
+        zanth::widescreen::reset_view_hooks();
+        zanth::stats().game_frames.store(0);
         zanth::widescreen::install_hooks();
         register_fake_routines();
         routine_log() = {};
         set_aspect("original");
         zanth::cull_extra.store(1.0f);
-        testing::internal::CaptureStdout();
-        zanth::drawdist::set_mode("full");
-        testing::internal::GetCapturedStdout();
     }
 
     void TearDown() override {
         set_aspect("original");
         zanth::cull_extra.store(1.0f);
         zanth::mutable_launch_options().verbose = false;
+        zanth::widescreen::reset_view_hooks();
+        zanth::stats().game_frames.store(0);
+        DrawDistanceTest::TearDown();
     }
 
     static void set_aspect(const char* aspect) {
