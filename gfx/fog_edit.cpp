@@ -233,6 +233,14 @@ void apply_fog(std::uint8_t* rdram, std::uint32_t display_list) {
     set_last(ratio, candidates.size(), value);
 }
 
+void forget_fog_edits() {
+    footprint() = Footprint{};
+    g_dirty.store(false);
+    g_outstanding.store(0);
+    const std::lock_guard<std::mutex> hold(edit_lock());
+    g_last.clear();
+}
+
 std::string fog_stats() {
     char text[200];
     std::snprintf(text, sizeof text,

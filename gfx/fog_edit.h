@@ -25,6 +25,10 @@ const char* fog_mode_name();
 // touched.
 void apply_fog(std::uint8_t* rdram, std::uint32_t display_list);
 
+// Forgets every command the edit wrote and the values it wrote there, as at start-up; the mode and
+// the counters stay. The graphics thread's, as apply_fog.
+void forget_fog_edits();
+
 // "fog=%s start=%.2f tasks=%llu found=%llu edits=%llu dirty=%d outstanding=%u walks=%llu last: "
 // and the last edit's "r=%.1f cmds=%zu word=%08X" (empty before the first).
 std::string fog_stats();

@@ -9,6 +9,7 @@
 #include "gfx/fog_edit.h"
 #include "host/launch_options.h"
 #include "tests/demo/demo_lists.h"
+#include "tests/gfx/display_list_edit_defaults.h"
 #include "tests/gfx/kit/hook_kit.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,9 @@ using Words = std::pair<std::uint32_t, std::uint32_t>;
 
 class DemoFrameEdits : public testing::Test {
 protected:
+    void SetUp() override { zanth_test::restore_display_list_edit_defaults(); }
+    void TearDown() override { zanth_test::restore_display_list_edit_defaults(); }
+
     std::uint32_t put(std::uint32_t two_player) {
         at_.f3dex_part = 0;
         at_.two_player = two_player;

@@ -6,6 +6,7 @@
 #include "gfx/fog_edit.h"
 #include "host/launch_options.h"
 #include "tests/firstrun/run_tool.h"
+#include "tests/gfx/display_list_edit_defaults.h"
 #include "tests/gfx/kit/display_list_kit.h"
 #include "tests/gfx/kit/hook_kit.h"
 
@@ -359,9 +360,15 @@ std::vector<Row> edge_rows() {
     };
 }
 
+// The fog edit remembers, from task to task, what it wrote where: every test starts with nothing
+// remembered and leaves nothing.
 class DlEdits : public testing::Test {
 protected:
-    void SetUp() override { zanth::dledit::set_border_fill(true); }
+    void SetUp() override {
+        zanth_test::restore_display_list_edit_defaults();
+        zanth::dledit::set_border_fill(true);
+    }
+    void TearDown() override { zanth_test::restore_display_list_edit_defaults(); }
 
     std::uint32_t word(std::uint32_t address) { return memory_->word(0x8000'0000u | address); }
 

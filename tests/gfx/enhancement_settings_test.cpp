@@ -2,6 +2,8 @@
 #include "gfx/draw_distance_settings.h"
 #include "gfx/fog_edit.h"
 #include "host/launch_options.h"
+#include "tests/gfx/display_list_edit_defaults.h"
+#include "tests/gfx/draw_distance_defaults.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +11,21 @@
 
 namespace enhancement_settings_test {
 
+using DrawDistanceSettings = zanth_test::DrawDistanceTest;
+
+class DisplayListEdits : public testing::Test {
+protected:
+    void SetUp() override { zanth_test::restore_display_list_edit_defaults(); }
+    void TearDown() override { zanth_test::restore_display_list_edit_defaults(); }
+};
+
 std::string set_mode_output(const char* text) {
     testing::internal::CaptureStdout();
     zanth::drawdist::set_mode(text);
     return testing::internal::GetCapturedStdout();
 }
 
-TEST(DrawDistanceSettings, ModeWords) {
+TEST_F(DrawDistanceSettings, ModeWords) {
     const std::pair<const char*, const char*> accepted[] = {
         {"original", "original"}, {"2x", "2x"}, {"4x", "4x"}, {"full", "full"}, {"far", "2x"}, {"max", "4x"}};
     for (const auto& [word, stored] : accepted) {
@@ -32,7 +42,7 @@ TEST(DrawDistanceSettings, ModeWords) {
     }
 }
 
-TEST(DrawDistanceSettings, FactorsAndTheirLogLine) {
+TEST_F(DrawDistanceSettings, FactorsAndTheirLogLine) {
     EXPECT_EQ(set_mode_output("2x"), "[zanth] draw distance: 2x (far plane x2.0)\n");
     EXPECT_EQ(zanth::drawdist::factor_in_use(), 2.0f);
     EXPECT_EQ(set_mode_output("full"), "[zanth] draw distance: full (far plane x64.0)\n");
@@ -42,7 +52,7 @@ TEST(DrawDistanceSettings, FactorsAndTheirLogLine) {
     EXPECT_EQ(zanth::drawdist::factor_in_use(), 1.0f);
 }
 
-TEST(DrawDistanceSettings, BuffersMode) {
+TEST_F(DrawDistanceSettings, BuffersMode) {
     EXPECT_TRUE(zanth::dd::parse_far_mode("original"));
     EXPECT_TRUE(zanth::dd::parse_far_mode("bigger"));
     EXPECT_FALSE(zanth::dd::parse_far_mode("Bigger"));
@@ -54,7 +64,7 @@ TEST(DrawDistanceSettings, BuffersMode) {
     EXPECT_STREQ(zanth::dd::far_mode_name(), "bigger");
 }
 
-TEST(DisplayListEdits, FogModes) {
+TEST_F(DisplayListEdits, FogModes) {
     for (const char* word : {"original", "soft", "off"}) EXPECT_TRUE(zanth::dledit::valid_fog_mode(word));
     for (const char* word : {"Soft", "", "on"}) EXPECT_FALSE(zanth::dledit::valid_fog_mode(word));
     zanth::dledit::set_fog_mode("soft", 1.5f);
@@ -65,7 +75,7 @@ TEST(DisplayListEdits, FogModes) {
     EXPECT_STREQ(zanth::dledit::fog_mode_name(), "original");
 }
 
-TEST(DisplayListEdits, BorderFillChangesAreLoggedWhenVerbose) {
+TEST_F(DisplayListEdits, BorderFillChangesAreLoggedWhenVerbose) {
     zanth::LaunchOptions& options = zanth::mutable_launch_options();
     zanth::dledit::set_border_fill(false);
     options.verbose = true;
