@@ -29,6 +29,8 @@ struct ProgramRun {
     int status = -1; // exit status, or -1 when the program did not exit normally
     std::string out;
     std::string err;
+    // The run was asked to quit because its caller's hang guard ran out, before what it waited for.
+    bool outlasted_limit = false;
 };
 
 inline std::string read_whole(const std::filesystem::path& file) {
@@ -168,7 +170,7 @@ inline ProgramRun run_program_at(const std::filesystem::path& program, const std
 // Runs `program` until `done()` holds (asked every tenth of a second), then asks it to quit; `done`
 // may also take the running process, to look at what it has printed. How long that takes depends on
 // the machine; `limit_seconds` only keeps a run whose condition never comes from hanging the suite: it
-// is then asked to quit all the same, and the caller's checks say what was missing.
+// is then asked to quit all the same, the run says so, and the caller's checks say what was missing.
 template <typename Done>
 ProgramRun run_program_until(const std::filesystem::path& program, const std::vector<std::string>& args,
                              const std::map<std::string, std::string>& environment,
@@ -182,10 +184,27 @@ ProgramRun run_program_until(const std::filesystem::path& program, const std::ve
         }
     };
     const auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit_seconds);
-    while (process.running() && !reached() && std::chrono::steady_clock::now() < limit)
+    bool outlasted = false;
+    while (process.running() && !reached()) {
+        if (std::chrono::steady_clock::now() >= limit) {
+            outlasted = process.running();
+            break;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     process.ask_to_quit();
-    return process.wait();
+    ProgramRun run = process.wait();
+    run.outlasted_limit = outlasted;
+    return run;
+}
+
+// Runs `program` until it ends by itself. `limit_seconds` is only a hang guard: a run still going then
+// is asked to quit, and says so.
+inline ProgramRun run_program_to_its_end(const std::filesystem::path& program,
+                                         const std::vector<std::string>& args,
+                                         const std::map<std::string, std::string>& environment,
+                                         const std::vector<std::string>& unset, double limit_seconds = 600) {
+    return run_program_until(program, args, environment, unset, [] { return false; }, limit_seconds);
 }
 
 #ifdef ZANTH_PROGRAM
