@@ -228,6 +228,12 @@ void main_loop_tick(void*) {
         print_status("status", t);
         print_perf_lines(t);
     }
+    // A run that is over ends before the game would start in the same tick: a time limit shorter than
+    // the start delay ends every run before the game, however late the first tick comes.
+    if (run_over(t, options.seconds, state.quit_requested, options.control && ctl::quit_requested())) {
+        state.quitting = true;
+        end_run("quit", t);
+    }
     if (game_start_due(t, state.game_started)) {
         state.game_started = true;
         // "--game" may have started it already, in the game mode it names.
@@ -236,10 +242,6 @@ void main_loop_tick(void*) {
             std::fflush(stdout);
             vexil::start_game(state.game_id, "");
         }
-    }
-    if (run_over(t, options.seconds, state.quit_requested, options.control && ctl::quit_requested())) {
-        state.quitting = true;
-        end_run("quit", t);
     }
 }
 

@@ -13,7 +13,7 @@ namespace zanth {
 
 inline constexpr double game_start_delay_s = 0.5;
 
-// The game starts on the first tick at or after the delay.
+// The game starts on the first tick at or after the delay, unless the run is over by then.
 constexpr bool game_start_due(double t, bool started) {
     return !started && t >= game_start_delay_s;
 }
