@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +32,21 @@ protected:
         return run_program(words(args), with_defaults(std::move(environment)), unset);
     }
 
+    // Runs the game until the test library says that its tasks have ended and its sound is queued, and
+    // until the output holds each of `also`, then closes it as a player would.
+    ProgramRun play(std::vector<std::string> args, std::map<std::string, std::string> environment = {},
+                    std::vector<std::string> also = {}) {
+        also.push_back(game_done);
+        return zanth_test::run_program_until(
+            ZANTH_PROGRAM, words(args), with_defaults(std::move(environment)), unset,
+            [&also](const zanth_test::ProgramProcess& process) {
+                const std::string out = process.output();
+                for (const std::string& text : also)
+                    if (out.find(text) == std::string::npos) return false;
+                return true;
+            });
+    }
+
     std::vector<std::string> words(const std::vector<std::string>& args) const {
         std::vector<std::string> words{"--config", settings.path().string(), "--hidden"};
         words.insert(words.end(), args.begin(), args.end());
@@ -52,16 +66,20 @@ protected:
         return run.out.substr(at, run.out.find('\n', at) - at);
     }
 
+    static constexpr const char* game_done = "test game: tasks ended, sound queued\n";
+
     TempFolder settings;
     const std::vector<std::string> unset{"ZANTH_GAME_LIB", "ZANTH_TEST_GAME"};
 };
 
-// The runs whose game must start get time limits that leave room for the renderer's setup, which takes
-// a second or more on a CPU device.
-TEST_F(GameRun, TheGameDrawsAndTheRunEndsWithStatusZeroAtItsTimeLimit) {
+// The game is played until the test library says that its tasks have ended and its sound is queued,
+// however long the renderer's set-up takes on a busy machine, and then closed as a player would.
+TEST_F(GameRun, TheGameDrawsPlaysItsSoundAndTheVerboseRunReportsWhatItDid) {
     const std::filesystem::path wav = settings.path() / "run.wav";
-    const ProgramRun result = run({"--game-lib", ZANTH_TEST_GAME_LIBRARY, "--seconds", "6", "--verbose",
-                                   "--wav", wav.string(), "--version", "fixt-us-1.1", "--window", "640x480"});
+    const ProgramRun result = play({"--game-lib", ZANTH_TEST_GAME_LIBRARY, "--verbose", "--wav", wav.string(),
+                                    "--version", "fixt-us-1.1", "--window", "640x480"},
+                                   {}, {"[zanth] status t=", "[zanth] perf t="});
+    EXPECT_FALSE(result.outlasted_limit) << "the game never said that its tasks ended\n" << result.out;
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_NE(result.out.find("[zanth] window 640x480 (set size, display scaling "), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("[zanth] version: Orlavel fixture (USA, 1.1) (fixt-us-1.1), code class us11, "
@@ -91,22 +109,34 @@ TEST_F(GameRun, TheGameDrawsAndTheRunEndsWithStatusZeroAtItsTimeLimit) {
     EXPECT_NE(line.find(" entry=2"), std::string::npos) << line;
     // The game starts once, after half a second; status lines come once a second with --verbose.
     EXPECT_NE(result.out.find("[zanth] start_game\n"), std::string::npos);
+    EXPECT_EQ(result.out.find("[zanth] start_game\n"), result.out.rfind("[zanth] start_game\n"));
     EXPECT_NE(result.out.find("[zanth] status t="), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("[zanth] perf t="), std::string::npos);
-    const double t = std::stod(line.substr(line.find("t=") + 2));
-    EXPECT_GE(t, 6.0);
-    EXPECT_LT(t, 30.0) << "the run ends at its time limit, not long after";
+}
+
+// The run ends by itself at its time limit, never before it. The status says whether the game drew by
+// then, which depends on how quickly the machine set the renderer up: the status and the quit line's
+// count agree either way.
+TEST_F(GameRun, TheTimeLimitEndsTheRunWithAStatusThatSaysWhetherTheGameDrew) {
+    const ProgramRun result = zanth_test::run_program_to_its_end(
+        ZANTH_PROGRAM, words({"--game-lib", ZANTH_TEST_GAME_LIBRARY, "--seconds", "2"}), with_defaults({}),
+        unset);
+    EXPECT_FALSE(result.outlasted_limit) << "the run did not end at its time limit\n" << result.out;
+    const std::string line = quit_line(result);
+    ASSERT_NE(line, "") << result.out << result.err;
+    EXPECT_GE(std::stod(line.substr(line.find("t=") + 2)), 2.0) << line;
+    const std::size_t count = line.find(" gfx_tasks=");
+    ASSERT_NE(count, std::string::npos) << line;
+    const bool drew = std::stoull(line.substr(count + 11)) > 0;
+    EXPECT_EQ(result.status, drew ? 0 : 1) << line;
 }
 
 // Without "--version" the first-run step chooses the edition whose stored copy passes its check.
 TEST_F(GameRun, TheEnvironmentNamesTheLibraryWhenTheCommandLineDoesNot) {
-    // Without --verbose nothing tells when the game has started, so the run is long enough for a
-    // renderer set up slowly under the sanitizers on a loaded machine.
-    const ProgramRun result = run({"--seconds", "15"}, {{"ZANTH_GAME_LIB", ZANTH_TEST_GAME_LIBRARY}});
+    const ProgramRun result = play({}, {{"ZANTH_GAME_LIB", ZANTH_TEST_GAME_LIBRARY}});
+    EXPECT_FALSE(result.outlasted_limit) << "the game never said that its tasks ended\n" << result.out;
     EXPECT_EQ(result.status, 0) << result.out << result.err;
-    // The library's game ran: how many of its tasks fit in the run depends on the machine's load, so
-    // any number of them will do.
-    EXPECT_TRUE(std::regex_search(quit_line(result), std::regex(" gfx_tasks=[1-9][0-9]* "))) << result.out;
+    EXPECT_NE(quit_line(result).find(" gfx_tasks=3 "), std::string::npos) << result.out;
     // Without --verbose only the quit line reports.
     EXPECT_EQ(result.out.find("[zanth] status "), std::string::npos) << result.out;
 }
@@ -161,8 +191,8 @@ TEST_F(GameRun, TheRomGivenOnTheCommandLineIsKeptAndTheGameRuns) {
     const std::filesystem::path stored = settings.path() / "zanth1.fixt.us11.z64";
     std::filesystem::remove(stored);
     const std::string rom = (std::filesystem::path(ZANTH_FIXTURE_ROMS) / "fixture-us11.z64").string();
-    const ProgramRun result =
-        run({"--game-lib", ZANTH_TEST_GAME_LIBRARY, "--seconds", "5", "--rom", rom, "--no-ui"});
+    const ProgramRun result = play({"--game-lib", ZANTH_TEST_GAME_LIBRARY, "--rom", rom, "--no-ui"});
+    EXPECT_FALSE(result.outlasted_limit) << "the game never said that its tasks ended\n" << result.out;
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_TRUE(std::filesystem::exists(stored));
     EXPECT_NE(quit_line(result).find(" gfx_tasks=3 "), std::string::npos) << result.out;
