@@ -50,16 +50,18 @@ TEST(RuntimeHarness, BootsTheGameAndRunsItsVideoTaskAndTimerCalls) {
     EXPECT_TRUE(has(out, "current frame buffer: 0x80400000\n")) << out;
     EXPECT_TRUE(has(out, "thread-create callbacks: 2\nruntime ended; entry called\n")) << out;
 
-    std::smatch retraces;
-    ASSERT_TRUE(
-        std::regex_search(out, retraces, std::regex("retraces in 2 s: (\\d+) at count 1, (\\d+) at count 2")))
+    EXPECT_FALSE(has(out, "harness: the game did not report")) << out;
+    std::smatch pacing;
+    ASSERT_TRUE(std::regex_search(
+        out, pacing, std::regex("30 retrace messages took ([0-9.]+) s at count 1, ([0-9.]+) s at count 2")))
         << out;
-    // 120 and 60 on an idle machine. A busy machine loses retraces, so the lower bounds only say that
-    // the pacing runs; it never gains any, so the upper bounds hold the rate and the count.
-    EXPECT_GE(std::stoi(retraces[1]), 12);
-    EXPECT_LE(std::stoi(retraces[1]), 125);
-    EXPECT_GE(std::stoi(retraces[2]), 6);
-    EXPECT_LE(std::stoi(retraces[2]), 63);
+    // Each retrace comes at or after its 1/60 s boundary (whole microseconds) and the next one is due at
+    // the first boundary after it. The first two messages may come from retraces that were due before
+    // the event was set, when the video thread is held up between a retrace and its message: 30
+    // messages span at least 27 retrace periods, or 56 at one message every second retrace. A busy
+    // machine loses retraces, which only makes them take longer; so 29 and 58 on an idle one.
+    EXPECT_GE(std::stod(pacing[1]), 27.0 / 60.0 - 0.001) << out;
+    EXPECT_GE(std::stod(pacing[2]), 56.0 / 60.0 - 0.001) << out;
 
     // Before the game started the retraces showed dummy frames, alternating between two buffers.
     EXPECT_TRUE(has(out, "dummy frames: 0x80700000 0x80725800 0x80700000 0x80725800 0x80700000 0x80725800"))
@@ -75,11 +77,9 @@ TEST(RuntimeHarness, TheGameOptionStartsTheGameAtOnce) {
     ASSERT_EQ(run.status, 0) << run.output;
     expect_clean_under_thread_sanitizer(run.output);
     EXPECT_TRUE(has(run.output, "boot words: 0x00000001 0xB0000000 0x00000000 0x00800000\n")) << run.output;
-    // The game starts without waiting for the main loop's half second (30 retraces); only the retraces
-    // before the Game Start Thread gets the processor may show a dummy frame.
-    std::smatch dummies;
-    ASSERT_TRUE(std::regex_search(run.output, dummies, std::regex(R"(\((\d+) in all\))"))) << run.output;
-    EXPECT_LT(std::stoi(dummies[1].str()), 25) << run.output;
+    // The game is chosen before the main loop's first tick, so it never waits for the loop's start of the
+    // game (half a second in, in the program); in this mode the harness's loop chooses none itself.
+    EXPECT_TRUE(has(run.output, "game chosen before the main loop's first tick: yes\n")) << run.output;
     EXPECT_TRUE(has(run.output, "runtime ended; entry called\n")) << run.output;
 }
 
