@@ -126,16 +126,23 @@ TEST_F(AudioDeviceTest, AHalfVolumeToneReachesTheDeviceAndTheWavFile) {
     const std::uint64_t underruns = stats.underruns.load();
     const std::uint64_t starved = stats.starved_frames.load();
     out.queue_samples(reinterpret_cast<const std::int16_t*>(words.data()), 2 * frames);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (out.frames_remaining() > 0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    // The device plays in real time, and slower on a busy machine; the limit only keeps a device that
+    // stopped from hanging the suite.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    const auto wait_until = [&](const auto& done) {
+        while (!done() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    // The stream runs dry once the tone has played, and then plays the held frame's fade-out and
+    // silence, frames made up without queued data: once 100 of those were counted after the run-dry,
+    // the buffers holding the 100 frames read below are filled, and closing the device writes the one
+    // it is playing to the file.
+    wait_until([&] { return stats.underruns.load() != underruns; });
     ASSERT_EQ(out.frames_remaining(), 0u) << "the device did not play the tone";
-    // The stream runs dry once, and then plays the held frame's fade-out.
-    while (stats.underruns.load() == underruns && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_NE(stats.underruns.load(), underruns) << "the stream never ran dry";
+    const std::uint64_t dry = stats.starved_frames.load();
+    wait_until([&] { return stats.starved_frames.load() >= dry + 100; });
+    ASSERT_GE(stats.starved_frames.load(), dry + 100) << "the device stopped after the tone";
     out.finish_recording();
     out.shutdown();
     EXPECT_EQ(stats.underruns.load(), underruns + 1);
