@@ -3,7 +3,6 @@
 #include "platform/process.h"
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
@@ -31,6 +30,13 @@ protected:
     static std::string read(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    // Whether the process runs: it exists and has not ended (a zombie's state is Z).
+    static bool running(int pid) {
+        const std::string stat = read("/proc/" + std::to_string(pid) + "/stat");
+        const std::size_t close = stat.rfind(')');
+        return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
     }
 
     fs::path folder_;
@@ -97,12 +103,11 @@ TEST_F(ProcessTest, CapturedOutputAndOwnProcessGroup) {
 
 TEST_F(ProcessTest, CaptureEndsWithTheChildEvenWhenAGrandchildKeepsTheOutput) {
     std::string output;
-    auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(zanth::platform::run_process_captured({"sh", "-c", "sleep 60 & echo $!; exit 4"}, output), 4);
-    // Far below the grandchild's 60 s: the wait ends with the child, not with the pipe.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     int grandchild = std::stoi(output);
     ASSERT_GT(grandchild, 0);
+    // The grandchild still holds the pipe: the wait ended with the child, not with the pipe.
+    EXPECT_TRUE(running(grandchild)) << "the capture waited for the grandchild's end";
     ::kill(grandchild, SIGKILL);
 }
 
