@@ -136,11 +136,14 @@ TEST(FirstRunLog, SayPrintsAndLogsCutToTheBuffer) {
     EXPECT_NE(text.find("] file only 7\n"), std::string::npos);
 }
 
+// The elapsed time is bounded by the clock readings around the call, however long the call is held up
+// (a nanosecond more for the rounding of the divisions).
 TEST(FirstRunLog, SecondsSince) {
-    int64_t start = steady_now_ns() - 1500000000;
-    double elapsed = seconds_since(start);
+    const int64_t before = steady_now_ns();
+    const double elapsed = seconds_since(before - 1500000000);
+    const double taken = static_cast<double>(steady_now_ns() - before) / 1e9;
     EXPECT_GE(elapsed, 1.5);
-    EXPECT_LT(elapsed, 60.0);
+    EXPECT_LE(elapsed, 1.5 + taken + 1e-9);
 }
 
 } // namespace first_run_log_test
