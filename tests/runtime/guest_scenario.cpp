@@ -74,7 +74,6 @@ std::uint8_t* rdram() {
         if (reserved == nullptr) {
             give_up("guest memory cannot be reserved");
         }
-        vexil::detail::mutable_host_function_table().get_function = &lookup;
         // Guest threads run for the chosen game; no game of that id is registered, so no thread-create
         // callback runs.
         vexil::start_game("guest-scenario", "");
@@ -179,10 +178,11 @@ void Guest::pause() {
     give_up("pause_self returned");
 }
 
-Scenario::Scenario() {
+Scenario::Scenario() : get_function_before_(table().get_function) {
     std::uint8_t* memory = rdram();
     std::memset(memory + vexil::guest::offset(area_start), 0, area_end - area_start);
     next_slot = 0;
+    vexil::detail::mutable_host_function_table().get_function = &lookup;
 }
 
 Scenario::~Scenario() {
@@ -197,6 +197,7 @@ Scenario::~Scenario() {
         drovik::enqueue_external_message_flagged(queue_address(31), 0, false, false);
     }
     wait_until([] { return drovik::threads::live_count() == 0; }, "threads were not freed");
+    vexil::detail::mutable_host_function_table().get_function = get_function_before_;
 }
 
 std::uint32_t Scenario::enter(Routine routine) {

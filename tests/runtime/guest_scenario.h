@@ -6,6 +6,7 @@
 #include "runtime/guest_memory.h"
 #include "runtime/lightweight_semaphore.h"
 #include "vexil/context.h"
+#include "vexil/host_table.h"
 
 #include <cstdint>
 #include <functional>
@@ -77,7 +78,8 @@ using Routine = std::function<void(Guest&)>;
 
 // One scenario of guest threads. The test thread plays the game's start thread: it creates threads and
 // starts the first. The routine that ends the scenario calls finish(); afterwards every thread is
-// destroyed and the scenario waits until the thread cleaner has freed them all.
+// destroyed and the scenario waits until the thread cleaner has freed them all. While it lives, the host
+// table's function lookup is the scenario's function map; then the lookup it found comes back.
 class Scenario {
 public:
     Scenario();
@@ -104,6 +106,7 @@ public:
     const std::vector<std::string>& entries() const { return log_; }
 
 private:
+    vexil_get_function_t get_function_before_;
     std::vector<int> created_;
     std::vector<std::string> log_;
     drovik::LightweightSemaphore done_{0, drovik::guest_semaphore_spins};
