@@ -47,7 +47,14 @@ protected:
                                     {overlay_positions.data(), overlay_positions.size()});
         overlays::init_sections();
     }
-    void TearDown() override { overlays::unload_sections(0, 0xFFFF'FFFFu); }
+    // The runtime keeps the registered tables by reference: they go with the fixture, so the runtime is
+    // left with empty ones, no patch data and an empty function map.
+    void TearDown() override {
+        overlays::unload_sections(0, 0xFFFF'FFFFu);
+        overlays::register_patch_data(nullptr, 0, nullptr, 0);
+        overlays::register_sections({}, {});
+        overlays::init_sections();
+    }
 
     std::uint32_t slot(std::size_t index) const { return overlays::section_addresses()[index]; }
 
