@@ -72,7 +72,10 @@ protected:
         vexil::guest::write_u32(rdram, zanth::boot::cartridge_base_word, 0xB000'0000u);
         verbose_before = zanth::launch_options().verbose;
     }
-    void TearDown() override { zanth::mutable_launch_options().verbose = verbose_before; }
+    void TearDown() override {
+        vexil::set_rom_contents({});
+        zanth::mutable_launch_options().verbose = verbose_before;
+    }
 
     vexil_context call_args(std::uint32_t a0, std::uint32_t a1 = 0, std::uint32_t a2 = 0,
                             std::uint32_t a3 = 0) {
@@ -269,6 +272,14 @@ protected:
         BootHooks::SetUp();
         drovik::dequeue_external_messages(rdram);
         drovik::create_message_queue(rdram, queue, messages, 8);
+    }
+    // The registrations are the process's: none is left, nor any message for this queue.
+    void TearDown() override {
+        zanth::mutable_launch_options().verbose = false;
+        set_event(4, 0, 0);
+        set_event(8, 0, 0);
+        received();
+        BootHooks::TearDown();
     }
     void raw_dma(vexil_context& ctx) { vexil::host_function_table().zanth_pi_raw_start_dma(rdram, &ctx); }
     void set_event(std::uint32_t event, std::uint32_t q, std::uint32_t message) {

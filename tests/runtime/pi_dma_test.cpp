@@ -50,7 +50,11 @@ protected:
         std::memset(rdram() + guest::offset(queue), 0, 0x300);
         drovik::create_message_queue(rdram(), queue, queue_messages, 8);
     }
-    void TearDown() override { set_rom_contents({}); }
+    // Delivers what the test left posted, so no later test finds it.
+    void TearDown() override {
+        drovik::dequeue_external_messages(rdram());
+        set_rom_contents({});
+    }
 
     // The completion message, when one was posted.
     std::optional<std::uint32_t> take_message() {
@@ -85,6 +89,7 @@ TEST_F(PiDma, ReadsFollowTheByteRuleForEveryLength) {
     do_dma(rdram(), queue, target + 3, 0x1000'0005u, 6, 0);
     for (std::uint32_t i = 0; i < 6; ++i) EXPECT_EQ(guest::read_u8(rdram(), target + 3 + i), rom_byte(5 + i));
     EXPECT_EQ(guest::read_u8(rdram(), target + 9), untouched);
+    EXPECT_EQ(take_message(), 0u);
 }
 
 TEST_F(PiDma, RangesPastTheImageOrGuestMemoryAreClippedWithAWarningAndStillComplete) {
