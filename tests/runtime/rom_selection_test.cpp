@@ -62,6 +62,8 @@ protected:
         register_once("select.game", digest(rom), header_name);
         register_once("select.unnamed", digest(rom) ^ 1, "");
     }
+    // The scratch folder goes with the test: the process's settings folder may not point into it.
+    void TearDown() override { vexil::set_config_folder(config_before); }
 
     static void register_once(const std::string& id, std::uint64_t hash, const std::string& name) {
         if (vexil::find_game(id) != nullptr) return;
@@ -81,6 +83,7 @@ protected:
 
     fs::path stored() const { return settings / "select.game.z64"; }
 
+    const fs::path config_before = vexil::get_config_folder();
     ScratchFolder settings;
     ScratchFolder picked;
     std::string rom;

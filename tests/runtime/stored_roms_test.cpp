@@ -55,7 +55,20 @@ TEST(GameRegistryDeathTest, AMissingDisplayNameEndsTheProcess) {
                 "^Game display name was not set\\.\nExiting with exit status '1'\\. Function register_game");
 }
 
-TEST(StoredRoms, ACopyThatFailsItsDigestIsRemovedAtStart) {
+// The settings folder and the loaded image are the process's: each test starts with no image loaded
+// and puts both back.
+class StoredRoms : public testing::Test {
+protected:
+    void SetUp() override { vexil::set_rom_contents({}); }
+    void TearDown() override {
+        vexil::set_rom_contents({});
+        vexil::set_config_folder(config_before);
+    }
+
+    const fs::path config_before = vexil::get_config_folder();
+};
+
+TEST_F(StoredRoms, ACopyThatFailsItsDigestIsRemovedAtStart) {
     ScratchFolder folder;
     vexil::set_config_folder(folder.path());
     const std::string good = make_rom(0x3000, 7);
@@ -82,10 +95,9 @@ TEST(StoredRoms, ACopyThatFailsItsDigestIsRemovedAtStart) {
     EXPECT_EQ(std::string(image.begin(), image.end()), good);
     EXPECT_FALSE(vexil::load_stored_rom("stored.flipped"));
     EXPECT_FALSE(vexil::load_stored_rom("stored.unregistered"));
-    vexil::set_rom_contents({});
 }
 
-TEST(StoredRoms, ACopyDamagedAfterItsCheckIsRemovedWhenLoaded) {
+TEST_F(StoredRoms, ACopyDamagedAfterItsCheckIsRemovedWhenLoaded) {
     ScratchFolder folder;
     vexil::set_config_folder(folder.path());
     const std::string rom = make_rom(0x2000, 5);
@@ -99,7 +111,7 @@ TEST(StoredRoms, ACopyDamagedAfterItsCheckIsRemovedWhenLoaded) {
     EXPECT_FALSE(vexil::is_rom_loaded());
 }
 
-TEST(StoredRoms, AFolderStandingAtTheCopysNameFailsAndIsLeftAlone) {
+TEST_F(StoredRoms, AFolderStandingAtTheCopysNameFailsAndIsLeftAlone) {
     ScratchFolder folder;
     vexil::set_config_folder(folder.path());
     const vexil::GameEntry entry = game("stored.folder", make_rom(0x100, 9));
