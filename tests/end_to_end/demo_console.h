@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -53,6 +54,18 @@ public:
         }
     }
 
+    // Asks `check` again, a tenth of a second after each answer, until it holds; false when the program
+    // ended first. For what shows without the game's frames going on (a held picture is presented
+    // again and again); the time limit only keeps a broken run from hanging the suite.
+    bool until(const std::function<bool()>& check) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+        for (;;) {
+            if (check()) return true;
+            if (!process_.running() || std::chrono::steady_clock::now() > limit) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+
     // The run's end. In the sanitizer builds the program is instrumented too; their reports do not stop
     // it, so they are looked for here.
     zanth_test::ProgramRun wait() {
@@ -71,6 +84,18 @@ private:
     zanth_test::ProgramProcess process_;
     std::set<int> taken_;
 };
+
+// Lets the game run `step` frames at a time until the check holds; false when it never did within
+// `frames` frames. The checks wait on what the program reports or shows, never on a count of frames
+// alone: a frame count bounds the wait however slowly the machine runs the game.
+inline bool within(Console& console, int frames, const std::function<bool()>& check, int step = 10) {
+    for (int waited = 0; waited <= frames; waited += step) {
+        if (check()) return true;
+        console.send("wait " + std::to_string(step));
+        console.reply("ok wait");
+    }
+    return false;
+}
 
 // Waits until the game reads its controllers for the first time (the watch on its read counter fires);
 // false when the program ended first. Its frame loop runs from then on. Before that the screen shows

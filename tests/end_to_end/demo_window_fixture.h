@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,17 +30,6 @@ protected:
         const zanth_test::ProgramRun build = zanth_test::run_program_at(
             ZANTH_PROGRAM, {"--config", settings_.string(), "--build-game", "--no-ui", "--rom", demo_rom.string()});
         ASSERT_EQ(build.status, 0) << build.out << build.err;
-    }
-
-    // Lets the game run `step` frames at a time until the check holds; false when it never did within
-    // `frames` frames. The checks wait on what the program reports, never on a count of frames alone.
-    static bool within(Console& console, int frames, const std::function<bool()>& check, int step = 10) {
-        for (int waited = 0; waited <= frames; waited += step) {
-            if (check()) return true;
-            console.send("wait " + std::to_string(step));
-            console.reply("ok wait");
-        }
-        return false;
     }
 
     // The console's answer to "ui `line`".
