@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -96,17 +97,17 @@ protected:
         return image;
     }
 
-    // Captures the window until `shows` holds for the capture, a bounded number of times (the renderer
-    // shows the change at its next frames, however long those take here); the last capture is answered.
+    // Captures the window until `shows` holds for the capture, letting the game run ten frames between
+    // looks: the renderer shows a change at its next frames, however long those take here. The last
+    // capture is answered; the bound in frames only ends a run that never shows it.
     template <typename Shows>
-    static Image await(const std::map<std::string, std::string>& display, const std::string& window,
-                       Shows shows) {
+    static Image await(Console& console, const std::map<std::string, std::string>& display,
+                       const std::string& window, Shows shows) {
         Image image;
-        for (int look = 0; look < 100; ++look) {
+        demo_test::within(console, 600, [&] {
             image = capture(display, window);
-            if (image.width > 0 && shows(image)) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+            return image.width > 0 && shows(image);
+        });
         return image;
     }
 
@@ -157,7 +158,7 @@ TEST_F(DemoInspector, F1ShowsTheGameEditorOverTheGameAndASecondF1RemovesIt) {
     ASSERT_FALSE(window.empty());
     // The game's image as it stands without the inspector, once the game has drawn it: none of it in
     // the title colour.
-    const Image before = await(environment, window, [&](const Image& image) {
+    const Image before = await(console, environment, window, [&](const Image& image) {
         return image.count(background) >= image.width * image.height / 4;
     });
     ASSERT_GT(before.width, 100);
@@ -173,7 +174,7 @@ TEST_F(DemoInspector, F1ShowsTheGameEditorOverTheGameAndASecondF1RemovesIt) {
     // it was.
     press();
     // The editor's first frames can reach the window before the game's image is drawn under them.
-    const Image open = await(environment, window, [&](const Image& image) {
+    const Image open = await(console, environment, window, [&](const Image& image) {
         return image.count(titleActive) >= 2000 && image.count(background) >= image.width * image.height / 4;
     });
     EXPECT_GE(open.count(titleActive), 2000);
@@ -182,7 +183,7 @@ TEST_F(DemoInspector, F1ShowsTheGameEditorOverTheGameAndASecondF1RemovesIt) {
 
     press();
     const Image closed =
-        await(environment, window, [&](const Image& image) { return image.count(titleActive) == 0; });
+        await(console, environment, window, [&](const Image& image) { return image.count(titleActive) == 0; });
     EXPECT_EQ(closed.count(titleActive), 0);
 
     console.send("quit");
@@ -240,10 +241,10 @@ TEST_F(DemoInspector, F4OnTheDebuggerTabHoldsThePictureAndTheGroupViewPaintsTheT
         hold();
         xdo({"mousemove", "--sync", std::to_string(left + width - 2), std::to_string(top + height - 2)});
     };
-    // F4 is held across frames too (one xdotool run, so that starting a program adds nothing to the
-    // hold), and let go well before ImGui's key repeat (after 0.275 s) could toggle again: a slow frame
-    // may miss a press, never count it twice.
-    const auto f4 = [&] { xdo({"windowfocus", "--sync", window, "keydown", "F4", "sleep", "0.1", "keyup", "F4"}); };
+    // F4 is tapped: its press and release come together, and the inspector holds the release back until
+    // a frame has seen the key down. A key held across frames could repeat after 0.275 s of ImGui's
+    // frame time, which one slow frame on a busy machine already spans.
+    const auto f4 = [&] { xdo({"windowfocus", "--sync", window, "key", "F4"}); };
 
     const fs::path shots = temp_.path() / "shots";
     fs::create_directories(shots);
@@ -255,10 +256,10 @@ TEST_F(DemoInspector, F4OnTheDebuggerTabHoldsThePictureAndTheGroupViewPaintsTheT
         EXPECT_EQ(run.status, 0) << run.err;
         return shot;
     };
-    // How many pixels of two screenshots a second apart differ, as ImageMagick counts them.
-    const auto changedInASecond = [&] {
+    // How many pixels of the screenshots before and after `between` differ, as ImageMagick counts them.
+    const auto changedOver = [&](const std::function<void()>& between) {
         const fs::path first = screenshot();
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        between();
         const fs::path second = screenshot();
         const zanth_test::ProgramRun run = zanth_test::run_program_at(
             "/usr/bin/compare", {"-metric", "AE", first.string(), second.string(), "null:"}, environment);
@@ -266,32 +267,39 @@ TEST_F(DemoInspector, F4OnTheDebuggerTabHoldsThePictureAndTheGroupViewPaintsTheT
         std::istringstream(run.err) >> differing;
         return differing;
     };
-    // Looks at the picture a second at a time until it is held still (or moves), a few times at most: a
-    // busy machine may show no new frame in some second, and frames already on their way still come.
-    const auto becomes = [&](bool held, int looks) {
-        for (int look = 0; look < looks; ++look) {
-            if ((changedInASecond() == 0) == held) return true;
+    // Looks at the picture until it moves over ten game frames, or until it is held still over a
+    // second, while the held picture is presented again and again. The game's frames are not waited
+    // for under a held picture: a busy machine may hold them back behind its redraws. A frame that a
+    // busy machine does not present in time can make a moving picture look held, never a held one
+    // move; the bounds only end a run that never gets there.
+    const auto becomes = [&](bool held) {
+        if (held) {
+            return console.until([&] {
+                return changedOver([] { std::this_thread::sleep_for(std::chrono::seconds(1)); }) == 0;
+            });
         }
-        return false;
+        return demo_test::within(console, 600, [&] {
+            return changedOver([&] {
+                console.send("wait 10");
+                console.reply("ok wait");
+            }) != 0;
+        });
     };
-    // Presses F4 until the picture is held (or moves), three times at most.
-    const auto pressF4Until = [&](bool held) {
-        for (int press = 0; press < 3; ++press) {
-            f4();
-            if (becomes(held, 3)) return true;
-        }
-        return false;
+    // One tap of F4 toggles the pause, however slow the frames.
+    const auto tapF4AndWaitFor = [&](bool held) {
+        f4();
+        return becomes(held);
     };
 
     xdo({"windowfocus", "--sync", window, "key", "F1"});
     const Image open =
-        await(environment, "root", [](const Image& image) { return image.count(titleActive) >= 2000; });
+        await(console, environment, "root", [](const Image& image) { return image.count(titleActive) >= 2000; });
     ASSERT_GE(open.count(titleActive), 2000) << "the editor never opened";
     click(271, 97);
 
     // The shaded triangles turn and the gold bar grows every frame.
-    EXPECT_TRUE(becomes(false, 10)) << "the picture stands still without the pause";
-    ASSERT_TRUE(pressF4Until(true)) << "F4 never held the picture";
+    EXPECT_TRUE(becomes(false)) << "the picture stands still without the pause";
+    ASSERT_TRUE(tapF4AndWaitFor(true)) << "F4 never held the picture";
     // The game runs on under the held picture: its tasks end at once and it swaps its frames.
     console.send("wait 1");
     EXPECT_TRUE(console.reply("ok wait").starts_with("ok wait frames="));
@@ -311,15 +319,17 @@ TEST_F(DemoInspector, F4OnTheDebuggerTabHoldsThePictureAndTheGroupViewPaintsTheT
     };
     EXPECT_EQ(taggedId(capture(environment, "root").at(centreX, centreY)), -1);
     click(150, 211);
-    const Image coloured = await(environment, "root", [&](const Image& image) {
-        return taggedId(image.at(centreX, centreY)) >= 0;
+    Image coloured;
+    console.until([&] {
+        coloured = capture(environment, "root");
+        return taggedId(coloured.at(centreX, centreY)) >= 0;
     });
     const std::int64_t id = taggedId(coloured.at(centreX, centreY));
     ASSERT_GE(id, 0) << "the triangles never took a group's colour";
     const Rgb painted = groupColour(static_cast<std::uint32_t>(id));
     EXPECT_GE(coloured.count(painted), 10000);
 
-    ASSERT_TRUE(pressF4Until(false)) << "F4 never let the picture move again";
+    ASSERT_TRUE(tapF4AndWaitFor(false)) << "F4 never let the picture move again";
     // The running frames keep the groups' colours. Which id the triangles have may change once the game
     // moves on (on a busy machine the id walk can run out of time and hand out new ones), so the colour
     // is the one at the centre again.
@@ -327,7 +337,7 @@ TEST_F(DemoInspector, F4OnTheDebuggerTabHoldsThePictureAndTheGroupViewPaintsTheT
         const std::int64_t now = taggedId(image.at(centreX, centreY));
         return now < 0 ? 0 : image.count(groupColour(static_cast<std::uint32_t>(now)));
     };
-    EXPECT_GE(paintedCount(await(environment, "root", [&](const Image& image) { return paintedCount(image) >= 10000; })),
+    EXPECT_GE(paintedCount(await(console, environment, "root", [&](const Image& image) { return paintedCount(image) >= 10000; })),
               10000);
 
     console.send("quit");
