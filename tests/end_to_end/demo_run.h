@@ -43,6 +43,15 @@ protected:
         return checked(zanth_test::run_program_at(program, words, environment, {"ZANTH_GAME_LIB"}));
     }
 
+    // Runs the program until it ends by itself. The time limit is only a hang guard: a run still going
+    // then is asked to quit, and its `outlasted_limit` says so.
+    static ProgramRun run_to_its_end(const fs::path& settings, std::vector<std::string> words,
+                                     std::map<std::string, std::string> environment = {},
+                                     const fs::path& program = ZANTH_PROGRAM) {
+        prepare(settings, words, environment);
+        return checked(zanth_test::run_program_to_its_end(program, words, environment, {"ZANTH_GAME_LIB"}));
+    }
+
     // Every check of the game has run and the loop has passed the frames the retrace check needs.
     static bool checks_done(const DemoResults& results) {
         for (unsigned check : results.checks)

@@ -329,11 +329,11 @@ TEST_F(DemoRun, AGameEntryThatFailsEndsTheRunWithStatusOne) {
     std::ofstream(recipe, std::ios::trunc) << text;
 
     const fs::path settings = temp_.path() / "settings";
-    const ProgramRun result =
-        run(settings, {"--no-ui", "--rom", demo_rom.string(), "--seconds", "120"}, {}, bin / "zanth");
+    const ProgramRun result = run_to_its_end(settings, {"--no-ui", "--rom", demo_rom.string()}, {}, bin / "zanth");
+    EXPECT_FALSE(result.outlasted_limit) << "the run did not end at the break\n" << result.out;
     EXPECT_EQ(result.status, 1) << result.out << result.err;
     EXPECT_NE(result.out.find("Encountered break at original vram 0x"), std::string::npos) << result.out;
-    EXPECT_EQ(quit_line(result), "") << "the run ends at the break, not at its time limit";
+    EXPECT_EQ(quit_line(result), "") << "the run ends at the break, not through the quit path";
 }
 
 TEST_F(DemoRun, ARunThatEndsBeforeAnyGraphicsTaskEndsWithStatusOne) {
