@@ -13,8 +13,8 @@
 #include <bit>
 #include <cstdio>
 #include <fstream>
-#include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,19 +56,27 @@ void expect_demo_tone(const fs::path& wav, unsigned audio_tasks) {
     }
 }
 
-// The window time of the first verbose status line that counts a pad read: the game had read its
-// pads first by then. Infinity when no line does.
-double first_pad_read_seconds(const std::string& out) {
+// Whether the verbose status lines show the game reading its pads while a press held them from `from`
+// to `to` seconds of the window's time. Each line gives its time to a tenth of a second and the count
+// of reads so far; a line is printed after the pads were set for its time. Between two lines inside
+// the press the count grew by two or more: the second of those reads began after the first line, so it
+// saw the pads as they were set at or after that line's time, and before the second line's.
+bool pads_read_during(const std::string& out, double from, double to) {
     const std::string status = "[zanth] status t=";
+    std::optional<unsigned long long> first;
+    unsigned long long last = 0;
     for (std::size_t at = out.find(status); at != std::string::npos; at = out.find(status, at + 1)) {
-        const std::size_t end = out.find('\n', at);
-        const std::string line = out.substr(at, end - at);
+        const std::string line = out.substr(at, out.find('\n', at) - at);
         const std::size_t input = line.find(" input=");
         const std::size_t slash = line.find('/', input);
         if (input == std::string::npos || slash == std::string::npos) continue;
-        if (std::stoull(line.substr(slash + 1)) > 0) return std::stod(line.substr(status.size()));
+        const double t = std::stod(line.substr(status.size()));
+        if (t < from + 0.1 || t > to - 0.1) continue;
+        const unsigned long long reads = std::stoull(line.substr(slash + 1));
+        if (!first) first = reads;
+        last = reads;
     }
-    return std::numeric_limits<double>::infinity();
+    return first && last >= *first + 2;
 }
 
 TEST_F(DemoRun, AFreshFolderTakesInTheRomBuildsTheLibraryRunsTheGameAndTheNextStartReusesIt) {
@@ -106,19 +114,18 @@ TEST_F(DemoRun, AFreshFolderTakesInTheRomBuildsTheLibraryRunsTheGameAndTheNextSt
     // is slow on a busy machine, or under a sanitizer, still reads it), and the game starts no earlier than
     // half a second after the window. When the game reads the pads depends on the machine, but no read sees
     // the press after it ended: at most 11 s of the game's own time (it starts later still by the time its
-    // boot takes), and for at most the press's 10 s. The status lines tell by when, in the window's time,
-    // the game had read its pads first; the game reads them every frame from then on, so one that began
-    // a second before the press ended must have seen it. A busy machine can delay the boot past that.
+    // boot takes), and for at most the press's 10 s. The status lines tell whether the game read its pads
+    // while the press held them; a machine busy enough to boot the game, or to stall its frames, past the
+    // whole press leaves the press's timing unchecked.
     const DemoResults results = results_of(settings);
     expect_demo_tone(wav, results.audio_tasks);
-    const double first_read = first_pad_read_seconds(first.out);
-    if (results.press_first_ms == 0 && first_read > 10.5) {
+    if (results.press_first_ms == 0 && !pads_read_during(first.out, 1.5, 11.5)) {
         EXPECT_EQ(results.press_buttons, 0u);
-        std::printf("the game read its pads first by t=%.1f s, after the press: its timing goes unchecked\n",
-                    first_read);
+        std::printf("the status lines show no read of the pads during the press: its timing goes unchecked\n");
     } else {
         EXPECT_EQ(results.press_buttons, button_a);
-        ASSERT_NE(results.press_first_ms, 0u) << "the game never saw the press; first read by t=" << first_read;
+        ASSERT_NE(results.press_first_ms, 0u) << "the game read its pads during the press but never saw it\n"
+                                              << first.out;
         const int first_seen = static_cast<int>(results.press_first_ms - results.start_ms);
         const int last_seen = static_cast<int>(results.press_last_ms - results.start_ms);
         // A read's time is taken after it returns, a little after the pads were sampled.
