@@ -182,15 +182,16 @@ protected:
         queue_->waitForCommandFence(fence_.get());
     }
 
-    // Lets SDL and the X server catch up until the chain sees a new window size (a bounded number of
-    // rounds, not a time limit).
+    // Lets SDL and the X server catch up until the chain sees a new window size, however long a busy
+    // machine takes; the limit only keeps a size that never comes from hanging the suite.
     bool awaitNeedsResize() {
-        for (int round = 0; round < 100; ++round) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        for (;;) {
             SDL_PumpEvents();
             if (swapChain_->needsResize()) return true;
+            if (std::chrono::steady_clock::now() > limit) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        return false;
     }
 
     // The colour of one pixel of the window as ImageMagick reads it from the X server, "#RRGGBB".
@@ -213,14 +214,15 @@ protected:
     }
 
     // The pixel once the window shows the expected colour: the platform hands a presented image to the
-    // X server on a thread of its own, so the last frame may still be on its way (a bounded number of
-    // looks, not a time limit).
+    // X server on a thread of its own, so the last frame may still be on its way, however long a busy
+    // machine takes. The last look is answered; the limit only keeps a colour that never comes from
+    // hanging the suite.
     std::string shownPixel(int x, int y, const std::string& expected) {
-        std::string seen;
-        for (int look = 0; look < 50; ++look) {
-            seen = windowPixel(x, y);
-            if (seen == expected) break;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        std::string seen = windowPixel(x, y);
+        while (seen != expected && std::chrono::steady_clock::now() < limit) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            seen = windowPixel(x, y);
         }
         return seen;
     }
