@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 namespace application_window_test {
@@ -95,13 +96,16 @@ TEST_F(ApplicationWindowTest, AnOwnWindowIsMadeAndItsFirstMoveQueryReportsAMove)
         int y = 0;
         SDL_GetWindowPosition(window.sdlWindow(), &x, &y);
         SDL_SetWindowPosition(window.sdlWindow(), x + 10, y + 10);
+        // The X server tells of the move in its own time, slower on a busy machine; the limit only keeps
+        // a move that never shows from hanging the suite.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         bool moved = false;
-        for (int round = 0; round < 100 && !moved; ++round) {
+        while (!moved && std::chrono::steady_clock::now() < limit) {
             SDL_PumpEvents();
             moved = window.detectWindowMoved();
             if (!moved) SDL_Delay(20);
         }
-        EXPECT_TRUE(moved);
+        EXPECT_TRUE(moved) << "the window never reported its move";
 
         // Xvfb may report no rate; whatever it reports passes through the rule.
         testing::internal::CaptureStderr();
