@@ -98,9 +98,11 @@ TEST(ToolRun, CancelEndsTheToolAndEverythingItStarted) {
     const fs::path tool_log = folder / "long.log";
     std::atomic<uint8_t> cancel{0};
     Clock::time_point cancelled_at;
+    // The children would live ten minutes: every limit below is far from the kill's microseconds and
+    // far from their own end, so that only a hang guard, never a busy machine, can reach one.
     std::thread canceller([&] {
         // Cancel once the tool and its two background children have told their ids.
-        auto deadline = Clock::now() + std::chrono::seconds(20);
+        auto deadline = Clock::now() + std::chrono::minutes(2);
         while (split(read_file(tool_log), '\n').size() < 3 && Clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -111,18 +113,18 @@ TEST(ToolRun, CancelEndsTheToolAndEverythingItStarted) {
         cancel.fetch_or(1);
     });
     int result =
-        run_tool({"sh", "-c", "sleep 30 & echo $!; sleep 30 & echo $!; echo $$; wait"}, tool_log, &cancel);
+        run_tool({"sh", "-c", "sleep 600 & echo $!; sleep 600 & echo $!; echo $$; wait"}, tool_log, &cancel);
     Clock::time_point returned = Clock::now();
     canceller.join();
 
     EXPECT_EQ(result, -2);
-    // The kill itself takes microseconds; only a run that waited for its 30 s children comes near this.
-    EXPECT_LT(returned - cancelled_at, std::chrono::seconds(20));
+    // Only a run that waited for its children's ten minutes comes near this.
+    EXPECT_LT(returned - cancelled_at, std::chrono::minutes(5)) << "the run waited for the tool's children";
     std::vector<std::string> ids = split(read_file(tool_log), '\n');
     ASSERT_EQ(ids.size(), 3u);
     for (const std::string& id : ids) {
         int pid = std::stoi(id);
-        auto deadline = Clock::now() + std::chrono::seconds(20);
+        auto deadline = Clock::now() + std::chrono::minutes(2);
         while (alive(pid) && Clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         EXPECT_FALSE(alive(pid)) << "process " << pid << " outlived the cancel";
@@ -241,7 +243,8 @@ TEST(ShellOpen, StartsTheDesktopHandlerWithThePathAsOneArgument) {
     for (const auto& c : cases) {
         fs::remove(received);
         ASSERT_TRUE(shell_open(c.given));
-        auto deadline = Clock::now() + std::chrono::seconds(20);
+        // The handler runs on its own; the limit only keeps one that never writes from hanging the suite.
+        auto deadline = Clock::now() + std::chrono::minutes(2);
         while (!fs::exists(received) && Clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
