@@ -26,6 +26,24 @@ if(ZANTH_SANITIZE_FLAGS)
   add_link_options(${ZANTH_SANITIZE_FLAGS})
 endif()
 
+# A sanitizer build of the Debug configuration optimises the project's code a little: its tests run
+# several times faster than at -O0 and the sanitizers find as much. The test programs' own code stays
+# at -O0 (see zanth_test_code_defaults), which halves its compile time.
+set(ZANTH_SANITIZE_OPTIMISED OFF)
+if(ZANTH_SANITIZE_FLAGS AND CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(ZANTH_SANITIZE_OPTIMISED ON)
+  # The instrumentation leaves GCC's flow analysis guessing: it warns of values "maybe used
+  # uninitialized" that are not (the plain build checks that warning without the instrumentation).
+  add_compile_options(-O1 -Wno-maybe-uninitialized)
+endif()
+
+# What the code of a test program (not the project's libraries it links) compiles with.
+function(zanth_test_code_defaults target)
+  if(ZANTH_SANITIZE_OPTIMISED)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
 # Adds what every executable of the build needs: the suppressions of races and leaks inside system
 # libraries in the sanitizer builds (the runtimes read them from the executable itself).
 function(zanth_executable_extras target)

@@ -3,6 +3,7 @@
 # with AddressSanitizer + UndefinedBehaviorSanitizer) and runs every test in both; the
 # runtime's thread tests, the mod manager's and the input tests, the end-to-end runs of the demo and the GPU
 # tests run a third time under ThreadSanitizer. Tests labelled "nightly" belong to tools/nightly.sh.
+# At its end (also when a stage fails) it prints each stage's build and test time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -25,20 +26,57 @@ prune_objects() {
   fi
 }
 
+# One line per stage step: its name, its time and, for a test step, what ctest counted.
+timings=()
+step=""
+summary=""
+timed() {
+  step=$1
+  shift
+  local start=$SECONDS
+  "$@"
+  timings+=("$step: $((SECONDS - start)) s$summary")
+  step="" summary=""
+}
+tested() {
+  local folder=$1 log
+  shift
+  log=$folder/ctest-summary.log
+  (cd "$folder" && run_ctest "$@") | tee "$log"
+  summary=" ($(grep -E '^[0-9]+% tests passed' "$log" || echo 'no summary'))"
+}
+report() {
+  echo
+  echo "== stage times =="
+  printf '%s\n' "${timings[@]}"
+  [ -n "$step" ] && echo "$step: stopped"
+  return 0
+}
+trap report EXIT
+
+# Every build keeps line tables only: sanitizer reports, backtraces and profiles name files and
+# lines, and full debug information would cost a third of the build. (The sanitizer builds optimise
+# the project's code a little: see cmake/ZanthDefaults.cmake.)
+line_tables=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+sanitizer_flags=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
+
 # The run command builds the same folder without tests; these options switch them back on.
-bash tools/build.sh build -DZANTH_WERROR=ON -DZANTH_BUILD_TESTS=ON -DZANTH_BUILD_BENCH=ON
-(cd build && run_ctest -LE nightly)
+timed "plain build" bash tools/build.sh build "${line_tables[@]}" -DZANTH_WERROR=ON -DZANTH_BUILD_TESTS=ON \
+  -DZANTH_BUILD_BENCH=ON
+timed "plain tests" tested build -LE nightly
 prune_objects build
 
-bash tools/build.sh build-asan -DZANTH_WERROR=ON -DZANTH_SANITIZE=address -DZANTH_BUILD_TESTS=ON \
-  -DZANTH_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest -LE no-asan)
+timed "asan build" bash tools/build.sh build-asan "${sanitizer_flags[@]}" -DZANTH_WERROR=ON -DZANTH_SANITIZE=address \
+  -DZANTH_BUILD_TESTS=ON -DZANTH_BUILD_BENCH=OFF
+export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+timed "asan tests" tested build-asan -LE no-asan
+unset ASAN_OPTIONS UBSAN_OPTIONS
 prune_objects build-asan
 
 # Only the suites this stage runs are built: each builds the programs and fixtures its tests start.
 tsan_suites=(runtime_tests mods_tests input_tests end_to_end_tests ferrin_vulkan_tests lumara_frame_tests
              lumara_frame_vulkan_tests lumara_textures_vulkan_tests lumara_application_vulkan_tests
              gfx_vulkan_tests gfx_tests ftime_tests latency_tests lumara_inspector_host_tests ui_tests)
-bash tools/build.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DZANTH_WERROR=ON -DZANTH_SANITIZE=thread \
+timed "tsan build" bash tools/build.sh build-tsan "${sanitizer_flags[@]}" -DZANTH_WERROR=ON -DZANTH_SANITIZE=thread \
   -DZANTH_BUILD_TESTS=ON -DZANTH_BUILD_BENCH=OFF -- --target "${tsan_suites[@]}"
-(cd build-tsan && run_ctest -L "$(IFS='|'; echo "${tsan_suites[*]}")")
+timed "tsan tests" tested build-tsan -L "$(IFS='|'; echo "${tsan_suites[*]}")"

@@ -1,7 +1,9 @@
 # The shared headers compiled as C, the way the game library's generated sources use them.
 add_library(runtime_c_fixture STATIC ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/context_from_c.c)
 target_link_libraries(runtime_c_fixture PRIVATE zanth_sdk)
-target_compile_options(runtime_c_fixture PRIVATE -Wall -Wextra -Wpedantic)
+# Full debug information, with every type the shared headers declare, whatever the build's own level:
+# the layout check below reads the register file's type from it.
+target_compile_options(runtime_c_fixture PRIVATE -Wall -Wextra -Wpedantic -g -fno-eliminate-unused-debug-types)
 if(ZANTH_WERROR)
   target_compile_options(runtime_c_fixture PRIVATE -Werror)
 endif()
