@@ -57,11 +57,15 @@ trap report EXIT
 # Every build keeps line tables only: sanitizer reports, backtraces and profiles name files and
 # lines, and full debug information would cost a third of the build. (The sanitizer builds optimise
 # the project's code a little: see cmake/ZanthDefaults.cmake.)
-line_tables=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
-sanitizer_flags=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
+# The batches are four times the default size: a whole build takes a sixth less time, which matters
+# here more than the time of rebuilding one batch after an edit.
+plain_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+             -DCMAKE_UNITY_BUILD_BATCH_SIZE=32)
+sanitizer_flags=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
+                 -DCMAKE_UNITY_BUILD_BATCH_SIZE=32)
 
 # The run command builds the same folder without tests; these options switch them back on.
-timed "plain build" bash tools/build.sh build "${line_tables[@]}" -DZANTH_WERROR=ON -DZANTH_BUILD_TESTS=ON \
+timed "plain build" bash tools/build.sh build "${plain_flags[@]}" -DZANTH_WERROR=ON -DZANTH_BUILD_TESTS=ON \
   -DZANTH_BUILD_BENCH=ON
 timed "plain tests" tested build -LE nightly
 prune_objects build

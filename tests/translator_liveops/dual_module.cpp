@@ -37,11 +37,11 @@ void pause_self(uint8_t*) {
     recorded_calls().push_back("pause");
 }
 
-void system_call(uint8_t*, vexil_context*, uint32_t address) {
+void record_system_call(uint8_t*, vexil_context*, uint32_t address) {
     recorded_calls().push_back(fmt::format("syscall 0x{:08X}", address));
 }
 
-void event(uint8_t*, vexil_context*, uint32_t index) {
+void record_event(uint8_t*, vexil_context*, uint32_t index) {
     recorded_calls().push_back(fmt::format("event {}", index));
 }
 
@@ -96,9 +96,9 @@ N64Vexil::LiveGeneratorParams recording_params(const int32_t* local_sections,
     params.switch_error = switch_error;
     params.do_break = do_break;
     params.get_function = lookup;
-    params.syscall_handler = system_call;
+    params.syscall_handler = record_system_call;
     params.pause_self = pause_self;
-    params.trigger_event = event;
+    params.trigger_event = record_event;
     params.local_section_addresses = local_sections;
     params.reference_section_addresses = reference_sections;
     return params;
@@ -150,7 +150,8 @@ DualModule::DualModule(std::vector<DualFunction> functions, const N64Vexil::Cont
         set_global(library_, "vexil_reference_section_addresses",
                    reinterpret_cast<uint32_t*>(reference_sections.data())) &&
         set_global(library_, "base_event_index", base_event_index) &&
-        set_global(library_, "dual_system_call", &system_call) && set_global(library_, "dual_event", &event);
+        set_global(library_, "dual_system_call", &record_system_call) &&
+        set_global(library_, "dual_event", &record_event);
     if (!linked) error_ += "the C library lacks its globals; ";
     for (const DualFunction& function : functions_) {
         auto* entry = reinterpret_cast<vexil_host_function_t>(
