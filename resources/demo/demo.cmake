@@ -20,6 +20,8 @@ set(ZANTH_DEMO_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(ZANTH_DEMO_OUT ${PROJECT_BINARY_DIR}/demo)
 set(_demo ${ZANTH_DEMO_DIR})
 set(_out ${ZANTH_DEMO_OUT})
+# Made at configure time: not every generator creates an output's folder before its command runs.
+file(MAKE_DIRECTORY ${_out})
 
 set(_mips_flags
   -march=vr4300 -mabi=32 -mno-abicalls -fno-pic -G0 -ffreestanding -nostdlib
