@@ -23,14 +23,32 @@
 #include "ui/menu_services.h"
 #include "ui/render_hooks.h"
 
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+#include <vector>
+
 namespace zanth::startup {
 
 namespace {
 
-// The graphics hooks' options first, then the cheats' flags, then the runtime's game choice.
+// The options of the graphics hooks (interpolation, transform ids, HUD anchoring) and of the runtime's
+// game choice; a word is offered only to the parser that lists it.
+constexpr std::string_view kGraphicsHookOptions[] = {
+    "--hfr-tags",  "--hfr-cut-jump", "--hfr-cut-angle", "--hfr-proj-ids", "--hfr-vp-split", "--interp-ids",
+    "--ids-tier2", "--ids-max-step", "--hud-debug",     "--hud-rects",    "--hud-force",
+};
+constexpr std::string_view kGameOptions[] = {"--game", "--game-mode"};
+
+template <typename Table> bool listed(const Table& table, std::string_view word) {
+    return std::find(std::begin(table), std::end(table), word) != std::end(table);
+}
+
 bool take_subsystem_word(int count, const char* const* words, int& index) {
-    return hfr::parse_option(count, words, index) || cheats::parse_flag(words[index]) ||
-           vexil::take_game_option(count, words, index);
+    const std::string_view word = words[index];
+    if (listed(kGraphicsHookOptions, word)) return hfr::parse_option(count, words, index);
+    if (listed(kGameOptions, word)) return vexil::take_game_option(count, words, index);
+    return cheats::parse_flag(word);
 }
 
 void note_name_entry() {
@@ -38,6 +56,13 @@ void note_name_entry() {
 }
 
 } // namespace
+
+std::vector<std::string_view> subsystem_option_names() {
+    std::vector<std::string_view> names(std::begin(kGraphicsHookOptions), std::end(kGraphicsHookOptions));
+    names.insert(names.end(), std::begin(kGameOptions), std::end(kGameOptions));
+    for (int i = 0; i < cheats::kCheatCount; ++i) names.push_back(cheats::cheat_entry(i).flag);
+    return names;
+}
 
 void link_subsystems() {
     SubsystemOptions options;

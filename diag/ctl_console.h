@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zanth::ctl {
 
@@ -52,6 +53,10 @@ public:
     void request_quit() { quit_.store(true); }
 
     void reply(std::string_view text) const;
+
+    // Every word the dispatcher takes: its own, the main thread's and the other subsystems', in no
+    // particular order.
+    static std::vector<std::string_view> word_names();
 
     // The "edges" measurement's frames to go (the capture callback counts it down) and its folder.
     std::atomic<int>& edges_countdown() { return edges_countdown_; }

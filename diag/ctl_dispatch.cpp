@@ -11,8 +11,10 @@
 #include "input/virtual_pads.h"
 #include "ui/menu_services.h"
 
+#include <algorithm>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace zanth::ctl {
 
@@ -56,11 +58,21 @@ const MainThreadWord* main_thread_word(std::string_view word) {
     return nullptr;
 }
 
-using Fallback = bool (*)(const std::string& word, std::istream& args);
+// The other subsystems' words: each is offered only to the handler that lists it.
+struct Fallback {
+    bool (*handler)(const std::string& word, std::istream& args);
+    std::vector<std::string_view> words;
+};
 
-// In this order; each answers the words it takes itself.
-constexpr Fallback fallbacks[] = {&drawdist::handle_command, &hfr::handle_command, &ids::handle_command,
-                                  &ftime::handle_command, &latency::handle_command};
+const Fallback fallbacks[] = {
+    {&drawdist::handle_command, {"dd"}},
+    {&hfr::handle_command,
+     {"hud", "split", "projids", "vpsplit", "lumarafb", "dltrace", "pcapfence", "pcap", "hfrdbg", "hfrcam",
+      "hfr"}},
+    {&ids::handle_command, {"ids", "idsscan", "idsstat", "idsdump", "idscalls"}},
+    {&ftime::handle_command, {"ftime"}},
+    {&latency::handle_command, {"latency", "latency_image"}},
+};
 
 } // namespace
 
@@ -116,11 +128,21 @@ void Console::run_command(std::string_view line) {
 }
 
 bool Console::offer_to_fallbacks(const std::string& word, std::string_view rest) {
-    for (Fallback fallback : fallbacks) {
+    for (const Fallback& fallback : fallbacks) {
+        if (std::find(fallback.words.begin(), fallback.words.end(), word) == fallback.words.end()) continue;
         std::istringstream stream{std::string(rest)};
-        if (fallback(word, stream)) return true;
+        return fallback.handler(word, stream);
     }
     return false;
+}
+
+std::vector<std::string_view> Console::word_names() {
+    std::vector<std::string_view> names;
+    for (const Word& entry : words_) names.push_back(entry.name);
+    for (const MainThreadWord& entry : main_thread_words) names.push_back(entry.name);
+    for (const Fallback& fallback : fallbacks)
+        names.insert(names.end(), fallback.words.begin(), fallback.words.end());
+    return names;
 }
 
 void Console::run_main_thread_work() {

@@ -76,6 +76,41 @@ constexpr GraphicsOption kGraphics[] = {
     {"--dd-buffers", "dd_buffers"},
 };
 
+// The options with a branch of their own in the pass below; a word not in these tables goes straight to
+// the subsystems, so a branch whose name is missing here never runs.
+constexpr std::string_view kValueOptions[] = {
+    "--seconds",
+    "--config",
+    "--rom",
+    "--check-rom",
+    "--version",
+    "--api",
+    "--tv",
+    "--dump-dir",
+    "--texture-pack",
+    "--dump-frames",
+    "--lumara-dump-frames",
+    "--press",
+    "--save-dir",
+    "--cull-extra",
+    "--present-size",
+    "--controls-preset",
+    "--wav",
+    "--ride-step",
+    "--ride-record",
+    "--ride-play",
+    "--volume",
+    "--blob-hash",
+    "--dump-blob",
+    "--game-lib",
+};
+
+constexpr std::string_view kWordOptions[] = {
+    "--features",   "--fullscreen",   "--windowed",    "--skip-intro",     "--no-skip-intro",
+    "--show-fps",   "--no-show-fps",  "--no-launcher", "--launcher",       "--no-ui",
+    "--build-game", "--rebuild-game", "--live-game",   "--keep-game-work",
+};
+
 SubsystemOptions subsystem_options;
 
 constexpr std::string_view kApis[] = {"auto", "d3d12", "vulkan", "metal"};
@@ -133,12 +168,32 @@ bool offer_to_subsystems(const std::vector<std::string>& words, size_t& index) {
     return true;
 }
 
+template <typename Table, typename Name>
+void append_names(std::vector<std::string_view>& names, const Table& table, Name name) {
+    for (const auto& entry : table) names.push_back(name(entry));
+}
+
+bool is_host_option(std::string_view word) {
+    const std::vector<std::string_view> names = host_option_names();
+    return std::find(names.begin(), names.end(), word) != names.end();
+}
+
 void resolve_tracer_defaults(LaunchOptions& options) {
     if (options.dl_log < 0) options.dl_log = options.verbose ? 8 : 0;
     if (options.dl_every < 0) options.dl_every = options.verbose ? 60 : 0;
 }
 
 } // namespace
+
+std::vector<std::string_view> host_option_names() {
+    std::vector<std::string_view> names;
+    append_names(names, kSwitches, [](const SwitchOption& o) { return o.name; });
+    append_names(names, kIntegers, [](const IntegerOption& o) { return o.name; });
+    append_names(names, kGraphics, [](const GraphicsOption& o) { return o.name; });
+    append_names(names, kValueOptions, [](std::string_view name) { return name; });
+    append_names(names, kWordOptions, [](std::string_view name) { return name; });
+    return names;
+}
 
 void set_subsystem_options(const SubsystemOptions& handlers) {
     subsystem_options = handlers;
@@ -166,6 +221,12 @@ std::optional<int> parse_command_line(const std::vector<std::string>& words, Sta
             target = result;
             return true;
         };
+
+        if (!is_host_option(word)) {
+            if (offer_to_subsystems(words, i)) continue;
+            std::fprintf(stderr, "unknown argument %s\n", word.c_str());
+            return kBadOption;
+        }
 
         const auto as_switch = std::find_if(std::begin(kSwitches), std::end(kSwitches),
                                             [&](const SwitchOption& s) { return word == s.name; });
