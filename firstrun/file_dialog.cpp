@@ -4,12 +4,24 @@
 
 namespace zanth::ui {
 
-bool pick_rom_file(std::string& chosen, std::string& error) {
-    error.clear();
+namespace {
+
+platform::FileDialogRequest rom_request() {
     platform::FileDialogRequest request;
     request.title = "Choose your Orlavel ROM";
     request.filters = {{"N64 ROM", {"*.z64", "*.n64", "*.v64"}}};
-    platform::FileDialogResult result = platform::run_file_dialog(request);
+    return request;
+}
+
+} // namespace
+
+bool rom_dialog_available() {
+    return !platform::file_dialog_command(rom_request()).empty();
+}
+
+bool pick_rom_file(std::string& chosen, std::string& error) {
+    error.clear();
+    platform::FileDialogResult result = platform::run_file_dialog(rom_request());
     switch (result.outcome) {
     case platform::FileDialogResult::Outcome::chosen:
         chosen = std::move(result.path);

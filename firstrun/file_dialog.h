@@ -10,4 +10,7 @@ namespace zanth::ui {
 // cancelled, or with the reason when the dialog failed or no dialog program is installed.
 bool pick_rom_file(std::string& chosen, std::string& error);
 
+// Whether a dialog program to pick the ROM with is installed.
+bool rom_dialog_available();
+
 } // namespace zanth::ui

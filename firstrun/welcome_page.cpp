@@ -28,23 +28,32 @@ bool to_path(const std::string& name, std::filesystem::path& chosen) {
 
 } // namespace
 
-ui::Page make_welcome_page(const std::string& title, const std::string& page_id, const std::string& text) {
-    if (text.empty()) {
-        ui::Page page(
-            "welcome", "Choose your game", ui::kind_plain,
-            std::string("To play, this app needs your own copy of ") + game_title +
-                " for the Nintendo 64: a ROM file (.z64, .n64 or .v64) dumped from a cartridge you "
-                "own.\n\nThe file stays on this computer; nothing is uploaded. The first time, the app "
-                "turns it into a game library for your machine, which takes a few seconds to a "
-                "minute.");
-        page.hint = "Drag the ROM file onto this window, or click Choose ROM.";
-        page.buttons = {{"choose", "Choose ROM...", true}, {"quit", "Quit", false}};
+ui::Page make_welcome_page(const std::string& title, const std::string& page_id, const std::string& text,
+                           bool can_choose) {
+    ui::Page page =
+        text.empty() ? ui::Page("welcome", "Choose your game", ui::kind_plain,
+                                std::string("To play, this app needs your own copy of ") + game_title +
+                                    " for the Nintendo 64: a ROM file (.z64, .n64 or .v64) dumped from a "
+                                    "cartridge you own.\n\nThe file stays on this computer; nothing is "
+                                    "uploaded. The first time, the app turns it into a game library for your "
+                                    "machine, which takes a few seconds to a minute.")
+                     : ui::Page(page_id, title, ui::kind_red, text);
+    const std::string which = text.empty() ? "the ROM file" : "another file";
+    if (!can_choose) {
+        page.hint = "Drag " + which + " onto this window.";
+        page.detail = no_dialog_text();
+        page.buttons = {{"quit", "Quit", false}};
         return page;
     }
-    ui::Page page(page_id, title, ui::kind_red, text);
-    page.hint = "Drag another file onto this window, or click Choose another ROM.";
-    page.buttons = {{"choose", "Choose another ROM...", true}, {"quit", "Quit", false}};
+    const std::string button = text.empty() ? "Choose ROM" : "Choose another ROM";
+    page.hint = "Drag " + which + " onto this window, or click " + button + ".";
+    page.buttons = {{"choose", button + "...", true}, {"quit", "Quit", false}};
     return page;
+}
+
+std::string no_dialog_text() {
+    return "No file dialog program (zenity or kdialog) is installed, so a ROM cannot be chosen from a list "
+           "here. Drag the file onto this window, or start the app with --rom FILE.";
 }
 
 std::string dialog_failure_text(const std::string& error) {
@@ -53,7 +62,8 @@ std::string dialog_failure_text(const std::string& error) {
 
 bool Ui::welcome_page(const std::string& title, const std::string& page_id, const std::string& text,
                       std::filesystem::path& chosen, int& exit_code) {
-    ui::Page page = make_welcome_page(title, page_id, text);
+    // Under a script the scripted picks stand in for the dialog, which is never opened.
+    ui::Page page = make_welcome_page(title, page_id, text, ui::scripted() || ui::rom_dialog_available());
     while (true) {
         ui::PageResult result = ui::run_page(window, page, {});
         if (result.id == ui::result_drop) {

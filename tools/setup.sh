@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need. Safe to run again:
+# Installs the Debian packages the build, the tests and the program need. Safe to run again:
 # only what is missing is installed.
 set -euo pipefail
 
@@ -16,6 +16,8 @@ packages=(
   libvulkan-dev libvulkan-volk-dev vulkan-validationlayers vulkan-tools
   libimgui-dev libstb-dev
   libfreetype-dev fonts-lato fonts-dejavu-core
+  # What the program uses at run time: the file dialog in which the player picks the ROM.
+  zenity
   # For the debugger's camera tests only: an independent implementation of its matrix maths.
   libglm-dev
   # For a test only: the Direct3D 12 headers that the back end's own numbers are checked against.

@@ -98,25 +98,66 @@ TEST(FileDialog, WithoutADialogProgramTheErrorPointsToTheOtherWays) {
 }
 
 TEST(WelcomePageRecord, PlainAndRefusalVariants) {
-    ui::Page welcome = make_welcome_page("", "", "");
+    ui::Page welcome = make_welcome_page("", "", "", true);
     EXPECT_EQ(welcome.id, "welcome");
     EXPECT_EQ(welcome.title, "Choose your game");
     EXPECT_EQ(welcome.kind, ui::kind_plain);
     EXPECT_EQ(welcome.text.rfind("To play, this app needs your own copy of Orlavel for the Nintendo 64: ", 0),
               0u);
-    EXPECT_EQ(welcome.hint, "Drag the ROM file onto this window, or click Choose ROM.");
-    ASSERT_EQ(welcome.buttons.size(), 2u);
-    EXPECT_EQ(welcome.buttons[0].label, "Choose ROM...");
-    EXPECT_TRUE(welcome.buttons[0].primary);
-    EXPECT_EQ(welcome.buttons[1].id, "quit");
 
-    ui::Page refused = make_welcome_page("That is not an N64 ROM", "rom_not_a_rom", "report");
+    ui::Page refused = make_welcome_page("That is not an N64 ROM", "rom_not_a_rom", "report", true);
     EXPECT_EQ(refused.id, "rom_not_a_rom");
     EXPECT_EQ(refused.title, "That is not an N64 ROM");
     EXPECT_EQ(refused.kind, ui::kind_red);
     EXPECT_EQ(refused.text, "report");
-    EXPECT_EQ(refused.hint, "Drag another file onto this window, or click Choose another ROM.");
-    EXPECT_EQ(refused.buttons[0].label, "Choose another ROM...");
+}
+
+// With a dialog program the page offers the choose button; without one it offers only Quit and says why.
+TEST(WelcomePageRecord, TheChooseButtonIsOfferedOnlyWithADialogProgram) {
+    struct Case {
+        const char* text;
+        bool can_choose;
+        const char* hint;
+        const char* choose_label; // empty: no choose button
+    };
+    const Case cases[] = {
+        {"", true, "Drag the ROM file onto this window, or click Choose ROM.", "Choose ROM..."},
+        {"report", true, "Drag another file onto this window, or click Choose another ROM.",
+         "Choose another ROM..."},
+        {"", false, "Drag the ROM file onto this window.", ""},
+        {"report", false, "Drag another file onto this window.", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + (c.can_choose ? " with a dialog" : " without a dialog"));
+        ui::Page page = make_welcome_page("Title", "page_id", c.text, c.can_choose);
+        EXPECT_EQ(page.hint, c.hint);
+        ASSERT_FALSE(page.buttons.empty());
+        EXPECT_EQ(page.buttons.back().id, "quit");
+        if (c.can_choose) {
+            ASSERT_EQ(page.buttons.size(), 2u);
+            EXPECT_EQ(page.buttons[0].id, "choose");
+            EXPECT_EQ(page.buttons[0].label, c.choose_label);
+            EXPECT_TRUE(page.buttons[0].primary);
+            EXPECT_EQ(page.detail, "");
+        } else {
+            EXPECT_EQ(page.buttons.size(), 1u);
+            EXPECT_EQ(page.detail, no_dialog_text());
+        }
+    }
+    EXPECT_NE(no_dialog_text().find("zenity or kdialog"), std::string::npos);
+    EXPECT_NE(no_dialog_text().find("--rom FILE"), std::string::npos);
+}
+
+TEST(FileDialog, AvailableOnlyWithZenityOrKdialogOnThePath) {
+    test::TempFolder folder;
+    {
+        FakeDialog dialog(folder.path(), "not-a-dialog", "exit 0");
+        EXPECT_FALSE(ui::rom_dialog_available());
+    }
+    for (const char* name : {"zenity", "kdialog"}) {
+        FakeDialog dialog(folder.path() / name, name, "exit 0");
+        EXPECT_TRUE(ui::rom_dialog_available()) << name;
+    }
 }
 
 // The welcome page in a window that draws into memory, fed with SDL events.
@@ -222,6 +263,21 @@ TEST_F(WelcomePage, TheFileDialogPicksOrIsCancelled) {
     int exit_code = 0;
     ASSERT_TRUE(choose(chosen, exit_code));
     EXPECT_EQ(chosen, fs::path("/roms/after-cancel.z64"));
+}
+
+TEST_F(WelcomePage, WithoutADialogProgramEnterQuitsAndADropIsStillChosen) {
+    FakeDialog dialog(folder.path(), "not-a-dialog", "exit 0");
+    push_drop("/roms/no-dialog.z64");
+    fs::path chosen;
+    int exit_code = 0;
+    ASSERT_TRUE(choose(chosen, exit_code));
+    EXPECT_EQ(chosen, fs::path("/roms/no-dialog.z64"));
+
+    // The page's one button is Quit: Enter opens no dialog and picks nothing.
+    push_key(SDLK_RETURN);
+    EXPECT_FALSE(choose(chosen, exit_code));
+    EXPECT_EQ(exit_code, 10);
+    EXPECT_NE(log_text().find("first-run screen closed by the user (quit)"), std::string::npos);
 }
 
 TEST_F(WelcomePage, LeavingGivesTheExitCode) {
