@@ -368,5 +368,32 @@ TEST_F(PresentQueueVulkanTest, TheCPUsWritesAPresentCarriesReachTheShownImage) {
     EXPECT_TRUE(newValidationErrors().empty());
 }
 
+// The console's depth word of depth 1.0 (exponent 7, mantissa 0x7FF: 0xFFFC) read as a 5-5-5-1 colour.
+std::uint8_t farDepthWord(std::uint32_t, std::uint32_t, int c) {
+    return c < 2 ? widen5(31) : widen5(30);
+}
+
+// A frame the game drew into the shown framebuffer as a depth buffer: its colours live in the depth
+// target, and the present refreshes the colour target from it before it shows the image.
+TEST_F(PresentQueueVulkanTest, AFramebufferDrawnAsDepthIsShownFromItsDepthTarget) {
+    start();
+    fillTarget(pattern);
+    Lumara::RenderTarget* depth =
+        shared_->renderTargetManager.get(RenderTargetKey(shownAddress, 320, 2, RenderTargetKey::Depth));
+    depth->resolutionScale = target_->resolutionScale;
+    queue_->barrier();
+    worker_->commandList->begin();
+    depth->resize(worker_.get(), imageWidth, imageHeight);
+    depth->clearDepth(worker_.get());
+    worker_->commandList->end();
+    worker_->execute();
+    worker_->wait();
+    shared_->framebufferManager.find(shownAddress)->drawnType = Lumara::Framebuffer::DrawnAsDepth;
+    presentSixty(UserConfiguration::Filtering::Nearest);
+    EXPECT_EQ(checkCaptures(farDepthWord), (std::vector<std::uint64_t>{0, 20, 40}));
+    queue_.reset();
+    EXPECT_TRUE(newValidationErrors().empty());
+}
+
 } // namespace present_queue_vulkan_test
 } // namespace ferrin_test
