@@ -502,9 +502,9 @@ void CGenerator::gen_mul_div(InstrId instr_id, int reg1, int reg2) {
         fmt::print(output_, "DDIVU(U64({}), U64({}), &lo, &hi);\n", a, b);
         break;
     case InstrId::mult:
-        fmt::print(output_,
-                   "result = S64(S32({})) * S64(S32({})); lo = S32(result >> 0); hi = S32(result >> 32);\n",
-                   a, b);
+        // The processor's multiplier reads more than the low words (see MULT in the generated code's
+        // definitions), so the whole registers go in.
+        fmt::print(output_, "MULT(S64({}), S64({}), &lo, &hi);\n", a, b);
         break;
     case InstrId::multu:
         fmt::print(output_,
@@ -557,7 +557,8 @@ uint32_t named_registers(const Function& function) {
 
 namespace {
 
-// Instructions whose general-register results or operands are 64 bits wide.
+// Instructions whose general-register results or operands are 64 bits wide; MULT reads more than the
+// low word of its registers.
 bool is_doubleword_instruction(InstrId id) {
     switch (id) {
     case InstrId::dadd:
@@ -575,6 +576,7 @@ bool is_doubleword_instruction(InstrId id) {
     case InstrId::dsrl:
     case InstrId::dsrl32:
     case InstrId::dsrlv:
+    case InstrId::mult:
     case InstrId::dmult:
     case InstrId::dmultu:
     case InstrId::ddiv:

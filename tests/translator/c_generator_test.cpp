@@ -95,8 +95,7 @@ TEST_F(CGeneratorText, DivisionsAndConversionsUseHelpersWithDefinedResults) {
     gen.gen_mul_div(InstrId::divu, 4, 0);
     EXPECT_EQ(take(), "DIVU(U32(r4), U32(0), &lo, &hi);\n");
     gen.gen_mul_div(InstrId::mult, 4, 5);
-    EXPECT_EQ(take(),
-              "result = S64(S32(r4)) * S64(S32(r5)); lo = S32(result >> 0); hi = S32(result >> 32);\n");
+    EXPECT_EQ(take(), "MULT(S64(r4), S64(r5), &lo, &hi);\n");
     gen.gen_mul_div(InstrId::addu, 4, 5);
     EXPECT_EQ(take(), "");
     o.fd = 2;
@@ -246,6 +245,7 @@ TEST(CGeneratorFunction, FunctionsWithDoublewordInstructionsKeepSixtyFourBitRegi
     ModuleBuilder module;
     module.function("words", {addu(v0, a0, a1), jr(ra), sw(v0, 0, a0)});
     module.function("doublewords", {addu(v0, a0, a1), jr(ra), dsll32(v0, v0, 0)});
+    module.function("multiply", {jr(ra), mult(a0, a1)}); // MULT reads more than the low words
     const Context& context = module.finish();
     const FunctionRegisters words = function_registers(context.functions[0]);
     EXPECT_TRUE(words.words);
@@ -253,6 +253,7 @@ TEST(CGeneratorFunction, FunctionsWithDoublewordInstructionsKeepSixtyFourBitRegi
     const FunctionRegisters doublewords = function_registers(context.functions[1]);
     EXPECT_FALSE(doublewords.words);
     EXPECT_EQ(doublewords.written, 1u << v0);
+    EXPECT_FALSE(function_registers(context.functions[2]).words);
     std::ostringstream text;
     std::vector<std::vector<uint32_t>> statics(1);
     ASSERT_TRUE(translate_function_to_c(context, 1, text, statics));

@@ -188,6 +188,15 @@ static inline void DDIVU(uint64_t a, uint64_t b, uint64_t* lo, uint64_t* hi) {
     *lo = b == 0 ? ~(uint64_t)0 : a / b;
     *hi = b == 0 ? a : a % b;
 }
+/* The processor's signed 32-bit multiplier takes the first register whole and the low 35 bits of the
+ * second, sign-extended; hi and lo are the product's bits 32 to 63 and 0 to 31. For registers that hold
+ * sign-extended words this is the exact 32 x 32 product. */
+static inline void MULT(int64_t a, int64_t b, uint64_t* lo, uint64_t* hi) {
+    const int64_t b35 = (int64_t)((uint64_t)b << 29) >> 29;
+    const uint64_t product = (uint64_t)a * (uint64_t)b35;
+    *lo = vexil_extend32((uint32_t)product);
+    *hi = vexil_extend32((uint32_t)(product >> 32));
+}
 __extension__ typedef __int128 vexil_int128;
 __extension__ typedef unsigned __int128 vexil_uint128;
 static inline void DMULT(int64_t a, int64_t b, uint64_t* lo, uint64_t* hi) {
