@@ -73,13 +73,15 @@ CodeModLoadError ModManager::create_mod_code_handle(ModHandle& mod, std::uint32_
             return static_cast<CodeModLoadError>(result);
         }
     } else {
-        mod.code_handle = std::make_unique<LiveVexilerCodeHandle>(context, callbacks, std::move(entry_hooks),
-                                                                  std::move(return_hooks),
-                                                                  std::vector<std::uint64_t>{}, false);
-        if (!mod.code_handle->good()) {
+        auto live = std::make_unique<LiveVexilerCodeHandle>(context, callbacks, std::move(entry_hooks),
+                                                            std::move(return_hooks), std::vector<std::uint64_t>{},
+                                                            false);
+        if (!live->good()) {
             mod.code_handle.reset();
+            detail = live->failure_detail();
             return CodeModLoadError::FailedToTranslate;
         }
+        mod.code_handle = std::move(live);
     }
 
     if (const std::uint32_t result = load_native_libraries(mod, detail); result != 0) {

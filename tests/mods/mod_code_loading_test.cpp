@@ -235,6 +235,15 @@ std::vector<std::uint8_t> untranslatable_binary() {
     return binary;
 }
 
+// Code that would translate but for the system call that starts its second function.
+std::vector<std::uint8_t> system_call_binary() {
+    std::vector<std::uint8_t> binary(0x20);
+    put_word(binary, 0x00, 0x03E0'0008u); // jr ra
+    put_word(binary, 0x10, 0x0000'000Cu); // syscall
+    put_word(binary, 0x14, 0x03E0'0008u); // jr ra
+    return binary;
+}
+
 N64Vexil::Context offline_context() {
     N64Vexil::Context context;
     mod_test::add_section(context, 0, 0x8000'0000u, 0x20);
@@ -308,16 +317,21 @@ TEST_F(ModCodeLoading, CodeHandlesThatCannotBeBuilt) {
         const char* file_name;
         CodeModLoadError result;
         std::string detail;
+        std::vector<std::uint8_t> binary = untranslatable_binary();
     } cases[] = {
         {"future.offline.nrm", CodeModLoadError::UnsupportedApiVersion, "future.offline.so:2"},
         {"missing.offline.nrm", CodeModLoadError::FailedToLoadOfflineLibrary,
          (folder_ / "missing.offline.so").string()},
         {"decoy.offline.nrm", CodeModLoadError::FailedToLoadOfflineLibrary, (folder_ / "decoy.offline.so").string()},
         {"plain.nrm", CodeModLoadError::FailedToTranslate, ""},
+        {"syscall.nrm", CodeModLoadError::FailedToTranslate,
+         "function named_function makes a system call at 0x80000010, which a mod translated at load time cannot "
+         "make",
+         system_call_binary()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file_name);
-        const std::size_t mod = open(c.file_name, c.file_name, context, untranslatable_binary());
+        const std::size_t mod = open(c.file_name, c.file_name, context, c.binary);
         place(mod);
         std::string detail;
         EXPECT_EQ(manager_.create_mod_code_handle(manager_.opened_mod(mod), 0, detail), c.result);
