@@ -81,6 +81,11 @@ CodeModLoadError ModManager::create_mod_code_handle(ModHandle& mod, std::uint32_
             detail = live->failure_detail();
             return CodeModLoadError::FailedToTranslate;
         }
+        if (live->converts_float_to_integer())
+            std::printf("Mod %s: a float converted to an integer gives MIPS's default result for NaN and "
+                        "out-of-range values, the largest positive integer (0x7FFFFFFF, or 0x7FFFFFFFFFFFFFFF "
+                        "for 64 bits), not the host's\n",
+                        mod.manifest.mod_id.c_str());
         mod.code_handle = std::move(live);
     }
 
