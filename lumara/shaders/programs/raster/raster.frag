@@ -32,6 +32,9 @@ const float decalDepthTolerance = 1.0 / 2048.0;
 
 void main() {
     loadRenderParams();
+    // Derivatives while every pixel of the quad still runs.
+    const vec2 uvDx = dFdx(vertexUV);
+    const vec2 uvDy = dFdy(vertexUV);
     const uint flags = rpFlagsValue;
     const uint cycles = cycleType();
     const RenderIndices indices = instanceRenderIndices[raster.renderIndex];
@@ -57,7 +60,7 @@ void main() {
     float level = 0.0;
     uint firstTile = 0u;
     if ((flags & flagTextureLOD) != 0u && indices.rdpTileCount > 1u) {
-        level = textureLevel(vertexUV);
+        level = textureLevel(uvDx, uvDy);
         firstTile = min(uint(level), indices.rdpTileCount - 2u);
     }
     // One sampling loop serves both texels, so that the ubershader carries one copy of the sampler.
@@ -71,7 +74,7 @@ void main() {
             continue;
         }
         const uint tile = min(firstTile + t, indices.rdpTileCount - 1u);
-        texel[t] = sampleTile(indices.rdpTileIndex + tile, vertexUV, filterMode, linearFiltering);
+        texel[t] = sampleTile(indices.rdpTileIndex + tile, vertexUV, uvDx, uvDy, filterMode, linearFiltering);
     }
     CombinerInputs inputs;
     inputs.texel0 = texel[0];
