@@ -72,11 +72,15 @@ vec4 sampleTile(uint tileIndex, vec2 uv, vec2 uvDx, vec2 uvDy, uint filterMode, 
     const bool ownResolution = (gpuTile.flags & gpuTileOwnResolution) != 0u;
     const vec2 scale = ownResolution ? vec2(gpuTile.tcScale[0], gpuTile.tcScale[1]) : vec2(1.0);
     const vec2 originScale = ownResolution ? vec2(gpuTile.ulScale[0], gpuTile.ulScale[1]) : vec2(1.0);
-    const vec2 absolute = uv * shiftScale;
+    const bool filtered = filterMode == 2u;
+    // A point sample takes the console's coordinate, which has five fractional bits: a rectangle
+    // drawn one texel per pixel lands exactly on texel edges, where the interpolator's rounding
+    // must not tip it into the texel before.
+    const vec2 consoleUV = filtered ? uv : round(uv * 32.0) / 32.0;
+    const vec2 absolute = consoleUV * shiftScale;
     const vec2 masked = vec2(maskedTexelAxis(absolute.x, gpuTile.texelMask[0], gpuTile.texelShift[0]),
                              maskedTexelAxis(absolute.y, gpuTile.texelMask[1], gpuTile.texelShift[1]));
     const vec2 st = masked * scale - vec2(tile.uls, tile.ult) / 4.0 * originScale;
-    const bool filtered = filterMode == 2u;
     const bool halfShift = (gpuTile.flags & gpuTileHalfShift) != 0u;
 
     // The mip level from the footprint of a pixel in texels of the image's first level.
