@@ -325,5 +325,75 @@ TEST_F(ReplacementSamplingTest, EveryTileModeReadsTheReplacementTexelTheConsoleT
     EXPECT_TRUE(newValidationErrors().empty());
 }
 
+// A replacement with a mip chain of five flat levels (16 x 16 down to 1 x 1), its console texture
+// again 4 x 4, drawn one console texel per pixel: four replacement texels per pixel, so a point sample
+// reads level 2; a tile read at 2^1.5 replacement texels per pixel blends levels 1 and 2 evenly.
+TEST_F(ReplacementSamplingTest, AMipChainShowsTheLevelsItsSizeOnScreenCallsFor) {
+    const std::array<std::uint8_t, 4> levelColors[5] = {
+        {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}, {0, 255, 255, 255}};
+    ferrin::RenderTextureDesc desc = textureDesc(ferrin::RenderTextureDimension::TEXTURE_2D, replacementSize,
+                                                 replacementSize, RenderFormat::R8G8B8A8_UNORM);
+    desc.mipLevels = 5;
+    auto chain = device_->createTexture(desc);
+    toLayout(chain.get(), RenderTextureLayout::COPY_DEST, ferrin::RenderBarrierStage::COPY);
+    for (std::uint32_t level = 0; level < 5; ++level) {
+        const std::uint32_t side = replacementSize >> level;
+        std::vector<std::uint8_t> bytes;
+        for (std::uint32_t i = 0; i < side * side; ++i) bytes.insert(bytes.end(), levelColors[level].begin(), levelColors[level].end());
+        buffers_.push_back(filledBuffer(*device_, bytes.data(), bytes.size(), ferrin::RenderBufferFlag::NONE));
+        ferrin::RenderTextureCopyLocation destination = subresource(chain.get());
+        destination.subresource.mipLevel = level;
+        list_->copyTextureRegion(destination, footprint(buffers_.back().get(), side, side, RenderFormat::R8G8B8A8_UNORM), 0, 0, 0,
+                                 nullptr);
+    }
+    toLayout(chain.get(), RenderTextureLayout::SHADER_READ, ferrin::RenderBarrierStage::GRAPHICS);
+    run();
+    textures_->get()->setTexture(textures_->gTextures, chain.get(), RenderTextureLayout::SHADER_READ, nullptr);
+
+    // Tile 0 at one console texel per pixel, point sampled; tile 1 at 2^-0.5 of that, bilinear.
+    Lumara::RDPTile tiles[2]{};
+    Lumara::GPUTile gpuTiles[2]{};
+    for (int i = 0; i < 2; ++i) {
+        tiles[i].shiftScaleS = tiles[i].shiftScaleT = i == 0 ? 1.0f : std::sqrt(0.5f);
+        tiles[i].lrs = tiles[i].lrt = (consoleSize - 1) * 4.0f;
+        tiles[i].maskWidth = tiles[i].maskHeight = consoleSize;
+        gpuTiles[i].tcScale[0] = gpuTiles[i].tcScale[1] = float(factor);
+        gpuTiles[i].ulScale[0] = gpuTiles[i].ulScale[1] = float(factor);
+        gpuTiles[i].texelMask[0] = gpuTiles[i].texelMask[1] = 0xFFFFFFFFu;
+        gpuTiles[i].textureDimensions[0] = gpuTiles[i].textureDimensions[1] = float(replacementSize);
+        gpuTiles[i].textureDimensions[2] = 5.0f;
+        gpuTiles[i].flags = Lumara::GPUTile::ownResolutionFlag | Lumara::GPUTile::mipmapsFlag;
+    }
+    structured(tiles, sizeof(tiles), common_->RDPTiles, sizeof(Lumara::RDPTile));
+    structured(gpuTiles, sizeof(gpuTiles), common_->GPUTiles, sizeof(Lumara::GPUTile));
+    const float span = 2.0f * target;
+    const float uvs[3][2] = {{0, 0}, {span, 0}, {0, span}};
+    uvs_ = filledBuffer(*device_, uvs, sizeof(uvs), ferrin::RenderBufferFlag::VERTEX);
+
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "point sampled at level 2" : "bilinear between levels 1 and 2");
+        Mode mode{"", 0, consoleSize, 1.0f, 0.0f, i == 1};
+        const ShaderDescription d = description(mode);
+        RasterShader specialised(device_.get(), d, uber_->pipelineLayout(), ferrin::RenderShaderFormat::SPIRV,
+                                 Lumara::Multisampling(), nullptr, modules_);
+        const std::vector<std::uint8_t> viaUber = draw(d, uber_->getPipeline(false, false, false), i);
+        EXPECT_EQ(draw(d, specialised.pipeline(), i), viaUber);
+        int wrong = 0;
+        for (std::uint32_t p = 0; p < target * target; ++p) {
+            for (int c = 0; c < 4; ++c) {
+                const float want = i == 0 ? levelColors[2][c] : (levelColors[1][c] + levelColors[2][c]) / 2.0f;
+                if (std::abs(viaUber[p * 4 + c] - want) > 2.0f && ++wrong <= 4) {
+                    ADD_FAILURE() << "pixel " << p % target << "," << p / target << " channel " << c << ": "
+                                  << int(viaUber[p * 4 + c]) << ", expected " << want;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    textures_->get()->setTexture(textures_->gTextures, replacement_.get(), RenderTextureLayout::SHADER_READ, nullptr);
+    EXPECT_TRUE(newValidationErrors().empty());
+    run();
+}
+
 } // namespace replacement_sampling_vulkan_test
 } // namespace ferrin_test

@@ -39,8 +39,8 @@ int wrapTexelAxis(int coordinate, uint mode, uint maskSize, float extent, float 
 }
 
 // The texel of the tile's image at tile-relative texel (s, t) of mip level `level`, whose texels per
-// console texel are `scale`.
-vec4 tileTexel(RDPTile tile, GPUTile gpuTile, ivec2 st, vec2 scale, int level) {
+// console texel are `scale` and whose size is `dimensions`.
+vec4 tileTexel(RDPTile tile, GPUTile gpuTile, ivec2 st, vec2 scale, int level, ivec2 dimensions) {
     const ivec2 wrapped = ivec2(wrapTexelAxis(st.x, tile.cms, tile.maskWidth, (tile.lrs - tile.uls) / 4.0, scale.x),
                                 wrapTexelAxis(st.y, tile.cmt, tile.maskHeight, (tile.lrt - tile.ult) / 4.0, scale.y));
     if ((gpuTile.flags & gpuTileRawTMEM) != 0u) {
@@ -49,7 +49,6 @@ vec4 tileTexel(RDPTile tile, GPUTile gpuTile, ivec2 st, vec2 scale, int level) {
                                       tile.palette);
         return tmemTexel(gpuTile.textureIndex, raw, uint(max(wrapped.x, 0)), uint(max(wrapped.y, 0)));
     }
-    const ivec2 dimensions = textureSize(gTextures[gpuTile.textureIndex], level);
     const ivec2 texel = clamp(wrapped, ivec2(0), max(dimensions - 1, ivec2(0)));
     return texelFetch(sampler2D(gTextures[gpuTile.textureIndex], gNearestClampClampSampler), texel, level);
 }
@@ -93,40 +92,40 @@ vec4 sampleTile(uint tileIndex, vec2 uv, vec2 uvDx, vec2 uvDy, uint filterMode, 
         levelCount = filtered && level < float(mips - 1) ? 2 : 1;
     }
     const int firstLevel = int(level);
-    const ivec2 baseSize = (gpuTile.flags & gpuTileRawTMEM) != 0u
-                               ? ivec2(1)
-                               : max(textureSize(gTextures[gpuTile.textureIndex], 0), ivec2(1));
+    const ivec2 baseSize = max(ivec2(gpuTile.textureDimensions[0], gpuTile.textureDimensions[1]), ivec2(1));
 
-    vec4 levels[2] = vec4[2](vec4(0.0), vec4(0.0));
-    for (int l = 0; l < levelCount; ++l) {
-        const int mip = firstLevel + l;
-        // Texels per console texel on this level.
-        const vec2 levelScale = mip == 0 ? scale
-                                         : scale * vec2(max(textureSize(gTextures[gpuTile.textureIndex], mip), ivec2(1))) /
-                                               vec2(baseSize);
-        const vec2 at = mip == 0 ? st : st * levelScale / scale;
+    // One fetch in one loop over the levels and the filter's corners keeps a single copy of the
+    // wrapping and decoding code (each texel fetch from a per-draw image costs the pipeline's
+    // creation dearly); each corner adds its weight.
+    const int corners = filtered ? 4 : 1;
+    vec4 result = vec4(0.0);
+    for (int k = 0; k < levelCount * corners; ++k) {
+        const int mip = firstLevel + k / corners;
+        const int corner = k % corners;
+        // Level sizes halve down to 1; texels per console texel on this level.
+        const ivec2 size = max(baseSize >> mip, ivec2(1));
+        const vec2 levelScale = scale * vec2(size) / vec2(baseSize);
+        const vec2 at = st * vec2(size) / vec2(baseSize);
         // The filter centres texels half an image texel in, or with the half shift half a console texel.
-        const vec2 corner = filtered ? at - (halfShift ? 0.5 * levelScale : vec2(0.5)) : at;
-        const ivec2 base = ivec2(floor(corner));
-        const vec2 f = corner - floor(corner);
-        // One fetch in a loop over the corners keeps a single copy of the wrapping code.
-        const int count = filtered ? 4 : 1;
-        vec4 corners[4] = vec4[4](vec4(0.0), vec4(0.0), vec4(0.0), vec4(0.0));
-        for (int k = 0; k < count; ++k) {
-            corners[k] = tileTexel(tile, gpuTile, base + ivec2(k & 1, k >> 1), levelScale, mip);
-        }
-        if (!filtered) {
-            levels[l] = corners[0];
-        } else if (linearFiltering) {
-            levels[l] = mix(mix(corners[0], corners[1], f.x), mix(corners[2], corners[3], f.x), f.y);
-        } else if (f.x + f.y >= 1.0) {
+        const vec2 origin = filtered ? at - (halfShift ? 0.5 * levelScale : vec2(0.5)) : at;
+        const vec2 f = origin - floor(origin);
+        const ivec2 cornerOffset = ivec2(corner & 1, corner >> 1);
+        float weight = 1.0;
+        if (filtered && linearFiltering) {
+            weight = (cornerOffset.x == 1 ? f.x : 1.0 - f.x) * (cornerOffset.y == 1 ? f.y : 1.0 - f.y);
+        } else if (filtered) {
             // The three-point filter: the triangle of the texel square that holds the sample.
-            levels[l] = corners[3] + (1.0 - f.x) * (corners[2] - corners[3]) + (1.0 - f.y) * (corners[1] - corners[3]);
-        } else {
-            levels[l] = corners[0] + f.x * (corners[1] - corners[0]) + f.y * (corners[2] - corners[0]);
+            const bool upper = f.x + f.y >= 1.0;
+            const float weights[4] = upper ? float[4](0.0, 1.0 - f.y, 1.0 - f.x, f.x + f.y - 1.0)
+                                           : float[4](1.0 - f.x - f.y, f.x, f.y, 0.0);
+            weight = weights[corner];
         }
+        if (levelCount == 2) {
+            weight *= mip == firstLevel ? 1.0 - fract(level) : fract(level);
+        }
+        result += weight * tileTexel(tile, gpuTile, ivec2(floor(origin)) + cornerOffset, levelScale, mip, size);
     }
-    return levelCount == 2 ? mix(levels[0], levels[1], fract(level)) : levels[0];
+    return result;
 }
 
 // The level of detail of a coordinate with these derivatives, in texels per pixel, log2, at least 0.
