@@ -57,12 +57,13 @@ void main() {
     // Tiles: the first two of the draw, or with texture LOD the level's tile and the next.
     const uint filterMode = (rpOtherModeH >> 12) & 3u;
     const bool linearFiltering = (flags & flagLinearFiltering) != 0u;
-    float level = 0.0;
-    uint firstTile = 0u;
+    TextureLevel level = TextureLevel(0u, 0.0);
     if ((flags & flagTextureLOD) != 0u && indices.rdpTileCount > 1u) {
-        level = textureLevel(uvDx, uvDy);
-        firstTile = min(uint(level), indices.rdpTileCount - 2u);
+        // Per console pixel, whatever the resolution the draw is upscaled to.
+        level = textureLevel(uvDx * fbParams.resolutionScale.x, uvDy * fbParams.resolutionScale.y,
+                             indices.rdpTileCount - 1u);
     }
+    const uint firstTile = min(level.tile, indices.rdpTileCount - 1u);
     // One sampling loop serves both texels, so that the ubershader carries one copy of the sampler.
     vec4 texel[2] = vec4[2](vec4(0.0), vec4(0.0));
     uint texelCount = (flags & flagUsesTexel1) != 0u ? 2u : ((flags & flagUsesTexel0) != 0u ? 1u : 0u);
@@ -86,7 +87,7 @@ void main() {
     inputs.keyScale = vec3(rdp.keyScale[0], rdp.keyScale[1], rdp.keyScale[2]);
     inputs.k4 = float(rdp.convertK[4]) / 255.0;
     inputs.k5 = float(rdp.convertK[5]) / 255.0;
-    inputs.lodFraction = fract(level);
+    inputs.lodFraction = level.fraction;
     inputs.primLodFraction = rdp.primLOD.x;
     const uvec2 pixel = uvec2(gl_FragCoord.xy);
     inputs.noise = float(rasterNoise(pixel, frameParams.frameCount) >> 24) / 255.0;

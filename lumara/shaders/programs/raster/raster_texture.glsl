@@ -128,8 +128,24 @@ vec4 sampleTile(uint tileIndex, vec2 uv, vec2 uvDx, vec2 uvDy, uint filterMode, 
     return result;
 }
 
-// The level of detail of a coordinate with these derivatives, in texels per pixel, log2, at least 0.
-float textureLevel(vec2 dx, vec2 dy) {
-    const float texelsPerPixel = max(max(abs(dx.x), abs(dx.y)), max(abs(dy.x), abs(dy.y)));
-    return max(log2(max(texelsPerPixel, 1.0)), 0.0);
+// The console's level of detail: the tile of the level and the fraction towards the next.
+struct TextureLevel {
+    uint tile;
+    float fraction;
+};
+
+// The level of detail of a coordinate whose derivatives per console pixel are dx and dy, as the
+// console works it out: the largest step in texels; below one texel per pixel the first tile with no
+// fraction; else the tile of its power of two (at most maxTile) and the linear fraction from that
+// power to the next, 1 past the last tile.
+TextureLevel textureLevel(vec2 dx, vec2 dy, uint maxTile) {
+    const float lod = max(max(abs(dx.x), abs(dx.y)), max(abs(dy.x), abs(dy.y)));
+    if (lod < 1.0) {
+        return TextureLevel(0u, 0.0);
+    }
+    const uint tile = uint(floor(log2(lod)));
+    if (tile >= maxTile) {
+        return TextureLevel(maxTile, 1.0);
+    }
+    return TextureLevel(tile, clamp(lod / exp2(float(tile)) - 1.0, 0.0, 1.0));
 }

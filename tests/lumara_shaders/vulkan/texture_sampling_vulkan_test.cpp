@@ -1,9 +1,11 @@
-// A replacement of four times the console texture's size, drawn on lavapipe with validation on at one
+// The raster pass's texture sampling on lavapipe with validation on. A replacement of four times the
+// console texture's size, drawn at one
 // replacement texel per pixel, under each of the tile's modes: clamp, mirror, mask, the tile's shift
 // with its origin, and the filter's half shift. The ubershader and our specialised module must agree
 // byte for byte, and both must match a reference worked out on the CPU the console's way: the console
 // texel the coordinate falls in (clamped, masked or mirrored by the console's rules), then the block
-// of replacement texels that texel stands for (read backwards in a mirrored period).
+// of replacement texels that texel stands for (read backwards in a mirrored period). A replacement's
+// mip chain, and the console's texture LOD over a draw's tiles.
 #include "compute_pass_fixture.h"
 
 #include "lumara/frame/draw_data_records.h"
@@ -25,7 +27,7 @@
 #include <vector>
 
 namespace ferrin_test {
-namespace replacement_sampling_vulkan_test {
+namespace texture_sampling_vulkan_test {
 
 using ferrin::RenderFormat;
 using ferrin::RenderTextureLayout;
@@ -125,7 +127,7 @@ ShaderDescription description(const Mode& mode) {
     return d;
 }
 
-class ReplacementSamplingTest : public ComputePassTest {
+class TextureSamplingTest : public ComputePassTest {
 protected:
     void SetUp() override {
         ComputePassTest::SetUp();
@@ -295,7 +297,7 @@ protected:
     RasterShader::SpecializationModules modules_;
 };
 
-TEST_F(ReplacementSamplingTest, EveryTileModeReadsTheReplacementTexelTheConsoleTexelStandsFor) {
+TEST_F(TextureSamplingTest, EveryTileModeReadsTheReplacementTexelTheConsoleTexelStandsFor) {
     for (std::uint32_t i = 0; i < std::size(modes); ++i) {
         const Mode& mode = modes[i];
         SCOPED_TRACE(mode.name);
@@ -328,7 +330,7 @@ TEST_F(ReplacementSamplingTest, EveryTileModeReadsTheReplacementTexelTheConsoleT
 // A replacement with a mip chain of five flat levels (16 x 16 down to 1 x 1), its console texture
 // again 4 x 4, drawn one console texel per pixel: four replacement texels per pixel, so a point sample
 // reads level 2; a tile read at 2^1.5 replacement texels per pixel blends levels 1 and 2 evenly.
-TEST_F(ReplacementSamplingTest, AMipChainShowsTheLevelsItsSizeOnScreenCallsFor) {
+TEST_F(TextureSamplingTest, AMipChainShowsTheLevelsItsSizeOnScreenCallsFor) {
     const std::array<std::uint8_t, 4> levelColors[5] = {
         {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}, {0, 255, 255, 255}};
     ferrin::RenderTextureDesc desc = textureDesc(ferrin::RenderTextureDimension::TEXTURE_2D, replacementSize,
@@ -395,5 +397,83 @@ TEST_F(ReplacementSamplingTest, AMipChainShowsTheLevelsItsSizeOnScreenCallsFor) 
     run();
 }
 
-} // namespace replacement_sampling_vulkan_test
+// Texture LOD over three tiles, each a flat texture of its own, combined as (TEXEL1 - TEXEL0) *
+// LOD_FRACTION + TEXEL0: below one texel per pixel the first tile; at three texels per pixel the
+// second tile halfway (3 / 2 - 1) to the third; at eight, past the last tile, the third. At
+// resolution scale 2 the same draw steps half as many texels per target pixel and picks the same.
+TEST_F(TextureSamplingTest, TextureLODPicksTheConsolesTileAndLinearFraction) {
+    const std::array<std::uint8_t, 4> tileColors[3] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
+    std::vector<std::unique_ptr<ferrin::RenderTexture>> flats;
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        std::vector<std::uint8_t> bytes;
+        for (int t = 0; t < 16; ++t) bytes.insert(bytes.end(), tileColors[i].begin(), tileColors[i].end());
+        flats.push_back(uploadedTexture(4, 4, RenderFormat::R8G8B8A8_UNORM, bytes.data(), bytes.size()));
+        textures_->get()->setTexture(textures_->gTextures + i + 1, flats.back().get(),
+                                     RenderTextureLayout::SHADER_READ, nullptr);
+    }
+    Lumara::RDPTile tiles[3]{};
+    Lumara::GPUTile gpuTiles[3]{};
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        tiles[i].shiftScaleS = tiles[i].shiftScaleT = 1.0f;
+        tiles[i].lrs = tiles[i].lrt = 3 * 4.0f;
+        tiles[i].maskWidth = tiles[i].maskHeight = 4;
+        gpuTiles[i].tcScale[0] = gpuTiles[i].tcScale[1] = gpuTiles[i].ulScale[0] = gpuTiles[i].ulScale[1] = 1.0f;
+        gpuTiles[i].texelMask[0] = gpuTiles[i].texelMask[1] = 0xFFFFFFFFu;
+        gpuTiles[i].textureIndex = i + 1;
+        gpuTiles[i].textureDimensions[0] = gpuTiles[i].textureDimensions[1] = 4.0f;
+        gpuTiles[i].textureDimensions[2] = 1.0f;
+    }
+    structured(tiles, sizeof(tiles), common_->RDPTiles, sizeof(Lumara::RDPTile));
+    structured(gpuTiles, sizeof(gpuTiles), common_->GPUTiles, sizeof(Lumara::GPUTile));
+    const std::uint32_t indices[5] = {0, 0, 0, 3, 0};
+    structured(indices, sizeof(indices), common_->instanceRenderIndices, 20);
+
+    using namespace Lumara::RenderFlag;
+    ShaderDescription d;
+    // Colour (TEXEL1 - TEXEL0) * LOD_FRACTION + TEXEL0, alpha TEXEL0, in both cycles (two-cycle mode
+    // reads TEXEL1 as the draw's second texel in its first cycle).
+    d.ccL = 2u << 20 | 13u << 15 | 7u << 12 | 7u << 9 | 0u << 5 | 16u;
+    d.ccH = 1u << 28 | 8u << 24 | 7u << 21 | 7u << 18 | 1u << 15 | 7u << 12 | 1u << 9 | 0u << 6 | 7u << 3 | 0u;
+    d.omH = 1u << 20 | 1u << 16 | noDither; // two cycles, texture LOD
+    d.flags = SmoothShade | UsesTexel0 | UsesTexel1 | TextureLOD;
+    RasterShader specialised(device_.get(), d, uber_->pipelineLayout(), ferrin::RenderShaderFormat::SPIRV,
+                             Lumara::Multisampling(), nullptr, modules_);
+    struct Case {
+        float texelsPerPixel;
+        float resolutionScale;
+        std::array<float, 3> expected;
+    };
+    const Case cases[] = {{0.5f, 1.0f, {255, 0, 0}}, {3.0f, 1.0f, {0, 127.5f, 127.5f}}, {8.0f, 1.0f, {0, 0, 255}},
+                          {1.5f, 2.0f, {0, 127.5f, 127.5f}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.texelsPerPixel) + " texels per pixel at scale " +
+                     std::to_string(c.resolutionScale));
+        const float fbParams[8] = {float(target) / c.resolutionScale, float(target) / c.resolutionScale,
+                                   c.resolutionScale, c.resolutionScale, 0.0f};
+        buffers_.push_back(filledBuffer(*device_, fbParams, sizeof(fbParams), ferrin::RenderBufferFlag::CONSTANT));
+        pair_->get()->setBuffer(pair_->FbParams, buffers_.back().get(), sizeof(fbParams), nullptr, nullptr);
+        const float span = 2.0f * target * c.texelsPerPixel;
+        const float uvs[3][2] = {{0, 0}, {span, 0}, {0, span}};
+        uvs_ = filledBuffer(*device_, uvs, sizeof(uvs), ferrin::RenderBufferFlag::VERTEX);
+        const std::vector<std::uint8_t> viaUber = draw(d, uber_->getPipeline(false, false, false), 0);
+        EXPECT_EQ(draw(d, specialised.pipeline(), 0), viaUber);
+        int wrong = 0;
+        for (std::uint32_t p = 0; p < target * target; ++p) {
+            for (int channel = 0; channel < 3; ++channel) {
+                if (std::abs(viaUber[p * 4 + channel] - c.expected[channel]) > 2.0f && ++wrong <= 4) {
+                    ADD_FAILURE() << "pixel " << p % target << "," << p / target << " channel " << channel << ": "
+                                  << int(viaUber[p * 4 + channel]) << ", expected " << c.expected[channel];
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        textures_->get()->setTexture(textures_->gTextures + i + 1, replacement_.get(),
+                                     RenderTextureLayout::SHADER_READ, nullptr);
+    }
+    EXPECT_TRUE(newValidationErrors().empty());
+}
+
+} // namespace texture_sampling_vulkan_test
 } // namespace ferrin_test
