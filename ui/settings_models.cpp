@@ -80,7 +80,7 @@ void build_graphics(doc::Context& context) {
     bind_graphics(model, "border", [] { return gfxopts::border; }, "border");
     bind_graphics(model, "draw_distance", &drawdist::mode_name, "draw_distance");
     bind_bool(model, "show_dd", &drawdist::supported);
-    bind_graphics(model, "msaa", [] { return std::to_string(gfxopts::msaa); }, "msaa");
+    bind_graphics(model, "msaa", [] { return std::to_string(gfxopts::shown_msaa()); }, "msaa");
     bind_string(
         model, "window_mode", [] { return std::string(gfxopts::fullscreen ? "fullscreen" : "windowed"); },
         [](const std::string& value) { set_graphics_option("fullscreen", value == "fullscreen" ? "1" : "0"); });

@@ -188,7 +188,7 @@ RenderTarget* PresentQueue::chooseImage(const Present& present, const Settings& 
 
     sharedLock.lock();
     FramebufferManager& framebuffers = shared.framebufferManager;
-    Framebuffer* shown = framebuffers.find(vi.framebufferAddress());
+    Framebuffer* shown = showGuestMemory.load() ? nullptr : framebuffers.find(vi.framebufferAddress());
     if (shown == nullptr) {
         if (present.repeat == 0 && vi.differs(history_.current())) history_.pushVI(vi, size.width);
         return uploadUncoveredImage(present);
@@ -305,6 +305,8 @@ void PresentQueue::present(Present& present, bool again, bool& swapChainGood) {
 
     uint32_t frames = 1;
     const uint32_t seriesIndex = seriesOf(present);
+    // Whatever target a frame shows stays until the frame is drawn.
+    std::unique_lock showLock(shared.showMutex);
     std::unique_lock sharedLock(shared.presentMutex, std::defer_lock);
     RenderTarget* const target = chooseImage(present, settings, frames, seriesIndex, sharedLock);
     // The series' other frames were shown with the present, and their targets may hold a newer one's.
@@ -328,6 +330,9 @@ void PresentQueue::present(Present& present, bool again, bool& swapChainGood) {
         bool lastFrame = false;
         if (frames > 1 && (sampleCount > 1 || i > 0)) {
             const uint32_t k = sampleCount < 2 ? i - 1 : i;
+            // The workload thread may be waiting for this target's frame to be shown before it
+            // destroys targets.
+            if (showLock.owns_lock()) showLock.unlock();
             std::unique_lock seriesLock(shared.seriesMutex);
             FrameSeries& series = shared.frameSeries[seriesIndex];
             shared.seriesCondition.wait(seriesLock, [&] {
@@ -337,6 +342,7 @@ void PresentQueue::present(Present& present, bool again, bool& swapChainGood) {
             if (series.rendered > k) {
                 newPresented = series.presented + 1;
                 seriesLock.unlock();
+                showLock.lock();
                 std::lock_guard targetsLock(shared.targetsMutex);
                 image = k < shared.interpolationTargets.size() ? shared.interpolationTargets[k].get() : nullptr;
                 if (image != nullptr && image->isEmpty()) image = nullptr;
@@ -380,6 +386,7 @@ void PresentQueue::present(Present& present, bool again, bool& swapChainGood) {
         const bool drawn = !lastFrame && swapChainGood && presentToWindow.load() &&
                            drawToWindow(image, present, settings, textureIndex, swapChainGood);
         if (sharedLock.owns_lock()) sharedLock.unlock();
+        if (showLock.owns_lock()) showLock.unlock();
 
         if (hasNewPresented) {
             {
