@@ -230,7 +230,12 @@ RenderTarget* PresentQueue::chooseImage(const Present& present, const Settings& 
     RenderTarget* target = shared.renderTargetManager.get(
         RenderTargetKey(source->address, source->width, source->siz, RenderTargetKey::Color), true);
     if (target->isEmpty()) {
-        target = nullptr;
+        // The targets were just made anew (a new size or sample count) and no frame has drawn this one
+        // yet: the present's copy of guest memory stands in, rather than a black frame, for the whole
+        // series.
+        frames = 1;
+        if (present.repeat == 0 && vi.differs(history_.current())) history_.pushVI(vi, shown->width);
+        return uploadUncoveredImage(present);
     } else if (source->isDrawnAsOtherType(Framebuffer::DrawnAsColor)) {
         // The game drew this frame's image as a depth buffer: its colours live in the depth target.
         RenderTarget* depth = shared.renderTargetManager.get(
