@@ -67,8 +67,8 @@ struct Fallback {
 const Fallback fallbacks[] = {
     {&drawdist::handle_command, {"dd"}},
     {&hfr::handle_command,
-     {"hud", "split", "projids", "vpsplit", "lumarafb", "dltrace", "pcapfence", "pcap", "hfrdbg", "hfrcam",
-      "hfr"}},
+     {"hud", "split", "projids", "vpsplit", "gpumem", "lumarafb", "dltrace", "pcapfence", "pcap", "hfrdbg",
+      "hfrcam", "hfr"}},
     {&ids::handle_command, {"ids", "idsscan", "idsstat", "idsdump", "idscalls"}},
     {&ftime::handle_command, {"ftime"}},
     {&latency::handle_command, {"latency", "latency_image"}},

@@ -18,6 +18,8 @@ packages=(
   libfreetype-dev fonts-lato fonts-dejavu-core
   # What the program uses at run time: the file dialog in which the player picks the ROM.
   zenity
+  # The menu's emoji fallback face, and fontTools, which builds its button-prompt face.
+  fonts-symbola python3-fonttools
   # For the debugger's camera tests only: an independent implementation of its matrix maths.
   libglm-dev
   # For a test only: the Direct3D 12 headers that the back end's own numbers are checked against.

@@ -10,6 +10,7 @@
 #include "ui/menu_navigation.h"
 #include "ui/menu_state.h"
 #include "ui/sdl_to_doc_input.h"
+#include "ui/settings_models.h"
 
 #include "ferrin/render_framebuffer.h"
 #include "ui/doc/controls.h"
@@ -114,6 +115,7 @@ void render_hook_draw(ferrin::RenderCommandList* commandList, ferrin::RenderFram
     state.hint_visible.store(hint_visible);
     state.ui_active.store(hint_visible || open);
     if (open && host.settings_doc != nullptr) publish_focus_and_tab(host);
+    follow_effective_msaa();
     if (!open && !hint_visible) return;
     if (framebuffer == nullptr) return;
 
