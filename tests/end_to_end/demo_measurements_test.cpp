@@ -1,5 +1,5 @@
 // The demo under the console's measurements, with the Vulkan validation layer on: a frame-time recording
-// over 120 frames with its CSV, the display-list canary's lines for the first graphics tasks, and the
+// over 120 frames with its CSV and the spans of the host's audio, display-list and screen-update work, the display-list canary's lines for the first graphics tasks, and the
 // latency of an A press that moves the demo's menu cursor.
 #include "demo_console.h"
 #include "tests/firstrun/run_tool.h"
@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <string>
 
@@ -51,12 +52,15 @@ TEST(DemoMeasurements, FrameTimeRecordingAndCanaryOverTheDemo) {
     std::string line;
     std::size_t game = 0;
     std::size_t workloads = 0;
+    std::map<std::string, std::size_t> hook_spans = {{"audio", 0}, {"send_dl", 0}, {"update_screen", 0}};
     while (std::getline(in, line)) {
         game += line.starts_with("game,") ? 1 : 0;
         workloads += line.starts_with("span,workload") ? 1 : 0;
+        for (auto& [name, count] : hook_spans) count += line.starts_with("span," + name + ",") ? 1 : 0;
     }
     EXPECT_GE(game, 3u) << "the game's frames were stamped";
     EXPECT_GE(workloads, 3u) << "the renderer's workloads were timed";
+    for (const auto& [name, count] : hook_spans) EXPECT_GE(count, 1u) << "no " << name << " span was recorded";
 
     console.send("quit");
     const zanth_test::ProgramRun run = console.wait();
