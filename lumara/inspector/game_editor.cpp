@@ -60,7 +60,7 @@ void GameEditor::drawDebuggerTab(const GameEditorContext& context) {
     DrawCallKey key;
     bool promote = false;
     debugger.draw(*context.vi, *context.workload, context.debuggerServices, key, promote);
-    if (promote && context.promoteDrawCall) context.promoteDrawCall(key);
+    if (promote) drawCallLibraryEditor.promoteDrawCall(key);
 }
 
 void GameEditor::handOver(const GameEditorContext& context, const Marks& marks) {

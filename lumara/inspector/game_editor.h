@@ -13,6 +13,7 @@
 #include "lumara/frame/shared_frame_resources.h"
 #include "lumara/frame/vi.h"
 #include "lumara/inspector/debugger.h"
+#include "lumara/inspector/preset_draw_call_inspector.h"
 
 #include <array>
 #include <atomic>
@@ -41,12 +42,10 @@ struct GameEditorContext {
     std::function<void()> updateMultisampling;
 
     // The debugger's frame: the workload no renderer thread reads now (set for every frame), the last
-    // video-interface registers, what the draw-call nodes reach, and the draw-call preset editor's
-    // promotion of a chosen draw call.
+    // video-interface registers, and what the draw-call nodes reach.
     Lumara::Workload* workload = nullptr;
     const VI* vi = nullptr;
     DebuggerServices debuggerServices;
-    std::function<void(const DrawCallKey&)> promoteDrawCall;
 
     // Texture dumping: the renderer state's dump folder (empty: not dumping) and dumped hashes.
     std::filesystem::path* textureDumpFolder = nullptr;
@@ -86,6 +85,9 @@ public:
     // The renderer's debugger record: lives as long as the renderer, read by its state for the pause
     // and the view snapshot.
     Debugger debugger;
+    // The editor of the renderer's draw-call preset library, which lives as long as the renderer too:
+    // the debugger's "Create draw call mod" hands it the chosen draw call.
+    PresetDrawCallLibraryInspector drawCallLibraryEditor;
 
 private:
     // What one frame changed.

@@ -11,6 +11,8 @@
 #include "lumara/textures/texture_cache.h"
 #include "tests/host/temp_folder.h"
 #include "tests/lumara_inspector/scripted_file_dialog.h"
+#include "tests/lumara_debugger/debugger_workload.h"
+#include "lumara/inspector/draw_call_mod_key.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -313,6 +315,37 @@ TEST_F(GameEditorTest, TheDebuggerTabDrawsTheDebuggerOverTheGivenWorkload) {
     harness->idle(1);
     EXPECT_FALSE(editor.debugger.camera.enabled);
     EXPECT_FALSE(opened);
+}
+
+// "Create draw call mod" on the debugger's focused draw call reaches the editor of the renderer's
+// draw-call library: its next new preset matches exactly that draw call, and its list asks for a name.
+TEST_F(GameEditorTest, CreateDrawCallModHandsTheDrawCallToTheDrawCallLibraryEditor) {
+    zanth::test::DebuggerWorkload frame;
+    frame.addPair();
+    frame.addProjection(Lumara::Projection::Rectangle);
+    Lumara::DrawCall call;
+    call.combineL = 0x00121824;
+    call.shaderDescription = {call.combineL, call.combineH, call.otherModeL, call.otherModeH, 0};
+    call.tileIndex = 0;
+    call.tileCount = 1;
+    frame.addCall(call);
+    frame.workload.drawCallTiles.resize(1);
+    frame.workload.drawCallTiles[0].texture = 0x5678;
+    Lumara::VI vi;
+    context.workload = &frame.workload;
+    context.vi = &vi;
+    // As the pick popup leaves it when a draw call was chosen: the Debugger tab opens on that call.
+    editor.debugger.focusCall = {0, 0, 0};
+    editor.debugger.focusRequested = true;
+    harness->idle(); // the window scrolls the call to its top over a few frames
+
+    ASSERT_FALSE(editor.drawCallLibraryEditor.promotePending);
+    ASSERT_TRUE(harness->click("Create draw call mod"));
+    const Lumara::PresetDrawCall& promoted = editor.drawCallLibraryEditor.templatePreset;
+    EXPECT_EQ(promoted.key, Lumara::drawCallModKey(frame.workload, frame.call(0, 0, 0)));
+    EXPECT_EQ(promoted.key.tmemHashes[0], 0x5678u);
+    EXPECT_EQ(promoted.mask.attribute, Lumara::DrawCallMask::allSet().attribute);
+    EXPECT_TRUE(editor.drawCallLibraryEditor.promotePending);
 }
 
 TEST_F(GameEditorTest, TheRenderTabShowsAveragesPoolFiguresAndDeviceFacts) {
