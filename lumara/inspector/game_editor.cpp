@@ -6,9 +6,20 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace Lumara {
+
+namespace {
+
+// The window's first place and size, while the settings file has none: ImGui's first place, and a
+// size that stays inside the game's window with the same margin.
+constexpr float firstMargin = 60.0f;
+constexpr float firstWidth = 560.0f;
+constexpr float minimumSize = 120.0f;
+
+} // namespace
 
 void GameEditor::draw(const GameEditorContext& context) {
     if (context.presentQueue == nullptr) return;
@@ -26,6 +37,7 @@ void GameEditor::draw(const GameEditorContext& context) {
         }
         const bool focus = drawOverGame(context, *inspector);
 
+        placeFirstTime();
         if (ImGui::Begin("Game editor", nullptr, 0) && ImGui::BeginTabBar("##tabs")) {
             if (ImGui::BeginTabItem("Configuration")) {
                 drawConfigurationTab(context, *inspector, marks);
@@ -53,6 +65,16 @@ void GameEditor::draw(const GameEditorContext& context) {
         context.updateMultisampling();
     }
     handOver(context, marks);
+}
+
+void GameEditor::placeFirstTime() {
+    // ImGui's own first size fits the content to the display's height from ImGui's first place, so
+    // the window reached past the bottom of the game's window, with its last buttons out of sight.
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos(ImVec2(firstMargin, firstMargin), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(std::clamp(display.x - 2.0f * firstMargin, minimumSize, firstWidth),
+                                    std::max(display.y - 2.0f * firstMargin, minimumSize)),
+                             ImGuiCond_FirstUseEver);
 }
 
 void GameEditor::drawDebuggerTab(const GameEditorContext& context) {

@@ -99,12 +99,15 @@ private:
     };
 
     void drawConfigurationTab(const GameEditorContext& context, const Inspector& inspector, Marks& marks);
+    void drawConfigurationFields(const GameEditorContext& context, const Inspector& inspector, Marks& marks);
     void drawTexturesTab(const GameEditorContext& context);
     void drawDebuggerTab(const GameEditorContext& context);
     // Flies the free camera and picks draw calls under a right click, on the game's image outside the
     // window; true when the pick popup chose a draw call to focus.
     bool drawOverGame(const GameEditorContext& context, const Inspector& inspector);
     void drawRenderTab(const GameEditorContext& context, const Inspector& inspector);
+    // The window's place and size for its first frame without saved settings.
+    static void placeFirstTime();
     static void handOver(const GameEditorContext& context, const Marks& marks);
 
     // The colour format the renderer started with (the first frame's); 3 until then.

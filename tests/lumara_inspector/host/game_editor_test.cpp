@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <fstream>
 #include <mutex>
@@ -390,6 +391,50 @@ TEST_F(GameEditorTest, TheUpdateScreenApiLineStartsHiddenAndTheLegendShowsIt) {
     EXPECT_TRUE(Lumara::plot::isHidden("Frametimes", "Update Screen (API)"));
     ASSERT_TRUE(harness->click("Update Screen (API)"));
     EXPECT_FALSE(Lumara::plot::isHidden("Frametimes", "Update Screen (API)"));
+}
+
+// Without saved settings the window first opens inside a 1280 x 720 game window: all of it on the
+// display, its labels whole, and the buttons at the bottom of the Textures tab in sight.
+TEST(GameEditorFirstUse, TheWindowFitsA720PixelGameWindowWithItsLabelsWhole) {
+    ferrin_recording::RecordingDevice device;
+    Lumara::PresentQueue queue;
+    bool opened = false;
+    Lumara::InspectorOpening opening;
+    opening.developerMode = true;
+    opening.presentQueue = &queue;
+    opening.device = &device;
+    opening.graphicsAPI = 1;
+    opening.inspectorOpened = &opened;
+    Lumara::toggleInspector(opening);
+    UserConfiguration config;
+    GameEditorContext context;
+    context.presentQueue = &queue;
+    context.userConfig = &config;
+    Lumara::GameEditor editor;
+    auto harness = std::make_unique<zanth::test::ImGuiHarness>(zanth::test::ImGuiHarness::DrivenFrames{},
+                                                              [&] { editor.draw(context); });
+    const ImVec2 display(1280.0f, 720.0f);
+    ImGui::GetIO().DisplaySize = display;
+    harness->idle(3);
+
+    const ImGuiWindow* window = ImGui::FindWindowByName("Game editor");
+    ASSERT_NE(window, nullptr);
+    EXPECT_GE(window->Pos.x, 0.0f);
+    EXPECT_GE(window->Pos.y, 0.0f);
+    EXPECT_LE(window->Pos.x + window->Size.x, display.x);
+    EXPECT_LE(window->Pos.y + window->Size.y, display.y);
+    for (const char* label : {"Graphics API", "Resolution Mode", "Downsample Multiplier", "Aspect Ratio Mode",
+                              "Extended GBI Aspect Ratio Mode", "Refresh Rate Mode", "Hardware Resolve"})
+        EXPECT_TRUE(harness->shows(label)) << label;
+
+    ASSERT_TRUE(harness->click("Textures", "Configuration"));
+    const auto loadPack = harness->find("Load pack");
+    const auto loadDirectories = harness->find("Load directories");
+    ASSERT_TRUE(loadPack && loadDirectories);
+    EXPECT_LE(loadDirectories->max.y, window->Pos.y + window->Size.y);
+
+    harness.reset();
+    queue.setInspector(nullptr);
 }
 
 TEST_F(GameEditorTest, NothingIsDrawnOrHandedOverWhileTheInspectorIsClosed) {
