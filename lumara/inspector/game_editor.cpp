@@ -35,6 +35,11 @@ void GameEditor::draw(const GameEditorContext& context) {
             debugger.camera.enabled = false;
             *context.inspectorOpened = false;
         }
+        const std::optional<GizmoView> view = gizmoView(context, *inspector);
+        if (view) {
+            const ImGuiIO& io = ImGui::GetIO();
+            inspector->gizmos().newFrame(gizmoAppData(*view, io.MousePos, io.MouseDown[ImGuiMouseButton_Left]));
+        }
         const bool focus = drawOverGame(context, *inspector);
 
         placeFirstTime();
@@ -58,6 +63,7 @@ void GameEditor::draw(const GameEditorContext& context) {
             ImGui::EndTabBar();
         }
         ImGui::End();
+        if (view) drawGizmoShapes(inspector->gizmos(), *view, *ImGui::GetBackgroundDrawList());
         inspector->endFrame();
     }
     if (context.userConfig != nullptr && context.userConfig->msaaSampleCount() != samplesBefore &&

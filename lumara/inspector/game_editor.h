@@ -13,6 +13,7 @@
 #include "lumara/frame/shared_frame_resources.h"
 #include "lumara/frame/vi.h"
 #include "lumara/inspector/debugger.h"
+#include "lumara/inspector/gizmo_drawing.h"
 #include "lumara/inspector/preset_draw_call_inspector.h"
 
 #include <array>
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 
 namespace Lumara {
@@ -105,6 +107,9 @@ private:
     // Flies the free camera and picks draw calls under a right click, on the game's image outside the
     // window; true when the pick popup chose a draw call to focus.
     bool drawOverGame(const GameEditorContext& context, const Inspector& inspector);
+    // The view the game's image is drawn with: the free camera's while it flies, else the frame's first
+    // perspective projection's; none without one.
+    std::optional<GizmoView> gizmoView(const GameEditorContext& context, const Inspector& inspector) const;
     void drawRenderTab(const GameEditorContext& context, const Inspector& inspector);
     // The window's place and size for its first frame without saved settings.
     static void placeFirstTime();

@@ -349,6 +349,38 @@ TEST_F(GameEditorTest, CreateDrawCallModHandsTheDrawCallToTheDrawCallLibraryEdit
     EXPECT_TRUE(editor.drawCallLibraryEditor.promotePending);
 }
 
+// The gizmo layer works in the view the game's image is drawn with: the frame's first perspective
+// projection, or the free camera's while it flies.
+TEST_F(GameEditorTest, TheGizmoLayerTakesTheFramesPerspectiveViewOrTheFreeCamerasView) {
+    zanth::test::DebuggerWorkload frame;
+    frame.addPair();
+    frame.addProjection(Lumara::Projection::Rectangle, 0);
+    frame.addProjection(Lumara::Projection::Perspective, 1);
+    Lumara::Matrix4 gameView = Lumara::Matrix4::identity();
+    gameView.m[12] = -3.0f; // the eye at x 3
+    Lumara::Matrix4 projection = Lumara::Matrix4::identity();
+    projection.m[5] = 2.0f;
+    frame.workload.viewMatrices = {Lumara::Matrix4::identity(), gameView};
+    frame.workload.projMatrices = {Lumara::Matrix4::identity(), projection};
+    context.workload = &frame.workload;
+    harness->idle(1);
+    const auto appData = [this] {
+        auto lock = queue.lockInspector();
+        return dynamic_cast<Lumara::Inspector*>(queue.inspector())->gizmos().appData();
+    };
+    EXPECT_FLOAT_EQ(appData().viewOrigin.x, 3.0f);
+    EXPECT_FLOAT_EQ(appData().projectionScaleY, 1.0f);
+    EXPECT_FLOAT_EQ(appData().viewDirection.z, -1.0f);
+
+    editor.debugger.camera.viewMatrix = Lumara::Matrix4::identity();
+    editor.debugger.camera.viewMatrix.m[13] = 5.0f; // the eye at y -5
+    editor.debugger.camera.projMatrix = projection;
+    editor.debugger.camera.enabled = true;
+    harness->idle(1);
+    EXPECT_FLOAT_EQ(appData().viewOrigin.x, 0.0f);
+    EXPECT_FLOAT_EQ(appData().viewOrigin.y, -5.0f);
+}
+
 TEST_F(GameEditorTest, TheRenderTabShowsAveragesPoolFiguresAndDeviceFacts) {
     Lumara::ProfilingTimer present(4);
     Lumara::ProfilingTimer workload(4);
