@@ -96,6 +96,10 @@ TEST(DemoMeasurements, LatencyOfPressesThatMoveTheMenuCursorAndOfAPressOnAHeldPi
     const fs::path settings = temp.path() / "settings";
     const fs::path dumps = temp.path() / "dumps";
     fs::create_directories(dumps);
+    // The menu's first-start hint would come and go over the picture while it is measured; its marker
+    // says it was shown before.
+    fs::create_directories(settings);
+    std::ofstream(settings / "ui-hint-shown") << "";
 
     Console console(ZANTH_PROGRAM,
                     {"--config", settings.string(), "--no-ui", "--control", "--no-keyboard", "--rom", demo_rom.string(),
