@@ -4,6 +4,7 @@
 #include "diag/ctl.h"
 #include "diag/latency.h"
 #include "firstrun/library_loader.h"
+#include "host/frame_time.h"
 #include "host/launch_options.h"
 #include "host/stats.h"
 #include "input/cheats.h"
@@ -52,8 +53,9 @@ std::uint32_t run_null_task(std::uint8_t*, std::uint32_t) {
 }
 
 std::uint32_t run_audio_task(std::uint8_t* memory, std::uint32_t microcode_address) {
-    // Frame-time spans join here once the frame-time recorder exists.
+    const std::uint64_t start = ftime::now_ns();
     const std::uint32_t reason = firstrun::run_audio_microcode(memory, microcode_address);
+    ftime::record_span("audio", start);
     if (reason != normal_end) {
         const std::uint64_t before = stats().ucode_errors.fetch_add(1);
         if (before < logged_ucode_errors) {
