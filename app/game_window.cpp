@@ -27,10 +27,20 @@ namespace {
     std::exit(status);
 }
 
-// The renderer presents to X11 windows only: without an X display (no desktop session, or SDL fell
-// back to a driver that has no windows) the run cannot show anything.
+// The renderer presents to X11 windows only: without an X display the run cannot show anything. When
+// SDL cannot open the display that DISPLAY names (a server that is gone, or that did not answer in
+// time on a loaded machine) it starts anyway, on its "offscreen" driver: the line names both.
 [[noreturn]] void no_display() {
-    std::fprintf(stderr, "[zanth] no display: run it in a desktop session or under xvfb-run\n");
+    const char* display = std::getenv("DISPLAY");
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (display == nullptr || *display == '\0') {
+        std::fprintf(stderr, "[zanth] no display: DISPLAY is not set; run it in a desktop session or under xvfb-run\n");
+    } else {
+        std::fprintf(stderr,
+                     "[zanth] no display: the X display \"%s\" could not be opened (SDL took its \"%s\" video "
+                     "driver); run it in a desktop session or under xvfb-run\n",
+                     display, driver != nullptr ? driver : "no");
+    }
     std::fflush(stderr);
     std::exit(1);
 }
