@@ -370,8 +370,9 @@ TEST_F(DemoRun, WithoutADisplayTheRunEndsWithOneLineNamingTheCause) {
     const ProgramRun unreachable = checked(zanth_test::run_program_at(
         ZANTH_PROGRAM, words, environment, {"ZANTH_GAME_LIB", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}));
     EXPECT_EQ(unreachable.status, 1) << unreachable.out << unreachable.err;
-    EXPECT_NE(unreachable.err.find("[zanth] no display: the X display \":987\" could not be opened (SDL took its "
-                                   "\"offscreen\" video driver); run it in a desktop session or under xvfb-run\n"),
+    EXPECT_NE(unreachable.err.find("[zanth] no display: the X display \":987\" could not be opened in 5 tries (SDL took "
+                                   "its \"offscreen\" video driver); run it in a desktop session or under "
+                                   "xvfb-run\n"),
               std::string::npos)
         << unreachable.err;
 }
