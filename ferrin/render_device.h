@@ -71,6 +71,8 @@ public:
     virtual const RenderDeviceDescription& getDescription() const = 0;
     // The RenderSampleCount set that render targets of the format support.
     virtual std::uint32_t getSampleCountsSupported(RenderFormat format) const = 0;
+    // Bytes of the buffers and textures alive on the device, as its memory allocator counts them.
+    virtual std::uint64_t allocatedMemoryBytes() const = 0;
 };
 
 } // namespace ferrin

@@ -28,6 +28,7 @@ std::string fog = "original";
 std::atomic<float> window_aspect{4.0f / 3.0f};
 std::atomic<float> published_aspect{0.0f};
 std::atomic<std::int32_t> published_refresh{60};
+std::atomic<std::int32_t> effective_msaa{-1};
 
 const Preset presets[2] = {
     {"original", "original", "original", false, "original", 0, "original"},
@@ -104,6 +105,11 @@ void apply_published(std::string_view key, std::string_view value) {
 }
 
 } // namespace
+
+std::int32_t shown_msaa() {
+    const std::int32_t effective = effective_msaa.load();
+    return effective < 0 ? msaa : effective;
+}
 
 float aspect_ratio_of(std::string_view aspect_text) {
     if (aspect_text == "16:9") return 16.0f / 9.0f;

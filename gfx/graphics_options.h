@@ -31,6 +31,12 @@ extern std::string fog;                     // "original", "soft" or "off"
 extern std::atomic<float> window_aspect;    // width / height of the game window
 extern std::atomic<float> published_aspect; // from `aspect`: a ratio, 0 for the original, -1 to expand
 extern std::atomic<std::int32_t> published_refresh; // `refresh` for the graphics thread
+// The sample count the renderer gives for `msaa` (0 without multisampling), written by the graphics
+// thread; -1 until the renderer is up. A device that cannot give the chosen count gives fewer.
+extern std::atomic<std::int32_t> effective_msaa;
+
+// What the menu shows of `msaa`: the count in effect once the renderer is up.
+std::int32_t shown_msaa();
 
 // The width-to-height ratio of an aspect text: 16/9, 64/27 for "21:9", else 0.
 float aspect_ratio_of(std::string_view aspect_text);

@@ -1,5 +1,6 @@
 #include "gfx/hfr_console.h"
 
+#include "ferrin/render_device.h"
 #include "firstrun/format_text.h"
 #include "gfx/console_reply.h"
 #include "gfx/console_words.h"
@@ -15,6 +16,7 @@
 #include "lumara/app/application.h"
 #include "lumara/frame/interpolation_stats.h"
 #include "lumara/frame/present_queue.h"
+#include "lumara/frame/shared_frame_resources.h"
 #include "lumara/frame/workload_queue.h"
 
 #include <algorithm>
@@ -56,6 +58,30 @@ void word_split(std::istream& args) {
 
 // A token "ram=X" or "gpu=X" sets that switch to whether X is '1'; a token too short to hold X reads
 // as 0 rather than past its end.
+// The GPU memory the renderer holds, as the device's allocator counts it.
+void word_gpumem() {
+    Lumara::Application* application = gfx::current_application.load();
+    if (application == nullptr || application->device == nullptr) {
+        reply("err gpumem no renderer yet");
+        return;
+    }
+    Lumara::SharedFrameResources& shared = *application->sharedResources;
+    std::uint64_t targets = 0;
+    std::uint64_t target_bytes = 0;
+    std::uint64_t extra_frames = 0;
+    {
+        // The workload and present threads use the targets under these.
+        std::scoped_lock locks(shared.presentMutex, shared.targetsMutex);
+        targets = shared.renderTargetManager.ownedCount();
+        target_bytes = shared.renderTargetManager.ownedBytes();
+        for (const auto& target : shared.interpolationTargets) target_bytes += target->memoryBytes();
+        extra_frames = shared.interpolationTargets.size();
+    }
+    reply(format_text("ok gpumem bytes=%llu targets=%llu extra_frame_targets=%llu target_bytes=%llu",
+                      static_cast<ull>(application->device->allocatedMemoryBytes()), static_cast<ull>(targets),
+                      static_cast<ull>(extra_frames), static_cast<ull>(target_bytes)));
+}
+
 void word_lumarafb(std::istream& args) {
     Lumara::Application* application = gfx::current_application.load();
     if (application == nullptr) {
@@ -206,6 +232,8 @@ bool handle_command(const std::string& word, std::istream& args) {
         reply(format_text("ok vpsplit state=%s loads=%llu split=%llu lumara_flat=%llu lumara_off=%llu", on ? "on" : "off",
                      static_cast<ull>(c.loads.load()), static_cast<ull>(c.split.load()),
                      static_cast<ull>(c.lumara_flat.load()), static_cast<ull>(c.lumara_off.load())));
+    } else if (word == "gpumem") {
+        word_gpumem();
     } else if (word == "lumarafb") {
         word_lumarafb(args);
     } else if (word == "dltrace") {

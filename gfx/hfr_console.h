@@ -1,4 +1,4 @@
-// The control console's interpolation and HUD words: hud, split, projids, vpsplit, lumarafb, dltrace,
+// The control console's interpolation, HUD and renderer words: hud, split, projids, vpsplit, gpumem, lumarafb, dltrace,
 // pcapfence, pcap, hfrdbg, hfrcam and hfr. Other words are left to the console's next handlers (the ids
 // words, then the frame-time and latency words). Folders given to "pcap" are used as given: the console
 // is a local one on standard input, never reachable from elsewhere.

@@ -31,6 +31,18 @@ const char* refresh_name(Lumara::UserConfiguration::RefreshRate rate) {
     }
 }
 
+// The count the targets were made with, which a device without custom sample positions or without the
+// chosen count for the target formats lowers; the menu shows it, the log says so when it is lower.
+void report_effective_msaa(const Lumara::Application& application, bool verbose) {
+    const std::uint32_t samples = application.multisampling.sampleCount;
+    zanth::gfxopts::effective_msaa.store(samples < 2 ? 0 : static_cast<std::int32_t>(samples));
+    if (verbose || static_cast<std::int32_t>(samples) < zanth::gfxopts::msaa) {
+        std::printf("[zanth] gfx effective: msaa=%u refresh=%s\n", samples,
+                    refresh_name(application.userConfig.refreshRate));
+        std::fflush(stdout);
+    }
+}
+
 } // namespace
 
 ZanthLumaraContext::ZanthLumaraContext(std::uint8_t* rdram) : rdram_(rdram) {}
@@ -90,12 +102,7 @@ void ZanthLumaraContext::create(std::unique_ptr<drovik::renderer::RendererContex
     if (const auto set_application = zanth::gfx::context_services().set_latency_application) {
         set_application(&application);
     }
-    const std::uint32_t samples = application.userConfig.msaaSampleCount();
-    if (verbose || (samples < 2 && zanth::gfxopts::msaa > 1)) {
-        std::printf("[zanth] gfx effective: msaa=%u refresh=%s\n", samples,
-                    refresh_name(application.userConfig.refreshRate));
-        std::fflush(stdout);
-    }
+    report_effective_msaa(application, verbose);
     zanth::gfx::current_application.exchange(&application);
     zanth::gfx::last_applied_options = zanth::gfx::AppliedOptions::current();
     application.setFullScreen(zanth::gfxopts::fullscreen);
@@ -116,7 +123,10 @@ bool ZanthLumaraContext::update_config(const drovik::renderer::GraphicsConfig& a
     if (update.set_fullscreen) application_->setFullScreen(now.fullscreen);
     zanth::gfx::build_lumara_config(application_->userConfig);
     application_->updateUserConfig(update.size_changed);
-    if (update.msaa_changed) application_->updateMultisampling();
+    if (update.msaa_changed) {
+        application_->updateMultisampling();
+        report_effective_msaa(*application_, zanth::launch_options().verbose);
+    }
     last = now;
     return true;
 }

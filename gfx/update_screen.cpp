@@ -68,6 +68,7 @@ void ZanthLumaraContext::update_screen() {
     const bool present_enabled = stats.window_visible.load() != 0 || zanth::launch_options().always_present;
 
     if (application_ != nullptr && application_->presentQueue != nullptr) {
+        application_->presentQueue->presentToWindow.exchange(present_enabled);
         const auto owns_input = zanth::gfx::context_services().ui_owns_input;
         application_->presentQueue->setUIPresent(owns_input != nullptr && owns_input());
     }
@@ -81,6 +82,7 @@ void ZanthLumaraContext::update_screen() {
     }
     if (application_ != nullptr && application_->presentQueue != nullptr) {
         stats.presented_total.store(application_->presentQueue->publishedCount());
+        stats.window_presents.store(application_->presentQueue->framesPresented.load());
     }
     stats.vi.fetch_add(1);
 

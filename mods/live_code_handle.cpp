@@ -5,13 +5,40 @@
 #include "mods/reference_symbol_text.h"
 #include "runtime/function_lookup.h"
 #include "runtime/pause_self.h"
+#include "translator/code_image.h"
 #include "translator/decoder_options.h"
+#include "translator/instruction.h"
+#include "translator/instruction_tables.h"
+#include "translator/live/float_helpers.h"
 #include "translator/live/live_generator.h"
 #include "translator/live/translate_function_live.h"
 
+#include <cstdio>
+#include <optional>
 #include <sstream>
 
 namespace vexil::mods {
+
+namespace {
+
+// Generated code would have no system-call handler to reach, so a mod that makes a system call is
+// refused; the text says where, so that its author learns why.
+std::string system_call_refusal(const N64Vexil::Function& function, const N64Vexil::Instruction& instruction) {
+    char where[32];
+    std::snprintf(where, sizeof where, "0x%08X", instruction.vram());
+    return "function " + function.name + " makes a system call at " + where +
+           ", which a mod translated at load time cannot make";
+}
+
+bool is_float_to_integer_conversion(const N64Vexil::Instruction& instruction) {
+    const N64Vexil::UnaryOpSpec* row = N64Vexil::unary_op_table.find(instruction.id());
+    if (row == nullptr) return false;
+    const std::optional<N64Vexil::live::FloatHelper> helper = N64Vexil::live::float_helper(row->operation);
+    return helper && (helper->result == N64Vexil::live::FloatHelper::Result::int32 ||
+                      helper->result == N64Vexil::live::FloatHelper::Result::int64);
+}
+
+} // namespace
 
 LiveVexilerCodeHandle::LiveVexilerCodeHandle(const N64Vexil::Context& context, const CodeHandleCallbacks& callbacks,
                                              HookTable entry_hooks, HookTable return_hooks,
@@ -39,6 +66,17 @@ LiveVexilerCodeHandle::LiveVexilerCodeHandle(const N64Vexil::Context& context, c
     params.section_index_remap = std::move(section_map);
 
     N64Vexil::configure_decoder_for_translation();
+    for (const N64Vexil::Function& function : context.functions) {
+        for (std::size_t i = 0; i < function.words.size(); ++i) {
+            const N64Vexil::Instruction instruction(N64Vexil::instruction_word(function.words[i]),
+                                                    static_cast<std::uint32_t>(function.vram + 4 * i));
+            if (instruction.id() == N64Vexil::InstrId::syscall) {
+                failure_detail_ = system_call_refusal(function, instruction);
+                return;
+            }
+            converts_float_to_integer_ = converts_float_to_integer_ || is_float_to_integer_conversion(instruction);
+        }
+    }
     N64Vexil::LiveGenerator generator(context.functions.size(), params);
     std::vector<std::vector<std::uint32_t>> static_functions(context.sections.size());
     bool translated = true;

@@ -8,6 +8,7 @@
 #include "translator/live/live_module_code.h"
 
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -26,6 +27,11 @@ public:
                           bool share_section_table);
 
     bool good() override { return good_; }
+    // Why a handle that is not good was refused, when the reason is the mod's own code; else empty.
+    const std::string& failure_detail() const { return failure_detail_; }
+    // The mod's code converts floats to integers, whose results for NaN and out-of-range values are
+    // this system's own rule rather than the host's.
+    bool converts_float_to_integer() const { return converts_float_to_integer_; }
     std::uint32_t get_api_version() override { return 1; }
     void set_imported_function(std::size_t import_index, FunctionRef target) override;
     std::uint32_t link_reference_symbols(const N64Vexil::Context& context, std::string& error_text) override;
@@ -38,6 +44,8 @@ private:
     std::uint32_t base_event_index_ = 0;
     N64Vexil::LiveModuleCode code_;
     bool good_ = false;
+    std::string failure_detail_;
+    bool converts_float_to_integer_ = false;
     // Read by the generated code through its address: never resized after construction.
     std::vector<std::uint32_t> local_section_addresses_;
 };

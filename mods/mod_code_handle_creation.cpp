@@ -73,13 +73,20 @@ CodeModLoadError ModManager::create_mod_code_handle(ModHandle& mod, std::uint32_
             return static_cast<CodeModLoadError>(result);
         }
     } else {
-        mod.code_handle = std::make_unique<LiveVexilerCodeHandle>(context, callbacks, std::move(entry_hooks),
-                                                                  std::move(return_hooks),
-                                                                  std::vector<std::uint64_t>{}, false);
-        if (!mod.code_handle->good()) {
+        auto live = std::make_unique<LiveVexilerCodeHandle>(context, callbacks, std::move(entry_hooks),
+                                                            std::move(return_hooks), std::vector<std::uint64_t>{},
+                                                            false);
+        if (!live->good()) {
             mod.code_handle.reset();
+            detail = live->failure_detail();
             return CodeModLoadError::FailedToTranslate;
         }
+        if (live->converts_float_to_integer())
+            std::printf("Mod %s: a float converted to an integer gives MIPS's default result for NaN and "
+                        "out-of-range values, the largest positive integer (0x7FFFFFFF, or 0x7FFFFFFFFFFFFFFF "
+                        "for 64 bits), not the host's\n",
+                        mod.manifest.mod_id.c_str());
+        mod.code_handle = std::move(live);
     }
 
     if (const std::uint32_t result = load_native_libraries(mod, detail); result != 0) {

@@ -11,6 +11,7 @@
 #include "ui/menu_services.h"
 #include "ui/menu_state.h"
 #include "ui/sdl_to_doc_input.h"
+#include "ui/settings_models.h"
 
 #include "ferrin/render_framebuffer.h"
 #include "ui/doc/controls.h"
@@ -140,6 +141,7 @@ void render_hook_draw(ferrin::RenderCommandList* commandList, ferrin::RenderFram
     state.hint_visible.store(hint_visible);
     state.ui_active.store(hint_visible || notice_visible || open);
     if (open && host.settings_doc != nullptr) publish_focus_and_tab(host);
+    follow_effective_msaa();
     if (!open && !hint_visible && !notice_visible) return;
     if (framebuffer == nullptr) return;
 

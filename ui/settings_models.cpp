@@ -81,6 +81,11 @@ void build_graphics(doc::Context& context) {
     bind_graphics(model, "draw_distance", &drawdist::mode_name, "draw_distance");
     bind_bool(model, "show_dd", &drawdist::supported);
     bind_graphics(model, "msaa", [] { return std::to_string(gfxopts::msaa); }, "msaa");
+    bind_bool(model, "msaa_lowered", [] { return gfxopts::shown_msaa() != gfxopts::msaa; });
+    model.bind_func("msaa_in_effect", [](doc::Value& out) {
+        const std::int32_t samples = gfxopts::shown_msaa();
+        out = doc::Value(samples < 2 ? std::string("in effect: off") : "in effect: " + std::to_string(samples) + "x");
+    });
     bind_string(
         model, "window_mode", [] { return std::string(gfxopts::fullscreen ? "fullscreen" : "windowed"); },
         [](const std::string& value) { set_graphics_option("fullscreen", value == "fullscreen" ? "1" : "0"); });
@@ -121,6 +126,14 @@ void bind_string(doc::DataModelConstructor& model, const std::string& name, std:
     model.bind_func(
         name, [get = std::move(get)](doc::Value& out) { out = doc::Value(get()); },
         [set = std::move(set)](const doc::Value& value) { set(value.to_string()); });
+}
+
+void follow_effective_msaa() {
+    static std::int32_t seen = -1;
+    const std::int32_t effective = gfxopts::effective_msaa.load();
+    if (effective == seen) return;
+    seen = effective;
+    if (graphics_model_handle) graphics_model_handle.dirty_all_variables();
 }
 
 void build_models(doc::Context& context) {

@@ -25,6 +25,10 @@ void bind_onoff(doc::DataModelConstructor& model, const std::string& name, std::
 void bind_string(doc::DataModelConstructor& model, const std::string& name, std::function<std::string()> get,
                  std::function<void(const std::string&)> set);
 
+// Marks the graphics model's variables changed when the renderer's sample count in effect changed
+// since the last call (the renderer applies a choice after the menu set it). Once per drawn frame.
+void follow_effective_msaa();
+
 // Builds "app_model", "general_model", "controls_model", "graphics_model" and "sound_model" on the
 // menu's context and lists their handles in `model_handles`. A name the context already has is
 // skipped (the context logs it); the others are still built.

@@ -223,6 +223,10 @@ std::uint32_t VulkanDevice::getSampleCountsSupported(RenderFormat format) const 
     return isDepthFormat(format) ? limits.framebufferDepthSampleCounts : limits.framebufferColorSampleCounts;
 }
 
+std::uint64_t VulkanDevice::allocatedMemoryBytes() const {
+    return allocator_ != nullptr ? allocator_->allocatedBytes() : 0;
+}
+
 std::unique_ptr<RenderDescriptorSet> VulkanDevice::createDescriptorSet(const RenderDescriptorSetDesc& desc) {
     return std::make_unique<VulkanDescriptorSet>(*this, desc);
 }

@@ -56,6 +56,7 @@ public:
     const RenderDeviceCapabilities& getCapabilities() const override { return capabilities_; }
     const RenderDeviceDescription& getDescription() const override { return description_; }
     std::uint32_t getSampleCountsSupported(RenderFormat format) const override;
+    std::uint64_t allocatedMemoryBytes() const override;
 
     bool isValid() const { return device_ != VK_NULL_HANDLE; }
     VkDevice vk() const { return device_; }

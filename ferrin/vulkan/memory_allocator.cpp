@@ -391,6 +391,7 @@ VkResult MemoryAllocator::createBuffer(const VkBufferCreateInfo& bufferInfo, con
         return result;
     }
     buffer = created;
+    allocatedBytes_.fetch_add(this->allocationInfo(allocation).size, std::memory_order_relaxed);
     if (allocationInfo) *allocationInfo = this->allocationInfo(allocation);
     return VK_SUCCESS;
 }
@@ -411,17 +412,20 @@ VkResult MemoryAllocator::createImage(const VkImageCreateInfo& imageInfo, const 
         return result;
     }
     image = created;
+    allocatedBytes_.fetch_add(this->allocationInfo(allocation).size, std::memory_order_relaxed);
     if (allocationInfo) *allocationInfo = this->allocationInfo(allocation);
     return VK_SUCCESS;
 }
 
 void MemoryAllocator::destroyBuffer(VkBuffer buffer, MemoryAllocation* allocation) {
     if (buffer != VK_NULL_HANDLE) vkDestroyBuffer(device_, buffer, nullptr);
+    if (allocation != nullptr) allocatedBytes_.fetch_sub(allocationInfo(allocation).size, std::memory_order_relaxed);
     release(allocation);
 }
 
 void MemoryAllocator::destroyImage(VkImage image, MemoryAllocation* allocation) {
     if (image != VK_NULL_HANDLE) vkDestroyImage(device_, image, nullptr);
+    if (allocation != nullptr) allocatedBytes_.fetch_sub(allocationInfo(allocation).size, std::memory_order_relaxed);
     release(allocation);
 }
 

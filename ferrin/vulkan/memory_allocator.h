@@ -8,6 +8,7 @@
 #include "ferrin/vulkan/memory_type_choice.h"
 #include "ferrin/vulkan/vulkan_includes.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -97,6 +98,8 @@ public:
     void unmapMemory(MemoryAllocation* allocation);
 
     AllocationInfo allocationInfo(const MemoryAllocation* allocation) const;
+    // Bytes of the buffers and images made here and not yet destroyed.
+    std::uint64_t allocatedBytes() const { return allocatedBytes_.load(std::memory_order_relaxed); }
 
 private:
     friend class MemoryBlockList;
@@ -125,6 +128,7 @@ private:
     VkDeviceSize bufferImageGranularity_ = 1;
     std::vector<std::unique_ptr<MemoryBlockList>> defaultLists_; // one per memory type
     std::mutex dedicatedMutex_;                                  // dedicated allocations' mappings
+    std::atomic<std::uint64_t> allocatedBytes_{0};
 };
 
 // A pool: a block list of one memory type with its own block limits and placement.

@@ -73,6 +73,7 @@ void Application::releaseComponents() {
     for (std::unique_ptr<BufferUploader>& uploader : uploaders) uploader.reset();
     sharedResources.reset();
     shaderCache.reset();
+    ramShaderCache.reset();
     textureCache.reset();
     framebufferGraphicsWorker.reset();
     textureDirectWorker.reset();
@@ -81,6 +82,7 @@ void Application::releaseComponents() {
     workloadGraphicsWorker.reset();
     presentGraphicsWorker.reset();
     shaderLibrary.reset();
+    ramShaderLibrary.reset();
     device.reset();
     renderInterface.reset();
 }
@@ -174,19 +176,41 @@ void Application::updateMultisampling() {
     multisampling = Multisampling(userConfig.msaaSampleCount(), true);
     shaderLibrary->setupMultisamplingShaders(*renderInterface, *device, multisampling);
     shaderCache->setup(device.get(), renderInterface->getCapabilities().shaderFormat, *shaderLibrary, multisampling);
+    makeRAMShaders();
     {
         std::lock_guard lock(sharedResources->settingsMutex);
         sharedResources->targetsInvalid = true;
         sharedResources->settingsPending = true;
     }
     {
-        std::lock_guard lock(sharedResources->presentMutex);
+        // Both threads are between frames; the present thread may still show a target again for the
+        // menus until it takes the show mutex.
+        std::scoped_lock locks(sharedResources->showMutex, sharedResources->presentMutex,
+                               sharedResources->targetsMutex);
+        workloadQueue->updateMultisampling();
         sharedResources->renderTargetManager.destroyTargets();
+        sharedResources->interpolationTargets.clear();
         sharedResources->renderTargetManager.setMultisampling(multisampling);
     }
-    // The workload thread reads the new sample count from the target manager; the renderer state keeps
-    // no sample count of its own.
+    state->updateMultisampling(multisampling.sampleCount, ramShaderLibrary.get(), ramShaderCache.get());
+    if (multisampling.sampleCount < 2) {
+        // The state no longer draws with them.
+        ramShaderCache.reset();
+        ramShaderLibrary.reset();
+    }
     shaderCache->waitForUberPipelines();
+    if (ramShaderCache != nullptr) ramShaderCache->waitForUberPipelines();
+}
+
+void Application::makeRAMShaders() {
+    if (multisampling.sampleCount >= 2 && ramShaderLibrary == nullptr) {
+        ramShaderLibrary = std::make_unique<ShaderLibrary>(usesHDR, usesHardwareResolve);
+        ramShaderLibrary->setupCommonShaders(*renderInterface, *device);
+        ramShaderLibrary->setupMultisamplingShaders(*renderInterface, *device, Multisampling());
+        ramShaderCache = std::make_unique<ShaderCache>(1, 1);
+        ramShaderCache->setup(device.get(), renderInterface->getCapabilities().shaderFormat, *ramShaderLibrary,
+                              Multisampling());
+    }
 }
 
 bool Application::loadConfiguration() {

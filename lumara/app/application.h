@@ -124,6 +124,10 @@ public:
     std::unique_ptr<RenderWorker> workloadGraphicsWorker;
     std::unique_ptr<RenderWorker> presentGraphicsWorker;
     std::unique_ptr<ShaderCache> shaderCache;
+    // Single-sampled passes and pipelines for the frames the state draws for RDRAM, while the shared
+    // targets are multisampled.
+    std::unique_ptr<ShaderCache> ramShaderCache;
+    std::unique_ptr<ShaderLibrary> ramShaderLibrary;
     std::unique_ptr<TextureCache> textureCache;
     std::unique_ptr<ShaderLibrary> shaderLibrary;
     std::unique_ptr<WorkloadQueue> workloadQueue;
@@ -158,6 +162,8 @@ private:
     void startThreads();
     // Releases the renderer's components in end()'s order.
     void releaseComponents();
+    // Makes the single-sampled library and cache when the current multisampling needs them.
+    void makeRAMShaders();
     // One frame of the game editor over the workload (application_inspector.cpp).
     void drawGameEditor(Workload& workload);
 };

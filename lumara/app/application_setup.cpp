@@ -222,6 +222,7 @@ void Application::createComponents() {
     const WorkerCounts counts = workerCounts(hardwareThreads);
     shaderCache = std::make_unique<ShaderCache>(counts.shaderCacheFirst, counts.shaderCacheSecond);
     shaderCache->setup(device.get(), renderInterface->getCapabilities().shaderFormat, *shaderLibrary, multisampling);
+    makeRAMShaders();
 
     replacementPoolBudget = Lumara::replacementPoolBudget(device->getDescription().dedicatedVideoMemory);
     textureCache = std::make_unique<TextureCache>(textureDirectWorker.get(), textureCopyWorker.get(),
@@ -322,7 +323,10 @@ void Application::startThreads() {
     fileDialog = std::make_unique<DesktopFileDialog>();
     services.developerFrame = [this](Workload& workload) { drawGameEditor(workload); };
     services.debugger = &gameEditor->debugger;
+    services.ramShaderLibrary = ramShaderLibrary.get();
+    services.ramShaderCache = ramShaderCache.get();
     state->setup(services);
+    state->updateMultisamplingLevel(multisampling.sampleCount);
     state->rdp->bindRawCommandTable();
 }
 

@@ -1,6 +1,7 @@
 // The developer shortcuts F1 to F4 and the window-input filter that reaches them. F1 opens and closes
-// the inspector; the two developer views of F3 and F4 come with the present thread's guest-memory view
-// and the texture cache's second list: until then F3 and F4 are taken without effect.
+// the inspector, F3 switches the present thread between the framebuffers' targets and guest memory as
+// the source of the shown image. F4's view comes with the texture cache's second texture list: until
+// then F2 and F4 are taken without effect.
 #include "lumara/app/application.h"
 
 #include "lumara/app/file_dialogs.h"
@@ -12,6 +13,12 @@
 namespace Lumara {
 
 void Application::processDeveloperShortcut(std::uint32_t index) {
+    if (index == 2 && presentQueue != nullptr) {
+        bool shown = presentQueue->showGuestMemory.load();
+        while (!presentQueue->showGuestMemory.compare_exchange_weak(shown, !shown)) {
+        }
+        return;
+    }
     if (index != 0) return;
     InspectorOpening opening;
     opening.developerMode = userConfig.developerMode;

@@ -13,6 +13,17 @@ namespace {
 constexpr std::int32_t ownWidth = 1280;
 constexpr std::int32_t ownHeight = 720;
 
+// SDL numbers its windows from 1; a host may have closed earlier ones (the first-run window).
+constexpr std::uint32_t windowIdsSearched = 64;
+
+SDL_Window* sdlWindowOf(std::uint64_t native) {
+    for (std::uint32_t id = 1; id <= windowIdsSearched; ++id) {
+        SDL_Window* candidate = SDL_GetWindowFromID(id);
+        if (candidate != nullptr && zanth::platform::x11WindowOf(candidate) == native) return candidate;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 std::uint32_t displayRefreshRate(std::uint32_t reportedHz, bool interlaced) {
@@ -36,9 +47,9 @@ ApplicationWindow::~ApplicationWindow() {
 void ApplicationWindow::setup(ferrin::RenderWindow window, Listener* listener, std::uint64_t) {
     listener_ = listener;
     window_ = window;
-    if (listener_ && listener_->usesWindowMessageFilter() && !sdlWindow_ && SDL_WasInit(SDL_INIT_VIDEO)) {
-        sdlWindow_ = SDL_GetWindowFromID(1);
-    }
+    // Full screen and the display's rate go through SDL whatever the mode; only the input filter is
+    // the developer's (installEventFilter).
+    if (!sdlWindow_ && SDL_WasInit(SDL_INIT_VIDEO)) sdlWindow_ = sdlWindowOf(window.window);
 }
 
 bool ApplicationWindow::create(const char* title, Listener* listener) {
@@ -67,6 +78,8 @@ void ApplicationWindow::setFullScreen(bool fullscreen) {
     if (fullscreen == fullscreen_ || !sdlWindow_) return;
     if (fullscreen) {
         wasMaximized_ = (SDL_GetWindowFlags(sdlWindow_) & SDL_WINDOW_MAXIMIZED) != 0;
+        SDL_GetWindowPosition(sdlWindow_, &saved_.x, &saved_.y);
+        SDL_GetWindowSize(sdlWindow_, &saved_.w, &saved_.h);
         if (SDL_SetWindowFullscreen(sdlWindow_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
             std::fprintf(stderr, "SDL_SetWindowFullscreen failed: %s\n", SDL_GetError());
             return;
@@ -79,6 +92,9 @@ void ApplicationWindow::setFullScreen(bool fullscreen) {
         if (wasMaximized_) {
             SDL_MaximizeWindow(sdlWindow_);
         } else {
+            // Without a window manager nothing else brings the window back to where it was.
+            SDL_SetWindowSize(sdlWindow_, saved_.w, saved_.h);
+            SDL_SetWindowPosition(sdlWindow_, saved_.x, saved_.y);
             SDL_RestoreWindow(sdlWindow_);
         }
     }

@@ -65,6 +65,9 @@ private:
     std::atomic<std::uint32_t> refreshRate_{0};
     bool fullscreen_ = false;
     bool wasMaximized_ = false;
+    struct {
+        int x = 0, y = 0, w = 0, h = 0;
+    } saved_; // the window's place before full screen
     std::int32_t lastX_ = 0x7FFFFFFF;
     std::int32_t lastY_ = 0x7FFFFFFF;
     SDL_Window* sdlWindow_ = nullptr;

@@ -178,7 +178,7 @@ void State::replayFrame(Workload& current, bool renderToRAM, bool gpu, uint32_t 
         FramebufferRAMRendering::Frame frame;
         frame.workload = &current;
         frame.framebuffers = &framebufferManager;
-        frame.shaderCache = ext.shaderCache;
+        frame.shaderCache = ext.ramShaderCache != nullptr ? ext.ramShaderCache : ext.shaderCache;
         frame.textures = ext.textureSource;
         frame.tileUploader = ext.tileTextureUploader;
         frame.rdram = rdram;

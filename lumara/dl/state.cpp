@@ -36,10 +36,32 @@ State::~State() {
 
 void State::setup(const StateServices& services) {
     ext = services;
+    makeRAMRendering();
+}
+
+void State::makeRAMRendering() {
     ramRendering.reset();
     RenderWorker* worker = ext.framebufferGraphicsWorker;
-    if (worker != nullptr && worker->usable() && ext.shaderLibrary != nullptr) {
-        ramRendering = std::make_unique<FramebufferRAMRendering>(worker, ext.shaderLibrary);
+    ShaderLibrary* library = ext.ramShaderLibrary != nullptr ? ext.ramShaderLibrary : ext.shaderLibrary;
+    if (worker != nullptr && worker->usable() && library != nullptr) {
+        ramRendering = std::make_unique<FramebufferRAMRendering>(worker, library);
+    }
+}
+
+void State::updateMultisampling(uint32_t sampleCount, ShaderLibrary* ramShaderLibrary, ShaderCache* ramShaderCache) {
+    ext.ramShaderLibrary = ramShaderLibrary;
+    ext.ramShaderCache = ramShaderCache;
+    makeRAMRendering();
+    updateMultisamplingLevel(sampleCount);
+}
+
+void State::updateMultisamplingLevel(uint32_t sampleCount) {
+    switch (sampleCount) {
+    case 1: multisamplingLevel = 0; break;
+    case 2: multisamplingLevel = 1; break;
+    case 4: multisamplingLevel = 2; break;
+    case 8: multisamplingLevel = 3; break;
+    default: break;
     }
 }
 

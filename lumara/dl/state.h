@@ -51,6 +51,12 @@ public:
     // Copies the services; with a usable framebuffer worker and a shader library, makes what draws
     // frames for RDRAM.
     void setup(const StateServices& services);
+    // The shared targets' sample count changed: what draws frames for RDRAM is made again with the
+    // single-sampled library and cache (null: the shared ones), and the level the shader flags carry
+    // follows the count.
+    void updateMultisampling(uint32_t sampleCount, ShaderLibrary* ramShaderLibrary, ShaderCache* ramShaderCache);
+    // 0, 1, 2 or 3 for 1, 2, 4 or 8 samples; another count leaves the level as it is.
+    void updateMultisamplingLevel(uint32_t sampleCount);
     void reset();
     // The pending draw call back to its reset values with every attribute marked changed.
     void resetDrawCall();
@@ -214,6 +220,8 @@ private:
     void registerFramebuffers(Workload& current, uint32_t pairIndex);
     // The draw call's tiles and TMEM load range, when combine, other mode or texture state changed.
     void setupTextures();
+    // What draws frames for RDRAM, with the single-sampled library when there is one.
+    void makeRAMRendering();
     // Settles which call tiles can sample their tile copy or TMEM directly, with the developer
     // messages about tiles.
     void checkCallTiles(Workload& current);

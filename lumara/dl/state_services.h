@@ -44,6 +44,10 @@ struct StateServices {
     PresentQueue* presentQueue = nullptr;
     SharedFrameResources* sharedResources = nullptr;
     ShaderCache* shaderCache = nullptr;
+    // Single-sampled passes and pipelines for the frames drawn for RDRAM while the shared targets are
+    // multisampled; null while they are not (the shader library's and cache's are single-sampled then).
+    ShaderLibrary* ramShaderLibrary = nullptr;
+    ShaderCache* ramShaderCache = nullptr;
     TextureCache* textureCache = nullptr;
     RendererTextureSource* textureSource = nullptr; // the texture cache as frames drawn for RDRAM sample it
     const EmulatorConfiguration* emulatorConfig = nullptr;

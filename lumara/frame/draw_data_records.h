@@ -64,8 +64,19 @@ struct GPUTile {
     float textureDimensions[3];
     uint32_t flags;
 
+    // A framebuffer tile copy sampled as the framebuffer holds it (not reinterpreted).
+    static constexpr uint32_t plainCopyFlag = 1u << 0;
+    // The image is sampled at its own resolution: tcScale of its texels per console texel, the tile's
+    // origin scaled by ulScale (a replacement, or a framebuffer copy at the target's resolution).
+    static constexpr uint32_t ownResolutionFlag = 1u << 1;
+    // A framebuffer tile copy.
+    static constexpr uint32_t tileCopyFlag = 1u << 2;
     // The tile reads the raw TMEM bytes in the TMEM array's slot textureIndex, decoded as it samples.
     static constexpr uint32_t rawTMEMFlag = 1u << 3;
+    // The image carries a mip chain of textureDimensions[2] levels.
+    static constexpr uint32_t mipmapsFlag = 1u << 4;
+    // The filter's half-texel offset is half a console texel, not half a texel of the image.
+    static constexpr uint32_t halfShiftFlag = 1u << 5;
 };
 
 static_assert(sizeof(GPUTile) == 52);

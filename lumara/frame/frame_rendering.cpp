@@ -54,6 +54,13 @@ FrameRendering::~FrameRendering() = default;
 void FrameRendering::install(WorkloadQueue& queue) {
     queue.setFrameRenderer(
         [this](WorkloadQueue& q, const WorkloadQueue::FrameRequest& request) { renderFrame(q, request); });
+    queue.setTargetRelease([this] { releaseTargets(); });
+}
+
+void FrameRendering::releaseTargets() {
+    targetFramebuffers_.clear();
+    sharedDepth_.reset();
+    renderer_.releaseDummyTargets();
 }
 
 RenderTarget* FrameRendering::interpolationTargetFor(SharedFrameResources& shared,
@@ -62,9 +69,9 @@ RenderTarget* FrameRendering::interpolationTargetFor(SharedFrameResources& share
     const size_t k = static_cast<size_t>(request.interpolationTarget);
     std::lock_guard lock(shared.targetsMutex);
     while (shared.interpolationTargets.size() <= k) {
-        const RenderTargetManager& targets = shared.renderTargetManager;
+        // One sample: a multisampled frame is resolved into it, a single-sampled one drawn straight in.
         shared.interpolationTargets.push_back(std::make_unique<RenderTarget>(
-            0, RenderTarget::Color, targets.multisampling().toRender(), targets.usesHDR()));
+            0, RenderTarget::Color, Multisampling().toRender(), shared.renderTargetManager.usesHDR()));
     }
     return shared.interpolationTargets[k].get();
 }
@@ -72,6 +79,12 @@ RenderTarget* FrameRendering::interpolationTargetFor(SharedFrameResources& share
 void FrameRendering::renderFrame(WorkloadQueue& queue, const WorkloadQueue::FrameRequest& request) {
     if (worker_ == nullptr || !worker_->usable() || request.currentGroups == nullptr) return;
     SharedFrameResources& shared = *queue.context().sharedResources;
+    if (evictionDue_) {
+        // The previous frame's work is done; the present thread may be drawing a target it chose.
+        std::scoped_lock locks(shared.showMutex, shared.presentMutex);
+        shared.renderTargetManager.evictStale(targetFramebuffers_);
+        evictionDue_ = false;
+    }
     std::lock_guard presentLock(shared.presentMutex);
     queue.rendererCPUProfiler.start();
 
@@ -93,6 +106,9 @@ void FrameRendering::renderFrame(WorkloadQueue& queue, const WorkloadQueue::Fram
 
     if (overridden) targets.removeOverride(request.targetKey);
     renderer_.advanceFrame();
+    // The frame's work is done: targets no frame has used for long may go when they take too much.
+    targets.advanceFrame();
+    evictionDue_ = targets.ownedBytes() > RenderTargetManager::memoryBudget;
     queue.rendererCPUProfiler.end();
     queue.rendererCPUProfiler.log();
     queue.rendererCPUProfiler.reset();

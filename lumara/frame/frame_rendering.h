@@ -43,6 +43,10 @@ public:
     void install(WorkloadQueue& queue);
     // Renders one frame of the request's draw-call group set; on the workload thread only.
     void renderFrame(WorkloadQueue& queue, const WorkloadQueue::FrameRequest& request);
+    // Drops the cached framebuffers, the shared depth target and the renderer's dummies: the shared
+    // targets are about to go, or the sample count changed. On the workload thread, or while it is
+    // between workloads with none waiting.
+    void releaseTargets();
 
     // Entries of the workload data that named elements beyond their arrays and were left out.
     uint64_t skippedEntries() const { return skippedEntries_.load(std::memory_order_relaxed); }
@@ -102,6 +106,8 @@ private:
     std::vector<BufferUploader*> familyUploaders_;
     std::vector<uint32_t> discardedAddresses_;
     std::atomic<uint64_t> skippedEntries_{0};
+    // The shared targets took more than their budget at the end of the last frame.
+    bool evictionDue_ = false;
 };
 
 } // namespace Lumara

@@ -141,6 +141,11 @@ struct TileCopy {
     uint32_t ditherPattern = 0;
     uint64_t generation = 0;  // when it was last handed out
     float texelScale = 1.0f;  // of a reinterpretation: 2 to the power of the pixel size difference
+    // How a draw samples the copy: whether the tile's origin scales with the copy (S, T), and the
+    // console texel shift and mask of a reinterpretation (identity for a plain copy).
+    bool ulScale[2] = {true, true};
+    uint32_t texelShift[2] = {0, 0};
+    uint32_t texelMask[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};
     bool colorReload = false; // the source's colour target was made or grown for this copy
     bool depthReload = false; // the same for its depth target
     bool newTexture = false;  // its contents are undefined until the first copy

@@ -184,6 +184,9 @@ void FramebufferManager::prepareTileCopy(const FramebufferOperationContext& cont
     copy.height = scaledSize(tile.bottom - tile.top, sy);
     copy.ditherPattern = tile.ditherPattern;
     copy.texelScale = 1.0f;
+    copy.ulScale[0] = copy.ulScale[1] = true;
+    copy.texelShift[0] = copy.texelShift[1] = 0;
+    copy.texelMask[0] = copy.texelMask[1] = 0xFFFFFFFFu;
     ensureTileCopyTexture(context, copy);
     RenderTarget* target = nullptr;
     copy.colorReload = growTarget(context, *framebuffer, RenderTarget::Color, target);
@@ -214,6 +217,12 @@ void FramebufferManager::prepareReinterpretTile(const FramebufferOperationContex
     destination.height = std::clamp(source.height, 1u, maxCopySize);
     destination.ditherPattern = source.ditherPattern;
     destination.texelScale = std::ldexp(1.0f, difference);
+    destination.ulScale[0] = operands.ulScaleS != 0;
+    destination.ulScale[1] = operands.ulScaleT != 0;
+    for (int axis = 0; axis < 2; ++axis) {
+        destination.texelShift[axis] = operands.texelShift[axis];
+        destination.texelMask[axis] = operands.texelMask[axis];
+    }
     ensureTileCopyTexture(context, destination);
 }
 

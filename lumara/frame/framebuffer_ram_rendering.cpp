@@ -68,6 +68,7 @@ uint64_t FramebufferRAMRendering::render(const Frame& frame) {
     if (frame.textures != nullptr) frame.textures->releaseTextures();
     renderer_.advanceFrame();
     targets_.advanceFrame();
+    targets_.evictStale(targetFramebuffers_);
     return written;
 }
 

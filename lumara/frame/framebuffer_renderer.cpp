@@ -162,14 +162,17 @@ void FramebufferRenderer::resolveTileTextures(const DrawCallTile* loadRecords, u
                 record.tileCopyHeight != 0 ? float(record.tileCopyHeight) : float(copy->height);
             tile.tcScale[0] = float(copy->width) / recordWidth;
             tile.tcScale[1] = float(copy->height) / recordHeight;
-            tile.ulScale[0] = tile.ulScale[1] = 1.0f;
-            tile.texelShift[0] = tile.texelShift[1] = 0;
-            tile.texelMask[0] = tile.texelMask[1] = 0xFFFFFFFFu;
+            tile.ulScale[0] = copy->ulScale[0] ? tile.tcScale[0] : 1.0f;
+            tile.ulScale[1] = copy->ulScale[1] ? tile.tcScale[1] : 1.0f;
+            std::copy(std::begin(copy->texelShift), std::end(copy->texelShift), tile.texelShift);
+            std::copy(std::begin(copy->texelMask), std::end(copy->texelMask), tile.texelMask);
             tile.textureIndex = checkedSlot(addTileCopyTexture(copy->texture.get()));
             tile.textureDimensions[0] = float(copy->textureWidth);
             tile.textureDimensions[1] = float(copy->textureHeight);
             tile.textureDimensions[2] = 1.0f;
-            tile.flags &= ~0x1Fu;
+            // A copy is read at the target's resolution; the record's reinterpretation byte clears
+            // the plain-copy bit.
+            tile.flags = (tile.flags & ~0x1Fu) | ((record.reinterpret & 1u) ^ 7u);
             continue;
         }
         const TextureUse& use = *nextUse++;
@@ -182,14 +185,12 @@ void FramebufferRenderer::resolveTileTextures(const DrawCallTile* loadRecords, u
         tile.textureIndex = checkedSlot(use.index);
         std::copy(use.dimensions.begin(), use.dimensions.end(), tile.textureDimensions);
         uint32_t flags = tile.flags & ~0x3Fu;
-        flags |= use.hasReplacement ? 1u << 1 : 0u;
-        // A slot without a decoded image holds the raw TMEM bytes, which the shaders decode as they sample.
-        const uint32_t slot = tile.textureIndex;
-        const bool raw = slot < snapshot_.slots.size() && snapshot_.slots[slot].occupied &&
-                         snapshot_.slots[slot].texture == nullptr;
-        flags |= !use.hasReplacement && raw ? GPUTile::rawTMEMFlag : 0u;
-        flags |= use.hasMipmaps ? 1u << 4 : 0u;
-        flags |= use.halfShift ? 1u << 5 : 0u;
+        flags |= use.hasReplacement ? GPUTile::ownResolutionFlag : 0u;
+        // A tile that can read past what TMEM holds samples the raw TMEM bytes, which the shaders
+        // decode as they sample; a replacement is always a decoded image.
+        flags |= !use.hasReplacement && record.exceedsTMEM != 0 ? GPUTile::rawTMEMFlag : 0u;
+        flags |= use.hasMipmaps ? GPUTile::mipmapsFlag : 0u;
+        flags |= use.halfShift ? GPUTile::halfShiftFlag : 0u;
         tile.flags = flags;
     }
 }

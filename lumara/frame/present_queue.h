@@ -160,6 +160,9 @@ public:
     std::atomic<uint32_t> captureHeight{0};
     std::atomic<bool> presentToWindow{true};
     std::atomic<bool> drawMenusIntoCaptures{false};
+    // The developer's F3 view: the shown image is taken from guest memory even where a framebuffer's
+    // target covers it.
+    std::atomic<bool> showGuestMemory{false};
     // Counters.
     std::atomic<uint64_t> captureCounter{0}; // frames that had a chance to be captured
     std::atomic<uint64_t> framesPresented{0};

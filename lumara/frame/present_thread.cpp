@@ -188,7 +188,7 @@ RenderTarget* PresentQueue::chooseImage(const Present& present, const Settings& 
 
     sharedLock.lock();
     FramebufferManager& framebuffers = shared.framebufferManager;
-    Framebuffer* shown = framebuffers.find(vi.framebufferAddress());
+    Framebuffer* shown = showGuestMemory.load() ? nullptr : framebuffers.find(vi.framebufferAddress());
     if (shown == nullptr) {
         if (present.repeat == 0 && vi.differs(history_.current())) history_.pushVI(vi, size.width);
         return uploadUncoveredImage(present);
@@ -230,7 +230,12 @@ RenderTarget* PresentQueue::chooseImage(const Present& present, const Settings& 
     RenderTarget* target = shared.renderTargetManager.get(
         RenderTargetKey(source->address, source->width, source->siz, RenderTargetKey::Color), true);
     if (target->isEmpty()) {
-        target = nullptr;
+        // The targets were just made anew (a new size or sample count) and no frame has drawn this one
+        // yet: the present's copy of guest memory stands in, rather than a black frame, for the whole
+        // series.
+        frames = 1;
+        if (present.repeat == 0 && vi.differs(history_.current())) history_.pushVI(vi, shown->width);
+        return uploadUncoveredImage(present);
     } else if (source->isDrawnAsOtherType(Framebuffer::DrawnAsColor)) {
         // The game drew this frame's image as a depth buffer: its colours live in the depth target.
         RenderTarget* depth = shared.renderTargetManager.get(
@@ -305,6 +310,8 @@ void PresentQueue::present(Present& present, bool again, bool& swapChainGood) {
 
     uint32_t frames = 1;
     const uint32_t seriesIndex = seriesOf(present);
+    // Whatever target a frame shows stays until the frame is drawn.
+    std::unique_lock showLock(shared.showMutex);
     std::unique_lock sharedLock(shared.presentMutex, std::defer_lock);
     RenderTarget* const target = chooseImage(present, settings, frames, seriesIndex, sharedLock);
     // The series' other frames were shown with the present, and their targets may hold a newer one's.
@@ -328,6 +335,9 @@ void PresentQueue::present(Present& present, bool again, bool& swapChainGood) {
         bool lastFrame = false;
         if (frames > 1 && (sampleCount > 1 || i > 0)) {
             const uint32_t k = sampleCount < 2 ? i - 1 : i;
+            // The workload thread may be waiting for this target's frame to be shown before it
+            // destroys targets.
+            if (showLock.owns_lock()) showLock.unlock();
             std::unique_lock seriesLock(shared.seriesMutex);
             FrameSeries& series = shared.frameSeries[seriesIndex];
             shared.seriesCondition.wait(seriesLock, [&] {
@@ -337,6 +347,7 @@ void PresentQueue::present(Present& present, bool again, bool& swapChainGood) {
             if (series.rendered > k) {
                 newPresented = series.presented + 1;
                 seriesLock.unlock();
+                showLock.lock();
                 std::lock_guard targetsLock(shared.targetsMutex);
                 image = k < shared.interpolationTargets.size() ? shared.interpolationTargets[k].get() : nullptr;
                 if (image != nullptr && image->isEmpty()) image = nullptr;
@@ -380,6 +391,7 @@ void PresentQueue::present(Present& present, bool again, bool& swapChainGood) {
         const bool drawn = !lastFrame && swapChainGood && presentToWindow.load() &&
                            drawToWindow(image, present, settings, textureIndex, swapChainGood);
         if (sharedLock.owns_lock()) sharedLock.unlock();
+        if (showLock.owns_lock()) showLock.unlock();
 
         if (hasNewPresented) {
             {

@@ -73,6 +73,9 @@ struct SharedFrameResources {
 
     // Held while a frame is rendered and while the present thread uses the shared managers.
     std::mutex presentMutex;
+    // Held by the present thread from choosing a target until it is drawn (partly outside the
+    // present mutex), and by whoever destroys targets; taken before the present mutex.
+    std::mutex showMutex;
 };
 
 } // namespace Lumara

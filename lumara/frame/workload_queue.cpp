@@ -108,7 +108,7 @@ void WorkloadQueue::releaseSlot() {
 void WorkloadQueue::computeFrameParams(uint32_t nativeWidth, uint32_t nativeHeight,
                                        FrameParameters& parameters) {
     SharedFrameResources& shared = *context_.sharedResources;
-    std::lock_guard settingsLock(shared.settingsMutex);
+    std::unique_lock settingsLock(shared.settingsMutex);
     const UserConfiguration& user = shared.userConfiguration;
 
     const bool sizeChanged = shared.swapChainSizeChanged;
@@ -178,20 +178,6 @@ void WorkloadQueue::computeFrameParams(uint32_t nativeWidth, uint32_t nativeHeig
     // configured antialiasing falls back to none on a device that cannot place the samples.
     sampleCount_ = shared.renderTargetManager.multisampling().sampleCount;
 
-    if (sizeChanged || shared.targetsInvalid) {
-        {
-            // The present thread must be done with the targets of the running series first.
-            std::unique_lock seriesLock(shared.seriesMutex);
-            shared.seriesCondition.wait(seriesLock, [&] {
-                const FrameSeries& series = shared.frameSeries[shared.currentSeries];
-                return series.presented >= series.rendered || !running_;
-            });
-        }
-        std::lock_guard targetsLock(shared.targetsMutex);
-        shared.targetsInvalid = false;
-        shared.interpolationTargetCount = 0;
-    }
-
     if (shared.settingsPending) {
         {
             std::lock_guard idleLock(idleMutex_);
@@ -199,6 +185,35 @@ void WorkloadQueue::computeFrameParams(uint32_t nativeWidth, uint32_t nativeHeig
         }
         idleCondition_.notify_all();
     }
+
+    const bool teardown = sizeChanged || shared.targetsInvalid;
+    shared.targetsInvalid = false;
+    settingsLock.unlock();
+    if (teardown) destroyTargets();
+}
+
+void WorkloadQueue::destroyTargets() {
+    SharedFrameResources& shared = *context_.sharedResources;
+    {
+        // The present thread must be done with the targets of the running series first.
+        std::unique_lock seriesLock(shared.seriesMutex);
+        shared.seriesCondition.wait(seriesLock, [&] {
+            const FrameSeries& series = shared.frameSeries[shared.currentSeries];
+            return series.presented >= series.rendered || !running_;
+        });
+    }
+    // The present thread draws a chosen target under the show mutex only, and reads the managers under
+    // the present mutex.
+    std::scoped_lock locks(shared.showMutex, shared.presentMutex, shared.targetsMutex);
+    if (targetRelease_) targetRelease_();
+    shared.renderTargetManager.destroyTargets();
+    shared.framebufferManager.clearTileCopies();
+    shared.interpolationTargets.clear();
+    shared.interpolationTargetCount = 0;
+}
+
+void WorkloadQueue::updateMultisampling() {
+    if (targetRelease_) targetRelease_();
 }
 
 void WorkloadQueue::acknowledgeSettingsChange() {

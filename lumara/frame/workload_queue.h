@@ -83,6 +83,9 @@ public:
     // Renders one frame. The frame rendering installs itself here; until then frames are planned,
     // paced and counted but draw nothing.
     using FrameRenderer = std::function<void(WorkloadQueue& queue, const FrameRequest& request)>;
+    // Drops what the frame rendering keeps that refers to the shared targets (cached framebuffers,
+    // its own depth and dummy targets), before those targets go.
+    using TargetRelease = std::function<void()>;
     // Steady time in microseconds, for the frame budget.
     using Clock = std::function<int64_t()>;
 
@@ -95,6 +98,7 @@ public:
 
     // Before setup.
     void setFrameRenderer(FrameRenderer renderer) { frameRenderer_ = std::move(renderer); }
+    void setTargetRelease(TargetRelease release) { targetRelease_ = std::move(release); }
     void setClock(Clock clock) { clock_ = std::move(clock); }
 
     // Stops both threads and wakes every waiter for good: waits for workload ids, for a free slot and
@@ -129,6 +133,9 @@ public:
     // Fills the parameters for a workload of the native size from the shared settings.
     void computeFrameParams(uint32_t nativeWidth, uint32_t nativeHeight, FrameParameters& parameters);
     void acknowledgeSettingsChange();
+    // After a sample-count change, with the thread between workloads and none waiting: drops the
+    // frame rendering's framebuffers, shared depth target and dummies, which the old count made.
+    void updateMultisampling();
 
     // Taken by the frame rendering while it records and executes on the worker; the idle thread only
     // tries it.
@@ -171,6 +178,9 @@ private:
     // waits. True when abandoned.
     bool finishSeriesFrame(uint32_t framesLeft);
     void recordIdleDispatch();
+    // A swap-chain size or settings change made the targets invalid: once the present thread is done
+    // with them, every shared target goes, with what refers to it.
+    void destroyTargets();
     int64_t now() const { return clock_(); }
 
     Context context_;
@@ -207,6 +217,7 @@ private:
     DrawCallMatchResults matchResults_; // of the workload being rendered
 
     FrameRenderer frameRenderer_;
+    TargetRelease targetRelease_;
     Clock clock_;
 };
 

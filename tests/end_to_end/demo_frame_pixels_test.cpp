@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -128,6 +129,70 @@ TEST_F(DemoRun, ThePresentsShowTheGamesFills) {
     const std::string name = presents.back().filename().string();
     ASSERT_TRUE(std::regex_match(name, size, std::regex("present_[0-9]{6}_([0-9]+)x([0-9]+)\\.png"))) << name;
     expectFixedPixels(presents.back(), {0, 0, std::stoi(size[1]), std::stoi(size[2])});
+}
+
+// The game pixels of a present's square [x, x + size) x [y, y + size) at a whole factor k, row by row,
+// read by ImageMagick as 8-bit RGB.
+std::vector<Colour> gameSquare(const fs::path& image, int x, int y, int size, int k) {
+    const fs::path raw = image.parent_path() / (image.stem().string() + ".square.rgb");
+    const std::string crop = std::to_string(size * k) + "x" + std::to_string(size * k) + "+" +
+                             std::to_string(x * k) + "+" + std::to_string(y * k);
+    const fixtures::ToolRun cut = fixtures::run_tool(
+        {"convert", image.string(), "-crop", crop, "+repage", "-depth", "8", "rgb:" + raw.string()});
+    EXPECT_EQ(cut.status, 0) << cut.err;
+    std::ifstream in(raw, std::ios::binary);
+    std::vector<Colour> pixels;
+    for (char rgb[3]; in.read(rgb, 3);) {
+        pixels.push_back({static_cast<unsigned char>(rgb[0]), static_cast<unsigned char>(rgb[1]),
+                          static_cast<unsigned char>(rgb[2])});
+    }
+    return pixels;
+}
+
+// The texture rectangle drawn one texel per pixel, at resolution scales 1, 2 and 4 in a window of the
+// same factor: every pixel of it shows the texel of its place, the texture scaled by nearest
+// neighbour, with no texel shifted in from the row or column before and none from the opposite edge.
+TEST_F(DemoRun, TheTextureRectangleIsTexelExactAtScalesOneTwoAndFour) {
+    const fs::path settings = temp_.path() / "settings";
+    const ProgramRun built = run(settings, {"--build-game", "--no-ui", "--rom", demo_rom.string()});
+    ASSERT_EQ(built.status, 0) << built.out << built.err;
+    unsigned boots = 0;
+    for (const int k : {1, 2, 4}) {
+        SCOPED_TRACE("scale " + std::to_string(k));
+        const fs::path dumps = temp_.path() / ("dumps " + std::to_string(k));
+        const auto later = [&](const DemoResults& results) {
+            return checks_done(results) && demo_test::present_dumps(dumps).size() >= 3;
+        };
+        const std::string window = std::to_string(320 * k) + "x" + std::to_string(240 * k);
+        const ProgramRun result = play(settings,
+                                       {"--no-ui", "--msaa", "0", "--aspect", "original", "--res-scale",
+                                        std::to_string(k), "--window", window, "--dump-dir", dumps.string(),
+                                        "--present-dump-every", "30"},
+                                       ++boots, later);
+        ASSERT_EQ(result.status, 0) << result.out << result.err;
+        const std::vector<fs::path> presents = demo_test::present_dumps(dumps);
+        ASSERT_GE(presents.size(), 3u) << result.out;
+        ASSERT_NE(presents.back().filename().string().find("_" + window + ".png"), std::string::npos)
+            << presents.back();
+        const std::vector<Colour> square = gameSquare(presents.back(), 304, 224, 16, k);
+        ASSERT_EQ(square.size(), std::size_t(16 * k * 16 * k));
+        int wrong = 0;
+        for (int y = 0; y < 16 * k; ++y) {
+            for (int x = 0; x < 16 * k; ++x) {
+                // The texture's 8 x 8 quadrants, in the order of `quadrants`.
+                const Colour& wanted = quadrants[(y / k >= 8 ? 2 : 0) + (x / k >= 8 ? 1 : 0)].colour;
+                const Colour& seen = square[std::size_t(y * 16 * k + x)];
+                // The video output's gamma lifts a rounding step of a zero channel to a few; a texel
+                // from elsewhere differs by at least 189.
+                if (!isNear(seen, wanted, 8) && ++wrong <= 8) {
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") of the rectangle: " << seen[0] << " "
+                                  << seen[1] << " " << seen[2] << ", expected " << wanted[0] << " " << wanted[1]
+                                  << " " << wanted[2];
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 // The same colours in the window while the game runs, read from the X server's root window.

@@ -19,6 +19,7 @@
 #include <array>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -163,6 +164,66 @@ TEST_F(DemoRun, AFolderPackAndAZipPackEachReplaceTheDemosTexture) {
                        "texel at (" + std::to_string(x) + ", " + std::to_string(y) + ")");
         }
     }
+}
+
+// The number of distinct colours in the game's square [x, x + size) x [y, y + size) of a present
+// showing the game at a whole factor k.
+int distinctColours(const fs::path& image, int x, int y, int size, int k) {
+    const std::string crop = std::to_string(size * k) + "x" + std::to_string(size * k) + "+" +
+                             std::to_string(x * k) + "+" + std::to_string(y * k);
+    const fixtures::ToolRun counted =
+        fixtures::run_tool({"convert", image.string(), "-crop", crop, "+repage", "-format", "%k", "info:"});
+    EXPECT_EQ(counted.status, 0) << counted.err;
+    return std::atoi(counted.out.c_str());
+}
+
+// A replacement of four times the texture's size whose 64 x 64 texels all differ (made by the
+// fixture script) shows its detail: the texture rectangle covers 16 x 16 pixels at resolution scale
+// 1, so at most 256 of its colours, and at scale 4 sixteen times the pixels, at least four times as
+// many colours and more than 256.
+TEST_F(DemoRun, AReplacementOfFourTimesTheSizeShowsItsDetailAtScaleFour) {
+    const std::string hash = hashText(demoTextureHash());
+    ASSERT_NE(hash, hashText(0));
+    const fs::path pack = temp_.path() / "detail pack";
+    writeText(pack / "lumara.json", database(hash, "textures/detail", "preload"));
+    fs::create_directories(pack / "textures");
+    const fixtures::ToolRun made =
+        fixtures::run_tool({"python3", std::string(ZANTH_SOURCE_DIR) + "/tests/end_to_end/distinct_texture_fixture.py",
+                            (pack / "textures" / "detail.png").string()});
+    ASSERT_EQ(made.status, 0) << made.err;
+
+    const fs::path settings = temp_.path() / "settings";
+    const ProgramRun built = run(settings, {"--build-game", "--no-ui", "--rom", demo_rom.string()});
+    ASSERT_EQ(built.status, 0) << built.out << built.err;
+    const zanth_test::PrivateDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    unsigned boots = 0;
+    int colours[2] = {};
+    for (const int k : {1, 4}) {
+        SCOPED_TRACE("scale " + std::to_string(k));
+        const fs::path dumps = temp_.path() / ("dumps " + std::to_string(k));
+        const auto later = [&](const DemoResults& results) {
+            return checks_done(results) && demo_test::present_dumps(dumps).size() >= 3;
+        };
+        const std::string window = std::to_string(320 * k) + "x" + std::to_string(240 * k);
+        const ProgramRun result =
+            play(settings,
+                 {"--no-ui", "--msaa", "0", "--aspect", "original", "--res-scale", std::to_string(k), "--window",
+                  window, "--texture-pack", pack.string(), "--dump-dir", dumps.string(), "--present-dump-every", "30"},
+                 ++boots, later, {{"VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation"}, {"DISPLAY", display.name()}});
+        ASSERT_EQ(result.status, 0) << result.out << result.err;
+        for (const std::string* text : {&result.out, &result.err})
+            EXPECT_EQ(text->find("Validation Error"), std::string::npos) << *text;
+        const std::vector<fs::path> presents = demo_test::present_dumps(dumps);
+        ASSERT_GE(presents.size(), 3u) << result.out;
+        ASSERT_NE(presents.back().filename().string().find("_" + window + ".png"), std::string::npos)
+            << presents.back();
+        colours[k == 1 ? 0 : 1] = distinctColours(presents.back(), 304, 224, 16, k);
+    }
+    EXPECT_GT(colours[0], 0);
+    EXPECT_LE(colours[0], 256);
+    EXPECT_GE(colours[1], 4 * colours[0]);
+    EXPECT_GT(colours[1], 256);
 }
 
 } // namespace demo_texture_pack_test

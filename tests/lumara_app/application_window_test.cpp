@@ -123,11 +123,14 @@ TEST_F(ApplicationWindowTest, AttachingToTheHostsSdlWindowTakesTheEventPathOnlyF
     Listener noInput(false);
     ApplicationWindow quiet;
     quiet.setup({id}, &noInput, 0);
-    EXPECT_EQ(quiet.sdlWindow(), nullptr);
+    EXPECT_EQ(quiet.sdlWindow(), host) << "full screen and the display's rate need the window in every mode";
     quiet.installEventFilter();
     SDL_EventFilter filter = nullptr;
     void* userdata = nullptr;
     EXPECT_FALSE(SDL_GetEventFilter(&filter, &userdata)) << "no filter without input";
+    testing::internal::CaptureStderr();
+    quiet.detectRefreshRate();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
     Listener listener(true);
     ApplicationWindow attached;
@@ -166,6 +169,43 @@ TEST_F(ApplicationWindowTest, TheFilterDropsWhatTheListenerConsumesAndChainsTheR
     ASSERT_TRUE(SDL_GetEventFilter(&filter, &userdata));
     EXPECT_EQ(filter, &previousFilter);
     SDL_SetEventFilter(nullptr, nullptr);
+}
+
+// Waits until the X server gave the window the size; the limit only keeps a size that never comes
+// from hanging the suite.
+bool reachesSize(SDL_Window* window, int width, int height) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    int w = 0;
+    int h = 0;
+    while (std::chrono::steady_clock::now() < limit) {
+        SDL_PumpEvents();
+        SDL_GetWindowSize(window, &w, &h);
+        if (w == width && h == height) return true;
+        SDL_Delay(20);
+    }
+    ADD_FAILURE() << "the window stayed " << w << "x" << h << ", not " << width << "x" << height;
+    return false;
+}
+
+// The host's window, attached without input (not the developer's mode), covers the screen in full
+// screen and comes back to its size.
+TEST_F(ApplicationWindowTest, FullscreenCoversTheScreenInEveryMode) {
+    SDL_Window* host = SDL_CreateWindow("host", 40, 30, 640, 480, 0);
+    ASSERT_NE(host, nullptr);
+    SDL_Rect screen{};
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &screen), 0);
+    Listener noInput(false);
+    {
+        ApplicationWindow window;
+        window.setup({zanth::platform::x11WindowOf(host)}, &noInput, 0);
+        window.setFullScreen(true);
+        EXPECT_TRUE(window.isFullScreen());
+        EXPECT_TRUE(reachesSize(host, screen.w, screen.h));
+        window.setFullScreen(false);
+        EXPECT_FALSE(window.isFullScreen());
+        EXPECT_TRUE(reachesSize(host, 640, 480));
+    }
+    SDL_DestroyWindow(host);
 }
 
 TEST_F(ApplicationWindowTest, FullscreenIsEnteredOnceAndLeftToTheWindowItWas) {

@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 
 namespace framebuffer_renderer_test {
 
@@ -67,6 +68,12 @@ public:
         }
         use.index = found->second;
         use.dimensions = {8.0f, 8.0f, 1.0f};
+        if (replaced.count(hash) != 0) {
+            // A 32 x 32 replacement with six levels and the half shift.
+            use.hasReplacement = use.hasMipmaps = use.halfShift = true;
+            use.scale = {4.0f, 4.0f};
+            use.dimensions = {32.0f, 32.0f, 6.0f};
+        }
         return true;
     }
     void holdTextures() override {}
@@ -74,6 +81,7 @@ public:
 
     Lumara::TextureMapSnapshot map;
     std::map<uint64_t, uint32_t> slots; // by hash
+    std::set<uint64_t> replaced;        // hashes with a replacement
 };
 
 class FramebufferRendererTest : public ::testing::Test {
@@ -437,21 +445,30 @@ TEST_F(FramebufferRendererTest, CacheTexturesResolveToTheirSlotsAndUnknownOrUnbi
     source.map.slots.resize(3);
     source.map.slots[1] = {1, true, nullptr, nullptr, nullptr}; // raw TMEM only
     // The recording device binds 1,000,000 texture slots.
-    source.slots = {{0xAB, 1}, {0xCD, 2}, {0xFA, 1000000}};
+    source.slots = {{0xAB, 1}, {0xCD, 2}, {0xFA, 1000000}, {0xBE, 2}};
+    source.replaced = {0xBE};
     renderer_->snapshotTextureCache(source);
-    Lumara::DrawCallTile records[4];
+    Lumara::DrawCallTile records[5];
     for (auto& r : records) r.valid = 1;
     records[0].texture = 0xAB;
+    records[0].exceedsTMEM = 1; // sampled from the whole of TMEM's raw bytes
     records[1].texture = 0xEE; // unknown
     records[2].valid = 0;
     records[3].texture = 0xFA;
-    Lumara::GPUTile tiles[4] = {};
+    records[4].texture = 0xBE;
+    records[4].exceedsTMEM = 1;
+    Lumara::GPUTile tiles[5] = {};
     tiles[2].textureIndex = 99;
     tiles[0].flags = 0x100 | 0x1F; // higher bits are kept, the low ones are replaced
-    renderer_->resolveTileTextures(records, 4, tiles, nullptr, source, 5);
+    renderer_->resolveTileTextures(records, 5, tiles, nullptr, source, 5);
     EXPECT_EQ(tiles[0].textureIndex, 1u);
     EXPECT_EQ(tiles[0].flags, 0x100u | Lumara::GPUTile::rawTMEMFlag);
     EXPECT_EQ(tiles[0].texelMask[0], 0xFFFFFFFFu);
+    EXPECT_EQ(tiles[4].flags, Lumara::GPUTile::ownResolutionFlag | Lumara::GPUTile::mipmapsFlag |
+                                  Lumara::GPUTile::halfShiftFlag)
+        << "a replacement is a decoded image drawn at its own resolution";
+    EXPECT_FLOAT_EQ(tiles[4].ulScale[0], 4.0f);
+    EXPECT_FLOAT_EQ(tiles[4].textureDimensions[2], 6.0f);
     EXPECT_EQ(tiles[1].textureIndex, 0u);
     EXPECT_FLOAT_EQ(tiles[1].tcScale[0], 1.0f);
     EXPECT_EQ(tiles[2].textureIndex, 99u) << "an inactive record leaves its tile alone";
@@ -472,11 +489,23 @@ TEST_F(FramebufferRendererTest, TileCopiesTakeSlotsTheTextureCacheDoesNotUseThis
     tile.right = 6;
     tile.bottom = 3;
     tile.lineWidth = 4;
-    std::vector<Lumara::FramebufferOperation> operations(2);
+    std::vector<Lumara::FramebufferOperation> operations(3);
     const uint64_t first = manager.acquireTileCopyId(4, 2);
     Lumara::FramebufferManager::makeTileCopyOperation(operations[0], first, tile);
     const uint64_t second = manager.acquireTileCopyId(4, 2);
     Lumara::FramebufferManager::makeTileCopyOperation(operations[1], second, tile);
+    // The first copy read as 16-bit texels at every fourth texel from the second, S origin unscaled.
+    Lumara::FramebufferOperation::ReinterpretTileOperands reinterpretation;
+    reinterpretation.sourceTileCopyId = first;
+    reinterpretation.sourceSiz = 3;
+    reinterpretation.destinationTileCopyId = manager.acquireTileCopyId(4, 2);
+    reinterpretation.destinationSiz = 2;
+    reinterpretation.ulScaleS = 0;
+    reinterpretation.ulScaleT = 1;
+    reinterpretation.texelShift[0] = 1;
+    reinterpretation.texelMask[0] = uint32_t(-4);
+    reinterpretation.texelMask[1] = 0xFFFFFFFFu;
+    Lumara::FramebufferManager::makeReinterpretTileOperation(operations[2], reinterpretation);
     Lumara::FramebufferOperationContext context;
     context.worker = &worker_;
     context.shaderLibrary = &library_;
@@ -496,7 +525,7 @@ TEST_F(FramebufferRendererTest, TileCopiesTakeSlotsTheTextureCacheDoesNotUseThis
     source.map.freeSlots = {2};
     source.slots = {{0xAB, 1}, {0xCD, 3}};
     renderer_->snapshotTextureCache(source);
-    Lumara::DrawCallTile records[4];
+    Lumara::DrawCallTile records[5];
     for (auto& r : records) r.valid = 1;
     records[0].texture = 0xAB;
     records[1].texture = first;
@@ -506,15 +535,31 @@ TEST_F(FramebufferRendererTest, TileCopiesTakeSlotsTheTextureCacheDoesNotUseThis
     records[2].texture = 0xCD;
     records[3].texture = second;
     records[3].fromTileCopy = 1;
-    Lumara::GPUTile tiles[4] = {};
-    renderer_->resolveTileTextures(records, 4, tiles, &manager, source, 1);
+    records[4].texture = reinterpretation.destinationTileCopyId;
+    records[4].fromTileCopy = 1;
+    records[4].reinterpret = 1;
+    records[4].tileCopyWidth = 2; // the copy's 8 texels over a tile 2 wide: 4 per console texel
+    records[4].tileCopyHeight = 2;
+    Lumara::GPUTile tiles[5] = {};
+    renderer_->resolveTileTextures(records, 5, tiles, &manager, source, 1);
     EXPECT_EQ(tiles[0].textureIndex, 1u);
     EXPECT_EQ(tiles[1].textureIndex, 2u) << "the free slot";
     EXPECT_EQ(tiles[2].textureIndex, 3u);
     EXPECT_EQ(tiles[3].textureIndex, 4u) << "a new slot past the map's";
     EXPECT_FLOAT_EQ(tiles[1].tcScale[0], 1.0f);
+    EXPECT_EQ(tiles[1].flags, Lumara::GPUTile::plainCopyFlag | Lumara::GPUTile::ownResolutionFlag |
+                                  Lumara::GPUTile::tileCopyFlag);
+    EXPECT_EQ(tiles[1].texelMask[0], 0xFFFFFFFFu);
+    // The reinterpreted copy carries its operation's origin scale, shift and mask.
+    EXPECT_EQ(tiles[4].flags, Lumara::GPUTile::ownResolutionFlag | Lumara::GPUTile::tileCopyFlag);
+    EXPECT_FLOAT_EQ(tiles[4].tcScale[0], 4.0f);
+    EXPECT_FLOAT_EQ(tiles[4].ulScale[0], 1.0f);
+    EXPECT_FLOAT_EQ(tiles[4].ulScale[1], 1.0f);
+    EXPECT_EQ(tiles[4].texelShift[0], 1u);
+    EXPECT_EQ(tiles[4].texelMask[0], uint32_t(-4));
+    EXPECT_EQ(tiles[4].texelMask[1], 0xFFFFFFFFu);
 
-    // Both copies are written into their slots and moved to the read layout once.
+    // The three copies are written into their slots and moved to the read layout once.
     renderer_->uploadFrameParams(&worker_, workload_);
     const auto& set = static_cast<const RecordingDescriptorSet&>(*renderer_->textureArraySet()->get());
     EXPECT_EQ(set.descriptors.at(2).texture, manager.findTileCopy(first)->texture.get());
@@ -524,7 +569,7 @@ TEST_F(FramebufferRendererTest, TileCopiesTakeSlotsTheTextureCacheDoesNotUseThis
     worker_.commandList->end();
     const auto& commands = static_cast<RecordingCommandList&>(*worker_.commandList).commands();
     ASSERT_FALSE(commands.empty());
-    EXPECT_EQ(commands.back().textureBarriers.size(), 2u);
+    EXPECT_EQ(commands.back().textureBarriers.size(), 3u);
     renderer_->waitForUploaders();
 }
 

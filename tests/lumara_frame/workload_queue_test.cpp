@@ -438,13 +438,21 @@ TEST_F(WorkloadQueueTest, InvalidTargetsAreDroppedOnceThePresentedSeriesCaughtUp
     {
         std::lock_guard lock(shared.targetsMutex);
         shared.interpolationTargetCount = 3;
+        shared.interpolationTargets.push_back(std::make_unique<Lumara::RenderTarget>(
+            0, Lumara::RenderTarget::Color, ferrin::RenderMultisampling{}, false));
     }
+    shared.renderTargetManager.get(Lumara::RenderTargetKey(0x100, 320, 2, Lumara::RenderTargetKey::Color));
+    bool released = false;
+    queue->setTargetRelease([&] { released = shared.renderTargetManager.ownedCount() == 1; });
     FrameParameters parameters;
     queue->computeFrameParams(320, 240, parameters);
     std::scoped_lock lock(shared.settingsMutex, shared.targetsMutex);
     EXPECT_FALSE(shared.targetsInvalid);
     EXPECT_FALSE(shared.swapChainSizeChanged);
     EXPECT_EQ(shared.interpolationTargetCount, 0u);
+    EXPECT_TRUE(released) << "what refers to the targets goes before them";
+    EXPECT_EQ(shared.renderTargetManager.ownedCount(), 0u);
+    EXPECT_TRUE(shared.interpolationTargets.empty());
 }
 
 // Producer, workload thread (a renderer that sleeps) and a present side that shows every rendered

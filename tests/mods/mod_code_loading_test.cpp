@@ -235,6 +235,15 @@ std::vector<std::uint8_t> untranslatable_binary() {
     return binary;
 }
 
+// Code that would translate but for the system call that starts its second function.
+std::vector<std::uint8_t> system_call_binary() {
+    std::vector<std::uint8_t> binary(0x20);
+    put_word(binary, 0x00, 0x03E0'0008u); // jr ra
+    put_word(binary, 0x10, 0x0000'000Cu); // syscall
+    put_word(binary, 0x14, 0x03E0'0008u); // jr ra
+    return binary;
+}
+
 N64Vexil::Context offline_context() {
     N64Vexil::Context context;
     mod_test::add_section(context, 0, 0x8000'0000u, 0x20);
@@ -308,22 +317,62 @@ TEST_F(ModCodeLoading, CodeHandlesThatCannotBeBuilt) {
         const char* file_name;
         CodeModLoadError result;
         std::string detail;
+        std::vector<std::uint8_t> binary = untranslatable_binary();
     } cases[] = {
         {"future.offline.nrm", CodeModLoadError::UnsupportedApiVersion, "future.offline.so:2"},
         {"missing.offline.nrm", CodeModLoadError::FailedToLoadOfflineLibrary,
          (folder_ / "missing.offline.so").string()},
         {"decoy.offline.nrm", CodeModLoadError::FailedToLoadOfflineLibrary, (folder_ / "decoy.offline.so").string()},
         {"plain.nrm", CodeModLoadError::FailedToTranslate, ""},
+        {"syscall.nrm", CodeModLoadError::FailedToTranslate,
+         "function named_function makes a system call at 0x80000010, which a mod translated at load time cannot "
+         "make",
+         system_call_binary()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file_name);
-        const std::size_t mod = open(c.file_name, c.file_name, context, untranslatable_binary());
+        const std::size_t mod = open(c.file_name, c.file_name, context, c.binary);
         place(mod);
         std::string detail;
         EXPECT_EQ(manager_.create_mod_code_handle(manager_.opened_mod(mod), 0, detail), c.result);
         EXPECT_EQ(detail, c.detail);
     }
     fs::remove(folder_.string() + "_outside.so");
+}
+
+// Float-to-integer conversions of NaN and out-of-range values follow this system's rule, not the host's:
+// the load says so to a mod that makes them, and only to such a mod.
+TEST_F(ModCodeLoading, AModThatConvertsFloatsToIntegersIsToldTheirRuleForNaN) {
+    const N64Vexil::Context context = offline_context();
+    const struct Case {
+        const char* mod_id;
+        std::uint32_t instruction;
+        bool told;
+    } cases[] = {
+        {"truncates", 0x4600'000Du, true},          // trunc.w.s $f0, $f0
+        {"rounds", 0x4620'000Cu, true},             // round.w.d $f0, $f0
+        {"adds", 0x0000'1021u, false},              // addu $v0, $zero, $zero
+        {"converts_to_float", 0x4680'0020u, false}, // cvt.s.w $f0, $f0
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mod_id);
+        std::vector<std::uint8_t> binary(0x20);
+        put_word(binary, 0x00, c.instruction);
+        put_word(binary, 0x04, 0x03E0'0008u); // jr ra
+        put_word(binary, 0x10, 0x03E0'0008u); // jr ra
+        const std::size_t mod = open(c.mod_id, std::string(c.mod_id) + ".nrm", context, binary);
+        place(mod, load_address + 0x100 * static_cast<std::uint32_t>(mod));
+        std::string detail;
+        testing::internal::CaptureStdout();
+        const CodeModLoadError result = manager_.create_mod_code_handle(manager_.opened_mod(mod), 0, detail);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(result, CodeModLoadError::Good) << detail;
+        const std::string note = std::string("Mod ") + c.mod_id +
+                                 ": a float converted to an integer gives MIPS's default result for NaN and "
+                                 "out-of-range values, the largest positive integer (0x7FFFFFFF, or "
+                                 "0x7FFFFFFFFFFFFFFF for 64 bits), not the host's\n";
+        EXPECT_EQ(printed, c.told ? note : "");
+    }
 }
 
 TEST_F(ModCodeLoading, AnOfflineModMayNotReplaceAHookedFunction) {

@@ -67,6 +67,8 @@ public:
     const ferrin::RenderDeviceCapabilities& getCapabilities() const override { return capabilities; }
     const ferrin::RenderDeviceDescription& getDescription() const override { return description; }
     std::uint32_t getSampleCountsSupported(ferrin::RenderFormat format) const override;
+    // The recording device holds no memory.
+    std::uint64_t allocatedMemoryBytes() const override { return 0; }
 
     // Carries out the copies and timestamps of an executed list.
     void execute(const std::vector<RecordedCommand>& commands);

@@ -38,18 +38,26 @@ void LiveGenerator::gen_mul_div(InstrId instr_id, int reg1, int reg2) {
     const x86::Gp& lo = live::lo_register;
     switch (instr_id) {
     case I::mult:
-    case I::multu: {
-        // Both inputs extended from 32 bits: the 64-bit product is exact; hi and lo are its halves.
-        const Taken taken = instr_id == I::mult ? Taken::sign_extended_32 : Taken::zero_extended_32;
-        load_register(as, x86::rax, reg1, taken);
-        load_register(as, x86::rcx, reg2, taken);
+    case I::multu:
+        if (instr_id == I::mult) {
+            // The processor's signed multiplier takes the first register whole and the second's low 35
+            // bits sign-extended. For registers that hold sign-extended words this is the exact 32 x 32
+            // product; for others hi shows the extra bits as the processor does.
+            load_register(as, x86::rax, reg1, Taken::whole);
+            load_register(as, x86::rcx, reg2, Taken::whole);
+            as.shl(x86::rcx, 29);
+            as.sar(x86::rcx, 29);
+        } else {
+            // Both inputs zero-extended from 32 bits: the 64-bit product is exact.
+            load_register(as, x86::rax, reg1, Taken::zero_extended_32);
+            load_register(as, x86::rcx, reg2, Taken::zero_extended_32);
+        }
         as.imul(x86::rax, x86::rcx);
         as.movsxd(lo, x86::eax);
         as.mov(hi, x86::rax);
         as.shr(hi, 32);
         as.movsxd(hi, hi.r32());
         return;
-    }
     case I::dmult:
     case I::dmultu:
         load_register(as, x86::rax, reg1, Taken::whole);

@@ -6,6 +6,7 @@
 #include "tests/lumara_shaders/vulkan/compute_pass_fixture.h"
 
 #include "lumara/frame/buffer_uploader.h"
+#include "lumara/frame/draw_call_groups.h"
 #include "lumara/frame/frame_rendering.h"
 #include "lumara/frame/render_target_key.h"
 #include "lumara/frame/shader_cache.h"
@@ -17,6 +18,7 @@
 
 #include <array>
 #include <cstring>
+#include <mutex>
 
 namespace ferrin_test {
 namespace frame_rendering_vulkan_test {
@@ -198,6 +200,39 @@ protected:
         return bufferBytes(*readback, width * height * 4);
     }
 
+    // What the application does when the anti-aliasing changes, with the queue between workloads: the
+    // passes and pipelines made for the new count, then every shared target and what refers to it gone.
+    void useSamples(std::uint32_t count) {
+        queue_->barrier();
+        Lumara::Multisampling multisampling;
+        multisampling.sampleCount = count; // lavapipe places the samples itself
+        library_->setupMultisamplingShaders(*interface_, *device_, multisampling);
+        shaderCache_->discardPendingAndWait();
+        shaderCache_->clearCompiled();
+        shaderCache_->setup(device_.get(), ferrin::RenderShaderFormat::SPIRV, *library_, multisampling);
+        shaderCache_->waitForUberPipelines();
+        std::scoped_lock locks(shared_->showMutex, shared_->presentMutex, shared_->targetsMutex);
+        queue_->updateMultisampling();
+        shared_->renderTargetManager.destroyTargets();
+        shared_->interpolationTargets.clear();
+        shared_->renderTargetManager.setMultisampling(multisampling);
+    }
+
+    // The single-sampled image of a target, resolved first when it is multisampled.
+    std::vector<std::uint8_t> resolvedPixels(Lumara::RenderTarget* target) {
+        EXPECT_FALSE(target->isEmpty());
+        if (target->isEmpty()) return {};
+        if (target->isMultisampled()) {
+            Lumara::RenderWorkerExecution execution(worker_.get());
+            target->markDirty();
+            target->resolve(worker_.get(), *library_);
+        }
+        auto readback = readBack(target->getTexture(), width, height, ferrin::RenderFormat::R8G8B8A8_UNORM,
+                                 width * height * 4);
+        run();
+        return bufferBytes(*readback, width * height * 4);
+    }
+
     static Pixel pixel(const std::vector<std::uint8_t>& image, std::uint32_t x, std::uint32_t y) {
         const std::uint8_t* p = &image[(y * width + x) * 4];
         return {p[0], p[1], p[2], p[3]};
@@ -319,6 +354,77 @@ TEST_F(FrameRenderingVulkanTest, AMatchedFrameMovesItsVerticesIntoWorldSpace) {
     }
     EXPECT_EQ(rendering_->skippedEntries(), 0u);
     EXPECT_TRUE(newValidationErrors().empty());
+}
+
+// The shared targets go between two frames, as a new window size, resolution or sample count makes
+// them go: the second frame draws into new targets without touching what referred to the old ones.
+TEST_F(FrameRenderingVulkanTest, TargetsDestroyedBetweenFramesAreMadeAgain) {
+    struct Case {
+        const char* name;
+        std::uint32_t samples; // 0: the settings invalidate the targets, the workload thread drops them
+    };
+    std::uint64_t id = 0;
+    for (const Case& c : {Case{"settings", 0}, Case{"one sample", 1}, Case{"four samples", 4}}) {
+        SCOPED_TRACE(c.name);
+        WorkloadBuilder(queue_->writeSlot()).pair(first).fill(0x07C1).pair(second).fill(0xFFFF);
+        handOver(++id);
+        ASSERT_FALSE(pixels(first).empty());
+        if (c.samples == 0) {
+            std::lock_guard lock(shared_->settingsMutex);
+            shared_->targetsInvalid = true;
+        } else {
+            useSamples(c.samples);
+        }
+        WorkloadBuilder(queue_->writeSlot())
+            .pair(first)
+            .fill(0xF801)
+            .rectangle(Lumara::FixedRect(0, 16, 24, 32), yellow)
+            .pair(second)
+            .fill(0x0001);
+        handOver(++id);
+        const std::vector<std::uint8_t> a = resolvedPixels(colorTarget(first));
+        const std::vector<std::uint8_t> b = resolvedPixels(colorTarget(second));
+        ASSERT_FALSE(a.empty());
+        ASSERT_FALSE(b.empty());
+        EXPECT_EQ(pixel(a, 8, 2), red);
+        EXPECT_EQ(pixel(a, 2, 6), yellow);
+        EXPECT_EQ(pixel(b, 8, 4), black);
+        EXPECT_EQ(colorTarget(first)->multisampling.sampleCount, std::max(1u, c.samples));
+        EXPECT_TRUE(newValidationErrors().empty());
+        useSamples(1);
+    }
+}
+
+// An interpolated frame of a multisampled picture: the displayed framebuffer's target is resolved into
+// the series' extra-frame target, which has one sample.
+TEST_F(FrameRenderingVulkanTest, AMultisampledFrameIsResolvedIntoItsSingleSampledInterpolationTarget) {
+    useSamples(4);
+    WorkloadBuilder(queue_->writeSlot()).pair(first).fill(0x07C1).rectangle(Lumara::FixedRect(0, 0, 24, 32), red);
+    handOver(1);
+    queue_->barrier();
+
+    Lumara::DrawCallGroupSet groups;
+    groups.workloadSlots = {0};
+    const Lumara::FrameParameters parameters;
+    Lumara::WorkloadQueue::FrameRequest request;
+    request.currentGroups = &groups;
+    request.parameters = &parameters;
+    request.targetKey = Lumara::RenderTargetKey(first, width, 2, Lumara::RenderTargetKey::Color);
+    request.targetPairIndex = 0;
+    request.interpolationTarget = 0;
+    request.targetCount = 1;
+    rendering_->renderFrame(*queue_, request);
+
+    ASSERT_EQ(shared_->interpolationTargets.size(), 1u);
+    Lumara::RenderTarget* extra = shared_->interpolationTargets[0].get();
+    EXPECT_EQ(extra->multisampling.sampleCount, 1u);
+    EXPECT_EQ(colorTarget(first)->multisampling.sampleCount, 4u);
+    const std::vector<std::uint8_t> image = resolvedPixels(extra);
+    ASSERT_FALSE(image.empty());
+    EXPECT_EQ(pixel(image, 2, 4), red);
+    EXPECT_EQ(pixel(image, 10, 4), green);
+    EXPECT_TRUE(newValidationErrors().empty());
+    useSamples(1);
 }
 
 } // namespace frame_rendering_vulkan_test

@@ -32,6 +32,9 @@ const float decalDepthTolerance = 1.0 / 2048.0;
 
 void main() {
     loadRenderParams();
+    // Derivatives while every pixel of the quad still runs.
+    const vec2 uvDx = dFdx(vertexUV);
+    const vec2 uvDy = dFdy(vertexUV);
     const uint flags = rpFlagsValue;
     const uint cycles = cycleType();
     const RenderIndices indices = instanceRenderIndices[raster.renderIndex];
@@ -54,12 +57,13 @@ void main() {
     // Tiles: the first two of the draw, or with texture LOD the level's tile and the next.
     const uint filterMode = (rpOtherModeH >> 12) & 3u;
     const bool linearFiltering = (flags & flagLinearFiltering) != 0u;
-    float level = 0.0;
-    uint firstTile = 0u;
+    TextureLevel level = TextureLevel(0u, 0.0);
     if ((flags & flagTextureLOD) != 0u && indices.rdpTileCount > 1u) {
-        level = textureLevel(vertexUV);
-        firstTile = min(uint(level), indices.rdpTileCount - 2u);
+        // Per console pixel, whatever the resolution the draw is upscaled to.
+        level = textureLevel(uvDx * fbParams.resolutionScale.x, uvDy * fbParams.resolutionScale.y,
+                             indices.rdpTileCount - 1u);
     }
+    const uint firstTile = min(level.tile, indices.rdpTileCount - 1u);
     // One sampling loop serves both texels, so that the ubershader carries one copy of the sampler.
     vec4 texel[2] = vec4[2](vec4(0.0), vec4(0.0));
     uint texelCount = (flags & flagUsesTexel1) != 0u ? 2u : ((flags & flagUsesTexel0) != 0u ? 1u : 0u);
@@ -71,7 +75,7 @@ void main() {
             continue;
         }
         const uint tile = min(firstTile + t, indices.rdpTileCount - 1u);
-        texel[t] = sampleTile(indices.rdpTileIndex + tile, vertexUV, filterMode, linearFiltering);
+        texel[t] = sampleTile(indices.rdpTileIndex + tile, vertexUV, uvDx, uvDy, filterMode, linearFiltering);
     }
     CombinerInputs inputs;
     inputs.texel0 = texel[0];
@@ -83,7 +87,7 @@ void main() {
     inputs.keyScale = vec3(rdp.keyScale[0], rdp.keyScale[1], rdp.keyScale[2]);
     inputs.k4 = float(rdp.convertK[4]) / 255.0;
     inputs.k5 = float(rdp.convertK[5]) / 255.0;
-    inputs.lodFraction = fract(level);
+    inputs.lodFraction = level.fraction;
     inputs.primLodFraction = rdp.primLOD.x;
     const uvec2 pixel = uvec2(gl_FragCoord.xy);
     inputs.noise = float(rasterNoise(pixel, frameParams.frameCount) >> 24) / 255.0;

@@ -127,10 +127,6 @@ layout(constant_id = 4) const uint rpFlagsValue = 0u;
 void loadRenderParams() {}
 #endif
 
-// A GPU tile flag: the tile reads its texels from the raw TMEM bytes in gTMEM at its texture index,
-// not from a decoded texture in gTextures.
-const uint gpuTileRawTMEM = 1u << 3;
-
 // The renderer's own flag bits (RenderFlags).
 const uint flagRect = 1u << 0;
 const uint flagCulling = 1u << 2;

@@ -1,0 +1,207 @@
+// The graphics page over the running demo, driven through the console's "ui" word as a player drives
+// it with the keys: anti-aliasing, resolution scale, aspect, window mode and frame rate each go through
+// all their values and back, again and again, with the validation layer on. The game's background and
+// its green marker stay on screen, and the GPU memory of the renderer's targets comes back to what it was.
+#include "demo_pixels.h"
+#include "demo_wide_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace demo_graphics_cycles_test {
+
+namespace fs = std::filesystem;
+using demo_test::Colour;
+using demo_test::DemoWideWindow;
+
+constexpr Colour background{72, 87, 138}; // the picture's fill
+constexpr Colour marker{101, 244, 166};   // the green marker near the top right
+
+// Ten rounds in the plain build, the first of them with a picture at every value; the sanitizer builds
+// run the game and the software renderer several times slower: two rounds there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int later_rounds = 1;
+#else
+constexpr int later_rounds = 9;
+#endif
+
+struct Row {
+    const char* id;                  // the select on the graphics page
+    const char* summary_key;         // its option in the state report's "gfx:" summary
+    std::vector<std::string> values; // the summary's values, in the select's order
+};
+
+const std::vector<Row> rows = {
+    {"aspect", "aspect=", {"original", "16:9", "21:9", "expand"}},
+    {"msaa", "msaa=", {"0", "2", "4", "8"}},
+    {"window_mode", "fullscreen=", {"0", "1"}},
+    {"res_scale", "res_scale=", {"0", "1", "2", "3", "4"}},
+    {"refresh", "refresh=", {"0", "60"}},
+};
+
+// The share of the image's pixels within a few steps of the colour.
+double share_of(const fs::path& image, const Colour& colour) {
+    const std::string rgb =
+        "rgb(" + std::to_string(colour[0]) + "," + std::to_string(colour[1]) + "," + std::to_string(colour[2]) + ")";
+    const fixtures::ToolRun run = fixtures::run_tool({"convert", image.string(), "-fuzz", "2%", "-fill", "white",
+                                                      "-opaque", rgb, "-fill", "black", "+opaque", "white", "-format",
+                                                      "%[fx:mean]", "info:"});
+    return run.out.empty() ? -1.0 : std::stod(run.out);
+}
+
+class DemoGraphicsCycles : public DemoWideWindow {
+protected:
+    // The console's answer to "ui `line`".
+    std::string ui(const std::string& line) {
+        console_->send("ui " + line);
+        return console_->reply("ok ui");
+    }
+
+    std::string state() {
+        console_->send("ui state");
+        return console_->reply("ok ui");
+    }
+
+    // The option's value in the state report's summary.
+    std::string value_of(const Row& row) {
+        const std::string report = state();
+        const std::size_t at = report.find(std::string(" ") + row.summary_key);
+        if (at == std::string::npos) return {};
+        const std::size_t start = at + 1 + std::string(row.summary_key).size();
+        return report.substr(start, report.find(' ', start) - start);
+    }
+
+    // The console's "gpumem" figures: what the device's allocator holds, and what of it the
+    // renderer's shared targets take.
+    struct Memory {
+        std::uint64_t bytes = 0;
+        std::uint64_t target_bytes = 0;
+    };
+    Memory gpu_memory() {
+        console_->send("gpumem");
+        const std::string reply = console_->reply("ok gpumem");
+        std::printf("%s\n", reply.c_str());
+        const auto number = [&](const std::string& key) -> std::uint64_t {
+            const std::size_t at = reply.find(" " + key + "=");
+            return at == std::string::npos ? 0 : std::stoull(reply.substr(at + key.size() + 2));
+        };
+        return {number("bytes"), number("target_bytes")};
+    }
+
+    // The element the menu's focus is on, as the menu's last drawn frame published it.
+    std::string focused() {
+        const std::string report = state();
+        const std::size_t at = report.find(" focus=");
+        if (at == std::string::npos) return {};
+        return report.substr(at + 7, report.find(' ', at + 7) - at - 7);
+    }
+
+    // Moves the menu's focus with the key to the row's select, one row at a time: each press waits
+    // for the menu to show the focus moved.
+    bool focus(const Row& row, const std::string& key) {
+        for (int presses = 0; presses < 16; ++presses) {
+            const std::string before = focused();
+            if (before == row.id) return true;
+            ui("key " + key);
+            if (!demo_test::within(*console_, 600, [&] { return focused() != before; }, 1)) return false;
+        }
+        return focused() == row.id;
+    }
+
+    // The row's values from the one it shows to the last, to the first and back to where it started;
+    // false when a step was not taken. The picture is checked at every value when `every_picture`,
+    // else at the start value only.
+    bool cycle(const std::string& window, const Row& row, bool every_picture) {
+        const std::string initial = value_of(row);
+        std::size_t at = 0;
+        while (at < row.values.size() && row.values[at] != initial) ++at;
+        EXPECT_LT(at, row.values.size()) << initial;
+        if (at == row.values.size()) return false;
+        const std::size_t start_at = at;
+        std::vector<std::size_t> path;
+        for (std::size_t i = at + 1; i < row.values.size(); ++i) path.push_back(i);
+        for (std::size_t i = row.values.size() - 1; i-- > 0;) path.push_back(i);
+        for (std::size_t i = 1; i <= start_at; ++i) path.push_back(i);
+        for (std::size_t next : path) {
+            if (!step(row, next > at ? "right" : "left", row.values[next])) return false;
+            at = next;
+            if (every_picture || at == start_at) expect_picture(window, std::string(row.id) + "=" + row.values[at]);
+        }
+        return true;
+    }
+
+    // Every row once, from the first to the last, and the focus back on the first.
+    bool cycle_rows(const std::string& window, bool every_picture) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.id);
+            EXPECT_TRUE(focus(row, "down")) << state();
+            if (!cycle(window, row, every_picture)) return false;
+        }
+        return focus(rows.front(), "up");
+    }
+
+    // The figures once the game has drawn a while with the settings.
+    Memory settled_gpu_memory() {
+        console_->send("wait 30");
+        console_->reply("ok wait");
+        return gpu_memory();
+    }
+
+    // One step of the select to the left or right; true once the option took the next value and the
+    // game drew frames with it.
+    bool step(const Row& row, const std::string& key, const std::string& next) {
+        EXPECT_EQ(ui("key " + key), "ok ui key " + key);
+        const bool taken = demo_test::within(*console_, 600, [&] { return value_of(row) == next; }, 1);
+        EXPECT_TRUE(taken) << row.id << " never became " << next << ": " << state();
+        console_->send("wait 1");
+        console_->reply("ok wait");
+        return taken;
+    }
+
+    void expect_picture(const std::string& window, const std::string& what) {
+        const fs::path screen = grab(window, "screen.png");
+        if (screen.empty()) return;
+        EXPECT_GT(share_of(screen, background), 0.05) << what;
+        EXPECT_GT(share_of(screen, marker), 0.0005) << what;
+    }
+};
+
+TEST_F(DemoGraphicsCycles, EveryChoiceCyclesInPlayAndTheTargetsComeBackToTheirSize) {
+    const std::string window = start({"--msaa", "4", "--refresh", "60", "--aspect", "original", "--res-scale", "0"});
+    // Anti-aliasing with interpolated frames: the game's frames are interpolated.
+    EXPECT_TRUE(demo_test::within(*console_, 600, [&] {
+        console_->send("hfr");
+        const std::string reply = console_->reply("ok hfr");
+        return reply.find(" interpolating=0 ") == std::string::npos;
+    })) << "no workload was interpolated";
+
+    EXPECT_EQ(ui("esc"), "ok ui esc");
+    ASSERT_TRUE(demo_test::within(*console_, 600, [&] { return state().starts_with("ok ui open=1 "); }));
+    EXPECT_EQ(ui("tab 2"), "ok ui tab");
+    ASSERT_TRUE(demo_test::within(*console_, 600, [&] { return state().find(" tab=2 ") != std::string::npos; }));
+    // The first round shows every value's picture and lets the caches that follow the window's size
+    // and the menu's scale (the largest swap chain, the menu's glyphs) reach their size.
+    ASSERT_TRUE(cycle_rows(window, true));
+    const Memory first = settled_gpu_memory();
+    ASSERT_GT(first.target_bytes, 0u);
+    for (int round = 0; round < later_rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE(cycle_rows(window, false));
+    }
+    const Memory last = settled_gpu_memory();
+    std::printf("GPU memory held: %llu bytes after the first round, %llu after %d more\n",
+                static_cast<unsigned long long>(first.bytes), static_cast<unsigned long long>(last.bytes),
+                later_rounds);
+    // What the settings changes make and destroy: the targets.
+    EXPECT_LE(last.target_bytes, first.target_bytes + first.target_bytes / 10)
+        << "target memory before " << first.target_bytes << ", after " << last.target_bytes;
+    EXPECT_GE(last.target_bytes, first.target_bytes - first.target_bytes / 10)
+        << "target memory before " << first.target_bytes << ", after " << last.target_bytes;
+    quit();
+}
+
+} // namespace demo_graphics_cycles_test
