@@ -14,6 +14,7 @@
 #include "runtime/audio_output.h"
 #include "runtime/gameplay_hooks.h"
 #include "runtime/os_task.h"
+#include "ui/menu_services.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -114,6 +115,9 @@ void on_vi_retrace() {}
 void message_box(const char* text) {
     std::fprintf(stderr, "[zanth] message_box: %s\n", text);
     std::fflush(stderr);
+    // The player sees it over the game too: the run may go on (a save that failed), and standard
+    // error is no place a player looks.
+    ui::post_notice(text);
 }
 
 } // namespace zanth
