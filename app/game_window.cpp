@@ -27,10 +27,23 @@ namespace {
     std::exit(status);
 }
 
-// The renderer presents to X11 windows only: without an X display (no desktop session, or SDL fell
-// back to a driver that has no windows) the run cannot show anything.
+// Tries of SDL's video start while the display that DISPLAY names does not open.
+constexpr int display_attempts = 5;
+
+// The renderer presents to X11 windows only: without an X display the run cannot show anything. When
+// SDL cannot open the display that DISPLAY names (a server that is gone, or that did not answer in
+// time on a loaded machine) it starts anyway, on its "offscreen" driver: the line names both.
 [[noreturn]] void no_display() {
-    std::fprintf(stderr, "[zanth] no display: run it in a desktop session or under xvfb-run\n");
+    const char* display = std::getenv("DISPLAY");
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (display == nullptr || *display == '\0') {
+        std::fprintf(stderr, "[zanth] no display: DISPLAY is not set; run it in a desktop session or under xvfb-run\n");
+    } else {
+        std::fprintf(stderr,
+                     "[zanth] no display: the X display \"%s\" could not be opened in %d tries (SDL took its "
+                     "\"%s\" video driver); run it in a desktop session or under xvfb-run\n",
+                     display, display_attempts, driver != nullptr ? driver : "no");
+    }
     std::fflush(stderr);
     std::exit(1);
 }
@@ -54,10 +67,18 @@ std::int64_t now_ns() {
 }
 
 void* init_platform() {
+    const char* display = std::getenv("DISPLAY");
+    const bool named = display != nullptr && *display != '\0';
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        const char* display = std::getenv("DISPLAY");
-        if (display == nullptr || *display == '\0') no_display();
+        if (!named) no_display();
         fail("SDL_Init", 2);
+    }
+    // An X server that is up but slow to take a new client (its queue full on a loaded machine) fails
+    // the open, and SDL starts on its offscreen driver instead: the open is tried again a few times.
+    for (int attempt = 1; named && !on_x11() && attempt < display_attempts; ++attempt) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Delay(static_cast<Uint32>(200 * attempt));
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail("SDL_InitSubSystem", 2);
     }
     input::init_controllers();
     audio::init();

@@ -4,6 +4,7 @@
 #include "diag/ctl.h"
 #include "diag/latency.h"
 #include "firstrun/library_loader.h"
+#include "host/frame_time.h"
 #include "host/launch_options.h"
 #include "host/stats.h"
 #include "input/cheats.h"
@@ -13,6 +14,7 @@
 #include "runtime/audio_output.h"
 #include "runtime/gameplay_hooks.h"
 #include "runtime/os_task.h"
+#include "ui/menu_services.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -52,8 +54,9 @@ std::uint32_t run_null_task(std::uint8_t*, std::uint32_t) {
 }
 
 std::uint32_t run_audio_task(std::uint8_t* memory, std::uint32_t microcode_address) {
-    // Frame-time spans join here once the frame-time recorder exists.
+    const std::uint64_t start = ftime::now_ns();
     const std::uint32_t reason = firstrun::run_audio_microcode(memory, microcode_address);
+    ftime::record_span("audio", start);
     if (reason != normal_end) {
         const std::uint64_t before = stats().ucode_errors.fetch_add(1);
         if (before < logged_ucode_errors) {
@@ -112,6 +115,9 @@ void on_vi_retrace() {}
 void message_box(const char* text) {
     std::fprintf(stderr, "[zanth] message_box: %s\n", text);
     std::fflush(stderr);
+    // The player sees it over the game too: the run may go on (a save that failed), and standard
+    // error is no place a player looks.
+    ui::post_notice(text);
 }
 
 } // namespace zanth

@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
     link_subsystems();
     Startup startup;
     if (StepResult end = read_command_line(argc, argv, startup)) return *end;
+    if (StepResult end = check_option_values(startup)) return *end;
     if (StepResult end = prepare_settings_folder(startup)) return *end;
     zanth::crash::install(startup.values.settings_folder);
     if (StepResult end = prepare_output_folders(startup)) return *end;

@@ -21,6 +21,11 @@ using StepResult = std::optional<int>;
 // Console set-up, the words as UTF-8 and the command-line pass.
 StepResult read_command_line(int argc, const char* const* argv, Startup& startup);
 
+// The option values that later steps take (graphics options, the controls preset), checked before
+// anything is written: a rejected one ends the start with status 2 and one line, and leaves no
+// settings folder or file behind.
+StepResult check_option_values(const Startup& startup);
+
 // "--config", else the chosen settings folder, made absolute and created (status 7 when
 // that fails). Afterwards `startup.values.settings_folder` is the absolute folder.
 StepResult prepare_settings_folder(Startup& startup);

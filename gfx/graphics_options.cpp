@@ -6,6 +6,9 @@
 #include "gfx/hud_anchoring.h"
 #include "host/decimal.h"
 
+#include <optional>
+#include <utility>
+
 namespace zanth::gfxopts {
 
 std::string aspect = "16:9";
@@ -50,82 +53,55 @@ bool is_one_of(std::string_view value, std::initializer_list<std::string_view> w
     return false;
 }
 
-// "auto", or width and height joined by a lower-case "x", each 64..16384.
-bool apply_window(std::string_view value) {
-    if (value == "auto") {
-        window_width = kDefaultWidth;
-        window_height = kDefaultHeight;
-        window_auto = true;
-        return true;
-    }
+// "auto", or width and height joined by a lower-case "x", each 64..16384; nothing for anything else.
+std::optional<std::pair<std::int32_t, std::int32_t>> window_size_of(std::string_view value) {
+    if (value == "auto") return std::pair{kDefaultWidth, kDefaultHeight};
     const size_t x = value.find('x');
-    if (x == std::string_view::npos) return false;
+    if (x == std::string_view::npos) return std::nullopt;
     const std::int32_t width = parse_decimal_int(value.substr(0, x));
     const std::int32_t height = parse_decimal_int(value.substr(x + 1));
     auto fits = [](std::int32_t side) { return side >= kMinimumSide && side <= kMaximumSide; };
-    if (!fits(width) || !fits(height)) return false;
-    window_width = width;
-    window_height = height;
-    window_auto = false;
-    return true;
+    if (!fits(width) || !fits(height)) return std::nullopt;
+    return std::pair{width, height};
 }
 
-bool apply_preset(std::string_view name) {
+const Preset* preset_named(std::string_view name) {
     for (const Preset& preset : presets) {
-        if (preset.name != name) continue;
+        if (preset.name == name) return &preset;
+    }
+    return nullptr;
+}
+
+// The keys that other threads see through `publish`, whose values `accepts_option` checked.
+void apply_published(std::string_view key, std::string_view value) {
+    if (key == "aspect") {
+        aspect = value;
+    } else if (key == "res_scale") {
+        res_scale = parse_decimal_int(value);
+        downsample = 1;
+    } else if (key == "msaa") {
+        msaa = parse_decimal_int(value);
+    } else if (key == "fullscreen") {
+        fullscreen = value == "1";
+    } else if (key == "refresh") {
+        refresh = value == "60" ? 60 : 0;
+    } else if (key == "hud") {
+        hud = value;
+    } else if (key == "split") {
+        split_wide = value == "wide";
+    } else if (key == "border") {
+        border = value;
+    } else if (key == "fog") {
+        fog = value;
+    } else if (key == "preset") {
+        const Preset& preset = *preset_named(value);
         aspect = preset.aspect;
         hud = preset.hud;
         split_wide = preset.split;
         border = preset.border;
         refresh = preset.refresh;
         drawdist::set_mode(preset.draw_distance);
-        return true;
     }
-    return false;
-}
-
-// The keys that other threads see through `publish`.
-bool apply_published(std::string_view key, std::string_view value) {
-    if (key == "aspect") {
-        if (!is_one_of(value, {"16:9", "21:9", "expand", "original"})) return false;
-        aspect = value;
-    } else if (key == "res_scale") {
-        const std::int32_t scale = parse_decimal_int(value);
-        if (scale < 0 || scale > 16) return false;
-        res_scale = scale;
-        downsample = 1;
-    } else if (key == "msaa") {
-        const std::int32_t samples = parse_decimal_int(value);
-        if (!(samples == 0 || samples == 2 || samples == 4 || samples == 8)) return false;
-        msaa = samples;
-    } else if (key == "fullscreen") {
-        fullscreen = value == "1";
-    } else if (key == "refresh") {
-        if (value == "original" || value == "0") {
-            refresh = 0;
-        } else if (value == "60") {
-            refresh = 60;
-        } else {
-            return false;
-        }
-    } else if (key == "hud") {
-        if (!is_one_of(value, {"original", "16:9", "expand"})) return false;
-        hud = value;
-    } else if (key == "split") {
-        if (!is_one_of(value, {"wide", "original"})) return false;
-        split_wide = value == "wide";
-    } else if (key == "border") {
-        if (!is_one_of(value, {"original", "fill"})) return false;
-        border = value;
-    } else if (key == "fog") {
-        if (!dledit::valid_fog_mode(value)) return false;
-        fog = value;
-    } else if (key == "preset") {
-        return apply_preset(value);
-    } else {
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -146,20 +122,44 @@ bool Preset::matches() const {
            border == gfxopts::border && refresh == gfxopts::refresh && draw_distance == drawdist::mode_name();
 }
 
+bool accepts_option(std::string_view key, std::string_view value) {
+    if (key == "window") return window_size_of(value).has_value();
+    if (key == "draw_distance") return dd::is_mode_word(value);
+    if (key == "dd_buffers") return dd::parse_far_mode(value);
+    if (key == "aspect") return is_one_of(value, {"16:9", "21:9", "expand", "original"});
+    if (key == "res_scale") {
+        const std::int32_t scale = parse_decimal_int(value);
+        return scale >= 0 && scale <= 16;
+    }
+    if (key == "msaa") {
+        const std::int32_t samples = parse_decimal_int(value);
+        return samples == 0 || samples == 2 || samples == 4 || samples == 8;
+    }
+    if (key == "fullscreen") return true;
+    if (key == "refresh") return is_one_of(value, {"original", "0", "60"});
+    if (key == "hud") return is_one_of(value, {"original", "16:9", "expand"});
+    if (key == "split") return is_one_of(value, {"wide", "original"});
+    if (key == "border") return is_one_of(value, {"original", "fill"});
+    if (key == "fog") return dledit::valid_fog_mode(value);
+    if (key == "preset") return preset_named(value) != nullptr;
+    return false;
+}
+
 bool apply_option(std::string_view key, std::string_view value) {
-    if (key == "window") return apply_window(value);
-    if (key == "draw_distance") {
-        if (!dd::is_mode_word(value)) return false;
+    if (!accepts_option(key, value)) return false;
+    if (key == "window") {
+        const auto [width, height] = *window_size_of(value);
+        window_width = width;
+        window_height = height;
+        window_auto = value == "auto";
+    } else if (key == "draw_distance") {
         drawdist::set_mode(value);
-        return true;
-    }
-    if (key == "dd_buffers") {
-        if (!dd::parse_far_mode(value)) return false;
+    } else if (key == "dd_buffers") {
         dd::set_far_mode(value);
-        return true;
+    } else {
+        apply_published(key, value);
+        publish();
     }
-    if (!apply_published(key, value)) return false;
-    publish();
     return true;
 }
 

@@ -61,6 +61,9 @@ extern const Preset presets[2];
 // The pairs of a file written by an earlier version with its defaults.
 extern const std::pair<std::string_view, std::string_view> old_defaults[5];
 
+// Whether apply_option would take the option; changes nothing, so values can be checked before
+// the settings folder exists.
+bool accepts_option(std::string_view key, std::string_view value);
 // Applies one option; false (and nothing changed) for an unknown key or a rejected value.
 bool apply_option(std::string_view key, std::string_view value);
 

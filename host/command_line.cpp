@@ -319,7 +319,13 @@ std::optional<int> parse_command_line(const std::vector<std::string>& words, Sta
         } else if (word == "--show-fps" || word == "--no-show-fps") {
             settings::override_show_fps(word == "--show-fps" ? 1 : 0);
         } else if (takes("--volume")) {
-            settings::override_volume(std::clamp(parse_decimal_int(value()), 0, 100));
+            const std::string& text = value();
+            const std::optional<int32_t> volume = parse_setting_int(text);
+            if (!volume) {
+                std::fprintf(stderr, "bad --volume %s (0..100)\n", platform::printable_utf8(text).c_str());
+                return kBadOption;
+            }
+            settings::override_volume(std::clamp(*volume, 0, 100));
         } else if (word == "--no-launcher" || word == "--launcher") {
             // Accepted and ignored: this build has no launcher to show or skip.
         } else if (word == "--no-ui") {

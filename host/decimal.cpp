@@ -42,6 +42,16 @@ int32_t parse_decimal_int(std::string_view text) {
     return static_cast<int32_t>(negative ? -value : value);
 }
 
+std::optional<int32_t> parse_setting_int(std::string_view text) {
+    size_t i = skip_blanks(text);
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    const size_t digits_end = skip_digits(text, i);
+    if (digits_end == i) return std::nullopt;
+    const size_t rest = digits_end + skip_blanks(text.substr(digits_end));
+    if (rest < text.size() && text[rest] != '#') return std::nullopt;
+    return parse_decimal_int(text);
+}
+
 double parse_decimal_double(std::string_view text) {
     const size_t start = skip_blanks(text);
     size_t i = start;

@@ -3,12 +3,17 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace zanth {
 
 // Integer value; values beyond the 32-bit range saturate at its ends.
 int32_t parse_decimal_int(std::string_view text);
+
+// The same number where a setting's whole value must be one: at least one digit, and after it only
+// blanks or a '#' comment. Nothing for anything else ("loud", "maybe", "5x").
+std::optional<int32_t> parse_setting_int(std::string_view text);
 
 // Value with an optional fraction and exponent ("1.5", "-2e3"); no digits read as 0.
 // Only decimal notation counts: "inf", "nan" and hexadecimal forms read as 0.

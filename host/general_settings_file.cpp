@@ -13,15 +13,16 @@ LineKind apply_general_line(std::string_view line, GeneralValues& values) {
     std::string_view key = line.substr(0, equals);
     // Only blanks between the key and '=' are dropped: a key indented by a blank is not known.
     while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
-    const int32_t value = parse_decimal_int(line.substr(equals + 1));
+    if (key != "skip_intro" && key != "show_fps" && key != "volume") return LineKind::unknown_key;
+    // A value that is no number keeps what the setting had: "volume = loud" must not mute the game.
+    const std::optional<int32_t> value = parse_setting_int(line.substr(equals + 1));
+    if (!value) return LineKind::bad_value;
     if (key == "skip_intro") {
-        values.skip_intro = value != 0;
+        values.skip_intro = *value != 0;
     } else if (key == "show_fps") {
-        values.show_fps = value != 0;
-    } else if (key == "volume") {
-        values.volume = std::clamp(value, 0, 100);
+        values.show_fps = *value != 0;
     } else {
-        return LineKind::unknown_key;
+        values.volume = std::clamp(*value, 0, 100);
     }
     return LineKind::applied;
 }

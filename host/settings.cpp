@@ -68,7 +68,8 @@ void load(const std::filesystem::path& settings_folder) {
         const size_t end = rest.find('\n');
         const std::string_view line = rest.substr(0, end);
         rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-        if (apply_general_line(line, values) == LineKind::unknown_key) {
+        const LineKind kind = apply_general_line(line, values);
+        if (kind == LineKind::unknown_key || kind == LineKind::bad_value) {
             std::fprintf(stderr, "[zanth] %s: ignoring %s\n", platform::printable_path(g_path).c_str(),
                          platform::printable_utf8(line).c_str());
         }

@@ -9,9 +9,14 @@
 
 namespace zanth::input {
 
+std::string preset_name_error(std::string_view name) {
+    if (preset_from_name(name)) return {};
+    return "err preset '" + std::string(name) + "': zanth-xbox | n64";
+}
+
 std::string apply_preset(std::string_view name) {
     const std::optional<int> id = preset_from_name(name);
-    if (!id) return "err preset '" + std::string(name) + "': zanth-xbox | n64";
+    if (!id) return preset_name_error(name);
     BindingTable table;
     fill_preset(*id, table);
     {

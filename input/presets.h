@@ -14,6 +14,9 @@ namespace zanth::input {
 // canonical name, or "err preset 'NAME': zanth-xbox | n64" with the name as given.
 std::string apply_preset(std::string_view name);
 
+// apply_preset's "err " answer for a name that names no preset; empty for a name that does.
+std::string preset_name_error(std::string_view name);
+
 // The layout name in force: "zanth-xbox", "n64" or "custom".
 std::string current_preset();
 

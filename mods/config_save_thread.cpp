@@ -86,8 +86,8 @@ void ModManager::write_pending_batch() {
             mods_json_path = mods_json_path_;
             latest_game_mode = latest_game_mode_;
             enabled = enabled_mods_;
-            order.reserve(mod_order_.size());
-            for (std::size_t index : mod_order_) order.push_back(opened_mods_[index].manifest.mod_id);
+            enabled.insert(unopened_enabled_.begin(), unopened_enabled_.end());
+            order = written_order();
         }
     }
     for (const auto& [config, document] : documents) config.write_file(document);

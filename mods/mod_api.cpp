@@ -43,15 +43,19 @@ bool register_container_type(const std::string& extension, std::vector<std::size
 void scan_mods() {
     // The mod list is applied under the same hold as the scan, so no caller ever sees the new mods
     // without their order and enabled sets.
-    const std::vector<ModOpenErrorDetails> failures = locked([](ModManager& m) {
+    std::vector<std::string> missing;
+    const std::vector<ModOpenErrorDetails> failures = locked([&](ModManager& m) {
         std::vector<ModOpenErrorDetails> found = m.scan_mods_folder(get_mods_folder());
-        m.load_mods_config();
+        missing = m.load_mods_config();
         return found;
     });
     for (const ModOpenErrorDetails& failure : failures) {
-        std::printf("Error opening mod %s: %s (%s)\n",
-                    zanth::platform::printable_path(failure.mod_path).c_str(),
-                    mod_open_error_text(failure.error).c_str(), failure.error_param.c_str());
+        const std::string details = failure.error_param.empty() ? "" : " (" + failure.error_param + ")";
+        std::printf("Error opening mod %s: %s%s\n", zanth::platform::printable_path(failure.mod_path).c_str(),
+                    mod_open_error_text(failure.error).c_str(), details.c_str());
+    }
+    for (const std::string& mod_id : missing) {
+        std::printf("Enabled mod %s did not open; mods.json keeps it for when it does\n", mod_id.c_str());
     }
     std::fflush(stdout);
 }

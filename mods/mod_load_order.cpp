@@ -8,7 +8,7 @@
 
 namespace vexil::mods {
 
-void ModManager::load_mods_config() {
+std::vector<std::string> ModManager::load_mods_config() {
     std::filesystem::path path;
     std::string latest_game_mode;
     {
@@ -34,6 +34,19 @@ void ModManager::load_mods_config() {
         keys[found->second] = count + position;
         listed[found->second] = true;
     }
+    unopened_enabled_.clear();
+    unopened_order_.clear();
+    for (const std::string& id : enabled) {
+        if (!opened_mod_ids_.contains(id)) unopened_enabled_.insert(id);
+    }
+    std::string anchor;
+    for (const std::string& id : order) {
+        if (opened_mod_ids_.contains(id)) {
+            anchor = id;
+        } else {
+            unopened_order_.emplace_back(anchor, id);
+        }
+    }
     mod_order_.resize(count);
     for (std::size_t index = 0; index < count; ++index) mod_order_[index] = index;
     std::sort(mod_order_.begin(), mod_order_.end(),
@@ -45,6 +58,26 @@ void ModManager::load_mods_config() {
             enable_mod_locked(manifest.mod_id, true);
         }
     }
+    std::vector<std::string> missing(unopened_enabled_.begin(), unopened_enabled_.end());
+    std::sort(missing.begin(), missing.end());
+    return missing;
+}
+
+std::vector<std::string> ModManager::written_order() const {
+    std::vector<std::string> order;
+    order.reserve(mod_order_.size() + unopened_order_.size());
+    const auto add_following = [&](const std::string& anchor) {
+        for (const auto& [after, id] : unopened_order_) {
+            if (after == anchor) order.push_back(id);
+        }
+    };
+    add_following({});
+    for (std::size_t index : mod_order_) {
+        const std::string& id = opened_mods_[index].manifest.mod_id;
+        order.push_back(id);
+        add_following(id);
+    }
+    return order;
 }
 
 template <typename OnAdded>

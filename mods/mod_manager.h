@@ -124,8 +124,9 @@ public:
     void rebuild_order_lookup();
     // Applies "mods.json" to the opened mods: the load order (mods it does not list first, in opening
     // order) and the enabled sets (an unlisted mod follows its "enabled_by_default"). Writes nothing.
-    // Called after a scan without the mod-manager mutex.
-    void load_mods_config();
+    // Called after a scan without the mod-manager mutex. Entries that name no opened mod stay in the
+    // file; the enabled ones are returned, sorted, for the scan to report.
+    std::vector<std::string> load_mods_config();
     // Enables or disables the mod (enabling also makes every mod it requires, directly or not, active;
     // disabling rebuilds that set), then queues a write of "mods.json" when asked. Nothing happens for
     // an id of no opened mod, a mod with a known issue, or, while a game runs, a mod that cannot be
@@ -265,6 +266,9 @@ private:
     const ModHandle* find_opened(const std::string& mod_id) const;
     const ModHandle* opened_at(std::size_t index) const;
     void fill_order_lookup();
+    // The ids of "mods.json"'s order: the opened mods in load order, with the file's unopened
+    // entries after the mod they followed.
+    std::vector<std::string> written_order() const;
     std::uint64_t order_position(std::size_t index) const;
     // enable_mod without its save request; false when the mod may not be switched now (no opened mod
     // of that id, a known issue, or a running game it cannot be switched in).
@@ -331,6 +335,11 @@ private:
     std::size_t code_content_type_ = 0;
     std::size_t rom_patch_content_type_ = 0;
     std::string latest_game_mode_;
+    // Entries of "mods.json" that name no opened mod (missing or broken packages), kept in the file
+    // so that they come back when the package is fixed: the enabled ids, and each listed id with the
+    // opened mod it followed in the file (empty: listed before every opened mod).
+    std::unordered_set<std::string> unopened_enabled_;
+    std::vector<std::pair<std::string, std::string>> unopened_order_;
     std::thread config_save_thread_;
 };
 

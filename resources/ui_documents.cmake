@@ -1,7 +1,7 @@
 # The menus' documents and style sheet in the resources folder (build/bin/resources/ui).
 set(_ui_out ${PROJECT_BINARY_DIR}/bin/resources/ui)
 set(_ui_document_outputs)
-foreach(_file settings.rml hint.rml menu.rcss)
+foreach(_file settings.rml hint.rml notice.rml menu.rcss)
   add_custom_command(OUTPUT ${_ui_out}/${_file}
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_LIST_DIR}/ui/${_file} ${_ui_out}/${_file}
     DEPENDS ${CMAKE_CURRENT_LIST_DIR}/ui/${_file}

@@ -3,6 +3,7 @@
 #include "host/launch_options.h"
 #include "platform/files.h"
 #include "platform/utf8.h"
+#include "runtime/error_handling.h"
 #include "runtime/file_copy.h"
 #include "runtime/guest_memory.h"
 #include "runtime/guest_range.h"
@@ -125,7 +126,7 @@ void load(PakSlot& slot, int channel) {
     slot.loaded = true;
 }
 
-void save(const PakSlot& slot) {
+void save(PakSlot& slot) {
     std::error_code error;
     fs::create_directories(slot.path.parent_path(), error);
     fs::path backup = slot.path;
@@ -137,7 +138,17 @@ void save(const PakSlot& slot) {
         temporary += ".tmp";
         std::fprintf(stderr, "[zanth] pak: write %s failed\n", utf8(temporary).c_str());
         std::fflush(stderr);
+        if (!slot.write_failure_told) {
+            slot.write_failure_told = true;
+            const std::string text = "Failed to write the Controller Pak file " + utf8(slot.path) +
+                                     ". The game keeps its saves and writes them again at its next save. Check "
+                                     "your file permissions and whether the save folder has been moved to "
+                                     "Dropbox or similar, as this can cause issues.";
+            drovik::error_handling::message_box(text.c_str());
+        }
+        return;
     }
+    slot.write_failure_told = false;
 }
 
 void note_log(const char* format, ...) {

@@ -17,6 +17,8 @@ struct PakSlot {
     // A file that could be neither read nor kept aside: the port shows no pak rather than format it.
     bool unusable = false;
     std::filesystem::path path;
+    // A write failed and the player was told; cleared by the next write that succeeds.
+    bool write_failure_told = false;
 };
 
 // Guards both slots and every file-system call of the game on them.
@@ -39,8 +41,10 @@ PakSlot* slot_for_channel(int channel);
 // (with a line on standard error) and only then formatted over; when that copy fails the slot is unusable.
 void load(PakSlot& slot, int channel);
 
-// Writes the image to its file. Failures leave the old file and print a line on standard error.
-void save(const PakSlot& slot);
+// Writes the image to its file. A failure leaves the old file, prints a line on standard error and,
+// the first time since the last write that succeeded, tells the player through the runtime's message
+// box; the image stays in memory, so the game's next save writes it again.
+void save(PakSlot& slot);
 
 // With --verbose: "[zanth] pak: " and the formatted text.
 void note_log(const char* format, ...) __attribute__((format(printf, 1, 2)));

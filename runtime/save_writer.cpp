@@ -49,13 +49,24 @@ bool write_snapshot(const detail::SaveSnapshot& snapshot) {
     return true;
 }
 
+// Set from a failed write until one succeeds: the player is told once, not at every batch, while the
+// buffer keeps the game's data and every later batch and the quit path try again.
+bool failure_told = false; // under the file mutex
+
+void tell_write_failure() {
+    if (failure_told) return;
+    failure_told = true;
+    drovik::error_handling::message_box(write_failed_message);
+}
+
 // Runs under the file mutex.
 bool write_current_buffer() {
     const detail::SaveSnapshot snapshot = detail::take_save_snapshot();
     if (!write_snapshot(snapshot)) {
-        drovik::error_handling::message_box(write_failed_message);
+        tell_write_failure();
         return false;
     }
+    failure_told = false;
     detail::mark_save_written(snapshot.change);
     return true;
 }
@@ -88,6 +99,10 @@ void init_saves(const std::filesystem::path& saves_folder, std::string_view game
     set_save_file_path("", game_id);
     resize_save_buffer(save_buffer_size(type));
     read_save_file();
+    {
+        std::lock_guard files(file_mutex);
+        failure_told = false;
+    }
     std::lock_guard lock(writer_mutex);
     if (writer != nullptr) return;
     stop_requested.store(false, std::memory_order_release);
@@ -132,7 +147,7 @@ bool change_save_file(std::string_view subfolder, std::string_view name) {
     }
     std::lock_guard lock(file_mutex);
     const std::optional<detail::SaveSnapshot> unwritten = detail::switch_save_file(subfolder, name);
-    if (unwritten && !write_snapshot(*unwritten)) drovik::error_handling::message_box(write_failed_message);
+    if (unwritten && !write_snapshot(*unwritten)) tell_write_failure();
     return true;
 }
 

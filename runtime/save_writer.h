@@ -30,7 +30,8 @@ void stop_saves();
 // changes and the result is false.
 bool change_save_file(std::string_view subfolder, std::string_view name);
 
-// Writes the buffer to its file once, showing the player a message when that fails.
+// Writes the buffer to its file once, showing the player a message when that fails. The message is
+// shown once until a write succeeds again; the buffer keeps the changes, so a later write retries.
 bool write_save_file();
 
 // Finished file writes since the process started, for diagnostics and checks.

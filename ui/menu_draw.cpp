@@ -8,6 +8,7 @@
 #include "ui/hint_schedule.h"
 #include "ui/menu_host.h"
 #include "ui/menu_navigation.h"
+#include "ui/menu_services.h"
 #include "ui/menu_state.h"
 #include "ui/sdl_to_doc_input.h"
 #include "ui/settings_models.h"
@@ -72,6 +73,30 @@ bool update_hint(MenuHost& host, bool open) {
     return visible;
 }
 
+// Takes a posted notice into its document and answers whether the notice shows this frame; the open
+// menu hides it, and it shows again after for what is left of its time.
+bool update_notice(MenuHost& host, bool open) {
+    if (host.notice_doc == nullptr) return false;
+    MenuState& state = menu_state();
+    std::string text;
+    {
+        std::lock_guard lock(state.notice_mutex);
+        text.swap(state.pending_notice);
+    }
+    const std::int64_t now = steady_now_ns();
+    if (!text.empty()) {
+        // The document's placeholder text is the node the message goes into.
+        doc::Element* box = host.notice_doc->element_by_id("notice_box");
+        doc::Element* line = box != nullptr ? box->child(0) : nullptr;
+        if (line != nullptr && line->is_text()) line->set_text(std::move(text));
+        state.shared_notice_end_ns.store(now + notice_ns);
+    }
+    const bool visible = !open && now < state.shared_notice_end_ns.load();
+    if (visible && !host.notice_doc->is_shown()) host.notice_doc->show(doc::FocusMode::automatic);
+    if (!visible && host.notice_doc->is_shown()) host.notice_doc->hide();
+    return visible;
+}
+
 void publish_focus_and_tab(MenuHost& host) {
     MenuState& state = menu_state();
     std::lock_guard lock(state.ui_state_mutex);
@@ -112,11 +137,12 @@ void render_hook_draw(ferrin::RenderCommandList* commandList, ferrin::RenderFram
     }
 
     const bool hint_visible = update_hint(host, open);
+    const bool notice_visible = update_notice(host, open);
     state.hint_visible.store(hint_visible);
-    state.ui_active.store(hint_visible || open);
+    state.ui_active.store(hint_visible || notice_visible || open);
     if (open && host.settings_doc != nullptr) publish_focus_and_tab(host);
     follow_effective_msaa();
-    if (!open && !hint_visible) return;
+    if (!open && !hint_visible && !notice_visible) return;
     if (framebuffer == nullptr) return;
 
     const auto width = static_cast<std::int32_t>(framebuffer->getWidth());

@@ -102,6 +102,7 @@ void render_hook_init(ferrin::RenderInterface* renderInterface, ferrin::RenderDe
     if (host.settings_doc == nullptr)
         std::fprintf(stderr, "[zanth-ui] cannot load %s\n", settings_path.c_str());
     host.hint_doc = host.context->load_document_file(platform::path_to_utf8(state.ui_folder / "hint.rml"));
+    host.notice_doc = host.context->load_document_file(platform::path_to_utf8(state.ui_folder / "notice.rml"));
     schedule_first_run_hint(host);
 }
 

@@ -24,6 +24,7 @@ struct MenuHost {
     doc::Context* context = nullptr;
     doc::Document* settings_doc = nullptr;
     doc::Document* hint_doc = nullptr;
+    doc::Document* notice_doc = nullptr;
     bool last_open = false;
     std::int64_t hint_start_ns = 0;
     std::int64_t hint_end_ns = 0; // 0: no hint, or the menu was opened

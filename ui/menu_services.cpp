@@ -53,9 +53,16 @@ bool is_open() {
     return menu_state().menu_open.load();
 }
 
+void post_notice(std::string_view text) {
+    MenuState& state = menu_state();
+    std::lock_guard lock(state.notice_mutex);
+    state.pending_notice = text;
+}
+
 bool owns_input() {
     const MenuState& state = menu_state();
     if (state.ui_active.load() || state.menu_open.load()) return true;
+    if (steady_now_ns() < state.shared_notice_end_ns.load()) return true;
     const std::int64_t end = state.shared_hint_end_ns.load();
     if (end == 0) return false;
     const std::int64_t now = steady_now_ns();

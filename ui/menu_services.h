@@ -3,6 +3,7 @@
 // atomics.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -36,6 +37,13 @@ void push_click(int x, int y);
 // The control console's "ui" word (the text after it), on the main thread: esc, click X Y, click #ID,
 // tab N, pad NAME, key NAME, state, bindstatus. The reply begins "ok ui " or "err ui ".
 std::string run_command(std::string_view args);
+
+// How long a notice shows.
+inline constexpr std::int64_t notice_ns = 12'000'000'000;
+
+// Shows the text to the player over the game for notice_ns, from any thread; a later text replaces
+// it. Before the menus are drawn it waits for their first draw.
+void post_notice(std::string_view text);
 
 // The listed cheats that are on, joined by commas without spaces; "-" for none.
 std::string cheats_summary();

@@ -45,6 +45,12 @@ struct MenuState {
 
     std::mutex queue_mutex;
     std::vector<SDL_Event> event_queue;
+
+    // A message for the player from any thread (the runtime's message box), taken by the next draw;
+    // its notice shows while now is before the end (steady-clock nanoseconds; 0: none).
+    std::mutex notice_mutex;
+    std::string pending_notice;
+    std::atomic<std::int64_t> shared_notice_end_ns{0};
 };
 
 MenuState& menu_state();

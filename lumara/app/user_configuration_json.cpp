@@ -1,6 +1,8 @@
 // The JSON form of the user configuration and its configuration stream.
 #include "lumara/app/user_configuration.h"
 
+#include "lumara/app/json_numbers.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
@@ -72,23 +74,25 @@ void to_json(json& out, const UserConfiguration& c) {
 
 void from_json(const json& in, UserConfiguration& c) {
     // value() keeps the default for a missing key and raises the library's error for a value
-    // that is not an object or a member of the wrong type.
+    // that is not an object or a member of the wrong type; a number out of its field's range
+    // keeps the default.
+    static constexpr const char* userFile = "lumara.json";
     const UserConfiguration d;
     c.graphicsAPI = in.value("graphicsAPI", d.graphicsAPI);
     c.resolution = in.value("resolution", d.resolution);
-    c.displayBuffering = in.value("displayBuffering", d.displayBuffering);
+    c.displayBuffering = checkedNumber(in, "displayBuffering", d.displayBuffering, userFile);
     c.antialiasing = in.value("antialiasing", d.antialiasing);
-    c.resolutionMultiplier = in.value("resolutionMultiplier", d.resolutionMultiplier);
-    c.downsampleMultiplier = in.value("downsampleMultiplier", d.downsampleMultiplier);
+    c.resolutionMultiplier = checkedNumber(in, "resolutionMultiplier", d.resolutionMultiplier, userFile);
+    c.downsampleMultiplier = checkedNumber(in, "downsampleMultiplier", d.downsampleMultiplier, userFile);
     c.filtering = in.value("filtering", d.filtering);
     c.aspectRatio = in.value("aspectRatio", d.aspectRatio);
-    c.aspectTarget = in.value("aspectTarget", d.aspectTarget);
+    c.aspectTarget = checkedNumber(in, "aspectTarget", d.aspectTarget, userFile);
     c.extAspectRatio = in.value("extAspectRatio", d.extAspectRatio);
-    c.extAspectTarget = in.value("extAspectTarget", d.extAspectTarget);
+    c.extAspectTarget = checkedNumber(in, "extAspectTarget", d.extAspectTarget, userFile);
     c.upscale2D = in.value("upscale2D", d.upscale2D);
     c.threePointFiltering = in.value("threePointFiltering", d.threePointFiltering);
     c.refreshRate = in.value("refreshRate", d.refreshRate);
-    c.refreshRateTarget = in.value("refreshRateTarget", d.refreshRateTarget);
+    c.refreshRateTarget = checkedNumber(in, "refreshRateTarget", d.refreshRateTarget, userFile);
     c.internalColorFormat = in.value("internalColorFormat", d.internalColorFormat);
     c.hardwareResolve = in.value("hardwareResolve", d.hardwareResolve);
     c.idleWorkActive = in.value("idleWorkActive", d.idleWorkActive);

@@ -1,8 +1,12 @@
 #include "lumara/dl/display_list_processor.h"
 
 #include "lumara/dl/state.h"
+#include "lumara/frame/workload.h"
 
 #include <algorithm>
+#include <array>
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
 
 namespace Lumara {
@@ -18,6 +22,46 @@ bool insideRDRAM(const State& state, const DisplayList* cursor) {
     return address >= base && address - base <= uint64_t(state.rdramSize) - sizeof(DisplayList) &&
            state.rdramSize >= sizeof(DisplayList) && (address - base) % 4 == 0;
 }
+
+// What one walk has added to the frame, counted in vertices, triangles, texture loads and draw calls;
+// a full sync inside the walk starts a new frame from nothing.
+class WalkBudget {
+public:
+    explicit WalkBudget(State& walked) : state(walked), frame(walked.frameCounter), start(counts()) {}
+
+    // Why the walk must stop, or null while it may go on.
+    const char* exceeded() {
+        if (state.frameCounter != frame) {
+            frame = state.frameCounter;
+            start = {};
+        }
+        static constexpr const char* reasons[] = {
+            "it added more than 262,144 vertices to the frame", "it added more than 262,144 triangles to the frame",
+            "it added more than 262,144 texture loads to the frame",
+            "it added more than 262,144 draw calls to the frame"};
+        const Counts now = counts();
+        for (size_t i = 0; i < now.size(); i++) {
+            if (now[i] > start[i] && now[i] - start[i] > DisplayListProcessor::MaxGeometryPerList) return reasons[i];
+        }
+        return nullptr;
+    }
+
+private:
+    using Counts = std::array<uint64_t, 4>;
+
+    Counts counts() const {
+        const Workload& w = state.workload();
+        return {w.vertexCount() + w.rectPositions.size() / 4, w.faceIndices.size() / 3, w.loadOperations.size(),
+                w.drawCallCount};
+    }
+
+    State& state;
+    uint64_t frame;
+    Counts start;
+};
+
+// Commands between two looks at the walk's budget; the most one command adds is a few dozen vertices.
+constexpr uint64_t BudgetInterval = 256;
 
 } // namespace
 
@@ -63,11 +107,20 @@ void DisplayListProcessor::processDisplayLists(uint32_t address, DisplayList* li
     // Calls left open by a list stopped below must not make this one return into it.
     state->returnStack.clear();
     DisplayList* cursor = list;
+    WalkBudget budget(*state);
     // A list also ends when it leaves RDRAM, when a LOAD_UCODE left no microcode to interpret it by,
-    // or after the command cap: a list that calls itself or never ends cannot hold the thread.
-    for (uint64_t commands = 0; cursor != nullptr && currentGBI != nullptr && commands < MaxCommandsPerList;
-         commands++) {
+    // or past its bounds: a list that calls itself or never ends cannot hold the thread or fill memory.
+    const char* dropped = nullptr;
+    uint64_t commands = 0;
+    for (; cursor != nullptr && currentGBI != nullptr; commands++) {
         if (!insideRDRAM(*state, cursor)) {
+            break;
+        }
+        if (commands == MaxCommandsPerList) {
+            dropped = "it did not end";
+            break;
+        }
+        if (commands % BudgetInterval == BudgetInterval - 1 && (dropped = budget.exceeded()) != nullptr) {
             break;
         }
         const uint32_t w0 = cursor->w0;
@@ -87,6 +140,11 @@ void DisplayListProcessor::processDisplayLists(uint32_t address, DisplayList* li
             break;
         }
         cursor++;
+    }
+    if (dropped != nullptr) {
+        std::fprintf(stderr, "[lumara] display list 0x%08X of graphics task %" PRIu64 " dropped after %" PRIu64
+                             " commands: %s\n",
+                     address, state->displayListCounter, commands, dropped);
     }
     state->endDisplayListTimer();
 }

@@ -21,6 +21,10 @@ public:
 
     // A walk runs at most this many commands: a list that never ends cannot hold the graphics thread.
     static constexpr uint64_t MaxCommandsPerList = uint64_t(1) << 22;
+    // A walk adds at most this many vertices, and as many triangles, texture loads and draw calls, to
+    // the frame: a list that loops over geometry cannot fill memory or hold the game for a minute. A
+    // frame of the console's draws a few tens of thousands.
+    static constexpr uint64_t MaxGeometryPerList = uint64_t(1) << 18;
 
     // database: the microcode signatures to identify by (the built-in ones unless a test names others).
     explicit DisplayListProcessor(const GBIDatabase& database = GBIDatabase::builtIn());

@@ -12,6 +12,7 @@
 #include "lumara/app/emulator_configuration.h"
 #include "lumara/app/enhancement_configuration.h"
 #include "lumara/app/user_configuration.h"
+#include "lumara/dl/draw_attribute_names.h"
 #include "lumara/dl/shader_flags.h"
 #include "lumara/dl/state.h"
 #include "lumara/frame/buffer_uploader.h"
@@ -137,6 +138,9 @@ void State::fullSync() {
 
     workload().reset(frameCounter);
     frameCounter++;
+    // The pending draw call's tile range pointed into the slot just handed over: its next draw sets
+    // up its tiles again in the new slot, even when no texture setting changes before it.
+    markAttributeChanged(DrawAttribute::Texture);
     framebufferManager.resetTracking();
     framebufferManager.resetUploadHistories();
     // The frame's hashes are what the next frame's CPU writes are told by.

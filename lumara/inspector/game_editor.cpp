@@ -6,9 +6,20 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace Lumara {
+
+namespace {
+
+// The window's first place and size, while the settings file has none: ImGui's first place, and a
+// size that stays inside the game's window with the same margin.
+constexpr float firstMargin = 60.0f;
+constexpr float firstWidth = 560.0f;
+constexpr float minimumSize = 120.0f;
+
+} // namespace
 
 void GameEditor::draw(const GameEditorContext& context) {
     if (context.presentQueue == nullptr) return;
@@ -24,8 +35,14 @@ void GameEditor::draw(const GameEditorContext& context) {
             debugger.camera.enabled = false;
             *context.inspectorOpened = false;
         }
+        const std::optional<GizmoView> view = gizmoView(context, *inspector);
+        if (view) {
+            const ImGuiIO& io = ImGui::GetIO();
+            inspector->gizmos().newFrame(gizmoAppData(*view, io.MousePos, io.MouseDown[ImGuiMouseButton_Left]));
+        }
         const bool focus = drawOverGame(context, *inspector);
 
+        placeFirstTime();
         if (ImGui::Begin("Game editor", nullptr, 0) && ImGui::BeginTabBar("##tabs")) {
             if (ImGui::BeginTabItem("Configuration")) {
                 drawConfigurationTab(context, *inspector, marks);
@@ -46,6 +63,7 @@ void GameEditor::draw(const GameEditorContext& context) {
             ImGui::EndTabBar();
         }
         ImGui::End();
+        if (view) drawGizmoShapes(inspector->gizmos(), *view, *ImGui::GetBackgroundDrawList());
         inspector->endFrame();
     }
     if (context.userConfig != nullptr && context.userConfig->msaaSampleCount() != samplesBefore &&
@@ -55,12 +73,22 @@ void GameEditor::draw(const GameEditorContext& context) {
     handOver(context, marks);
 }
 
+void GameEditor::placeFirstTime() {
+    // ImGui's own first size fits the content to the display's height from ImGui's first place, so
+    // the window reached past the bottom of the game's window, with its last buttons out of sight.
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos(ImVec2(firstMargin, firstMargin), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(std::clamp(display.x - 2.0f * firstMargin, minimumSize, firstWidth),
+                                    std::max(display.y - 2.0f * firstMargin, minimumSize)),
+                             ImGuiCond_FirstUseEver);
+}
+
 void GameEditor::drawDebuggerTab(const GameEditorContext& context) {
     if (context.workload == nullptr || context.vi == nullptr) return;
     DrawCallKey key;
     bool promote = false;
     debugger.draw(*context.vi, *context.workload, context.debuggerServices, key, promote);
-    if (promote && context.promoteDrawCall) context.promoteDrawCall(key);
+    if (promote) drawCallLibraryEditor.promoteDrawCall(key);
 }
 
 void GameEditor::handOver(const GameEditorContext& context, const Marks& marks) {

@@ -13,12 +13,15 @@
 #include "lumara/frame/shared_frame_resources.h"
 #include "lumara/frame/vi.h"
 #include "lumara/inspector/debugger.h"
+#include "lumara/inspector/gizmo_drawing.h"
+#include "lumara/inspector/preset_draw_call_inspector.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 
 namespace Lumara {
@@ -41,12 +44,10 @@ struct GameEditorContext {
     std::function<void()> updateMultisampling;
 
     // The debugger's frame: the workload no renderer thread reads now (set for every frame), the last
-    // video-interface registers, what the draw-call nodes reach, and the draw-call preset editor's
-    // promotion of a chosen draw call.
+    // video-interface registers, and what the draw-call nodes reach.
     Lumara::Workload* workload = nullptr;
     const VI* vi = nullptr;
     DebuggerServices debuggerServices;
-    std::function<void(const DrawCallKey&)> promoteDrawCall;
 
     // Texture dumping: the renderer state's dump folder (empty: not dumping) and dumped hashes.
     std::filesystem::path* textureDumpFolder = nullptr;
@@ -86,6 +87,9 @@ public:
     // The renderer's debugger record: lives as long as the renderer, read by its state for the pause
     // and the view snapshot.
     Debugger debugger;
+    // The editor of the renderer's draw-call preset library, which lives as long as the renderer too:
+    // the debugger's "Create draw call mod" hands it the chosen draw call.
+    PresetDrawCallLibraryInspector drawCallLibraryEditor;
 
 private:
     // What one frame changed.
@@ -97,12 +101,18 @@ private:
     };
 
     void drawConfigurationTab(const GameEditorContext& context, const Inspector& inspector, Marks& marks);
+    void drawConfigurationFields(const GameEditorContext& context, const Inspector& inspector, Marks& marks);
     void drawTexturesTab(const GameEditorContext& context);
     void drawDebuggerTab(const GameEditorContext& context);
     // Flies the free camera and picks draw calls under a right click, on the game's image outside the
     // window; true when the pick popup chose a draw call to focus.
     bool drawOverGame(const GameEditorContext& context, const Inspector& inspector);
+    // The view the game's image is drawn with: the free camera's while it flies, else the frame's first
+    // perspective projection's; none without one.
+    std::optional<GizmoView> gizmoView(const GameEditorContext& context, const Inspector& inspector) const;
     void drawRenderTab(const GameEditorContext& context, const Inspector& inspector);
+    // The window's place and size for its first frame without saved settings.
+    static void placeFirstTime();
     static void handOver(const GameEditorContext& context, const Marks& marks);
 
     // The colour format the renderer started with (the first frame's); 3 until then.

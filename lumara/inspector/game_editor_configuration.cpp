@@ -70,6 +70,16 @@ void antialiasingCombo(const GameEditorContext& context, const Inspector& inspec
 } // namespace
 
 void GameEditor::drawConfigurationTab(const GameEditorContext& context, const Inspector& inspector, Marks& marks) {
+    // The fields leave their labels room for the longest of them: ImGui's share of the width would cut
+    // the labels short in a narrow window.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    ImGui::PushItemWidth(-(ImGui::CalcTextSize("Extended GBI Aspect Ratio Mode").x + style.ItemInnerSpacing.x +
+                           style.ScrollbarSize));
+    drawConfigurationFields(context, inspector, marks);
+    ImGui::PopItemWidth();
+}
+
+void GameEditor::drawConfigurationFields(const GameEditorContext& context, const Inspector& inspector, Marks& marks) {
     if (context.userConfig != nullptr) {
         Config& config = *context.userConfig;
         if (initialColorFormat_ == 3) initialColorFormat_ = static_cast<std::int32_t>(config.internalColorFormat);

@@ -1,5 +1,6 @@
 // What the game editor does on the game's image outside its window: the free camera flown with the
-// middle button, and the draw calls under a right click offered in the pick popup.
+// middle button, the draw calls under a right click offered in the pick popup, and the view the gizmo
+// layer's shapes are placed in and drawn with.
 #include "lumara/inspector/game_editor.h"
 
 #include "lumara/frame/vi_output_pass.h"
@@ -16,10 +17,8 @@ namespace Lumara {
 
 namespace {
 
-// The mouse position in the video-interface image's pixels, through the rectangle the video output
-// is drawn into on the swap chain.
-Float4 imageCursor(const GameEditorContext& context, const Inspector& inspector, const VI& vi) {
-    float scale[2] = {1.0f, 1.0f};
+// The rectangle the video output is drawn into on the swap chain.
+VIOutputPass::Fit imageFit(const GameEditorContext& context, const Inspector& inspector, const VI& vi, float scale[2]) {
     bool removeBlackBorders = false;
     uint32_t downsample = 1;
     if (context.sharedResources != nullptr) {
@@ -30,10 +29,16 @@ Float4 imageCursor(const GameEditorContext& context, const Inspector& inspector,
     }
     if (context.userConfig != nullptr) downsample = static_cast<uint32_t>(std::max(1, context.userConfig->downsampleMultiplier));
     const ImVec2 display = ImGui::GetIO().DisplaySize;
-    const VIOutputPass::Fit fit =
-        inspector.swapChain() != nullptr
-            ? VIOutputPass::fitToSwapChain(*inspector.swapChain(), vi, scale, downsample, removeBlackBorders)
-            : VIOutputPass::fitToSize(display.x, display.y, vi, scale, downsample, removeBlackBorders);
+    return inspector.swapChain() != nullptr
+               ? VIOutputPass::fitToSwapChain(*inspector.swapChain(), vi, scale, downsample, removeBlackBorders)
+               : VIOutputPass::fitToSize(display.x, display.y, vi, scale, downsample, removeBlackBorders);
+}
+
+// The mouse position in the video-interface image's pixels, through the rectangle the video output
+// is drawn into on the swap chain.
+Float4 imageCursor(const GameEditorContext& context, const Inspector& inspector, const VI& vi) {
+    float scale[2] = {1.0f, 1.0f};
+    const VIOutputPass::Fit fit = imageFit(context, inspector, vi, scale);
     const VI::Size size = vi.screenSize();
     const ImVec2 mouse = ImGui::GetIO().MousePos;
     const float halfWidth = fit.viewport.width / 2.0f;
@@ -45,7 +50,44 @@ Float4 imageCursor(const GameEditorContext& context, const Inspector& inspector,
     return Float4{nx * width / 2.0f + width / 2.0f, ny * height / 2.0f + height / 2.0f, 0.0f, 0.0f};
 }
 
+// The matrices of the frame's first perspective projection; false when it has none.
+bool firstPerspective(const Workload& workload, Matrix4& view, Matrix4& projection) {
+    for (uint32_t f = 0; f < workload.pairCount && f < workload.framebufferPairs.size(); ++f) {
+        const FramebufferPair& pair = workload.framebufferPairs[f];
+        for (uint32_t c = 0; c < pair.projectionCount && c < pair.projections.size(); ++c) {
+            if (pair.projections[c].type != Projection::Perspective) continue;
+            const uint32_t transform = pair.projections[c].transformIndex;
+            if (transform >= workload.viewMatrices.size() || transform >= workload.projMatrices.size()) return false;
+            view = workload.viewMatrices[transform];
+            projection = workload.projMatrices[transform];
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
+
+std::optional<GizmoView> GameEditor::gizmoView(const GameEditorContext& context, const Inspector& inspector) const {
+    GizmoView view;
+    if (debugger.camera.enabled) {
+        view.view = debugger.camera.viewMatrix;
+        view.projection = debugger.camera.projMatrix;
+    } else if (context.workload == nullptr || !firstPerspective(*context.workload, view.view, view.projection)) {
+        return std::nullopt;
+    }
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    view.size = display;
+    if (context.vi != nullptr) {
+        float scale[2] = {1.0f, 1.0f};
+        const VIOutputPass::Fit fit = imageFit(context, inspector, *context.vi, scale);
+        if (!fit.empty()) {
+            view.origin = ImVec2(fit.viewport.x, fit.viewport.y);
+            view.size = ImVec2(fit.viewport.width, fit.viewport.height);
+        }
+    }
+    return view;
+}
 
 bool GameEditor::drawOverGame(const GameEditorContext& context, const Inspector& inspector) {
     const ImGuiIO& io = ImGui::GetIO();

@@ -6,17 +6,6 @@ namespace Lumara {
 
 namespace {
 
-GizmoVec3 operator-(GizmoVec3 a, GizmoVec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-GizmoVec3 operator+(GizmoVec3 a, GizmoVec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-GizmoVec3 operator*(GizmoVec3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-float dot(GizmoVec3 a, GizmoVec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-float length(GizmoVec3 a) { return std::sqrt(dot(a, a)); }
-
-GizmoVec3 normalised(GizmoVec3 a) {
-    const float l = length(a);
-    return l > 0.0f ? a * (1.0f / l) : GizmoVec3{};
-}
-
 // Parameters along the ray (t) and the axis line (s) of their closest points.
 void closestPoints(GizmoVec3 rayOrigin, GizmoVec3 rayDirection, GizmoVec3 axisOrigin, GizmoVec3 axis, float& t,
                    float& s) {

@@ -3,6 +3,7 @@
 // cursor ray every frame; the editors place shapes and move points with the gizmo.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +15,16 @@ struct GizmoVec3 {
     float y = 0.0f;
     float z = 0.0f;
 };
+
+inline GizmoVec3 operator+(GizmoVec3 a, GizmoVec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline GizmoVec3 operator-(GizmoVec3 a, GizmoVec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline GizmoVec3 operator*(GizmoVec3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+inline float dot(GizmoVec3 a, GizmoVec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline float length(GizmoVec3 a) { return std::sqrt(dot(a, a)); }
+inline GizmoVec3 normalised(GizmoVec3 a) {
+    const float l = length(a);
+    return l > 0.0f ? a * (1.0f / l) : GizmoVec3{};
+}
 
 struct GizmoColor {
     float r = 1.0f;

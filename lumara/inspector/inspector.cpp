@@ -10,8 +10,23 @@ namespace Lumara {
 
 namespace {
 
-// Button events beyond these, all between two frames, take the pointer's place when the frame begins.
-constexpr std::size_t maxButtonPositions = 8;
+// Button events beyond these, all between two frames, are left to the back end, which sees the buttons
+// as they are when a frame begins.
+constexpr std::size_t maxButtonEvents = 8;
+
+// ImGui's index of an SDL mouse button; -1 for the buttons it does not tell apart.
+int imguiButton(std::uint8_t button) {
+    switch (button) {
+    case SDL_BUTTON_LEFT:
+        return 0;
+    case SDL_BUTTON_RIGHT:
+        return 1;
+    case SDL_BUTTON_MIDDLE:
+        return 2;
+    default:
+        return -1;
+    }
+}
 
 bool isKeyIndex(SDL_Scancode scancode) {
     return scancode >= 0 && scancode < SDL_NUM_SCANCODES;
@@ -59,12 +74,7 @@ void Inspector::newFrame() {
     mutex_.lock();
     if (sdlWindow_ != nullptr) {
         ImGui_ImplSDL2_NewFrame();
-        // The back end puts the pointer where it is now; a button that went down or up since the last
-        // frame is seen where it did, so that a click made while frames are slow lands on its place.
-        if (!buttonPositions_.empty()) {
-            ImGui::GetIO().MousePos = buttonPositions_.front();
-            buttonPositions_.pop_front();
-        }
+        takePointer();
     } else if (swapChain_ != nullptr) {
         ImGui::GetIO().DisplaySize =
             ImVec2(static_cast<float>(swapChain_->getWidth()), static_cast<float>(swapChain_->getHeight()));
@@ -89,6 +99,38 @@ void Inspector::draw(ferrin::RenderCommandList* commandList) {
     if (drawData != nullptr && renderBackend_ != nullptr) renderBackend_->draw(drawData, commandList);
 }
 
+void Inspector::recordPointer(const SDL_Event& event) {
+    if (event.type == SDL_MOUSEMOTION) {
+        motionPointer_ = ImVec2(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
+    } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_LEAVE) {
+        motionPointer_.reset();
+    } else if ((event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) &&
+               buttonEvents_.size() < maxButtonEvents) {
+        const int button = imguiButton(event.button.button);
+        if (button < 0) return;
+        buttonEvents_.push_back({ImVec2(static_cast<float>(event.button.x), static_cast<float>(event.button.y)), button,
+                                 event.type == SDL_MOUSEBUTTONDOWN});
+    }
+}
+
+void Inspector::takePointer() {
+    ImGuiIO& io = ImGui::GetIO();
+    if (buttonEvents_.empty()) {
+        // Every button event was taken: the buttons are as the window system has them now.
+        if (motionPointer_) io.MousePos = *motionPointer_;
+        for (std::size_t b = 0; b < buttonsDown_.size(); ++b) buttonsDown_[b] = io.MouseDown[b];
+    } else {
+        const ButtonEvent next = buttonEvents_.front();
+        io.MousePos = next.position;
+        if (next.position.x == framePointer_.x && next.position.y == framePointer_.y) {
+            buttonsDown_[static_cast<std::size_t>(next.button)] = next.down;
+            buttonEvents_.pop_front();
+        }
+        for (std::size_t b = 0; b < buttonsDown_.size(); ++b) io.MouseDown[b] = buttonsDown_[b];
+    }
+    framePointer_ = io.MousePos;
+}
+
 bool Inspector::handleSdlEvent(const SDL_Event& event) {
     if (sdlWindow_ == nullptr) return false;
     const ImGuiIO& io = ImGui::GetIO();
@@ -99,10 +141,7 @@ bool Inspector::handleSdlEvent(const SDL_Event& event) {
         heldKeyUps_.push_back(event);
         return io.WantCaptureKeyboard;
     }
-    if ((event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) &&
-        buttonPositions_.size() < maxButtonPositions) {
-        buttonPositions_.emplace_back(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
-    }
+    recordPointer(event);
     if (!ImGui_ImplSDL2_ProcessEvent(&event)) return false;
     if (event.type == SDL_KEYDOWN && isKeyIndex(event.key.keysym.scancode)) {
         keysDownSinceFrame_.set(event.key.keysym.scancode);

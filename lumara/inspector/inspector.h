@@ -17,12 +17,15 @@
 #include <SDL_events.h>
 #include <imgui.h>
 
+#include <array>
 #include <bitset>
+#include <cfloat>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +65,11 @@ public:
     bool hasInputBackend() const { return sdlWindow_ != nullptr; }
 
 private:
+    // Keeps what the pointer did: its motion and its button events.
+    void recordPointer(const SDL_Event& event);
+    // Sets the frame's pointer and buttons on ImGui's IO record, after the back end's new frame.
+    void takePointer();
+
     ferrin::RenderDevice* device_ = nullptr;
     ferrin::RenderSwapChain* swapChain_ = nullptr;
     std::uint32_t graphicsAPI_ = 0;
@@ -76,9 +84,20 @@ private:
     // their key down. Guarded by the present queue's inspector lock, as ImGui's input is.
     std::bitset<SDL_NUM_SCANCODES> keysDownSinceFrame_;
     std::vector<SDL_Event> heldKeyUps_;
-    // Where the mouse buttons went down or up since the last frame, in order: each frame begins with
-    // the pointer at the next of them.
-    std::deque<ImVec2> buttonPositions_;
+    // The mouse buttons that went down or up since the last frame, in order, each where it did. A
+    // frame takes the next of them, but first moves the pointer there in a frame of its own when it
+    // was elsewhere: ImGui finds what lies under the pointer a frame before a press can reach it.
+    struct ButtonEvent {
+        ImVec2 position;
+        int button; // ImGui's: 0 left, 1 right, 2 middle
+        bool down;
+    };
+    std::deque<ButtonEvent> buttonEvents_;
+    std::array<bool, 3> buttonsDown_{}; // as the last frame had them
+    ImVec2 framePointer_{-FLT_MAX, -FLT_MAX};
+    // Where the last motion event put the pointer inside the window. The back end asks the window
+    // system instead, which on some X servers still answers the place of the last button event.
+    std::optional<ImVec2> motionPointer_;
 };
 
 } // namespace Lumara

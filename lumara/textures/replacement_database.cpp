@@ -1,5 +1,7 @@
 #include "lumara/textures/replacement_database.h"
 
+#include "lumara/app/json_numbers.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -19,6 +21,8 @@ template <typename Enum, size_t Count> using EnumTexts = std::array<const char*,
 constexpr EnumTexts<ReplacementAutoPath, 2> autoPathTexts = {"lumara", "rice"};
 constexpr EnumTexts<ReplacementOperation, 4> operationTexts = {"preload", "stream", "stall", "auto"};
 constexpr EnumTexts<ReplacementShift, 3> shiftTexts = {"none", "half", "auto"};
+
+constexpr const char* replacementDatabaseName = "a texture pack's lumara.json";
 
 // The key's value as an enumeration; a text none of `texts` (or another kind of value) reads as the
 // first value and is counted. A missing key gives `fallback`.
@@ -56,14 +60,14 @@ ReplacementConfiguration readConfiguration(const json& object, uint32_t& unknown
     object.get_ref<const json::object_t&>();
     ReplacementConfiguration config;
     config.autoPath = readEnum(object, "autoPath", ReplacementAutoPath::Lumara, autoPathTexts, unknownTexts);
-    config.configurationVersion = object.value("configurationVersion", 1u);
+    config.configurationVersion = checkedNumber(object, "configurationVersion", 1u, replacementDatabaseName);
     config.defaultOperation =
         readEnum(object, "defaultOperation", ReplacementOperation::Stream, operationTexts, unknownTexts);
     // Files before version 3 had no shift by default.
     const ReplacementShift shiftDefault =
         config.configurationVersion >= 3 ? ReplacementShift::Half : ReplacementShift::None;
     config.defaultShift = readEnum(object, "defaultShift", shiftDefault, shiftTexts, unknownTexts);
-    config.hashVersion = object.value("hashVersion", 1u);
+    config.hashVersion = checkedNumber(object, "hashVersion", 1u, replacementDatabaseName);
     return config;
 }
 

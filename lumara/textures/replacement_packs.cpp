@@ -66,11 +66,13 @@ std::string lowerExtension(const std::string& name) {
 std::unique_ptr<FileSystem> openReplacementPack(const ReplacementDirectory& source,
                                                 ReplacementPackKind& kind) {
     const fs::file_type type = sourceType(source.path);
+    // A player with several packs must see which one failed.
+    const std::string shown = zanth::platform::printable_path(source.path);
     if (type == fs::file_type::regular) {
         kind = ReplacementPackKind::Zip;
         std::unique_ptr<FileSystem> zip = FileSystemZip::create(source.path, source.zipBasePath);
         if (!zip) {
-            std::fprintf(stderr, "Failed to load file system as a pack for replacements.\n");
+            std::fprintf(stderr, "%s: Failed to load file system as a pack for replacements.\n", shown.c_str());
         }
         return zip;
     }
@@ -78,12 +80,12 @@ std::unique_ptr<FileSystem> openReplacementPack(const ReplacementDirectory& sour
         kind = ReplacementPackKind::Directory;
         std::error_code error;
         if (!fs::is_directory(source.path, error)) {
-            std::fprintf(stderr, "Failed to load file system as a directory for replacements.\n");
+            std::fprintf(stderr, "%s: Failed to load file system as a directory for replacements.\n", shown.c_str());
             return nullptr;
         }
         return std::make_unique<FileSystemDirectory>(source.path);
     }
-    std::fprintf(stderr, "Failed to identify what type of filesystem the path is.\n");
+    std::fprintf(stderr, "%s: Failed to identify what type of filesystem the path is.\n", shown.c_str());
     return nullptr;
 }
 

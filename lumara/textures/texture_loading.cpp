@@ -1,6 +1,7 @@
 #include "lumara/textures/texture_cache.h"
 
 #include "lumara/textures/dds_header.h"
+#include "lumara/textures/png_chunks.h"
 
 #include <stb_image.h>
 
@@ -22,12 +23,12 @@ TextureCache::loadTextureFromBytes(ferrin::RenderDevice* device, ferrin::RenderC
     }
     if (std::memcmp(bytes, pngSignature, 4) != 0 || size > size_t(INT_MAX)) return nullptr;
 
-    // The size comes from the file: check it before stb_image allocates for it.
+    // The sizes come from the file: check them before stb_image allocates for them.
     int width = 0;
     int height = 0;
     int channels = 0;
-    if (stbi_info_from_memory(bytes, int(size), &width, &height, &channels) == 0 || width <= 0 ||
-        height <= 0 || uint32_t(width) > ddsMaxDimension || uint32_t(height) > ddsMaxDimension) {
+    if (!pngChunksFit(bytes, size) || stbi_info_from_memory(bytes, int(size), &width, &height, &channels) == 0 ||
+        width <= 0 || height <= 0 || uint32_t(width) > ddsMaxDimension || uint32_t(height) > ddsMaxDimension) {
         return nullptr;
     }
     stbi_uc* pixels = stbi_load_from_memory(bytes, int(size), &width, &height, &channels, 4);

@@ -1,9 +1,12 @@
 #include "app/host_callbacks.h"
 
+#include "host/frame_time.h"
 #include "host/stats.h"
 #include "runtime/os_task.h"
 
 #include <gtest/gtest.h>
+
+#include <string_view>
 
 namespace host_callbacks_test {
 
@@ -34,6 +37,19 @@ TEST(HostCallbacks, AnAudioMicrocodeWithoutALibraryIsCountedAndStillEndsNormally
     if (before < 5) {
         EXPECT_EQ(err, "[zanth] n_aspMain exited with reason 0\n");
     }
+}
+
+// The frame-time recorder sees every audio task the signal-processor thread runs, under the name "audio".
+TEST(HostCallbacks, AnAudioTaskLeavesAnAudioSpanWhileARecordingRuns) {
+    ASSERT_TRUE(zanth::ftime::start_recording());
+    testing::internal::CaptureStderr();
+    zanth::run_audio_task(nullptr, 0x8010'0000u);
+    testing::internal::GetCapturedStderr();
+    const std::vector<zanth::ftime::Span> spans = zanth::ftime::stop_recording();
+    ASSERT_EQ(spans.size(), 1u);
+    EXPECT_EQ(std::string_view(spans[0].name), "audio");
+    EXPECT_GE(spans[0].start_s, 0.0);
+    EXPECT_GE(spans[0].duration_ms, 0.0);
 }
 
 TEST(HostCallbacks, PortZeroReadsAreCountedAndOtherPortsAnswerAsInputSays) {

@@ -119,8 +119,7 @@ TEST(DemoBindingsStart, ALayoutThatDoesNotExistEndsTheStartWithStatusTwo) {
         ZANTH_PROGRAM, {"--config", settings.string(), "--controls-preset", "bogus"});
     EXPECT_EQ(run.status, 2) << run.out << run.err;
     EXPECT_EQ(run.err, "[zanth] input: --controls-preset bogus: err preset 'bogus': zanth-xbox | n64\n");
-    EXPECT_NE(zanth_test::read_whole(settings / "controls.cfg").find("\npreset = zanth-xbox\n"),
-              std::string::npos);
+    EXPECT_FALSE(fs::exists(settings)) << "the name is refused before the settings folder is made";
 }
 
 } // namespace demo_bindings_test

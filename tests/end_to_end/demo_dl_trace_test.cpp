@@ -91,11 +91,12 @@ TEST(DemoDlTrace, DumpFramesWritesTheTasksPicturesAndTheSummaryCountsTheList) {
     }
     ASSERT_FALSE(texture.empty());
 
-    // The demo's fill colours 0x10,0x18,0x40 and 0xF0,0xC0,0x20 in RGBA5551, widened by x 2156535 >> 18.
+    // The demo's fill colours 0x10,0x18,0x40 and the bar's 0xF0,0x60,0xC0 in RGBA5551, widened by
+    // x 2156535 >> 18.
     const fs::path composite = dumps / "task00010_composite2d_320x240.png";
     EXPECT_EQ(pixel(composite, 12, 12), "16,24,65");
-    EXPECT_EQ(pixel(composite, 16, 207), "246,197,32");
-    // The menu cursor on its first row: 120 x 10 pixels from (100, 96).
+    EXPECT_EQ(pixel(composite, 16, 207), "246,98,197");
+    // The menu cursor on its first row, gold (0xF0,0xC0,0x20): 120 x 10 pixels from (100, 96).
     EXPECT_EQ(pixel(composite, 105, 100), "246,197,32");
     // The texture rectangle at (304, 224), one texel per pixel.
     for (const auto& [x, y] : {std::pair{0, 0}, std::pair{5, 2}, std::pair{15, 15}, std::pair{4, 11}}) {

@@ -3,7 +3,8 @@
 // image around it unchanged), a second F1 removes it, and ImGui's settings file is in the renderer's user
 // folder after the close. On the editor's "Debugger" tab, F4 holds the picture still while the game runs
 // on and a second F4 lets it move again, and "View Transform Groups" paints the demo's shaded triangles
-// in their group's colour.
+// in their group's colour. On the held picture the free camera pans the perspective scene, the VI pane
+// opens, and a right click on the game offers the draw calls under it, one of which opens its node.
 #include "demo_console.h"
 #include "demo_run.h"
 #include "tests/host/private_display.h"
@@ -199,8 +200,9 @@ TEST_F(DemoInspector, F1ShowsTheGameEditorOverTheGameAndASecondF1RemovesIt) {
 // title bar (13-pixel font, 3 pixels above and below) and 8 pixels of padding put the middle of the tab
 // row at y 97, and the tabs "Configuration" and "Textures" (7 pixels a glyph, 4 on either side, 4
 // between tabs) put "Debugger" from x 239 to 303. On that tab the rows are 23 pixels apart from the
-// "Pause (F4)" button's at y 119: "View Transform Groups" is the fifth, its label from x 90.
-TEST_F(DemoInspector, F4OnTheDebuggerTabHoldsThePictureAndTheGroupViewPaintsTheTriangles) {
+// "Pause (F4)" button's at y 119: "View Transform Groups" is the fifth, its label from x 90. Below the
+// frame's figures, "Free Camera Enabled" lies at y 376 and the "VI" header at y 399.
+TEST_F(DemoInspector, F4OnTheDebuggerTabHoldsThePictureAndTheDebuggerWorksOnIt) {
     if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed (tools/setup.sh installs it)";
     const zanth_test::PrivateDisplay display;
     ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
@@ -234,10 +236,10 @@ TEST_F(DemoInspector, F4OnTheDebuggerTabHoldsThePictureAndTheGroupViewPaintsTheT
     const auto hold = [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
     // The button goes down and up with ImGui frames between (it reads the state each frame); then the
     // pointer leaves the editor for the window's far corner, over the game.
-    const auto click = [&](int x, int y) {
-        xdo({"mousemove", "--sync", std::to_string(left + x), std::to_string(top + y), "mousedown", "1"});
+    const auto click = [&](int x, int y, const std::string& button = "1") {
+        xdo({"mousemove", "--sync", std::to_string(left + x), std::to_string(top + y), "mousedown", button});
         hold();
-        xdo({"mouseup", "1"});
+        xdo({"mouseup", button});
         hold();
         xdo({"mousemove", "--sync", std::to_string(left + width - 2), std::to_string(top + height - 2)});
     };
@@ -266,6 +268,28 @@ TEST_F(DemoInspector, F4OnTheDebuggerTabHoldsThePictureAndTheGroupViewPaintsTheT
         double differing = -1;
         std::istringstream(run.err) >> differing;
         return differing;
+    };
+    // Whether the part of the screen from (x, y) of the game's window, w by h pixels, differs between two
+    // screenshots.
+    const auto regionDiffers = [&](const fs::path& first, const fs::path& second, int x, int y, int w, int h) {
+        const std::string crop = std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(left + x) + "+" +
+                                 std::to_string(top + y);
+        const fs::path a = shots / ("crop-a-" + std::to_string(taken) + ".png");
+        const fs::path b = shots / ("crop-b-" + std::to_string(taken) + ".png");
+        zanth_test::run_program_at("/usr/bin/convert", {first.string(), "-crop", crop, "+repage", a.string()}, environment);
+        zanth_test::run_program_at("/usr/bin/convert", {second.string(), "-crop", crop, "+repage", b.string()}, environment);
+        const zanth_test::ProgramRun run = zanth_test::run_program_at(
+            "/usr/bin/compare", {"-metric", "AE", a.string(), b.string(), "null:"}, environment);
+        double differing = -1;
+        std::istringstream(run.err) >> differing;
+        return differing != 0;
+    };
+    // Under a held picture nothing changes on its own: does `action` change that region, however many
+    // redraws it takes to show? The bound only ends a run that never shows it.
+    const auto actionChanges = [&](const std::function<void()>& action, int x, int y, int w, int h) {
+        const fs::path before = screenshot();
+        action();
+        return console.until([&] { return regionDiffers(before, screenshot(), x, y, w, h); });
     };
     // Looks at the picture until it moves over ten game frames, or until it is held still over a
     // second, while the held picture is presented again and again. The game's frames are not waited
@@ -328,6 +352,39 @@ TEST_F(DemoInspector, F4OnTheDebuggerTabHoldsThePictureAndTheGroupViewPaintsTheT
     ASSERT_GE(id, 0) << "the triangles never took a group's colour";
     const Rgb painted = groupColour(static_cast<std::uint32_t>(id));
     EXPECT_GE(coloured.count(painted), 10000);
+
+    // The free camera starts from the game's view, so switching it on keeps the picture; dragging over
+    // the game with the middle button pans it, and the held frame drawn again shows the perspective
+    // scene's right column moved. (Only the region about that column counts: the menu's hint below it
+    // fades on its own.)
+    const int sceneX = width * 66 / 100;
+    const int sceneY = height * 28 / 100;
+    click(150, 376);
+    EXPECT_TRUE(actionChanges(
+        [&] {
+            xdo({"mousemove", "--sync", std::to_string(left + width * 3 / 4), std::to_string(top + height / 3),
+                 "mousedown", "2"});
+            hold();
+            for (int step = 1; step <= 4; ++step) {
+                xdo({"mousemove", "--sync", std::to_string(left + width * 3 / 4 + 40 * step),
+                     std::to_string(top + height / 3)});
+                hold();
+            }
+            xdo({"mouseup", "2"});
+            hold();
+        },
+        sceneX, sceneY, width - 4 - sceneX, height * 78 / 100 - sceneY))
+        << "the free camera never moved the held picture";
+    // The VI pane opens under its header in the editor.
+    EXPECT_TRUE(actionChanges([&] { click(100, 399); }, 64, 405, 400, 150)) << "the VI pane never opened";
+    // A right click on the game lists the draw calls under the pointer in a popup there; choosing the
+    // first one opens its node on the Debugger tab, which scrolls to it.
+    const int pickX = width / 2;
+    const int pickY = height / 2;
+    const auto rightClick = [&] { click(pickX, pickY, "3"); };
+    EXPECT_TRUE(actionChanges(rightClick, pickX, pickY, 120, 20)) << "no pick popup at the right click";
+    EXPECT_TRUE(actionChanges([&] { click(pickX + 40, pickY + 14); }, 64, 130, 400, 300))
+        << "choosing a picked draw call changed nothing on the Debugger tab";
 
     ASSERT_TRUE(tapF4AndWaitFor(false)) << "F4 never let the picture move again";
     // The running frames keep the groups' colours. Which id the triangles have may change once the game

@@ -367,10 +367,22 @@ TEST_F(DemoRun, WithoutADisplayTheRunEndsWithOneLineNamingTheCause) {
     const ProgramRun result = checked(zanth_test::run_program_at(
         ZANTH_PROGRAM, words, environment, {"ZANTH_GAME_LIB", "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}));
     EXPECT_EQ(result.status, 1) << result.out << result.err;
-    EXPECT_NE(result.err.find("[zanth] no display: run it in a desktop session or under xvfb-run\n"),
+    EXPECT_NE(result.err.find(
+                  "[zanth] no display: DISPLAY is not set; run it in a desktop session or under xvfb-run\n"),
               std::string::npos)
         << result.err;
     EXPECT_EQ(result.err.find("SDL_GetWindowWMInfo"), std::string::npos) << result.err;
+
+    // A display that names no server: SDL starts on its offscreen driver, and the line says so.
+    environment["DISPLAY"] = ":987";
+    const ProgramRun unreachable = checked(zanth_test::run_program_at(
+        ZANTH_PROGRAM, words, environment, {"ZANTH_GAME_LIB", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}));
+    EXPECT_EQ(unreachable.status, 1) << unreachable.out << unreachable.err;
+    EXPECT_NE(unreachable.err.find("[zanth] no display: the X display \":987\" could not be opened in 5 tries (SDL took "
+                                   "its \"offscreen\" video driver); run it in a desktop session or under "
+                                   "xvfb-run\n"),
+              std::string::npos)
+        << unreachable.err;
 }
 
 } // namespace demo_run_test

@@ -120,12 +120,8 @@ TEST(CommandLine, OptionTable) {
          [](const LaunchOptions&, const StartupValues&) {
              EXPECT_FLOAT_EQ(zanth::settings::volume(), 0.0f);
          }},
-        {{"--volume", "loud"},
-         std::nullopt,
-         "",
-         [](const LaunchOptions&, const StartupValues&) {
-             EXPECT_FLOAT_EQ(zanth::settings::volume(), 0.0f);
-         }},
+        {{"--volume", "loud"}, 2, "bad --volume loud (0..100)\n", no_check},
+        {{"--volume", "abc"}, 2, "bad --volume abc (0..100)\n", no_check},
         {{"--volume", "30"},
          std::nullopt,
          "",

@@ -20,6 +20,23 @@ TEST(Decimal, IntegersReadLeniently) {
     for (const auto& [text, value] : rows) EXPECT_EQ(zanth::parse_decimal_int(text), value) << text;
 }
 
+TEST(Decimal, SettingValuesMustBeWholeNumbers) {
+    const std::pair<const char*, std::optional<int32_t>> rows[] = {
+        {"42", 42},
+        {" -7 ", -7},
+        {"8 # eight", 8},
+        {"0\r", 0},
+        {"99999999999", 2147483647},
+        {"loud", std::nullopt},
+        {"", std::nullopt},
+        {"5x", std::nullopt},
+        {"1.9", std::nullopt},
+        {"- 5", std::nullopt},
+        {"maybe", std::nullopt},
+    };
+    for (const auto& [text, value] : rows) EXPECT_EQ(zanth::parse_setting_int(text), value) << text;
+}
+
 TEST(Decimal, FractionsReadOnlyDecimalNotation) {
     const std::pair<const char*, double> rows[] = {
         {"2.5", 2.5}, {" -0.25s", -0.25}, {".5", 0.5}, {"5.", 5.0}, {"1e3", 1000.0},

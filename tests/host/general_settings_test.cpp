@@ -50,7 +50,11 @@ TEST(GeneralSettingsFile, LineTable) {
     const Row rows[] = {
         {"volume = 150", LineKind::applied, {false, false, 100}},
         {"volume = -3", LineKind::applied, {false, false, 0}},
-        {"volume = loud", LineKind::applied, {false, false, 0}},
+        {"volume = loud", LineKind::bad_value, {false, false, 50}},
+        {"volume = 5x", LineKind::bad_value, {false, false, 50}},
+        {"volume =", LineKind::bad_value, {false, false, 50}},
+        {"show_fps = maybe", LineKind::bad_value, {false, false, 50}},
+        {"skip_intro = yes", LineKind::bad_value, {false, false, 50}},
         {"volume=7", LineKind::applied, {false, false, 7}},
         {"volume   = 8 # eight", LineKind::applied, {false, false, 8}},
         {"volume\t= 9", LineKind::unknown_key, {false, false, 50}}, // only spaces are dropped
@@ -93,16 +97,18 @@ TEST(GeneralSettings, MissingFileGetsTheDefaultFile) {
     EXPECT_FLOAT_EQ(zanth::settings::volume(), 1.0f);
 }
 
-TEST(GeneralSettings, FileValuesLastOneWinsAndUnknownKeysAreReported) {
+TEST(GeneralSettings, FileValuesLastOneWinsAndUnknownKeysAndNonNumbersAreReported) {
     clear_overrides();
     zanth_test::TempFolder temp;
     const fs::path file = temp.path() / "general.cfg";
-    const std::string text = "# mine\nshow_fps = 2\nvolume = 40\n colour = red\nno equals here\nvolume = 30";
+    const std::string text =
+        "# mine\nshow_fps = 2\nvolume = 40\n colour = red\nno equals here\nvolume = 30\nvolume = loud";
     write(file, text);
     testing::internal::CaptureStderr();
     zanth::settings::load(temp.path());
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "[zanth] " + file.string() + ": ignoring  colour = red\n");
+              "[zanth] " + file.string() + ": ignoring  colour = red\n[zanth] " + file.string() +
+                  ": ignoring volume = loud\n");
     EXPECT_TRUE(zanth::settings::show_fps());
     EXPECT_FALSE(zanth::settings::skip_intro());
     EXPECT_FLOAT_EQ(zanth::settings::volume(), 0.3f);

@@ -72,6 +72,32 @@ TEST(Program, FirstStartCreatesTheSettingsFolderAndDefaultSettings) {
     EXPECT_EQ(zanth_test::read_whole(file), "volume = 5\n");
 }
 
+// A rejected value ends the start with one line before the settings folder is made: no folder, no
+// settings file and nothing on standard output is left of it.
+TEST(Program, RejectedValuesEndTheStartBeforeAnythingIsWritten) {
+    struct Row {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Row rows[] = {
+        {{"--msaa", "3"}, "bad --msaa 3\n"},
+        {{"--aspect", "5:4", "--controls-preset", "n64"}, "bad --aspect 5:4\n"},
+        {{"--window", "10x10"}, "bad --window 10x10\n"},
+        {{"--controls-preset", "bogus"},
+         "[zanth] input: --controls-preset bogus: err preset 'bogus': zanth-xbox | n64\n"},
+        {{"--volume", "loud"}, "bad --volume loud (0..100)\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.args.front());
+        zanth_test::TempFolder temp;
+        const auto run = run_program(row.args, {{"LOCALAPPDATA", temp.path().string()}});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, row.err);
+        EXPECT_FALSE(fs::exists(temp.path() / "ZANTH1-64Vexil"));
+    }
+}
+
 // Graphics options of the command line go over "graphics.cfg" and are kept in it.
 TEST(Program, GraphicsOverridesAreStored) {
     zanth_test::TempFolder temp;

@@ -160,6 +160,31 @@ TEST(UserConfiguration, ReadTable) {
     }
 }
 
+TEST(UserConfiguration, NumbersOutOfTheirFieldsRangeKeepTheDefaultWithOneLineEach) {
+    std::istringstream in(R"({"configuration": {"displayBuffering": 1e44, "downsampleMultiplier": 1e44,
+        "refreshRateTarget": -1e44, "resolutionMultiplier": 1e300, "aspectTarget": 2.5}})");
+    UserConfiguration configuration;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(configuration.read(in));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[lumara] lumara.json: \"displayBuffering\" is 1e+44, out of range; 0 is used instead\n"
+              "[lumara] lumara.json: \"downsampleMultiplier\" is 1e+44, out of range; 1 is used instead\n"
+              "[lumara] lumara.json: \"refreshRateTarget\" is -1e+44, out of range; 60 is used instead\n");
+    UserConfiguration expected;
+    expected.resolutionMultiplier = 1e300;
+    expected.aspectTarget = 2.5;
+    EXPECT_TRUE(same(configuration, expected)) << nlohmann::json(configuration).dump();
+
+    // The edges of a 32-bit field.
+    std::istringstream edges(R"({"configuration": {"downsampleMultiplier": 2147483647, "refreshRateTarget": 2147483648}})");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(configuration.read(edges));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[lumara] lumara.json: \"refreshRateTarget\" is 2147483648, out of range; 60 is used instead\n");
+    EXPECT_EQ(configuration.downsampleMultiplier, 2147483647);
+    EXPECT_EQ(configuration.refreshRateTarget, 60);
+}
+
 TEST(UserConfiguration, TypeErrorsUseTheLibraryTexts) {
     std::istringstream in(R"({"configuration": {"threePointFiltering": 1}})");
     testing::internal::CaptureStderr();

@@ -176,7 +176,7 @@ TEST_F(DemoFrameWalk, SwitchesToTheOlderEncodingAndBackAndDrawsWhatTheListsSay) 
     // scissor's, reaches it.
     EXPECT_EQ(calls[4]->fillColor, 0x27192719u);
     EXPECT_EQ(calls[4]->rect, Lumara::FixedRect(1184, 32, 312 * 4, 92 | 3));
-    EXPECT_EQ(calls[5]->fillColor, 0xF609F609u);
+    EXPECT_EQ(calls[5]->fillColor, 0xF331F331u);
     EXPECT_EQ(calls[5]->rect, Lumara::FixedRect(64, 800, 128 | 3, 860 | 3));
     EXPECT_EQ(calls[9]->rect, Lumara::FixedRect(1216, 896, 1280, 960));
     EXPECT_TRUE(calls[9]->textureEnabled);

@@ -66,6 +66,20 @@ TEST(ReplacementDatabaseTest, ConfigurationDefaultsFollowTheFileAndItsVersion) {
               ReplacementAutoPath::Rice);
 }
 
+TEST(ReplacementDatabaseTest, VersionsOutOfRangeKeepTheirDefaultsWithOneLineEach) {
+    testing::internal::CaptureStderr();
+    const ReplacementDatabase database =
+        readText(R"({"configuration": {"hashVersion": 1e70, "configurationVersion": -1}})");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[lumara] a texture pack's lumara.json: \"configurationVersion\" is -1, out of range; 1 is used instead\n"
+              "[lumara] a texture pack's lumara.json: \"hashVersion\" is 1e+70, out of range; 1 is used instead\n");
+    EXPECT_EQ(database.config.hashVersion, 1u);
+    EXPECT_EQ(database.config.defaultShift, ReplacementShift::None);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(readText(R"({"configuration": {"hashVersion": 4294967295}})").config.hashVersion, 4294967295u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST(ReplacementDatabaseTest, UnknownEnumerationTextsReadAsTheFirstValueAndAreCounted) {
     uint32_t unknown = 0;
     const ReplacementDatabase database = readText(R"({

@@ -89,7 +89,7 @@ TEST_F(ReplacementPacksTest, SourcesThatAreNoPackSayWhy) {
         ReplacementPackKind kind;
         testing::internal::CaptureStderr();
         EXPECT_EQ(Lumara::openReplacementPack({c.path, ""}, kind), nullptr) << c.path;
-        EXPECT_TRUE(testing::internal::GetCapturedStderr().ends_with(c.message)) << c.path;
+        EXPECT_TRUE(testing::internal::GetCapturedStderr().ends_with(c.path.string() + ": " + c.message)) << c.path;
     }
     ReplacementPackKind kind = ReplacementPackKind::Zip;
     EXPECT_NE(Lumara::openReplacementPack({pack("folder"), ""}, kind), nullptr);

@@ -175,7 +175,7 @@ TEST_F(ModDiscovery, ARescanOpensTheSameModsAfresh) {
     EXPECT_EQ(manager_.get_mod_path("one"), fs::path());
 }
 
-// The public scan reports the failures after the scan, with the parentheses of an empty detail.
+// The public scan reports the failures after the scan, with their details when there are any.
 TEST_F(ModDiscovery, ThePublicScanPrintsFailuresAfterwards) {
     mod_test::folder_package(mods() / "bare", {{"readme.txt", {}}});
     mod_test::zip_package(mods() / "good.nrm", {{"mod.json", manifest("good")}});
@@ -191,7 +191,7 @@ TEST_F(ModDiscovery, ThePublicScanPrintsFailuresAfterwards) {
     EXPECT_EQ(sorted({lines[0], lines[1], lines[2]}),
               sorted({"Opening mod bare", "Opening mod good", "Opening mod foreign"}));
     EXPECT_EQ(sorted({lines[3], lines[4]}),
-              sorted({"Error opening mod " + (mods() / "bare").string() + ": Mod is missing a mod.json ()",
+              sorted({"Error opening mod " + (mods() / "bare").string() + ": Mod is missing a mod.json",
                       "Error opening mod " + (mods() / "foreign.nrm").string() +
                           ": Mod is for a different game (elsewhere)"}));
     EXPECT_EQ(vexil::mods::get_mod_order_index("good"), 0);

@@ -138,6 +138,35 @@ TEST_F(ModLoadOrder, ABrokenFileFallsBackToItsBackup) {
     EXPECT_EQ(read(mods_json), R"({"enabled_mods": ["M2"], )") << "reading never rewrites";
 }
 
+// A mod whose package is missing or broken keeps its entries, enabled and in place in the order, so
+// that it comes back as it was once the package is fixed; the file and its backup both keep them.
+TEST_F(ModLoadOrder, EntriesOfModsThatDidNotOpenAreKeptInPlace) {
+    write(mods_json, vexil::mods::mods_json_text("", {"gone", "M1", "broken"}, {"broken", "M1", "gone", "M2", "late"}));
+    {
+        ModManager manager;
+        manager.set_mods_json_path(mods_json);
+        open(manager, "M2", true);
+        open(manager, "M1", false);
+        open(manager, "M3", true);
+        EXPECT_EQ(manager.load_mods_config(), (std::vector<std::string>{"broken", "gone"}));
+        EXPECT_EQ(order(manager), (std::vector<std::string>{"M3", "M1", "M2"}));
+        EXPECT_TRUE(manager.is_mod_enabled("M1"));
+        EXPECT_FALSE(manager.is_mod_enabled("M2")) << "listed and not enabled";
+        manager.set_latest_game_mode("M3");
+        manager.set_latest_game_mode("M1");
+        manager.flush_config_saves();
+    }
+    EXPECT_EQ(read(mods_json), vexil::mods::mods_json_text("M1", {"gone", "M1", "M3", "broken"},
+                                                           {"broken", "M3", "M1", "gone", "M2", "late"}));
+    // The package is back.
+    ModManager manager;
+    manager.set_mods_json_path(mods_json);
+    for (const char* id : {"M1", "M2", "M3", "gone"}) open(manager, id, false);
+    EXPECT_EQ(manager.load_mods_config(), std::vector<std::string>{"broken"});
+    EXPECT_EQ(order(manager), (std::vector<std::string>{"M3", "M1", "gone", "M2"}));
+    EXPECT_TRUE(manager.is_mod_enabled("gone"));
+}
+
 TEST_F(ModLoadOrder, TheWrittenFormIsIndentedSortedAndEndsAtTheBrace) {
     // What Python's json.dumps(..., indent=4, ensure_ascii=False) gives for the same content.
     ASSERT_TRUE(vexil::mods::write_mods_json(mods_json, "m\xC3\xA9", {"b", "a"}, {}));

@@ -2,6 +2,7 @@
 #include "runtime/controller_pak.h"
 #include "runtime/controller_pak_image.h"
 #include "runtime/controller_pak_store.h"
+#include "runtime/error_handling.h"
 #include "runtime/guest_memory.h"
 #include "runtime/host_args.h"
 #include "runtime/host_table.h"
@@ -358,6 +359,40 @@ TEST_F(ControllerPak, AShortImageIsKeptAsideBeforeItIsFormattedOver) {
         }
     }
     EXPECT_EQ(kept, 1);
+}
+
+std::vector<std::string> told;
+void tell(const char* text) {
+    told.emplace_back(text);
+}
+
+// Saves that cannot be written are told to the player once, stay in memory and land with the next
+// save that can be written; a new failure after that is told again.
+TEST_F(ControllerPak, AFailedWriteIsToldOnceAndTheNextSaveWritesAgain) {
+    ASSERT_EQ(init(0), 0);
+    told.clear();
+    drovik::error_handling::set_callbacks({tell});
+    fs::path blocker = pak_file(0);
+    blocker += ".tmp";
+    fs::create_directories(blocker / "inside");
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(allocate(300), 0);
+    for (int i = 0; i < 4; ++i) guest::write_u8(rdram, buffer + i, static_cast<std::uint8_t>(0x40 + i));
+    ASSERT_EQ(read_write(true, 0, 0, 32), 0);
+    EXPECT_EQ(told.size(), 1u);
+    EXPECT_NE(image_on_disk(pak_file(0))[0x500], 0x40) << "nothing reached the file";
+
+    fs::remove_all(blocker);
+    ASSERT_EQ(read_write(true, 0, 0, 32), 0);
+    EXPECT_EQ(image_on_disk(pak_file(0))[0x500], 0x40) << "the note in memory was written whole";
+    fs::create_directories(blocker / "inside");
+    ASSERT_EQ(read_write(true, 0, 0, 32), 0);
+    testing::internal::GetCapturedStderr();
+    fs::remove_all(blocker);
+    drovik::error_handling::set_callbacks({});
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_TRUE(told[0].starts_with("Failed to write the Controller Pak file " + pak_file(0).string() + "."))
+        << told[0];
 }
 
 TEST_F(ControllerPak, AnUnreadableImageIsNeverFormattedOver) {

@@ -1,3 +1,4 @@
+#include "runtime/error_handling.h"
 #include "runtime/guest_memory.h"
 #include "runtime/save_buffer.h"
 #include "runtime/save_writer.h"
@@ -99,15 +100,40 @@ TEST_F(Saves, TheQuitPathFlushWritesPendingChangesAtOnce) {
     EXPECT_FALSE(fs::exists(scratch / "game.bin.temp"));
 }
 
-TEST_F(Saves, AFailedWriteKeepsTheChangesForTheNextTry) {
+std::vector<std::string> shown_messages;
+void record_message(const char* text) {
+    shown_messages.emplace_back(text);
+}
+
+// The player is told once of saves that fail, not at every try; the changes wait in memory and land
+// with the first write that succeeds, after which a new failure is told again.
+TEST_F(Saves, AFailedWriteKeepsTheChangesForTheNextTryAndIsToldOnce) {
+    shown_messages.clear();
+    drovik::error_handling::set_callbacks({record_message});
     start(vexil::SaveType::Eep4k);
     fs::create_directories(scratch / "game.bin.temp" / "blocker");
     write_byte(0, 0x42);
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(vexil::flush_saves());
+    write_byte(1, 0x43);
+    EXPECT_FALSE(vexil::flush_saves());
+    EXPECT_FALSE(vexil::write_save_file());
+    EXPECT_EQ(shown_messages.size(), 1u);
     EXPECT_FALSE(fs::exists(scratch / "game.bin"));
     fs::remove_all(scratch / "game.bin.temp");
     EXPECT_TRUE(vexil::flush_saves());
-    EXPECT_EQ(file_bytes()[0], 0x42);
+    EXPECT_EQ(file_bytes().substr(0, 2), "\x42\x43");
+
+    fs::create_directories(scratch / "game.bin.temp" / "blocker");
+    write_byte(2, 0x44);
+    EXPECT_FALSE(vexil::flush_saves());
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(shown_messages.size(), 2u);
+    fs::remove_all(scratch / "game.bin.temp");
+    EXPECT_TRUE(vexil::flush_saves());
+    drovik::error_handling::set_callbacks({});
+    ASSERT_FALSE(shown_messages.empty());
+    EXPECT_TRUE(shown_messages[0].starts_with("Failed to write to the save file."));
 }
 
 TEST_F(Saves, StartReadsTheFileOrItsBackupAndLeavesTheRestZero) {

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 namespace zanth::ui::testing {
 namespace menu_host_test {
@@ -46,6 +47,8 @@ constexpr const char* settings_text = R"(<rml><body id="settings" style="backgro
 </body></rml>)";
 constexpr const char* hint_text =
     "<rml><body id='hint'><div style='background-color: #3d7fd9'>Press Esc</div></body></rml>";
+constexpr const char* notice_text =
+    "<rml><body id='notice'><div id='notice_box' style='background-color: #b3402e'>-</div></body></rml>";
 
 class MenuHostTest : public MenuTest {
 protected:
@@ -61,6 +64,7 @@ protected:
         std::filesystem::create_directories(root_ / "settings");
         write("settings.rml", settings_text);
         write("hint.rml", hint_text);
+        write("notice.rml", notice_text);
         set_paths(root_ / "ui", root_ / "settings");
         set_window(nullptr);
         queue_ = device_->createCommandQueue(ferrin::RenderCommandListType::DIRECT);
@@ -68,6 +72,7 @@ protected:
     }
     void TearDown() override {
         render_hook_deinit();
+        menu_state().shared_notice_end_ns = 0;
         list_.reset();
         queue_.reset();
         unsetenv("ZANTH_MENU_HINT");
@@ -259,6 +264,30 @@ TEST_F(MenuHostTest, TheHintShowsInItsWindowUntilTheMenuIsOpened) {
     menu_state().menu_open = false;
     EXPECT_EQ(draw(), 0u);
     EXPECT_FALSE(menu_state().hint_visible.load());
+    EXPECT_FALSE(owns_input());
+}
+
+// A message for the player, posted from another thread, shows over the game for its time; the open menu
+// covers it, and it comes back after the menu closes while its time lasts.
+TEST_F(MenuHostTest, ANoticeShowsOverTheGameForItsTimeAndGivesWayToTheMenu) {
+    init();
+    EXPECT_EQ(draw(), 0u);
+    std::thread([] { post_notice("Failed to write to the save file."); }).join();
+    EXPECT_GT(draw(), 0u);
+    EXPECT_TRUE(host().notice_doc->is_shown());
+    EXPECT_EQ(host().notice_doc->element_by_id("notice_box")->child(0)->text(), "Failed to write to the save file.");
+    EXPECT_TRUE(owns_input()) << "the renderer keeps presenting while it shows";
+
+    menu_state().menu_open = true;
+    draw();
+    EXPECT_FALSE(host().notice_doc->is_shown());
+    menu_state().menu_open = false;
+    EXPECT_GT(draw(), 0u);
+    EXPECT_TRUE(host().notice_doc->is_shown());
+
+    menu_state().shared_notice_end_ns = steady_now_ns() - 1; // as if its time had passed
+    EXPECT_EQ(draw(), 0u);
+    EXPECT_FALSE(host().notice_doc->is_shown());
     EXPECT_FALSE(owns_input());
 }
 

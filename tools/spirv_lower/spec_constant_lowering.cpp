@@ -96,7 +96,8 @@ private:
             if (instruction.opcode == code(Op::OpSpecConstantOp) && !lowerOne(instruction)) return false;
         }
         if (functions_.empty()) functions_.emplace_back(instructions_.size(), instructions_.size());
-        for (auto& [id, lowered] : lowered_) {
+        for (auto& entry : lowered_) {
+            Lowered& lowered = entry.second;
             forEachId(lowered.words, [&](uint32_t operand) {
                 if (lowered_.count(operand)) lowered.dependencies.push_back(operand);
             });

@@ -4,6 +4,7 @@
 #define SI_MSG ((OSMesg)0x5349)
 #define NO_ANSWER 0xFFu
 #define BUTTON_A 0x8000u
+#define BUTTON_L 0x0020u
 
 OSMesgQueue g_si_queue;
 static OSMesg si_buf[1];
@@ -11,6 +12,7 @@ static OSContStatus statuses[MAXCONTROLLERS];
 static u8 present;
 OSContPad g_pads[MAXCONTROLLERS];
 u32 g_cursor_row;
+u32 g_picture_held;
 static u16 last_buttons;
 
 void cont_init(void) {
@@ -33,6 +35,7 @@ void cont_read(void) {
     course_note_read(&g_pads[0]);
     r->buttons = g_pads[0].button;
     if ((g_pads[0].button & BUTTON_A) != 0 && (last_buttons & BUTTON_A) == 0) g_cursor_row++;
+    if ((g_pads[0].button & BUTTON_L) != 0 && (last_buttons & BUTTON_L) == 0) g_picture_held ^= 1u;
     last_buttons = g_pads[0].button;
     r->stick = (u32)(u8)g_pads[0].stick_x << 8 | (u8)g_pads[0].stick_y;
     if (g_pads[1].errnum == 0) {

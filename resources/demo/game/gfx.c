@@ -124,8 +124,17 @@ static u32 heavy_objects(Gfx* list, const s32 rot[16]) {
     return (u32)(p - list);
 }
 
+/* The frame whose picture is drawn: the current one, or while the picture is held, the one it was
+ * held at. */
+static u32 shown_frame(u32 frame) {
+    static u32 held;
+    if (!g_picture_held) held = frame;
+    return held;
+}
+
 void gfx_frame(u32 frame) {
     DemoResults* r = demo_results();
+    const u32 shown = shown_frame(frame);
     void* fb = (void*)(frame & 1 ? DEMO_FB1_ADDR : DEMO_FB0_ADDR);
     Gfx* dl = gDlBufs[frame & 1];
     DemoFrameArgs args;
@@ -137,9 +146,9 @@ void gfx_frame(u32 frame) {
     Mtx* square = frame_matrix();
     s32 rot[16];
     demo_projection(proj);
-    Cop2_RotLoad(rot, (s32)(frame * 3));
+    Cop2_RotLoad(rot, (s32)(shown * 3));
     demo_matrix(view, rot);
-    demo_square_matrix(square, frame);
+    demo_square_matrix(square, shown);
     u32 heavy = frame % HEAVY_PERIOD == HEAVY_FRAME ? heavy_objects(dl + DEMO_FRAME_LIST_MAX, rot) : 0;
 
     demo_cursor_list(&scene, g_cursor_row);
@@ -147,14 +156,14 @@ void gfx_frame(u32 frame) {
     args.color_image = osVirtualToPhysical(fb);
     args.projection = osVirtualToPhysical(proj);
     args.view = osVirtualToPhysical(view);
-    args.bar = 16 + (frame % 256);
+    args.bar = 16 + (shown % 256);
     args.extra_list = heavy != 0 ? osVirtualToPhysical(dl + DEMO_FRAME_LIST_MAX) : 0;
     args.depth_image = osVirtualToPhysical((void*)DEMO_ZB_ADDR);
-    args.two_player = (frame / FRAMES_PER_SECOND) % 4u == 3u;
+    args.two_player = (shown / FRAMES_PER_SECOND) % 4u == 3u;
     args.square = osVirtualToPhysical(square);
-    demo_camera(&cameras[frame & 1], frame);
+    demo_camera(&cameras[frame & 1], shown);
     args.camera = osVirtualToPhysical(&cameras[frame & 1]);
-    demo_course()->camera_cuts = demo_camera_cuts(frame);
+    demo_course()->camera_cuts = demo_camera_cuts(shown);
     u32 commands = demo_frame_list(dl, &args);
     /* The heavy frame's call of its objects is not part of the frame list the tests know. */
     if (heavy == 0) r->gfx_commands = commands;

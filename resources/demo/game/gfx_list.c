@@ -266,7 +266,8 @@ u32 demo_frame_list(Gfx* list, const DemoFrameArgs* a) {
     const u32 texels = DEMO_TEXTURE_SIZE * DEMO_TEXTURE_SIZE;
     const u32 last = (DEMO_TEXTURE_SIZE - 1u) << 2;
     u32 fill_bg = GPACK_RGBA5551(0x10, 0x18, 0x40, 1);
-    u32 fill_bar = GPACK_RGBA5551(0xF0, 0xC0, 0x20, 1);
+    /* Violet: the menu cursor is the only gold the latency measurement finds in the middle. */
+    u32 fill_bar = GPACK_RGBA5551(0xF0, 0x60, 0xC0, 1);
     u32 black = GPACK_RGBA5551(0, 0, 0, 1);
     Gfx* p = list;
 

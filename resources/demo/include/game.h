@@ -51,6 +51,8 @@ void cont_read(void);
 extern OSContPad g_pads[MAXCONTROLLERS];
 /* A presses of port 1 seen so far: the menu cursor's row. */
 extern u32 g_cursor_row;
+/* 1 while the picture holds still (an L press of port 1 toggles it): only the cursor moves. */
+extern u32 g_picture_held;
 void pak_check(void);
 void pak_store_results(void);
 void audio_init(void);

@@ -11,9 +11,12 @@
 #include "lumara/textures/texture_cache.h"
 #include "tests/host/temp_folder.h"
 #include "tests/lumara_inspector/scripted_file_dialog.h"
+#include "tests/lumara_debugger/debugger_workload.h"
+#include "lumara/inspector/draw_call_mod_key.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <fstream>
 #include <mutex>
@@ -315,6 +318,69 @@ TEST_F(GameEditorTest, TheDebuggerTabDrawsTheDebuggerOverTheGivenWorkload) {
     EXPECT_FALSE(opened);
 }
 
+// "Create draw call mod" on the debugger's focused draw call reaches the editor of the renderer's
+// draw-call library: its next new preset matches exactly that draw call, and its list asks for a name.
+TEST_F(GameEditorTest, CreateDrawCallModHandsTheDrawCallToTheDrawCallLibraryEditor) {
+    zanth::test::DebuggerWorkload frame;
+    frame.addPair();
+    frame.addProjection(Lumara::Projection::Rectangle);
+    Lumara::DrawCall call;
+    call.combineL = 0x00121824;
+    call.shaderDescription = {call.combineL, call.combineH, call.otherModeL, call.otherModeH, 0};
+    call.tileIndex = 0;
+    call.tileCount = 1;
+    frame.addCall(call);
+    frame.workload.drawCallTiles.resize(1);
+    frame.workload.drawCallTiles[0].texture = 0x5678;
+    Lumara::VI vi;
+    context.workload = &frame.workload;
+    context.vi = &vi;
+    // As the pick popup leaves it when a draw call was chosen: the Debugger tab opens on that call.
+    editor.debugger.focusCall = {0, 0, 0};
+    editor.debugger.focusRequested = true;
+    harness->idle(); // the window scrolls the call to its top over a few frames
+
+    ASSERT_FALSE(editor.drawCallLibraryEditor.promotePending);
+    ASSERT_TRUE(harness->click("Create draw call mod"));
+    const Lumara::PresetDrawCall& promoted = editor.drawCallLibraryEditor.templatePreset;
+    EXPECT_EQ(promoted.key, Lumara::drawCallModKey(frame.workload, frame.call(0, 0, 0)));
+    EXPECT_EQ(promoted.key.tmemHashes[0], 0x5678u);
+    EXPECT_EQ(promoted.mask.attribute, Lumara::DrawCallMask::allSet().attribute);
+    EXPECT_TRUE(editor.drawCallLibraryEditor.promotePending);
+}
+
+// The gizmo layer works in the view the game's image is drawn with: the frame's first perspective
+// projection, or the free camera's while it flies.
+TEST_F(GameEditorTest, TheGizmoLayerTakesTheFramesPerspectiveViewOrTheFreeCamerasView) {
+    zanth::test::DebuggerWorkload frame;
+    frame.addPair();
+    frame.addProjection(Lumara::Projection::Rectangle, 0);
+    frame.addProjection(Lumara::Projection::Perspective, 1);
+    Lumara::Matrix4 gameView = Lumara::Matrix4::identity();
+    gameView.m[12] = -3.0f; // the eye at x 3
+    Lumara::Matrix4 projection = Lumara::Matrix4::identity();
+    projection.m[5] = 2.0f;
+    frame.workload.viewMatrices = {Lumara::Matrix4::identity(), gameView};
+    frame.workload.projMatrices = {Lumara::Matrix4::identity(), projection};
+    context.workload = &frame.workload;
+    harness->idle(1);
+    const auto appData = [this] {
+        auto lock = queue.lockInspector();
+        return dynamic_cast<Lumara::Inspector*>(queue.inspector())->gizmos().appData();
+    };
+    EXPECT_FLOAT_EQ(appData().viewOrigin.x, 3.0f);
+    EXPECT_FLOAT_EQ(appData().projectionScaleY, 1.0f);
+    EXPECT_FLOAT_EQ(appData().viewDirection.z, -1.0f);
+
+    editor.debugger.camera.viewMatrix = Lumara::Matrix4::identity();
+    editor.debugger.camera.viewMatrix.m[13] = 5.0f; // the eye at y -5
+    editor.debugger.camera.projMatrix = projection;
+    editor.debugger.camera.enabled = true;
+    harness->idle(1);
+    EXPECT_FLOAT_EQ(appData().viewOrigin.x, 0.0f);
+    EXPECT_FLOAT_EQ(appData().viewOrigin.y, -5.0f);
+}
+
 TEST_F(GameEditorTest, TheRenderTabShowsAveragesPoolFiguresAndDeviceFacts) {
     Lumara::ProfilingTimer present(4);
     Lumara::ProfilingTimer workload(4);
@@ -357,6 +423,50 @@ TEST_F(GameEditorTest, TheUpdateScreenApiLineStartsHiddenAndTheLegendShowsIt) {
     EXPECT_TRUE(Lumara::plot::isHidden("Frametimes", "Update Screen (API)"));
     ASSERT_TRUE(harness->click("Update Screen (API)"));
     EXPECT_FALSE(Lumara::plot::isHidden("Frametimes", "Update Screen (API)"));
+}
+
+// Without saved settings the window first opens inside a 1280 x 720 game window: all of it on the
+// display, its labels whole, and the buttons at the bottom of the Textures tab in sight.
+TEST(GameEditorFirstUse, TheWindowFitsA720PixelGameWindowWithItsLabelsWhole) {
+    ferrin_recording::RecordingDevice device;
+    Lumara::PresentQueue queue;
+    bool opened = false;
+    Lumara::InspectorOpening opening;
+    opening.developerMode = true;
+    opening.presentQueue = &queue;
+    opening.device = &device;
+    opening.graphicsAPI = 1;
+    opening.inspectorOpened = &opened;
+    Lumara::toggleInspector(opening);
+    UserConfiguration config;
+    GameEditorContext context;
+    context.presentQueue = &queue;
+    context.userConfig = &config;
+    Lumara::GameEditor editor;
+    auto harness = std::make_unique<zanth::test::ImGuiHarness>(zanth::test::ImGuiHarness::DrivenFrames{},
+                                                              [&] { editor.draw(context); });
+    const ImVec2 display(1280.0f, 720.0f);
+    ImGui::GetIO().DisplaySize = display;
+    harness->idle(3);
+
+    const ImGuiWindow* window = ImGui::FindWindowByName("Game editor");
+    ASSERT_NE(window, nullptr);
+    EXPECT_GE(window->Pos.x, 0.0f);
+    EXPECT_GE(window->Pos.y, 0.0f);
+    EXPECT_LE(window->Pos.x + window->Size.x, display.x);
+    EXPECT_LE(window->Pos.y + window->Size.y, display.y);
+    for (const char* label : {"Graphics API", "Resolution Mode", "Downsample Multiplier", "Aspect Ratio Mode",
+                              "Extended GBI Aspect Ratio Mode", "Refresh Rate Mode", "Hardware Resolve"})
+        EXPECT_TRUE(harness->shows(label)) << label;
+
+    ASSERT_TRUE(harness->click("Textures", "Configuration"));
+    const auto loadPack = harness->find("Load pack");
+    const auto loadDirectories = harness->find("Load directories");
+    ASSERT_TRUE(loadPack && loadDirectories);
+    EXPECT_LE(loadDirectories->max.y, window->Pos.y + window->Size.y);
+
+    harness.reset();
+    queue.setInspector(nullptr);
 }
 
 TEST_F(GameEditorTest, NothingIsDrawnOrHandedOverWhileTheInspectorIsClosed) {

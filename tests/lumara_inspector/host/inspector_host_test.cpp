@@ -277,41 +277,110 @@ TEST_F(InspectorWindowTest, AKeyTappedBetweenFramesIsPressedInTheNextFrame) {
     EXPECT_FALSE(down);
 }
 
+SDL_Event buttonEvent(std::uint32_t type, int x, int y) {
+    SDL_Event event{};
+    event.type = type;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.x = x;
+    event.button.y = y;
+    return event;
+}
+
+SDL_Event motion(int x, int y) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.x = x;
+    event.motion.y = y;
+    return event;
+}
+
 // A click made while no frame begins (down and up, then the pointer gone elsewhere, all between two
-// frames) lands where it was made: the next frame has the button down there, the one after lets it go
-// there, and the one after that has the pointer back where the back end finds it.
+// frames) lands where it was made: the next frame has the pointer there with the button still up, so
+// that ImGui knows what lies under it; the one after presses the button there, the one after that lets
+// it go there, and then the pointer is back where the back end finds it.
 TEST_F(InspectorWindowTest, AClickBetweenFramesLandsWhereItWasMade) {
     Lumara::toggleInspector(opening);
     frame();
-    SDL_Event down{};
-    down.type = SDL_MOUSEBUTTONDOWN;
-    down.button.button = SDL_BUTTON_LEFT;
-    down.button.x = 40;
-    down.button.y = 30;
-    SDL_Event up = down;
-    up.type = SDL_MOUSEBUTTONUP;
-    Lumara::filterWindowEvent(filter, down);
-    Lumara::filterWindowEvent(filter, up);
+    Lumara::filterWindowEvent(filter, buttonEvent(SDL_MOUSEBUTTONDOWN, 40, 30));
+    Lumara::filterWindowEvent(filter, buttonEvent(SDL_MOUSEBUTTONUP, 40, 30));
 
-    // The press in the first frame, the release in the next, each at the click's place.
     ImVec2 at;
     const struct {
         const char* what;
+        bool down;
         bool (*seen)();
-    } steps[] = {{"press", [] { return ImGui::IsMouseClicked(ImGuiMouseButton_Left); }},
-                 {"release", [] { return ImGui::IsMouseReleased(ImGuiMouseButton_Left); }}};
+    } steps[] = {{"arrival", false, [] { return !ImGui::IsMouseClicked(ImGuiMouseButton_Left); }},
+                 {"press", true, [] { return ImGui::IsMouseClicked(ImGuiMouseButton_Left); }},
+                 {"release", false, [] { return ImGui::IsMouseReleased(ImGuiMouseButton_Left); }}};
     for (const auto& step : steps) {
         bool seen = false;
+        bool down = false;
         frame([&] {
             at = ImGui::GetIO().MousePos;
+            down = ImGui::IsMouseDown(ImGuiMouseButton_Left);
             seen = step.seen();
         });
         EXPECT_EQ(at.x, 40.0f) << step.what;
         EXPECT_EQ(at.y, 30.0f) << step.what;
+        EXPECT_EQ(down, step.down) << step.what;
         EXPECT_TRUE(seen) << step.what;
     }
     frame([&] { at = ImGui::GetIO().MousePos; });
     EXPECT_FALSE(at.x == 40.0f && at.y == 30.0f);
+}
+
+// Tabs as the game editor has them. The pointer rests on the selected tab; then it moves to another
+// tab and clicks it, all between two frames (frames are slow while the game runs). The clicked tab's
+// body is shown. ImGui lets a tab take a press only when the item it found under the pointer in the
+// frame before was that tab, so the pointer has to follow the motion events and arrive before the press.
+TEST_F(InspectorWindowTest, AClickOnAnotherTabAfterThePointerRestedOnOneShowsItsBody) {
+    Lumara::toggleInspector(opening);
+    std::vector<ImVec2> tabCentres;
+    std::string body;
+    ImVec2 pointer;
+    const auto tabs = [&] {
+        pointer = ImGui::GetIO().MousePos;
+        ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+        ImGui::SetNextWindowSize(ImVec2(400.0f, 300.0f));
+        ImGui::Begin("Game editor");
+        tabCentres.clear();
+        if (ImGui::BeginTabBar("##tabs")) {
+            for (const char* name : {"Configuration", "Textures", "Render"}) {
+                const bool open = ImGui::BeginTabItem(name);
+                const ImVec2 min = ImGui::GetItemRectMin();
+                const ImVec2 max = ImGui::GetItemRectMax();
+                tabCentres.emplace_back((min.x + max.x) / 2.0f, (min.y + max.y) / 2.0f);
+                if (open) {
+                    body = name;
+                    ImGui::EndTabItem();
+                }
+            }
+            ImGui::EndTabBar();
+        }
+        ImGui::End();
+    };
+    const auto clickTab = [&](std::size_t index, bool restFirst) {
+        const int x = static_cast<int>(tabCentres[index].x);
+        const int y = static_cast<int>(tabCentres[index].y);
+        Lumara::filterWindowEvent(filter, motion(x, y));
+        if (restFirst) {
+            frame(tabs);
+            EXPECT_EQ(pointer.x, static_cast<float>(x)) << "the pointer follows its motion";
+            EXPECT_EQ(pointer.y, static_cast<float>(y)) << "the pointer follows its motion";
+        }
+        Lumara::filterWindowEvent(filter, buttonEvent(SDL_MOUSEBUTTONDOWN, x, y));
+        Lumara::filterWindowEvent(filter, buttonEvent(SDL_MOUSEBUTTONUP, x, y));
+        for (int i = 0; i < 4; ++i) frame(tabs);
+    };
+    frame(tabs);
+    frame(tabs);
+    ASSERT_EQ(body, "Configuration");
+    clickTab(1, true);
+    ASSERT_EQ(body, "Textures");
+    clickTab(2, false);
+    EXPECT_EQ(body, "Render");
+    clickTab(0, false);
+    EXPECT_EQ(body, "Configuration");
 }
 
 // The three roles the present queue's inspector lock orders: the event thread opens and closes, the

@@ -7,6 +7,7 @@
 #include "ferrin/render_command_list.h"
 #include "ferrin/render_command_queue.h"
 #include "ferrin/render_sync.h"
+#include "lumara/inspector/gizmo_drawing.h"
 #include "lumara/inspector/inspector.h"
 #include "lumara/inspector/inspector_vulkan_backend.h"
 #include "platform/x11_window.h"
@@ -137,6 +138,33 @@ TEST_F(InspectorVulkanTest, AFocusedWindowShowsTheActiveTitleColourOverTheGame) 
         const auto pixel = rgb(image, x, y);
         EXPECT_TRUE(near(pixel, background)) << x << "," << y << ": " << pixel[0] << "," << pixel[1] << "," << pixel[2];
     }
+}
+
+// The gizmo layer's shapes over the game: a thick red line and a green filled sphere placed in world
+// space, drawn through the view onto the image's rectangle (the whole target here, with matrices that
+// leave world x and y as they are), and nothing where no shape lies.
+TEST_F(InspectorVulkanTest, TheGizmoLayersShapesAreDrawnThroughTheViewOntoTheImage) {
+    inspector_ = std::make_unique<Lumara::Inspector>(device_.get(), swapChain_.get(), 1, nullptr);
+    Lumara::GizmoView view;
+    view.size = ImVec2(static_cast<float>(width), static_cast<float>(height));
+    for (int frame = 0; frame < 2; ++frame) {
+        inspector_->newFrame();
+        Lumara::GizmoContext& gizmos = inspector_->gizmos();
+        gizmos.newFrame(Lumara::gizmoAppData(view, ImVec2(0.0f, 0.0f), false));
+        gizmos.drawLine({-0.5f, 0.5f, 0.0f}, {0.5f, 0.5f, 0.0f}, 4.0f, {1.0f, 0.0f, 0.0f, 1.0f});
+        gizmos.setColor({0.0f, 1.0f, 0.0f, 1.0f});
+        gizmos.drawSphereFilled({-0.5f, -0.5f, 0.0f}, 0.1f);
+        Lumara::drawGizmoShapes(gizmos, view, *ImGui::GetBackgroundDrawList());
+        inspector_->endFrame();
+    }
+    const std::vector<std::uint8_t> image = drawOverBackground();
+    // The line from (64, 48) to (192, 48); the sphere about (64, 144) with a radius of 12.8 pixels.
+    EXPECT_EQ(rgb(image, 128, 48), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_EQ(rgb(image, 70, 47), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_EQ(rgb(image, 64, 144), (std::array<int, 3>{0, 255, 0}));
+    EXPECT_EQ(rgb(image, 72, 150), (std::array<int, 3>{0, 255, 0}));
+    for (const auto& [x, y] : {std::pair{128u, 60u}, std::pair{40u, 48u}, std::pair{64u, 170u}, std::pair{192u, 144u}})
+        EXPECT_EQ(rgb(image, x, y), (std::array<int, 3>{72, 87, 138})) << x << "," << y;
 }
 
 TEST_F(InspectorVulkanTest, AnInspectorWithoutAFrameDrawsNothingAndClosesQuietly) {

@@ -121,7 +121,7 @@ TEST_F(ReplacementPacksVulkanTest, FailedLoadsAndNewerHashesReplaceNothing) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(cache_->loadReplacementDirectories({{folder, ""}, {missing, ""}}));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Failed to identify what type of filesystem the path is.\n");
+              missing.string() + ": Failed to identify what type of filesystem the path is.\n");
     EXPECT_FALSE(cache_->hasReplacement(textureHash));
     {
         std::lock_guard<std::mutex> lock(cache_->textureMapMutex);

@@ -1,0 +1,53 @@
+// libFuzzer entry: any bytes through the two readers of "lumara.json", the renderer's user
+// configuration and a texture pack's replacement database (the first byte chooses). Whatever a
+// reader takes must write out and read back to the same record.
+#include "lumara/app/user_configuration.h"
+#include "lumara/textures/replacement_database.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+namespace {
+
+void userConfiguration(const std::string& text) {
+    Lumara::UserConfiguration configuration;
+    std::istringstream in(text);
+    if (!configuration.read(in)) return;
+    std::stringstream written;
+    if (!configuration.write(written)) std::abort();
+    Lumara::UserConfiguration again;
+    if (!again.read(written)) std::abort();
+    std::stringstream rewritten;
+    again.write(rewritten);
+    if (rewritten.str() != written.str()) std::abort();
+}
+
+void replacementDatabase(const std::string& text) {
+    Lumara::ReplacementDatabase database;
+    uint32_t unknownTexts = 0;
+    try {
+        database.read(nlohmann::json::parse(text, nullptr, true, false), unknownTexts);
+    } catch (const nlohmann::json::exception&) {
+        return;
+    }
+    const nlohmann::json written = database.toJson();
+    Lumara::ReplacementDatabase again;
+    again.read(written, unknownTexts);
+    if (again.toJson() != written) std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    if (data[0] % 2 == 0) {
+        userConfiguration(text);
+    } else {
+        replacementDatabase(text);
+    }
+    return 0;
+}
