@@ -10,6 +10,7 @@ absolute figures move; the ratio of two runs measured in the same minutes holds 
 
   tools/frame_cost.py [--build build] [--frames 300] [--size 1280x720] [--preset enhanced|original]
                       [--rounds 3] [--settings DIR] [--cores 2-7] [--warm-shader-cache]
+                      [-- demo options...]
 """
 
 import argparse
@@ -170,6 +171,7 @@ def demo_round(options, environment, settings):
     # The options are stored in the settings folder: each run names its own, so none lingers.
     words += ["--preset", "original", "--msaa", "0"] if options.preset == "original" else ["--preset", "enhanced",
                                                                                               "--msaa", "4"]
+    words += options.demo_options
     width, height = (int(side) for side in options.size.split("x"))
     watcher = FirstPicture(environment, (width, height))
     # Each start compiles its pipelines afresh, as the first start after an install or a driver update
@@ -245,6 +247,7 @@ def main():
     parser.add_argument("--cores", help="taskset core list for both programs, e.g. 0,1")
     parser.add_argument("--warm-shader-cache", action="store_true",
                         help="let the demo keep the driver's shader cache between starts")
+    parser.add_argument("demo_options", nargs="*", help="after --: more options for the demo")
     options = parser.parse_args()
     width, height = (int(side) for side in options.size.split("x"))
 
