@@ -74,6 +74,42 @@ TEST(VIOutputPass, AnImageOrTargetWithoutAreaFitsNothing) {
     EXPECT_TRUE(VIOutputPass::fitToSize(640, 480, ntsc320(), none, 1, false).empty());
 }
 
+TEST(VIOutputPass, FetchesWholeTexelsOnlyWhereTheFilterSamplesTheirCentres) {
+    using F = VIOutputPass::Filtering;
+    const auto fitOf = [](float x, float y, float width, float height) {
+        VIOutputPass::Fit fit;
+        fit.viewport = {x, y, width, height, 0.0f, 1.0f};
+        fit.scissor = {static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(x + width),
+                       static_cast<int32_t>(y + height)};
+        return fit;
+    };
+    const struct {
+        const char* what;
+        VIOutputPass::Fit fit;
+        float video[2];
+        uint32_t source[2];
+        uint32_t filtering;
+        bool whole;
+    } cases[] = {
+        {"pixel scaling at three times", fitOf(160, 0, 960, 720), {320, 240}, {320, 241}, F::AntiAliasedPixelScaling, true},
+        {"nearest at three times", fitOf(160, 0, 960, 720), {320, 240}, {320, 240}, F::Nearest, true},
+        {"linear blends what it magnifies", fitOf(160, 0, 960, 720), {320, 240}, {320, 240}, F::Linear, false},
+        {"linear at one texel a pixel", fitOf(160, 0, 960, 720), {960, 720}, {960, 720}, F::Linear, true},
+        {"an image of part texels", fitOf(0, 0, 1280, 720), {426.66663f, 240}, {427, 241}, F::AntiAliasedPixelScaling, false},
+        {"a scale between whole ones", fitOf(0, 0, 1000, 750), {320, 240}, {320, 240}, F::Nearest, false},
+        {"a viewport between pixels", fitOf(160.5f, 0, 960, 720), {320, 240}, {320, 240}, F::Nearest, false},
+        {"a source smaller than the image", fitOf(160, 0, 960, 720), {320, 240}, {320, 239}, F::Nearest, false},
+        {"a smaller image than its texels", fitOf(0, 0, 160, 120), {320, 240}, {320, 240}, F::Nearest, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VIOutputPass::showsWholeTexels(c.fit, c.video, c.source[0], c.source[1], c.filtering), c.whole)
+            << c.what;
+    VIOutputPass::Fit cropped = fitOf(160, 0, 960, 720);
+    cropped.scissor.right -= 1;
+    const float video[2] = {320, 240};
+    EXPECT_FALSE(VIOutputPass::showsWholeTexels(cropped, video, 320, 240, F::Nearest)) << "a scissor inside the viewport";
+}
+
 TEST(VIOutputPass, TheSwapChainSizesTheFitWithoutATargetSize) {
     ferrin_recording::RecordingDevice device;
     device.windowWidth = 1920;
