@@ -2,6 +2,7 @@
 
 #include "lumara/shaders/fixed_pass_constants.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Lumara {
@@ -49,6 +50,30 @@ VIOutputPass::Fit VIOutputPass::fitToSwapChain(const ferrin::RenderSwapChain& sw
                                                bool removeBlackBorders) {
     return fitToSize(static_cast<float>(swapChain.getWidth()), static_cast<float>(swapChain.getHeight()), vi,
                      resolutionScale, downsampleFactor, removeBlackBorders);
+}
+
+uint32_t VIOutputPass::rectsOutside(const Fit& fit, uint32_t targetWidth, uint32_t targetHeight,
+                                    ferrin::RenderRect rects[4]) {
+    const int32_t width = static_cast<int32_t>(targetWidth);
+    const int32_t height = static_cast<int32_t>(targetHeight);
+    const ferrin::RenderViewport& viewport = fit.viewport;
+    // Pixel i is drawn when its centre i + 0.5 lies strictly between the viewport's edges.
+    const auto firstInside = [](float edge) { return static_cast<int32_t>(std::floor(edge - 0.5f)) + 1; };
+    const auto endInside = [](float edge) { return static_cast<int32_t>(std::ceil(edge - 0.5f)); };
+    const int32_t left = std::clamp(std::max(fit.scissor.left, firstInside(viewport.x)), 0, width);
+    const int32_t right = std::clamp(std::min(fit.scissor.right, endInside(viewport.x + viewport.width)), left, width);
+    const int32_t top = std::clamp(std::max(fit.scissor.top, firstInside(viewport.y)), 0, height);
+    const int32_t bottom =
+        std::clamp(std::min(fit.scissor.bottom, endInside(viewport.y + viewport.height)), top, height);
+    uint32_t count = 0;
+    const auto add = [&](int32_t l, int32_t t, int32_t r, int32_t b) {
+        if (l < r && t < b) rects[count++] = {l, t, r, b};
+    };
+    add(0, 0, width, top);
+    add(0, bottom, width, height);
+    add(0, top, left, bottom);
+    add(right, top, width, bottom);
+    return count;
 }
 
 bool VIOutputPass::showsWholeTexels(const Fit& fit, const float videoResolution[2], uint32_t sourceWidth,

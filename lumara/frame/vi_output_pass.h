@@ -63,6 +63,11 @@ public:
     // texel centres.
     static bool showsWholeTexels(const Fit& fit, const float videoResolution[2], uint32_t sourceWidth,
                                  uint32_t sourceHeight, uint32_t filtering);
+    // The parts of a target of the given size that the pass may leave undrawn, at most four (above,
+    // below, left, right); the count written to `rects`. The pass draws every pixel of its scissor whose
+    // centre lies inside the viewport, not on its edge.
+    static uint32_t rectsOutside(const Fit& fit, uint32_t targetWidth, uint32_t targetHeight,
+                                 ferrin::RenderRect rects[4]);
     static Fit fitToSwapChain(const ferrin::RenderSwapChain& swapChain, const VI& vi, const float resolutionScale[2],
                               uint32_t downsampleFactor, bool removeBlackBorders);
 

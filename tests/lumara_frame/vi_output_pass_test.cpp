@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace vi_output_pass_test {
 
 using Lumara::VI;
@@ -108,6 +110,40 @@ TEST(VIOutputPass, FetchesWholeTexelsOnlyWhereTheFilterSamplesTheirCentres) {
     cropped.scissor.right -= 1;
     const float video[2] = {320, 240};
     EXPECT_FALSE(VIOutputPass::showsWholeTexels(cropped, video, 320, 240, F::Nearest)) << "a scissor inside the viewport";
+}
+
+TEST(VIOutputPass, TheRectsOutsideTheScissorCoverTheRestOfTheTarget) {
+    using Rect = ferrin::RenderRect;
+    const struct {
+        const char* what;
+        ferrin::RenderViewport viewport;
+        Rect scissor;
+        std::vector<Rect> outside;
+    } cases[] = {
+        {"pillarboxed", {240, 0, 1440, 1080}, {240, 0, 1680, 1080}, {{0, 0, 240, 1080}, {1680, 0, 1920, 1080}}},
+        {"letterboxed", {0, 60, 1920, 960}, {0, 60, 1920, 1020}, {{0, 0, 1920, 60}, {0, 1020, 1920, 1080}}},
+        {"filling the target", {0.00006f, 0, 1920, 1080}, {0, 0, 1920, 1080}, {}},
+        {"reaching past the target", {-5, -5, 2010, 1110}, {-5, -5, 2005, 1105}, {}},
+        {"inside on every side", {10, 20, 1890, 1050}, {10, 20, 1900, 1070},
+         {{0, 0, 1920, 20}, {0, 1070, 1920, 1080}, {0, 20, 10, 1070}, {1900, 20, 1920, 1070}}},
+        // Pixel 1680's centre lies on the viewport's right edge: it may stay undrawn, so it is cleared.
+        {"an edge through pixel centres", {240.5f, 0, 1440, 1080}, {241, 0, 1681, 1080},
+         {{0, 0, 241, 1080}, {1680, 0, 1920, 1080}}},
+    };
+    for (const auto& c : cases) {
+        VIOutputPass::Fit fit;
+        fit.viewport = c.viewport;
+        fit.scissor = c.scissor;
+        Rect rects[4];
+        const uint32_t count = VIOutputPass::rectsOutside(fit, 1920, 1080, rects);
+        ASSERT_EQ(count, c.outside.size()) << c.what;
+        for (uint32_t i = 0; i < count; ++i) {
+            EXPECT_EQ(rects[i].left, c.outside[i].left) << c.what << " " << i;
+            EXPECT_EQ(rects[i].top, c.outside[i].top) << c.what << " " << i;
+            EXPECT_EQ(rects[i].right, c.outside[i].right) << c.what << " " << i;
+            EXPECT_EQ(rects[i].bottom, c.outside[i].bottom) << c.what << " " << i;
+        }
+    }
 }
 
 TEST(VIOutputPass, TheSwapChainSizesTheFitWithoutATargetSize) {
