@@ -27,21 +27,19 @@ if(ZANTH_SANITIZE_FLAGS)
 endif()
 
 # A sanitizer build of the Debug configuration optimises the project's code a little: its tests run
-# several times faster than at -O0 and the sanitizers find as much. The test programs' own code stays
-# at -O0 (see zanth_test_code_defaults), which halves its compile time.
-set(ZANTH_SANITIZE_OPTIMISED OFF)
+# several times faster than at -O0 and the sanitizers find as much. The test programs' own code is
+# built at -O0 in every build (see zanth_test_code_defaults).
 if(ZANTH_SANITIZE_FLAGS AND CMAKE_BUILD_TYPE STREQUAL "Debug")
-  set(ZANTH_SANITIZE_OPTIMISED ON)
   # The instrumentation leaves GCC's flow analysis guessing: it warns of values "maybe used
   # uninitialized" that are not (the plain build checks that warning without the instrumentation).
   add_compile_options(-O1 -Wno-maybe-uninitialized)
 endif()
 
-# What the code of a test program (not the project's libraries it links) compiles with.
+# What the code of a test program (not the project's libraries it links) compiles with: -O0 halves its
+# compile time, the larger part of a build with tests, and the work a test measures or waits for runs in
+# the optimised libraries and programs it starts.
 function(zanth_test_code_defaults target)
-  if(ZANTH_SANITIZE_OPTIMISED)
-    target_compile_options(${target} PRIVATE -O0)
-  endif()
+  target_compile_options(${target} PRIVATE -O0)
 endfunction()
 
 # Adds what every executable of the build needs: the suppressions of races and leaks inside system
