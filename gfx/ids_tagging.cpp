@@ -120,6 +120,10 @@ void end_task() {
     tags = TagState{};
 }
 
+void reset_task_tags() {
+    tags = TagState{};
+}
+
 int slow_bucket(std::uint64_t nanoseconds) {
     const double ms = static_cast<double>(nanoseconds) / 1e6;
     constexpr double limits[] = {0.25, 0.5, 1, 2, 4, 8, 16};

@@ -26,6 +26,9 @@ void tag_matrix(Lumara::State* state, std::uint32_t address, std::uint32_t w0, s
 void note_camera_cut();
 // Files the task's timing record and forgets the task's ids.
 void end_task();
+// Starts the tagging of a new task from its first command, also when the last task never reached
+// end_task: a mismatch, a cut or the position it left would otherwise silence the new task's tags.
+void reset_task_tags();
 
 // 0..7 by milliseconds: below 0.25, 0.5, 1, 2, 4, 8, 16, and the rest.
 int slow_bucket(std::uint64_t nanoseconds);

@@ -6,6 +6,7 @@
 #include "gfx/ids_ring.h"
 #include "gfx/ids_scan.h"
 #include "gfx/ids_settings.h"
+#include "gfx/ids_tagging.h"
 #include "gfx/ids_tracks.h"
 #include "host/frame_time.h"
 #include "host/stats.h"
@@ -31,6 +32,7 @@ void match_previous() {
     const TaskScan& scan = current_scan();
     command_ids().assign(scan.modelview_commands.size(), -1);
     command_addresses() = scan.modelview_commands;
+    reset_task_tags();
     if (ids_reset_requested.exchange(false)) previous_tracks().clear();
     if (scan.projection_count == 0 || scan.truncated) return;
     const bool naive = ids_naive.load();

@@ -55,13 +55,11 @@ std::size_t ModManager::count_custom_game_modes(const std::string& mod_game_id, 
     return count;
 }
 
+// The value operations take only config_mutex: a guest thread reading its mod's option must not wait
+// while the background writer holds mod_state_mutex. The opened mods and their id table stay in place
+// because the caller holds the mod-manager mutex, which every scan and close holds too.
 config::ConfigValue ModManager::get_mod_config_value_at(std::size_t index,
                                                         const std::string& option_id) const {
-    std::lock_guard state_lock(mod_state_mutex_);
-    return config_value_locked(index, option_id);
-}
-
-config::ConfigValue ModManager::config_value_locked(std::size_t index, const std::string& option_id) const {
     if (index >= opened_mods_.size()) return {};
     std::lock_guard lock(config_mutex_);
     return opened_mods_[index].config.get_option_value(option_id);
@@ -69,19 +67,12 @@ config::ConfigValue ModManager::config_value_locked(std::size_t index, const std
 
 config::ConfigValue ModManager::get_mod_config_value(const std::string& mod_id,
                                                      const std::string& option_id) const {
-    std::lock_guard state_lock(mod_state_mutex_);
     const auto found = opened_mod_ids_.find(mod_id);
     return found == opened_mod_ids_.end() ? config::ConfigValue{}
-                                          : config_value_locked(found->second, option_id);
+                                          : get_mod_config_value_at(found->second, option_id);
 }
 
 void ModManager::set_mod_config_value_at(std::size_t index, const std::string& option_id,
-                                         config::ConfigValue value) {
-    std::lock_guard state_lock(mod_state_mutex_);
-    set_config_value_locked(index, option_id, std::move(value));
-}
-
-void ModManager::set_config_value_locked(std::size_t index, const std::string& option_id,
                                          config::ConfigValue value) {
     if (index >= opened_mods_.size()) return;
     std::lock_guard lock(config_mutex_);
@@ -92,9 +83,8 @@ void ModManager::set_config_value_locked(std::size_t index, const std::string& o
 
 void ModManager::set_mod_config_value(const std::string& mod_id, const std::string& option_id,
                                       config::ConfigValue value) {
-    std::lock_guard state_lock(mod_state_mutex_);
     const auto found = opened_mod_ids_.find(mod_id);
-    if (found != opened_mod_ids_.end()) set_config_value_locked(found->second, option_id, std::move(value));
+    if (found != opened_mod_ids_.end()) set_mod_config_value_at(found->second, option_id, std::move(value));
 }
 
 DependencyStatus ModManager::get_dependency_status_at(std::size_t index,

@@ -9,8 +9,10 @@
 // sets, the running game, the latest game mode and the mod list's path: every member function that
 // reads or writes one of them takes it, so the background writer, which never takes the mod-manager
 // mutex, and a caller without it (applying "mods.json" after a scan) never meet a half-done change.
-// `config_mutex` guards the mods' option values. The order is always the mod-manager mutex, then
-// mod_state_mutex, then config_mutex; the writer's own batch locks come before mod_state_mutex.
+// `config_mutex` guards the mods' option values; the option-value operations take it alone, relying
+// on the mod-manager mutex to keep the opened mods in place. The order is always the mod-manager
+// mutex, then mod_state_mutex, then config_mutex; the writer's own batch locks come before
+// mod_state_mutex.
 // Content types' on_enabled and on_disabled run with mod_state_mutex held and must not call back
 // into the manager; on_reordered runs after it was released.
 #pragma once
@@ -276,8 +278,6 @@ private:
     void collect_required(const std::string& mod_id, std::unordered_set<std::string>& required,
                           OnAdded&& on_added) const;
     ModDetails details_of(const ModHandle& mod) const;
-    config::ConfigValue config_value_locked(std::size_t index, const std::string& option_id) const;
-    void set_config_value_locked(std::size_t index, const std::string& option_id, config::ConfigValue value);
     // Pushes a request for the writer (lock-free; any lock may be held).
     void queue_save(ModConfigQueueItem item);
     // Takes one request into the pending batch; false for ModConfigQueueEnd.

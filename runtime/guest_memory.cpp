@@ -4,18 +4,25 @@
 
 namespace vexil {
 
+namespace {
+
+constexpr std::uint64_t reserved_size = guest_guard_size + guest_reservation_size + guest_guard_size;
+
+} // namespace
+
 std::uint8_t* reserve_guest_memory() {
-    void* base = zanth::platform::reserve_address_space(guest_reservation_size + guest_guard_size);
+    void* base = zanth::platform::reserve_address_space(reserved_size);
     if (base == nullptr) return nullptr;
-    if (!zanth::platform::make_read_write(base, guest_writable_size)) {
-        zanth::platform::release_address_space(base, guest_reservation_size + guest_guard_size);
+    std::uint8_t* rdram = static_cast<std::uint8_t*>(base) + guest_guard_size;
+    if (!zanth::platform::make_read_write(rdram, guest_writable_size)) {
+        zanth::platform::release_address_space(base, reserved_size);
         return nullptr;
     }
-    return static_cast<std::uint8_t*>(base);
+    return rdram;
 }
 
 bool release_guest_memory(std::uint8_t* rdram) {
-    return zanth::platform::release_address_space(rdram, guest_reservation_size + guest_guard_size);
+    return zanth::platform::release_address_space(rdram - guest_guard_size, reserved_size);
 }
 
 } // namespace vexil

@@ -14,11 +14,13 @@ namespace vexil {
 
 inline constexpr std::uint64_t guest_reservation_size = 0x1'0000'0000ull;
 inline constexpr std::uint64_t guest_writable_size = 0x2000'0000ull;
-// Reserved past the end and never opened: an access of several bytes that starts at the very top of the
-// guest address space runs into it and faults, instead of reaching whatever the host mapped there.
+// Reserved before the start and past the end and never opened: an access of several bytes that starts at
+// the very top of the guest address space, and a translated access whose base register and 16-bit offset
+// cross 0x80000000 (it adds them in 64 bits), run into a guard and fault, instead of reaching whatever the
+// host mapped there.
 inline constexpr std::uint64_t guest_guard_size = 0x1'0000ull;
 
-// Reserves the guest address space (and the guard after it) and opens its first 512 MiB. On failure
+// Reserves the guest address space (and the guards around it) and opens its first 512 MiB. On failure
 // nothing stays reserved and the result is null.
 std::uint8_t* reserve_guest_memory();
 

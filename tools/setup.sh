@@ -16,6 +16,8 @@ packages=(
   libvulkan-dev libvulkan-volk-dev vulkan-validationlayers vulkan-tools
   libimgui-dev libstb-dev
   libfreetype-dev fonts-lato fonts-dejavu-core
+  # The menu's emoji fallback face, and fontTools, which builds its button-prompt face.
+  fonts-symbola python3-fonttools
   # For the debugger's camera tests only: an independent implementation of its matrix maths.
   libglm-dev
   # For a test only: the Direct3D 12 headers that the back end's own numbers are checked against.

@@ -219,8 +219,8 @@ std::string wrap(U operation, const std::string& x) {
 std::string CGenerator::two_operand_expression(B operation, const std::array<U, 2>& input_ops,
                                                const std::array<K, 2>& inputs, const InstrOperands& operands,
                                                std::string_view output) const {
-    const std::string a = wrap(input_ops[0], operand_text(inputs[0], operands));
-    const std::string b = wrap(input_ops[1], operand_text(inputs[1], operands));
+    const std::string a = input_text(input_ops[0], inputs[0], operands);
+    const std::string b = input_text(input_ops[1], inputs[1], operands);
     const bool b_plain_zero = inputs[1] == K::zero && input_ops[1] == U::none;
     const OperatorText& text = operator_texts.at(static_cast<std::size_t>(operation));
     if (operation == B::equal && b_plain_zero) return "!" + a;
@@ -237,22 +237,70 @@ std::string CGenerator::two_operand_expression(B operation, const std::array<U, 
     return operation == B::always_true ? "1" : "0";
 }
 
+std::string CGenerator::input_text(U operation, K kind, const InstrOperands& o) const {
+    const std::string text = operand_text(kind, o);
+    // A word's signed view is the word itself: the 64-bit one would zero-extend it.
+    if (words_ && operation == U::to_s64 && (kind == K::rd || kind == K::rs || kind == K::rt))
+        return text == "0" ? text : fmt::format("S32({})", text);
+    return wrap(operation, text);
+}
+
+std::string CGenerator::output_gpr(int reg) {
+    if (reg != 0 && (written_ >> reg & 1u) == 0)
+        throw std::runtime_error(
+            fmt::format("Register {} is not among the function's written registers\n", reg));
+    changed_ |= 1u << reg & written_;
+    return gpr(reg);
+}
+
+std::string CGenerator::output_text(K kind, const InstrOperands& o) {
+    switch (kind) {
+    case K::rd:
+        return output_gpr(o.rd);
+    case K::rs:
+        return output_gpr(o.rs);
+    case K::rt:
+        return output_gpr(o.rt);
+    default:
+        return operand_text(kind, o);
+    }
+}
+
 CGenerator::CGenerator(std::ostream& output, uint32_t registers)
-    : output_(output), registers_(registers & all_general_registers) {
+    : CGenerator(output, FunctionRegisters{registers, registers, false}) {}
+
+CGenerator::CGenerator(std::ostream& output, const FunctionRegisters& registers)
+    : output_(output), registers_(registers.named & all_general_registers),
+      written_(registers.written & registers_), words_(registers.words) {
     for (int reg = 1; reg < 32; ++reg) {
-        if (reg < 0 || reg > 31 || (registers_ >> reg & 1u) == 0) continue;
-        declarations_ += fmt::format("{}r{} = ctx->r{}", declarations_.empty() ? "gpr " : ", ", reg, reg);
-        stores_ += fmt::format("{}ctx->r{} = r{};", stores_.empty() ? "" : " ", reg, reg);
+        if ((registers_ >> reg & 1u) == 0) continue;
+        declarations_ += fmt::format(
+            "{}r{} = ctx->r{}", declarations_.empty() ? (words_ ? "uint32_t " : "gpr ") : ", ", reg, reg);
         loads_ += fmt::format("{}r{} = ctx->r{};", loads_.empty() ? "" : " ", reg, reg);
     }
     if (!declarations_.empty()) declarations_ += ";";
 }
 
+std::string CGenerator::stores() const {
+    std::string text;
+    // A 64-bit local that equals its register is stored back unchanged, which the compiler drops; a word
+    // goes back sign-extended, which it cannot drop, so only the words that may have changed are stored.
+    const uint32_t stored = words_ ? changed_ : written_;
+    for (int reg = 1; reg < 32; ++reg) {
+        if ((stored >> reg & 1u) == 0) continue;
+        text += fmt::format(fmt::runtime(words_ ? "{}ctx->r{} = S32(r{});" : "{}ctx->r{} = r{};"),
+                            text.empty() ? "" : " ", reg, reg);
+    }
+    return text;
+}
+
 void CGenerator::call(std::string_view text) {
-    if (stores_.empty())
+    if (const std::string before = stores(); !before.empty()) fmt::print(output_, "{}\n    ", before);
+    if (loads_.empty())
         fmt::print(output_, "{}\n", text);
     else
-        fmt::print(output_, "{}\n    {}\n    {}\n", stores_, text, loads_);
+        fmt::print(output_, "{}\n    {}\n", text, loads_);
+    changed_ = 0;
 }
 
 void CGenerator::assign(std::string_view out, std::string_view expression) {
@@ -263,12 +311,12 @@ void CGenerator::assign(std::string_view out, std::string_view expression) {
 }
 
 void CGenerator::gen_binary_op(const BinaryOpSpec& op, const InstrOperands& operands) {
-    const std::string out = operand_text(op.output, operands);
+    const std::string out = output_text(op.output, operands);
     assign(out, two_operand_expression(op.operation, op.input_ops, op.inputs, operands, out));
 }
 
 void CGenerator::gen_unary_op(const UnaryOpSpec& op, const InstrOperands& operands) {
-    assign(operand_text(op.output, operands), wrap(op.operation, operand_text(op.input, operands)));
+    assign(output_text(op.output, operands), input_text(op.operation, op.input, operands));
 }
 
 void CGenerator::gen_store(const StoreOpSpec& op, const InstrOperands& operands) {
@@ -317,7 +365,7 @@ void CGenerator::gen_function_start(std::string_view function_name, std::size_t)
 
 void CGenerator::gen_function_end() {
     // Code that runs off the end of the function leaves the registers as they are.
-    if (!stores_.empty()) fmt::print(output_, "    {}\n", stores_);
+    if (const std::string after = stores(); !after.empty()) fmt::print(output_, "    {}\n", after);
     output_ << ";}\n";
 }
 
@@ -350,10 +398,24 @@ void CGenerator::gen_call_by_name(std::string_view name) {
 }
 
 void CGenerator::gen_goto(std::string_view target) {
+    if (!target.starts_with("L_")) {
+        if (placed_.contains(std::string(target)))
+            throw std::runtime_error(fmt::format("Jump back to the bookkeeping label {}\n", target));
+        pending_[std::string(target)] |= changed_;
+    }
     fmt::print(output_, "    goto {};\n", target);
 }
 
 void CGenerator::gen_label(std::string_view label_name) {
+    // A guest label may be reached from anywhere in the function; the skip and link labels only from the
+    // gotos above them and the code just before them.
+    if (label_name.starts_with("L_")) {
+        changed_ = written_;
+    } else {
+        const auto pending = pending_.find(std::string(label_name));
+        if (pending != pending_.end()) changed_ |= pending->second;
+        placed_.insert(std::string(label_name));
+    }
     fmt::print(output_, "{}:\n", label_name);
 }
 
@@ -364,9 +426,15 @@ void CGenerator::gen_jump_table_addend(const JumpTableInfo& jtbl, int reg) {
 void CGenerator::gen_branch_open(const BranchOpSpec& op, const InstrOperands& operands) {
     fmt::print(output_, "if ({}) {{\n",
                two_operand_expression(op.comparison, op.input_ops, op.inputs, operands, ""));
+    branch_entries_.push_back(changed_);
 }
 
 void CGenerator::gen_branch_close() {
+    // The code after the branch also runs when it was not taken, with the changes from before it.
+    if (!branch_entries_.empty()) {
+        changed_ |= branch_entries_.back();
+        branch_entries_.pop_back();
+    }
     output_ << "}\n";
 }
 
@@ -387,7 +455,7 @@ void CGenerator::gen_switch_close() {
 }
 
 void CGenerator::gen_return(const Context& context, std::size_t) {
-    if (!stores_.empty()) fmt::print(output_, "{}\n    ", stores_);
+    if (const std::string before = stores(); !before.empty()) fmt::print(output_, "{}\n    ", before);
     if (context.trace_mode) output_ << "TRACE_RETURN()\n    ";
     output_ << "return;\n";
 }
@@ -401,7 +469,7 @@ void CGenerator::gen_nan_check(int fpr, bool is_double) {
 }
 
 void CGenerator::gen_cop0_status_read(int reg) {
-    assign(gpr(reg), "cop0_status_read(ctx)");
+    assign(output_gpr(reg), "cop0_status_read(ctx)");
 }
 
 void CGenerator::gen_cop0_status_write(int reg) {
@@ -409,7 +477,7 @@ void CGenerator::gen_cop0_status_write(int reg) {
 }
 
 void CGenerator::gen_fpu_status_read(int reg) {
-    assign(gpr(reg), "get_cop1_cs()");
+    assign(output_gpr(reg), "get_cop1_cs()");
 }
 
 void CGenerator::gen_fpu_status_write(int reg) {
@@ -487,9 +555,67 @@ uint32_t named_registers(const Function& function) {
     return registers & all_general_registers;
 }
 
+namespace {
+
+// Instructions whose general-register results or operands are 64 bits wide.
+bool is_doubleword_instruction(InstrId id) {
+    switch (id) {
+    case InstrId::dadd:
+    case InstrId::daddi:
+    case InstrId::daddiu:
+    case InstrId::daddu:
+    case InstrId::dsub:
+    case InstrId::dsubu:
+    case InstrId::dsll:
+    case InstrId::dsll32:
+    case InstrId::dsllv:
+    case InstrId::dsra:
+    case InstrId::dsra32:
+    case InstrId::dsrav:
+    case InstrId::dsrl:
+    case InstrId::dsrl32:
+    case InstrId::dsrlv:
+    case InstrId::dmult:
+    case InstrId::dmultu:
+    case InstrId::ddiv:
+    case InstrId::ddivu:
+    case InstrId::ld:
+    case InstrId::ldl:
+    case InstrId::ldr:
+    case InstrId::lld:
+    case InstrId::lwu:
+    case InstrId::sd:
+    case InstrId::sdl:
+    case InstrId::sdr:
+    case InstrId::scd:
+    case InstrId::dmfc0:
+    case InstrId::dmtc0:
+    case InstrId::dmfc1:
+    case InstrId::dmtc1:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+FunctionRegisters function_registers(const Function& function) {
+    FunctionRegisters registers{named_registers(function), 0, true};
+    for (std::size_t i = 0; i < function.words.size(); ++i) {
+        const Instruction instruction(instruction_word(function.words[i]),
+                                      static_cast<uint32_t>(function.vram + 4 * i));
+        if (instruction.writes_rd()) registers.written |= 1u << instruction.rd();
+        if (instruction.writes_rt()) registers.written |= 1u << instruction.rt();
+        if (is_doubleword_instruction(instruction.id())) registers.words = false;
+    }
+    registers.written &= registers.named;
+    return registers;
+}
+
 bool translate_function_to_c(const Context& context, std::size_t function_index, std::ostream& output,
                              std::span<std::vector<uint32_t>> static_functions, bool tag_reference_relocs) {
-    CGenerator generator(output, named_registers(context.functions.at(function_index)));
+    CGenerator generator(output, function_registers(context.functions.at(function_index)));
     return translate_function(generator, context, function_index, output, static_functions,
                               tag_reference_relocs);
 }

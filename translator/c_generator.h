@@ -2,9 +2,16 @@
 // compiles against the macros of "vexil/generated_macros.h".
 //
 // The general registers a function names live in locals of its C function (`r1` ... `r31`), loaded from
-// the context at its start and after every call, and stored back before every call, return and the end of
-// the function: the compiler can keep them in host registers, since no guest memory access can reach a
-// local. Guest memory is `restrict`: translated code reaches it only through `rdram` and what it hands on.
+// the context at its start and after every call, and those it writes stored back before every call, return
+// and the end of the function: the compiler can keep them in host registers, since no guest memory access
+// can reach a local. Guest memory is `restrict`: translated code reaches it only through `rdram` and what
+// it hands on.
+//
+// A function without 64-bit instructions holds its registers as 32-bit values: every value it makes is a
+// sign-extended word, so the upper halves carry nothing and the host compiler works in 32-bit registers
+// without sign-extending each result. Such a function takes its inputs as the low words of the context's
+// registers and stores its words back sign-extended, only those it may have changed since it last loaded
+// them (a sign-extending store the compiler cannot drop would cost a call the stores of every word).
 #pragma once
 
 #include "translator/context.h"
@@ -16,6 +23,8 @@
 #include <ostream>
 #include <span>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace N64Vexil {
@@ -23,11 +32,22 @@ namespace N64Vexil {
 // General registers as a bit mask, bit n for register n; register 0 is never a local.
 inline constexpr uint32_t all_general_registers = 0xFFFFFFFEu;
 
+// How one function's general registers live in its C function.
+struct FunctionRegisters {
+    // The registers it may name (a register outside them is a runtime error, as the text would not
+    // compile); each is a local.
+    uint32_t named = all_general_registers;
+    // The locals stored back into the context: the registers it writes.
+    uint32_t written = all_general_registers;
+    // The locals are 32-bit words rather than 64-bit registers.
+    bool words = false;
+};
+
 class CGenerator final : public Generator {
 public:
-    // `registers`: the general registers the function may name (a register outside them is a runtime
-    // error, as the text would not compile).
+    // `registers`: named and written, held as 64-bit values.
     explicit CGenerator(std::ostream& output, uint32_t registers = all_general_registers);
+    CGenerator(std::ostream& output, const FunctionRegisters& registers);
 
     void gen_binary_op(const BinaryOpSpec& op, const InstrOperands& operands) override;
     void gen_unary_op(const UnaryOpSpec& op, const InstrOperands& operands) override;
@@ -69,7 +89,14 @@ private:
     // A call that may read and change any register: the locals are stored before it and loaded after it.
     void call(std::string_view text);
     std::string gpr(int reg) const;
+    // The text of a register or operand the instruction writes.
+    std::string output_gpr(int reg);
+    std::string output_text(OperandKind kind, const InstrOperands& o);
+    // "ctx->r1 = r1; ..." for the locals a call or a way out stores back, or empty.
+    std::string stores() const;
     std::string operand_text(OperandKind kind, const InstrOperands& o) const;
+    // The operand's text wrapped by the operation applied to it.
+    std::string input_text(UnaryOperation operation, OperandKind kind, const InstrOperands& o) const;
     std::string two_operand_expression(BinaryOperation operation,
                                        const std::array<UnaryOperation, 2>& input_ops,
                                        const std::array<OperandKind, 2>& inputs,
@@ -77,13 +104,26 @@ private:
 
     std::ostream& output_;
     uint32_t registers_;
+    uint32_t written_;
+    bool words_;
     std::string declarations_; // "gpr r1 = ctx->r1, ...;" or empty
-    std::string stores_;       // "ctx->r1 = r1; ..." or empty
     std::string loads_;        // "r1 = ctx->r1; ..." or empty
+    // The written locals that may differ from the context here: set by writes, cleared by the loads after
+    // a call, all of them at a guest label.
+    uint32_t changed_ = 0;
+    // Those at the gotos to each bookkeeping label not yet placed, and the labels placed.
+    std::unordered_map<std::string, uint32_t> pending_;
+    std::unordered_set<std::string> placed_;
+    // Those at the opening of each open branch.
+    std::vector<uint32_t> branch_entries_;
 };
 
 // The general registers that the function's instructions name, as a mask for CGenerator.
 uint32_t named_registers(const Function& function);
+
+// The registers the function names and writes, and whether it holds them as words (it has no 64-bit
+// instruction).
+FunctionRegisters function_registers(const Function& function);
 
 // Translates one function of `context` to C text on `output` (see translate_function).
 bool translate_function_to_c(const Context& context, std::size_t function_index, std::ostream& output,

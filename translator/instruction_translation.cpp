@@ -237,8 +237,11 @@ bool InstructionTranslator::branch_to(uint32_t target) {
             std::fflush(stdout);
             return tail_call(target, true);
         }
-        fmt::print(stderr, "[Warn] Function {} is branching outside of the function (to 0x{:08X})\n",
+        // A goto there would name a label the function never places (or places at its first instruction,
+        // for a target below it): the code could not be finished, and the author would not learn why.
+        fmt::print(stderr, "Function {} branches outside itself to 0x{:08X}, where no function starts\n",
                    function.name, target);
+        return false;
     }
     if (!delay_slot(true)) return false;
     out_ << "        ";

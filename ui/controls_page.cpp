@@ -101,7 +101,15 @@ void refresh_bind_rows() {
             *slots[row.cap - 1] = prompt;
         }
     }
-    page.seen_bindings_revision = input::bindings_revision();
+    // Whoever changed the bindings (a rebind, a row reset, a console command), the Layout select must
+    // follow: a capture's or a reset's own refresh takes the new revision before the next draw's
+    // check could see it.
+    const std::uint64_t revision = input::bindings_revision();
+    if (revision != page.seen_bindings_revision) {
+        dirty("preset");
+        dirty("preset_is_custom");
+    }
+    page.seen_bindings_revision = revision;
     {
         std::lock_guard lock(menu_state().ui_state_mutex);
         g_modified_slots = modified.empty() ? "-" : modified;
@@ -199,11 +207,7 @@ void controls_on_open() {
 
 void controls_tick(std::int64_t now_ns) {
     capture_tick(now_ns);
-    if (input::bindings_revision() != controls_page().seen_bindings_revision) {
-        refresh_bind_rows();
-        dirty("preset");
-        dirty("preset_is_custom");
-    }
+    if (input::bindings_revision() != controls_page().seen_bindings_revision) refresh_bind_rows();
     refresh_pad_rows();
 }
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -119,6 +120,13 @@ TEST_F(DemoRun, AFreshFolderTakesInTheRomBuildsTheLibraryRunsTheGameAndTheNextSt
     // whole press leaves the press's timing unchecked.
     const DemoResults results = results_of(settings);
     expect_demo_tone(wav, results.audio_tasks);
+    // An audio task runs in every frame unless the audio queue is full, so the buffers of the game's
+    // frames must hold its 30 frames a second's worth of sound at the rate, or the device runs dry.
+    constexpr unsigned game_frames_per_second = 30;
+    EXPECT_GE(std::uint64_t{results.audio_tasks} * DEMO_AUDIO_FRAMES * game_frames_per_second * 10,
+              std::uint64_t{results.frames} * DEMO_AUDIO_RATE * 9)
+        << results.audio_tasks << " buffers of " << DEMO_AUDIO_FRAMES << " frames for " << results.frames
+        << " game frames";
     if (results.press_first_ms == 0 && !pads_read_during(first.out, 1.5, 11.5)) {
         EXPECT_EQ(results.press_buttons, 0u);
         std::printf("the status lines show no read of the pads during the press: its timing goes unchecked\n");

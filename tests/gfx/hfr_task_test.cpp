@@ -457,4 +457,30 @@ TEST_F(HfrTask, TheRenderersWalkMeetsTheModelviewCommandsWhereTheScanDid) {
     EXPECT_GE(modelview_group(), 256u) << "the last tag was a matched id";
 }
 
+// A task whose interpretation stopped before its end (here at a command the scan never saw) leaves its
+// tagging behind; the next task's tags start from its own first command all the same.
+TEST_F(HfrTask, ATaskThatNeverEndedLeavesTheNextTasksTagsAlone) {
+    constexpr std::uint32_t matrix = 0x2'1000, vertices = 0x2'2000;
+    dl_kit::write_matrix(r.rdram(), projection_at, camera({0, 50, 200}, 0));
+    dl_kit::Assembler(r.rdram(), list_at).projection(projection_at).modelview(matrix).vtx(3, vertices).tri1().end();
+    start_at(camera({0, 50, 200}, 0));
+    const ids::IdsCounters& c = ids::ids_counters;
+    for (int frame = 0; frame < 2; ++frame) {
+        dl_kit::write_matrix(r.rdram(), matrix, dl_kit::translation(2.0f * frame, 10, -50));
+        hfr::begin_task(&r.state, r.rdram(), list_at);
+        r.walk(list_at);
+        hfr::end_task(&r.state);
+    }
+    dl_kit::write_matrix(r.rdram(), matrix, dl_kit::translation(4.0f, 10, -50));
+    hfr::begin_task(&r.state, r.rdram(), list_at);
+    ids::tag_matrix(&r.state, 0x9'0000, modelview_w0, matrix);
+    const std::uint64_t mismatches = c.mismatches.load(), tagged = c.tagged.load();
+    dl_kit::write_matrix(r.rdram(), matrix, dl_kit::translation(6.0f, 10, -50));
+    hfr::begin_task(&r.state, r.rdram(), list_at);
+    r.walk(list_at);
+    hfr::end_task(&r.state);
+    EXPECT_EQ(c.mismatches.load(), mismatches);
+    EXPECT_EQ(c.tagged.load() - tagged, 1u) << "the new task's one modelview command";
+}
+
 } // namespace hfr_task_test

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -184,6 +186,60 @@ TEST(ModContext, OptionValuesRoundTripAndEverySetQueuesTheModsFile) {
         manager.set_mod_config_value_at(0, "missing", ConfigValue{true});
         settle.settle();
         EXPECT_TRUE(std::filesystem::exists(folder.path() / "mod_config" / "m.json"));
+    }
+    vexil::set_config_folder({});
+}
+
+// What a content type's on_enabled hook (run with the mod state lock held) saw of a guest thread that
+// read and set an option of the mod meanwhile.
+struct OptionAccessDuringStateLock {
+    ModManager* manager = nullptr;
+    bool finished = false;
+    vexil::config::ConfigValue read_before;
+    vexil::config::ConfigValue read_after;
+    std::future<void> calls; // joined once the lock is released, so a waiting call cannot hang the test
+};
+OptionAccessDuringStateLock* option_access = nullptr;
+
+void read_and_set_option_on_another_thread(ModManager&, vexil::mods::ModHandle&) {
+    using vexil::config::ConfigValue;
+    OptionAccessDuringStateLock& access = *option_access;
+    access.calls = std::async(std::launch::async, [&access] {
+        access.read_before = access.manager->get_mod_config_value_at(0, "fast");
+        access.manager->set_mod_config_value("m", "fast", ConfigValue{true});
+        access.read_after = access.manager->get_mod_config_value("m", "fast");
+    });
+    // A hang guard only: the option calls finish at once unless they wait for the state lock.
+    access.finished = access.calls.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
+}
+
+TEST(ModContext, OptionValuesAreReadAndSetWhileTheModStateLockIsHeld) {
+    zanth_test::TempFolder folder;
+    vexil::set_config_folder(folder.path());
+    std::filesystem::create_directories(folder.path() / "mod_config");
+    mod_test::ManualSettle settle;
+    {
+        ModManager manager(settle);
+        manager.register_game("zanth1");
+        const std::size_t watched = manager.register_content_type(
+            {"watched.bin", true, &read_and_set_option_on_another_thread, nullptr, nullptr});
+        vexil::config::Config config;
+        config.set_id("m");
+        config.add_bool_option("fast", "Fast", "", false, false);
+        ModManifest manifest;
+        manifest.mod_id = "m";
+        manager.add_opened_mod(std::move(manifest), std::move(config), {0}, {watched}, {});
+        manager.set_active_game(0);
+        OptionAccessDuringStateLock access{&manager};
+        option_access = &access;
+        manager.enable_mod("m", true, false);
+        option_access = nullptr;
+        access.calls.wait();
+        EXPECT_TRUE(access.finished) << "the option calls waited for the mod state lock";
+        EXPECT_EQ(access.read_before, vexil::config::ConfigValue{false});
+        EXPECT_EQ(access.read_after, vexil::config::ConfigValue{true});
+        manager.set_active_game(vexil::mods::no_position);
+        settle.settle();
     }
     vexil::set_config_folder({});
 }

@@ -84,6 +84,10 @@ TEST_F(GuestMemoryDeathTest, WritesOutsideTheWritableWindowFault) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(vexil::guest::write_u32(rdram, 0xA000'0000u, 1u), "");
     EXPECT_DEATH(vexil::guest::write_u8(rdram, 0x0000'0000u, 1u), "");
+    // Where translated code's access lands when its base register and offset cross 0x80000000.
+    EXPECT_DEATH(*reinterpret_cast<volatile std::uint8_t*>(rdram - 0x8000) = 1, "");
+    EXPECT_DEATH(
+        *reinterpret_cast<volatile std::uint8_t*>(rdram + vexil::guest_reservation_size + 0x7FFF) = 1, "");
 }
 
 } // namespace guest_memory_test

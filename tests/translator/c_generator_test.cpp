@@ -162,6 +162,55 @@ TEST_F(CGeneratorText, RegistersAreLocalsWrittenBackAroundCallsAndExits) {
     EXPECT_THROW(locals.gen_call_lookup_register(5), std::runtime_error);
 }
 
+// A function of words: 32-bit locals, signed views taken of the word itself, and stored back
+// sign-extended only where they may differ from the context: after a write since the last call, at a guest
+// label (reached from anywhere), and at a bookkeeping label with what its gotos and the branch not taken
+// bring. Writing a register outside the written ones is refused, as it would be lost.
+TEST_F(CGeneratorText, WordRegistersStoreWhatTheyChangedSignExtended) {
+    CGenerator words{out, FunctionRegisters{1u << 4 | 1u << 5 | 1u << 29, 1u << 4 | 1u << 29, true}};
+    words.gen_function_start("f", 0);
+    EXPECT_EQ(
+        take(),
+        "VEXIL_FUNC void f(uint8_t* restrict rdram, vexil_context* ctx) {\n    uint64_t hi = 0, lo = 0, "
+        "result = 0;\n    int c1cs = 0;\n    uint32_t r4 = ctx->r4, r5 = ctx->r5, r29 = ctx->r29;\n");
+    const std::string loads = "\n    r4 = ctx->r4; r5 = ctx->r5; r29 = ctx->r29;\n";
+    words.gen_call_by_name("g");
+    EXPECT_EQ(take(), "g(rdram, ctx);" + loads);
+    o.rd = 4;
+    o.rs = 5;
+    o.rt = 29;
+    o.sa = 3;
+    words.gen_binary_op(binary(InstrId::slt), o);
+    EXPECT_EQ(take(), "r4 = S32(r5) < S32(r29) ? 1 : 0;\n");
+    words.gen_binary_op(binary(InstrId::sra), o);
+    EXPECT_EQ(take(), "r4 = S32(S32(r29) >> 3);\n");
+    words.gen_call_by_name("g");
+    EXPECT_EQ(take(), "ctx->r4 = S32(r4);\n    g(rdram, ctx);" + loads);
+
+    // bgezal's shape: the delay slot and the call in the branch; r4, changed before it, stays changed on
+    // the way not taken.
+    words.gen_binary_op(binary(InstrId::slt), o);
+    InstrOperands zero;
+    words.gen_branch_open(*branch_op_table.find(InstrId::bgezal), zero);
+    words.gen_binary_op(binary(InstrId::addiu), o);
+    words.gen_call_by_name("g");
+    words.gen_goto("after_0");
+    words.gen_branch_close();
+    take();
+    words.gen_return(context, 0);
+    EXPECT_EQ(take(), "ctx->r4 = S32(r4);\n    return;\n");
+    words.gen_label("after_0");
+    words.gen_call_by_name("g");
+    EXPECT_EQ(take(), "after_0:\nctx->r4 = S32(r4);\n    g(rdram, ctx);" + loads);
+    words.gen_label("L_80000040");
+    words.gen_function_end();
+    EXPECT_EQ(take(), "L_80000040:\n    ctx->r4 = S32(r4); ctx->r29 = S32(r29);\n;}\n");
+    EXPECT_THROW(words.gen_goto("after_0"), std::runtime_error); // bookkeeping labels lie ahead
+
+    o.rd = 5;
+    EXPECT_THROW(words.gen_binary_op(binary(InstrId::addu), o), std::runtime_error);
+}
+
 // A translated function names as locals exactly the registers its instructions name.
 TEST(CGeneratorFunction, LocalsAreTheRegistersTheInstructionsName) {
     using namespace mips;
@@ -177,14 +226,39 @@ TEST(CGeneratorFunction, LocalsAreTheRegistersTheInstructionsName) {
     std::vector<std::vector<uint32_t>> statics(1);
     ASSERT_TRUE(translate_function_to_c(context, 0, text, statics));
     const std::string c = text.str();
-    EXPECT_NE(c.find("    gpr r4 = ctx->r4, r8 = ctx->r8, r29 = ctx->r29, r31 = ctx->r31;\n"),
+    EXPECT_NE(c.find("    uint32_t r4 = ctx->r4, r8 = ctx->r8, r29 = ctx->r29, r31 = ctx->r31;\n"),
               std::string::npos)
         << c;
-    EXPECT_NE(c.find("ctx->r4 = r4; ctx->r8 = r8; ctx->r29 = r29; ctx->r31 = r31;\n    g(rdram, ctx);\n    "
+    // Before the call only a0 and sp have changed; t0 is only read: the context keeps its value, whatever
+    // width it has.
+    EXPECT_NE(c.find("ctx->r4 = S32(r4); ctx->r29 = S32(r29);\n    g(rdram, ctx);\n    "
                      "r4 = ctx->r4; r8 = ctx->r8; r29 = ctx->r29; r31 = ctx->r31;\n"),
               std::string::npos)
         << c;
     EXPECT_EQ(c.find("r2 ="), std::string::npos) << c; // v0 is only named by g
+}
+
+// One 64-bit instruction anywhere keeps every register of the function at 64 bits.
+TEST(CGeneratorFunction, FunctionsWithDoublewordInstructionsKeepSixtyFourBitRegisters) {
+    using namespace mips;
+    configure_decoder_for_translation();
+    constexpr int v0 = 2, a0 = 4, a1 = 5, ra = 31;
+    ModuleBuilder module;
+    module.function("words", {addu(v0, a0, a1), jr(ra), sw(v0, 0, a0)});
+    module.function("doublewords", {addu(v0, a0, a1), jr(ra), dsll32(v0, v0, 0)});
+    const Context& context = module.finish();
+    const FunctionRegisters words = function_registers(context.functions[0]);
+    EXPECT_TRUE(words.words);
+    EXPECT_EQ(words.written, 1u << v0);
+    const FunctionRegisters doublewords = function_registers(context.functions[1]);
+    EXPECT_FALSE(doublewords.words);
+    EXPECT_EQ(doublewords.written, 1u << v0);
+    std::ostringstream text;
+    std::vector<std::vector<uint32_t>> statics(1);
+    ASSERT_TRUE(translate_function_to_c(context, 1, text, statics));
+    EXPECT_NE(text.str().find("    gpr r2 = ctx->r2, r4 = ctx->r4, r5 = ctx->r5, r31 = ctx->r31;\n"),
+              std::string::npos)
+        << text.str();
 }
 
 } // namespace c_generator_test

@@ -10,6 +10,8 @@
 
 #include <sstream>
 
+#include <fmt/format.h>
+
 namespace function_translator_test {
 
 using Ops = std::vector<std::string>;
@@ -152,6 +154,20 @@ TEST_F(FunctionTranslatorTest, TailCallToALowerAddressKeepsTheLoopLabel) {
                        "if 22",     "call g",           "return",
                        "endif",     "return",           "end"};
     EXPECT_EQ(generator.ops, expected);
+}
+
+TEST_F(FunctionTranslatorTest, BranchOutOfTheFunctionWhereNoFunctionStartsFailsNamingBoth) {
+    for (const uint32_t target : {base - 0x10, base + 0x100}) {
+        ModuleBuilder module;
+        module.function("f", {beq(a0, 0, base, target), nop, jr(ra), nop});
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(translate(module.finish(), 0));
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(fmt::format(
+                      "Function f branches outside itself to 0x{:08X}, where no function starts\n", target)),
+                  std::string::npos);
+        EXPECT_NE(generator.ops.back(), "end");
+        generator.ops.clear();
+    }
 }
 
 TEST_F(FunctionTranslatorTest, UnhandledInstructionFailsWithoutFunctionEndAndClearsItsText) {

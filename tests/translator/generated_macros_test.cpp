@@ -68,6 +68,10 @@ TEST(GeneratedMacros, UnalignedWordAccessMergesBytes) {
     EXPECT_EQ(LD(0x80000000u, 0), 0x0011223344556677ull);
     do_swl(rdram, 2, 0x80000000u, 0xDDCCBBAA);
     EXPECT_EQ(MEM_WU(0x80000000u, 0), 0x0011DDCCu);
+    // A base register counts by its low word, sign-extended, whatever its upper half holds.
+    EXPECT_EQ(MEM_WU(0xFFFFFFFF80000008ull, -8), 0x0011DDCCu);
+    EXPECT_EQ(MEM_BU(0x1234567880000008ull, -3), 0x55);
+    EXPECT_EQ(MEM_HU(-8, 0x000000008000000Cull), 0x4455);
 }
 
 } // namespace generated_macros_test

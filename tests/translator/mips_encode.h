@@ -45,6 +45,9 @@ constexpr uint32_t or_(int rd, int rs, int rt) {
 constexpr uint32_t sll(int rd, int rt, int sa) {
     return r_type(0, rt, rd, sa, 0x00);
 }
+constexpr uint32_t dsll32(int rd, int rt, int sa) {
+    return r_type(0, rt, rd, sa, 0x3C);
+}
 constexpr uint32_t jr(int rs) {
     return r_type(rs, 0, 0, 0, 0x08);
 }

@@ -184,5 +184,30 @@ TEST_F(BindingCapture, AVirtualControllersInputIsBoundAndTheFileIsReadBack) {
     EXPECT_EQ(input::binding_texts(2, false), written);
 }
 
+// A key bound by a capture and a row reset each finish with a row refresh that takes the bindings'
+// new revision; the Layout select ("preset") follows them all the same, before the menu is reopened.
+TEST_F(BindingCapture, TheLayoutFollowsABoundKeyAndARowReset) {
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } steps[] = {
+        {"a key bound by a capture",
+         [] {
+             start_capture(0, true, 1, 0);
+             capture_event(key_event(SDL_SCANCODE_F7));
+         }},
+        {"the row reset", [] { on_reset_row(0); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        context->update();
+        ASSERT_FALSE(controls_model_handle.is_variable_dirty("preset"));
+        quiet(step.act);
+        controls_tick(0);
+        EXPECT_TRUE(controls_model_handle.is_variable_dirty("preset"));
+        EXPECT_TRUE(controls_model_handle.is_variable_dirty("preset_is_custom"));
+    }
+}
+
 } // namespace binding_capture_test
 } // namespace zanth::ui::testing

@@ -5,6 +5,8 @@
 #include "tests/support/recording_device.h"
 
 #include "ui/doc/controls.h"
+#include "ui/doc/engine.h"
+#include "ui/doc/font_engine.h"
 #include "ui/hint_schedule.h"
 #include "ui/menu_host.h"
 #include "ui/menu_services.h"
@@ -332,6 +334,46 @@ TEST_F(MenuHostTest, TheResourcesFolderDocumentsLoadWithTheirTabsAndCloseButton)
     draw();
     host().settings_doc->element_by_id("close_menu")->click();
     EXPECT_FALSE(is_open());
+}
+
+// The resources folder the build fills holds all six faces the menu loads: the menu starts without a
+// font complaint, and characters beyond Lato (symbols in controller names, the prompt face's button
+// marks) draw as glyphs of the emoji fallback and prompt faces, not as Lato's box.
+TEST_F(MenuHostTest, TheBuiltResourcesFolderServesEveryFaceTheMenuLoads) {
+    set_paths(std::filesystem::path(ZANTH_BINARY_DIR) / "bin" / "resources" / "ui", root_ / "settings");
+    init();
+    EXPECT_EQ(init_errors_.find("font"), std::string::npos) << init_errors_;
+    doc::FontEngine& fonts = host().engine->fonts();
+    doc::FontInstance* lato = fonts.instance("Lato", 400, doc::FontStyle::normal, 20);
+    doc::FontInstance* prompt = fonts.instance("promptfont", 400, doc::FontStyle::normal, 20);
+    ASSERT_NE(lato, nullptr);
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_NE(&prompt->face(), &lato->face()) << "the prompt face answers to its own family";
+    const auto first_glyph = [&](doc::FontInstance& font, const std::string& text) {
+        std::vector<doc::ShapedGlyph> glyphs;
+        fonts.shape(font, text, glyphs);
+        return glyphs.empty() ? nullptr : glyphs[0].glyph;
+    };
+    const std::string in_no_face = "\xF4\x8F\xBF\xBD"; // U+10FFFD, a private code no face maps
+    const doc::Glyph* lato_box = first_glyph(*lato, in_no_face);
+    const doc::Glyph* prompt_box = first_glyph(*prompt, in_no_face);
+    ASSERT_NE(lato_box, nullptr);
+    const struct {
+        const char* text;
+        bool prompt_face;
+    } characters[] = {
+        {"\xF0\x9F\x8E\xAE", false}, // U+1F3AE, a video game controller
+        {"\xE2\x87\xA7", false},      // U+21E7, an upwards white arrow
+        {"\xE2\x98\x85", false},      // U+2605, a black star
+        {"\xEE\x80\x80", true},       // U+E000, the prompt face's A button
+        {"\xEE\x80\x8E", true},       // U+E00E, its stick
+    };
+    for (const auto& c : characters) {
+        const doc::Glyph* glyph = first_glyph(c.prompt_face ? *prompt : *lato, c.text);
+        ASSERT_NE(glyph, nullptr) << c.text;
+        EXPECT_NE(glyph, c.prompt_face ? prompt_box : lato_box) << c.text << " draws as a box";
+        EXPECT_GT(glyph->width * glyph->height, 0) << c.text << " has no ink";
+    }
 }
 
 } // namespace menu_host_test

@@ -9,6 +9,7 @@
 #include "gfx/graphics_options.h"
 #include "host/settings.h"
 #include "runtime/gfx_actions.h"
+#include "ui/doc/controls.h"
 #include "ui/doc/document.h"
 #include "ui/doc/element.h"
 
@@ -99,6 +100,24 @@ TEST_F(SettingsDocument, TheKeyboardReachesAndSwitchesTheFrameRate) {
     dispatch_menu_events(host, {left}, WindowScale{});
     EXPECT_TRUE(settings::show_fps());
     EXPECT_THAT(read_file(folder_ / "general.cfg"), ::testing::HasSubstr("\nshow_fps = 1\n"));
+}
+
+// The controls page's status line answers every action on the page, so it shows without scrolling:
+// inside the scrolling area's view while that area is scrolled to its top.
+TEST_F(SettingsDocument, TheControlsStatusLineShowsWithoutScrolling) {
+    auto* tabs = dynamic_cast<doc::TabSet*>(document->element_by_id("config_tabset"));
+    ASSERT_NE(tabs, nullptr);
+    tabs->set_active_tab(1);
+    context->update();
+    doc::Element& status = by_id("bind_status");
+    ASSERT_TRUE(status.is_visible());
+    doc::Element* view = status.parent();
+    while (view != nullptr && !view->is_scroll_container()) view = view->parent();
+    ASSERT_NE(view, nullptr) << "the page scrolls";
+    ASSERT_TRUE(view->has_vertical_scrollbar()) << "the page holds more than its view";
+    EXPECT_EQ(view->scroll_offset().y, 0.0f);
+    const float view_bottom = view->absolute_offset(doc::BoxArea::padding).y + view->box().size(doc::BoxArea::padding).y;
+    EXPECT_LE(status.absolute_offset().y + status.box().size(doc::BoxArea::border).y, view_bottom);
 }
 
 } // namespace settings_document_test

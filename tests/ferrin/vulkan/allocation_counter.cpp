@@ -1,13 +1,11 @@
 #include "allocation_counter.h"
 
+#include <dlfcn.h>
 #include <execinfo.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
-
-// The bounds of this executable's code, from the linker.
-extern "C" char __executable_start;
-extern "C" char etext;
 
 namespace ferrin_test {
 
@@ -16,22 +14,30 @@ namespace {
 thread_local bool counting = false;
 thread_local std::size_t allocations = 0;
 
-bool inExecutable(const void* address) {
-    const char* code = static_cast<const char*>(address);
-    return code >= &__executable_start && code < &etext;
+bool isVulkanObject(const char* path) {
+    return std::strstr(path, "libVkLayer") != nullptr || std::strstr(path, "libvulkan") != nullptr;
 }
 
-// Library code can reach this program's operator new through template code the program also holds
-// (a validation layer building a message with std::string, say): an allocation is the program's own
-// only when its nearest callers are all in the program.
+// A validation layer builds its messages with std::string, and so reaches this program's operator new,
+// directly or through std code the program holds a copy of (not inlined in a build at -O0). Such an
+// allocation has the Vulkan loader, a layer or the driver among its callers; the program's own never do,
+// since the back end allocates only between its calls into Vulkan.
+bool madeUnderVulkan() {
+    void* frames[32];
+    const int depth = backtrace(frames, 32);
+    for (int i = 0; i < depth; ++i) {
+        Dl_info info;
+        if (dladdr(frames[i], &info) != 0 && info.dli_fname != nullptr && isVulkanObject(info.dli_fname)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void count() {
     if (!counting) return;
     counting = false; // the stack walk must not count itself
-    void* frames[8];
-    const int depth = backtrace(frames, 8);
-    bool own = true;
-    for (int i = 0; i < depth; ++i) own = own && inExecutable(frames[i]);
-    if (own) ++allocations;
+    if (!madeUnderVulkan()) ++allocations;
     counting = true;
 }
 

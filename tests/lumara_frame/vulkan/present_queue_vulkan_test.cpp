@@ -30,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ferrin_test {
@@ -363,6 +364,69 @@ TEST_F(PresentQueueVulkanTest, TheCPUsWritesAPresentCarriesReachTheShownImage) {
         const Lumara::ScratchTexturePair* pair = queue_->operationsPool().find(write.writeChanges.scratchTextureId);
         ASSERT_NE(pair, nullptr);
         EXPECT_FALSE(pair->inUse) << "the present's textures are free again once it was shown";
+    }
+    queue_.reset();
+    EXPECT_TRUE(newValidationErrors().empty());
+}
+
+// The console's depth word of depth 1.0 (exponent 7, mantissa 0x7FF: 0xFFFC) read as a 5-5-5-1 colour.
+std::uint8_t farDepthWord(std::uint32_t, std::uint32_t, int c) {
+    return c < 2 ? widen5(31) : widen5(30);
+}
+
+// A frame the game drew into the shown framebuffer as a depth buffer: its colours live in the depth
+// target, and the present refreshes the colour target from it before it shows the image.
+TEST_F(PresentQueueVulkanTest, AFramebufferDrawnAsDepthIsShownFromItsDepthTarget) {
+    start();
+    fillTarget(pattern);
+    Lumara::RenderTarget* depth =
+        shared_->renderTargetManager.get(RenderTargetKey(shownAddress, 320, 2, RenderTargetKey::Depth));
+    depth->resolutionScale = target_->resolutionScale;
+    queue_->barrier();
+    worker_->commandList->begin();
+    depth->resize(worker_.get(), imageWidth, imageHeight);
+    depth->clearDepth(worker_.get());
+    worker_->commandList->end();
+    worker_->execute();
+    worker_->wait();
+    shared_->framebufferManager.find(shownAddress)->drawnType = Lumara::Framebuffer::DrawnAsDepth;
+    presentSixty(UserConfiguration::Filtering::Nearest);
+    EXPECT_EQ(checkCaptures(farDepthWord), (std::vector<std::uint64_t>{0, 20, 40}));
+    queue_.reset();
+    EXPECT_TRUE(newValidationErrors().empty());
+}
+
+// A capture taller than the image's 4:3 letterboxes it: the 40 x 30 image doubled to 80 x 60 in the
+// middle of 80 x 100, twenty black rows above and below, as the screenshot shows it.
+TEST_F(PresentQueueVulkanTest, ATallCaptureLetterboxesTheImageBetweenBlackBands) {
+    constexpr std::uint32_t tallWidth = 80, tallHeight = 100, top = 20;
+    start();
+    queue_->captureWidth = tallWidth;
+    queue_->captureHeight = tallHeight;
+    fillTarget(pattern);
+    presentSixty(UserConfiguration::Filtering::Nearest, false);
+    const std::vector<Taken> taken = [&] {
+        std::lock_guard lock(capturesMutex_);
+        return std::exchange(captures_, {});
+    }();
+    ASSERT_EQ(taken.size(), 3u);
+    for (const Taken& frame : taken) {
+        ASSERT_EQ(frame.width, tallWidth);
+        ASSERT_EQ(frame.height, tallHeight);
+        int wrong = 0;
+        for (std::uint32_t y = 0; y < tallHeight; ++y) {
+            for (std::uint32_t x = 0; x < tallWidth; ++x) {
+                const std::uint8_t* bgra = &frame.pixels[(y * tallWidth + x) * 4];
+                const bool inside = y >= top && y < top + 2 * imageHeight;
+                for (int c = 0; c < 3; ++c) {
+                    const int expected = inside ? pattern(x / 2, (y - top) / 2, c) : 0;
+                    if (bgra[2 - c] != expected && wrong++ < 5) {
+                        ADD_FAILURE() << "capture " << frame.presentCount << " at " << x << "," << y << " channel "
+                                      << c << ": " << int(bgra[2 - c]) << " for " << expected;
+                    }
+                }
+            }
+        }
     }
     queue_.reset();
     EXPECT_TRUE(newValidationErrors().empty());

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -136,6 +137,48 @@ TEST_F(VIOutputPassTest, EveryFilterKeepsAFlatColourFlat) {
                 for (int c = 0; c < 3; ++c) {
                     const int expected = inside ? gammaByte(flat(0, 0, c), 0.45454544f) : 0;
                     EXPECT_NEAR(bgra[2 - c], expected, 1)
+                        << "filter " << filtering << " at " << x << "," << y << " channel " << c;
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(newValidationErrors().empty());
+}
+
+// The linear and anti-aliased pixel-scaling filters against a sampling of the same texture on the CPU.
+// At pixel (x, y) the image position p (in image pixels) follows from the fitted rectangle; pixel
+// scaling first moves p towards its nearest pixel centre by how far one target pixel reaches in the
+// image; both then sample bilinearly, clamped half a texel inside the image.
+double referenceSample(std::uint32_t filtering, std::uint32_t x, std::uint32_t y, int c) {
+    const double scale[2] = {double(imageWidth) / (2 * imageWidth), double(imageHeight) / targetHeight};
+    double p[2] = {(x + 0.5 - left) * scale[0], (y + 0.5) * scale[1]};
+    const double size[2] = {imageWidth, imageHeight};
+    for (int axis = 0; axis < 2; ++axis) {
+        if (filtering == VIOutputPass::AntiAliasedPixelScaling) {
+            const double centre = std::floor(p[axis] + 0.5);
+            p[axis] = std::clamp((p[axis] - centre) / scale[axis] + centre, centre - 0.5, centre + 0.5);
+        }
+        p[axis] = std::clamp(p[axis], 0.5, size[axis] - 0.5);
+    }
+    const double sx = p[0] - 0.5, sy = p[1] - 0.5;
+    const double fx = sx - std::floor(sx), fy = sy - std::floor(sy);
+    const auto x0 = static_cast<std::uint32_t>(std::floor(sx)), y0 = static_cast<std::uint32_t>(std::floor(sy));
+    const auto at = [&](std::uint32_t tx, std::uint32_t ty) {
+        return double(pattern(std::min(tx, imageWidth - 1), std::min(ty, imageHeight - 1), c));
+    };
+    const double top = at(x0, y0) * (1 - fx) + at(x0 + 1, y0) * fx;
+    const double bottom = at(x0, y0 + 1) * (1 - fx) + at(x0 + 1, y0 + 1) * fx;
+    return top * (1 - fy) + bottom * fy;
+}
+
+TEST_F(VIOutputPassTest, LinearAndPixelScalingMatchACpuSampling) {
+    for (std::uint32_t filtering : {VIOutputPass::Linear, VIOutputPass::AntiAliasedPixelScaling}) {
+        const std::vector<std::uint8_t> pixels = draw(texture(pattern), filtering, false);
+        for (std::uint32_t y = 0; y < targetHeight; ++y) {
+            for (std::uint32_t x = left; x < left + 2 * imageWidth; ++x) {
+                const std::uint8_t* bgra = &pixels[(y * targetWidth + x) * 4];
+                for (int c = 0; c < 3; ++c) {
+                    EXPECT_NEAR(bgra[2 - c], referenceSample(filtering, x, y, c), 2.0)
                         << "filter " << filtering << " at " << x << "," << y << " channel " << c;
                 }
             }

@@ -104,9 +104,14 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: harness <image> <load address>\n");
         return 64;
     }
-    uint8_t* rdram =
-        mmap(0, 0x100000000ull, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (rdram == MAP_FAILED) return 65;
+    /* Guest memory between two guards, as the runtime reserves it: a translated access whose base and
+     * offset cross 0x80000000 faults in one of them. */
+    const uint64_t guard = 0x10000;
+    uint8_t* reserved =
+        mmap(0, 0x100000000ull + 2 * guard, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (reserved == MAP_FAILED) return 65;
+    uint8_t* rdram = reserved + guard;
+    if (mprotect(rdram, 0x100000000ull, PROT_READ | PROT_WRITE) != 0) return 65;
     FILE* image = fopen(argv[1], "rb");
     if (!image) return 66;
     uint32_t address = (uint32_t)strtoul(argv[2], 0, 0);

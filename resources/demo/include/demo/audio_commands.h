@@ -29,7 +29,7 @@
 #define AUDIO_CMD_STORE 0x03u
 
 #define DEMO_AUDIO_RATE 32000u    /* frames per second given to osAiSetFrequency */
-#define DEMO_AUDIO_FRAMES 534u    /* frames per buffer: one video frame at 60 Hz, rounded up to even */
+#define DEMO_AUDIO_FRAMES 1068u   /* frames per buffer: one game frame (30 a second), rounded up to even */
 #define DEMO_AUDIO_TONE_HZ 440u   /* the demo's tone */
 #define DEMO_AUDIO_VOLUME 0x2000u /* an eighth of full scale */
 

@@ -3,8 +3,9 @@
  * divide helpers, float conversions, the status registers, relocations and function lookup.
  *
  * Guest memory: `rdram` stands for guest address 0x80000000; a guest address A lies at
- * rdram + (A XOR 0x80000000) taken as 32 bits. Memory holds the console's big-endian words in host
- * order, so a byte lives at its address XOR 3 and a halfword at its address XOR 2.
+ * rdram + (A XOR 0x80000000) taken as 32 bits, which is rdram + 0x80000000 + A for the sign-extended A.
+ * Memory holds the console's big-endian words in host order, so a byte lives at its address XOR 3 and a
+ * halfword at its address XOR 2.
  *
  * Defined results where C would have none (the same as the runtime's 64-bit helpers):
  * - division by zero: quotient -1 for a dividend >= 0 and +1 for a negative one (signed), all ones
@@ -57,9 +58,14 @@ void vexil_trigger_event(uint8_t* rdram, vexil_context* ctx, uint32_t event_inde
 #define ADD32(a, b) ((int32_t)((uint32_t)(a) + (uint32_t)(b)))
 #define SUB32(a, b) ((int32_t)((uint32_t)(a) - (uint32_t)(b)))
 
-/* Memory. The first two arguments are added: base and offset in either order. */
+/* Memory. The first two arguments are added: base and offset in either order.
+ * An access adds the base register, taken as 32 bits and sign-extended, and the 16-bit offset to
+ * rdram + 0x80000000 in 64 bits, so the host compiler folds the offset into the access and keeps the
+ * extended base for every access through it. Only a base and offset that cross 0x80000000 (no valid
+ * access does) leave the 4 GiB: they land in the guards on either side of guest memory and fault. */
 #define VEXIL_MEM_OFFSET(address) ((uint32_t)(address) ^ 0x80000000u)
-#define VEXIL_MEM(type, a, b, flip) (*(type*)(rdram + (VEXIL_MEM_OFFSET((a) + (b)) ^ (flip))))
+#define VEXIL_MEM(type, a, b, flip)                                                                          \
+    (*(type*)((rdram + 0x80000000u) + (((int64_t)(int32_t)(a) + (int64_t)(int32_t)(b)) ^ (flip))))
 #define MEM_W(a, b) VEXIL_MEM(int32_t, a, b, 0u)
 #define MEM_WU(a, b) VEXIL_MEM(uint32_t, a, b, 0u)
 #define MEM_H(a, b) VEXIL_MEM(int16_t, a, b, 2u)
