@@ -146,6 +146,7 @@ public:
     Multisampling multisampling;
     bool usesHDR = false;
     bool usesHardwareResolve = true;
+    bool usesIdleWork = true;
     // What setup found: the replacement-texture pool the texture cache may take.
     std::uint64_t replacementPoolBudget = 0;
     ProfilingTimer displayListTimer{120};

@@ -98,11 +98,13 @@ std::uint32_t Application::applyDeviceWorkarounds(GraphicsAPI configuredAPI) {
     input.vendorId = description.vendor;
     input.driverVersion = description.driverVersion;
     input.deviceName = description.name;
+    input.deviceType = description.type;
     input.hardwareResolve = userConfig.hardwareResolve;
     input.internalColorFormat = userConfig.internalColorFormat;
     input.preferHDR = device->getCapabilities().preferHDR;
     const DeviceWorkarounds workarounds = decideDeviceWorkarounds(input);
     usesHardwareResolve = workarounds.hardwareResolve;
+    usesIdleWork = workarounds.idleWork;
     if (!workarounds.fallBackToVulkan) return SetupSuccess;
 
     std::fputs("Falling back to Vulkan due to device workaround.\n", stdout);
@@ -280,8 +282,10 @@ void Application::startThreads() {
     workloadContext.sharedResources = sharedResources.get();
     workloadContext.shaderCache = shaderCache.get();
     workloadContext.textureCache = textureCache.get();
-    workloadContext.idlePipeline = shaderLibrary->idle.pipeline.get();
-    workloadContext.idlePipelineLayout = shaderLibrary->idle.pipelineLayout.get();
+    if (usesIdleWork) {
+        workloadContext.idlePipeline = shaderLibrary->idle.pipeline.get();
+        workloadContext.idlePipelineLayout = shaderLibrary->idle.pipelineLayout.get();
+    }
     workloadContext.graphicsAPI = static_cast<std::uint32_t>(chosenAPI);
     workloadQueue->setup(workloadContext);
 

@@ -30,6 +30,7 @@ DeviceWorkarounds decideDeviceWorkarounds(const DeviceWorkaroundInput& input) {
     using Resolve = UserConfiguration::HardwareResolve;
     DeviceWorkarounds result;
     result.hardwareResolve = input.hardwareResolve != Resolve::Disabled;
+    result.idleWork = input.deviceType != ferrin::RenderDeviceType::CPU;
     if (input.chosenAPI != API::D3D12) return result;
     const bool automatic = input.configuredAPI == API::Automatic;
     switch (input.vendorId) {

@@ -224,6 +224,10 @@ private:
     Source prepareSource(RenderTarget* image);
     void drawVideo(const Source& source, const Present& present, const Settings& settings, uint32_t targetWidth,
                    uint32_t targetHeight);
+    // Clears the swap-chain image to black where the video pass will not draw (all of it without a
+    // source).
+    void clearAroundVideo(ferrin::RenderCommandList& list, const Source* source, const Present& present,
+                          const Settings& settings);
     // Draws one frame into the next swap-chain texture; false when nothing was drawn.
     bool drawToWindow(RenderTarget* image, const Present& present, const Settings& settings, uint32_t& textureIndex,
                       bool& swapChainGood);

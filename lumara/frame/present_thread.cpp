@@ -458,6 +458,25 @@ void PresentQueue::drawVideo(const Source& source, const Present& present, const
     outputPass_.render(input);
 }
 
+void PresentQueue::clearAroundVideo(ferrin::RenderCommandList& list, const Source* source, const Present& present,
+                                    const Settings& settings) {
+    const ferrin::RenderColor black{0.0f, 0.0f, 0.0f, 1.0f};
+    const ferrin::RenderSwapChain& swapChain = *context_.swapChain;
+    const VIOutputPass::Fit fit =
+        source != nullptr ? VIOutputPass::fitToSwapChain(swapChain, present.vi, source->resolutionScale,
+                                                         source->downsample, settings.removeBlackBorders)
+                          : VIOutputPass::Fit{};
+    if (fit.empty()) {
+        list.clearColor(0, black, nullptr, 0);
+        return;
+    }
+    // The video pass writes every pixel of its scissor: clearing them first would only cost a pass
+    // over most of the image, which a software rasteriser pays for at every present.
+    ferrin::RenderRect outside[4];
+    const uint32_t count = VIOutputPass::rectsOutside(fit, swapChain.getWidth(), swapChain.getHeight(), outside);
+    if (count != 0) list.clearColor(0, black, outside, count);
+}
+
 bool PresentQueue::drawToWindow(RenderTarget* image, const Present& present, const Settings& settings,
                                 uint32_t& textureIndex, bool& swapChainGood) {
     ferrin::RenderSwapChain& swapChain = *context_.swapChain;
@@ -473,7 +492,7 @@ bool PresentQueue::drawToWindow(RenderTarget* image, const Present& present, con
     if (image != nullptr) source = prepareSource(image);
     textureBarrier(list, texture, ferrin::RenderTextureLayout::COLOR_WRITE);
     list.setFramebuffer(framebuffer);
-    list.clearColor(0, {0.0f, 0.0f, 0.0f, 1.0f}, nullptr, 0);
+    clearAroundVideo(list, source.texture != nullptr ? &source : nullptr, present, settings);
     if (image != nullptr) drawVideo(source, present, settings, 0, 0);
     if (RenderHookDraw draw = getRenderHookDraw()) draw(&list, framebuffer);
     {

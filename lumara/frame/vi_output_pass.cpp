@@ -2,6 +2,7 @@
 
 #include "lumara/shaders/fixed_pass_constants.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Lumara {
@@ -51,6 +52,49 @@ VIOutputPass::Fit VIOutputPass::fitToSwapChain(const ferrin::RenderSwapChain& sw
                      resolutionScale, downsampleFactor, removeBlackBorders);
 }
 
+uint32_t VIOutputPass::rectsOutside(const Fit& fit, uint32_t targetWidth, uint32_t targetHeight,
+                                    ferrin::RenderRect rects[4]) {
+    const int32_t width = static_cast<int32_t>(targetWidth);
+    const int32_t height = static_cast<int32_t>(targetHeight);
+    const ferrin::RenderViewport& viewport = fit.viewport;
+    // Pixel i is drawn when its centre i + 0.5 lies strictly between the viewport's edges.
+    const auto firstInside = [](float edge) { return static_cast<int32_t>(std::floor(edge - 0.5f)) + 1; };
+    const auto endInside = [](float edge) { return static_cast<int32_t>(std::ceil(edge - 0.5f)); };
+    const int32_t left = std::clamp(std::max(fit.scissor.left, firstInside(viewport.x)), 0, width);
+    const int32_t right = std::clamp(std::min(fit.scissor.right, endInside(viewport.x + viewport.width)), left, width);
+    const int32_t top = std::clamp(std::max(fit.scissor.top, firstInside(viewport.y)), 0, height);
+    const int32_t bottom =
+        std::clamp(std::min(fit.scissor.bottom, endInside(viewport.y + viewport.height)), top, height);
+    uint32_t count = 0;
+    const auto add = [&](int32_t l, int32_t t, int32_t r, int32_t b) {
+        if (l < r && t < b) rects[count++] = {l, t, r, b};
+    };
+    add(0, 0, width, top);
+    add(0, bottom, width, height);
+    add(0, top, left, bottom);
+    add(right, top, width, bottom);
+    return count;
+}
+
+bool VIOutputPass::showsWholeTexels(const Fit& fit, const float videoResolution[2], uint32_t sourceWidth,
+                                    uint32_t sourceHeight, uint32_t filtering) {
+    const ferrin::RenderViewport& viewport = fit.viewport;
+    const ferrin::RenderRect& scissor = fit.scissor;
+    const auto whole = [](float value) { return value == std::floor(value); };
+    if (!whole(videoResolution[0]) || !whole(videoResolution[1]) || videoResolution[1] <= 0.0f) return false;
+    const float scale = viewport.height / videoResolution[1];
+    // A linear filter blends neighbouring texels wherever a texel covers more than one pixel.
+    const bool filterSamplesCentres = filtering != Linear || scale == 1.0f;
+    const bool wholeScale = scale >= 1.0f && whole(scale) && viewport.width == scale * videoResolution[0];
+    const bool sourceHoldsIt = videoResolution[0] <= static_cast<float>(sourceWidth) &&
+                               videoResolution[1] <= static_cast<float>(sourceHeight);
+    const bool scissorIsViewport =
+        whole(viewport.x) && whole(viewport.y) && static_cast<float>(scissor.left) == viewport.x &&
+        static_cast<float>(scissor.top) == viewport.y && static_cast<float>(scissor.right) == viewport.x + viewport.width &&
+        static_cast<float>(scissor.bottom) == viewport.y + viewport.height;
+    return filterSamplesCentres && wholeScale && sourceHoldsIt && scissorIsViewport;
+}
+
 void VIOutputPass::render(const Input& input) {
     const ShaderLibrary& library = *input.shaderLibrary;
     const FixedPipeline* pass = &library.videoInterfaceNearest;
@@ -71,6 +115,21 @@ void VIOutputPass::render(const Input& input) {
                                          input.downsampleFactor, input.removeBlackBorders);
     if (fit.empty()) return;
 
+    const VI::Size size = input.vi.screenSize();
+    const float downsample = static_cast<float>(input.downsampleFactor == 0 ? 1 : input.downsampleFactor);
+    VideoInterfaceCB constants{};
+    constants.videoResolution[0] = static_cast<float>(size.width) * input.resolutionScale[0] / downsample;
+    constants.videoResolution[1] = static_cast<float>(size.height) * input.resolutionScale[1] / downsample;
+    constants.textureResolution[0] = static_cast<float>(input.sourceWidth);
+    constants.textureResolution[1] = static_cast<float>(input.sourceHeight);
+    constants.gamma = input.vi.gamma();
+    // Each pixel shows one whole texel here, as the filter would sample it; fetching it spares the
+    // filtering that a software rasteriser pays for at every pixel.
+    if (showsWholeTexels(fit, constants.videoResolution, input.sourceWidth, input.sourceHeight, input.filtering)) {
+        pass = &library.videoInterfaceWholeTexels;
+        sampler = library.nearestSamplers.borderBorder.get();
+    }
+
     if (descriptorSet_ == nullptr || descriptorSampler_ != sampler) {
         descriptorSet_ = std::make_unique<VideoInterfaceDescriptorSet>(input.device, sampler);
         descriptorSampler_ = sampler;
@@ -81,15 +140,6 @@ void VIOutputPass::render(const Input& input) {
     ferrin::RenderCommandList& list = *input.commandList;
     list.setViewports(&fit.viewport, 1);
     list.setScissors(&fit.scissor, 1);
-
-    const VI::Size size = input.vi.screenSize();
-    const float downsample = static_cast<float>(input.downsampleFactor == 0 ? 1 : input.downsampleFactor);
-    VideoInterfaceCB constants{};
-    constants.videoResolution[0] = static_cast<float>(size.width) * input.resolutionScale[0] / downsample;
-    constants.videoResolution[1] = static_cast<float>(size.height) * input.resolutionScale[1] / downsample;
-    constants.textureResolution[0] = static_cast<float>(input.sourceWidth);
-    constants.textureResolution[1] = static_cast<float>(input.sourceHeight);
-    constants.gamma = input.vi.gamma();
 
     list.setPipeline(pass->pipeline.get());
     list.setGraphicsPipelineLayout(pass->pipelineLayout.get());

@@ -56,6 +56,18 @@ public:
     // centred in it. An image or target without area gives an empty fit.
     static Fit fitToSize(float targetWidth, float targetHeight, const VI& vi, const float resolutionScale[2],
                          uint32_t downsampleFactor, bool removeBlackBorders);
+    // Whether every pixel of the fit shows one whole texel of the image as the filter samples it: the
+    // image has whole-texel sides, the viewport is a whole multiple of them at whole-pixel coordinates
+    // (for the linear filter the image's own size: it blends texels it magnifies), the scissor is the
+    // viewport, and the source holds the whole image. At such scales the pixel-scaling filter samples
+    // texel centres.
+    static bool showsWholeTexels(const Fit& fit, const float videoResolution[2], uint32_t sourceWidth,
+                                 uint32_t sourceHeight, uint32_t filtering);
+    // The parts of a target of the given size that the pass may leave undrawn, at most four (above,
+    // below, left, right); the count written to `rects`. The pass draws every pixel of its scissor whose
+    // centre lies inside the viewport, not on its edge.
+    static uint32_t rectsOutside(const Fit& fit, uint32_t targetWidth, uint32_t targetHeight,
+                                 ferrin::RenderRect rects[4]);
     static Fit fitToSwapChain(const ferrin::RenderSwapChain& swapChain, const VI& vi, const float resolutionScale[2],
                               uint32_t downsampleFactor, bool removeBlackBorders);
 

@@ -513,7 +513,9 @@ void WorkloadQueue::idleThreadLoop() {
     while (running_) {
         {
             std::unique_lock lock(idleMutex_);
-            idleCondition_.wait(lock, [this] { return idleWorkActive_ || !running_; });
+            // Without an idle pipeline (a device that gains nothing from idle work) the thread only waits.
+            idleCondition_.wait(lock,
+                                [this] { return (idleWorkActive_ && context_.idlePipeline != nullptr) || !running_; });
         }
         if (!running_) break;
         std::unique_lock submission(submissionMutex_, std::try_to_lock);

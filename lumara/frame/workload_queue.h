@@ -55,7 +55,7 @@ public:
         // What the frame rendering draws with: the specialised shaders and ubershader, the textures.
         ShaderCache* shaderCache = nullptr;
         TextureCache* textureCache = nullptr;
-        // The shader library's idle pipeline and its layout; without them the idle thread only sleeps.
+        // The shader library's idle pipeline and its layout; without them the idle thread only waits.
         const ferrin::RenderPipeline* idlePipeline = nullptr;
         const ferrin::RenderPipelineLayout* idlePipelineLayout = nullptr;
         uint32_t graphicsAPI = 1; // 0 Direct3D 12, 1 Vulkan

@@ -204,6 +204,8 @@ void ShaderLibrary::setupCommonShaders(ferrin::RenderInterface& renderInterface,
         const VideoInterfaceDescriptorSet set(nullptr, nearestSamplers.borderBorder.get());
         buildGraphics(device, videoInterfaceNearest, {&set}, sizeof(VideoInterfaceCB), vertexShader.get(),
                       programs::videoInterface, video);
+        buildGraphics(device, videoInterfaceWholeTexels, {&set}, sizeof(VideoInterfaceCB), vertexShader.get(),
+                      programs::videoInterfaceWholeTexels, video);
     }
     {
         const VideoInterfaceDescriptorSet set(nullptr, linearSamplers.borderBorder.get());

@@ -87,6 +87,8 @@ public:
     FixedPipeline videoInterfaceLinear;
     FixedPipeline videoInterfaceNearest;
     FixedPipeline videoInterfacePixelScaling;
+    // Whole texels over whole pixels, whatever the filtering: with the nearest set's border sampler.
+    FixedPipeline videoInterfaceWholeTexels;
 
 private:
     // What a graphics pass draws into, beyond the shared defaults.

@@ -48,6 +48,7 @@
 #include "lumara/shaders/programs/texture_filter.comp.h"
 #include "lumara/shaders/programs/video_interface.frag.h"
 #include "lumara/shaders/programs/video_interface.frag.pixel_scaling.h"
+#include "lumara/shaders/programs/video_interface.frag.whole_texels.h"
 
 namespace Lumara::programs {
 
@@ -93,6 +94,7 @@ const ShaderBinary textureDecode = spirvOnly(spirv::textureDecodeComp);
 const ShaderBinary textureCopy = spirvOnly(spirv::textureCopyFrag);
 const ShaderBinary videoInterface = spirvOnly(spirv::videoInterfaceFrag);
 const ShaderBinary videoInterfacePixelScaling = spirvOnly(spirv::videoInterfaceFragPixelScaling);
+const ShaderBinary videoInterfaceWholeTexels = spirvOnly(spirv::videoInterfaceFragWholeTexels);
 const ShaderBinary rasterUberVertex = spirvOnly(spirv::rasterVertUber);
 const ShaderBinary rasterUberPixel = spirvOnly(spirv::rasterFragUber);
 const ShaderBinary rasterUberPixelMS = spirvOnly(spirv::rasterFragUberMs);

@@ -41,6 +41,7 @@ extern const ShaderBinary textureDecode;
 extern const ShaderBinary textureCopy;
 extern const ShaderBinary videoInterface;
 extern const ShaderBinary videoInterfacePixelScaling;
+extern const ShaderBinary videoInterfaceWholeTexels;
 
 // The ubershader's stages and the three post-blend noise pixel programs.
 extern const ShaderBinary rasterUberVertex;

@@ -74,6 +74,19 @@ TEST(DeviceWorkarounds, VulkanDevicesAreNeverSentElsewhere) {
     EXPECT_FALSE(Lumara::decideDeviceWorkarounds(input).hardwareResolve);
 }
 
+TEST(DeviceWorkarounds, OnlyADeviceThatIsTheCpuGoesWithoutIdleWork) {
+    using Type = ferrin::RenderDeviceType;
+    for (const Type type : {Type::UNKNOWN, Type::INTEGRATED, Type::DISCRETE, Type::VIRTUAL, Type::CPU}) {
+        for (const API api : {API::Vulkan, API::D3D12}) {
+            Lumara::DeviceWorkaroundInput input;
+            input.chosenAPI = api;
+            input.deviceType = type;
+            EXPECT_EQ(Lumara::decideDeviceWorkarounds(input).idleWork, type != Type::CPU)
+                << static_cast<int>(type) << " on API " << static_cast<int>(api);
+        }
+    }
+}
+
 TEST(ResourceBudgets, WorkerCountsFollowTheThreadCount) {
     const auto many = Lumara::workerCounts(24);
     EXPECT_EQ(many.shaderCacheFirst, 12u);

@@ -33,7 +33,7 @@ std::vector<const FixedPipeline*> commonRecords(const ShaderLibrary& l) {
             &l.luminanceHistogram, &l.rspModify,        &l.rspProcess,
             &l.rspSmoothNormal,    &l.rspWorld,         &l.textureCopy,
             &l.textureDecode,      &l.videoInterfaceNearest,
-            &l.videoInterfaceLinear, &l.videoInterfacePixelScaling};
+            &l.videoInterfaceLinear, &l.videoInterfacePixelScaling, &l.videoInterfaceWholeTexels};
 }
 
 std::vector<const FixedPipeline*> multisamplingRecords(const ShaderLibrary& l) {
@@ -89,7 +89,7 @@ TEST_F(ShaderLibraryRecording, EachShaderFormatGetsItsOwnBinaryWithTheSameEntryP
             pixel += shader.entryPoint == "PSMain";
         }
         EXPECT_EQ(compute, 22u);
-        EXPECT_EQ(pixel, 11u);
+        EXPECT_EQ(pixel, 12u);
     }
 }
 
@@ -176,10 +176,10 @@ TEST_F(ShaderLibraryRecording, HighPrecisionColourChangesOnlyTheColourTargets) {
         runs.push_back(recording.createdGraphicsPipelines());
     }
     ASSERT_EQ(runs[0].size(), runs[1].size());
-    // Creation order: compose, textureCopy, the three video-output passes, then the multisampled set.
+    // Creation order: compose, textureCopy, the four video-output passes, then the multisampled set.
     const std::vector<RenderFormat> fixed = {RenderFormat::R32G32B32A32_FLOAT, RenderFormat::UNKNOWN,
                                              RenderFormat::B8G8R8A8_UNORM, RenderFormat::B8G8R8A8_UNORM,
-                                             RenderFormat::B8G8R8A8_UNORM};
+                                             RenderFormat::B8G8R8A8_UNORM, RenderFormat::B8G8R8A8_UNORM};
     for (std::size_t i = 0; i < runs[0].size(); ++i) {
         const RenderFormat standard = runs[0][i].renderTargetFormat[0];
         const RenderFormat high = runs[1][i].renderTargetFormat[0];

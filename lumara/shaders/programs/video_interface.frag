@@ -1,6 +1,7 @@
 // The video-output pass: the top-left videoResolution texels of the input shown over the whole
 // target, gamma applied, black outside the image. With PIXEL_SCALING the sample position is first
-// moved to an anti-aliased pixel-scaling position.
+// moved to an anti-aliased pixel-scaling position. With WHOLE_TEXELS the target shows each texel
+// over whole pixels, where the filters sample texel centres: each pixel fetches its texel.
 #version 450
 
 layout(set = 0, binding = 1) uniform texture2D gInput;
@@ -16,6 +17,10 @@ layout(location = 0) in vec2 texCoord;
 layout(location = 0) out vec4 outColor;
 
 void main() {
+#ifdef WHOLE_TEXELS
+    const vec4 texel = texelFetch(sampler2D(gInput, gSampler), ivec2(texCoord * cb.videoResolution), 0);
+    outColor = vec4(pow(texel.rgb, vec3(cb.gamma)), 1.0);
+#else
 #ifdef PIXEL_SCALING
     const vec2 p = texCoord * cb.videoResolution;
     const vec2 c = floor(p + 0.5);
@@ -30,4 +35,5 @@ void main() {
     color = pow(color, vec4(cb.gamma));
     const float inside = max(1.0 - float(uv.x >= limit.x) - float(uv.y >= limit.y), 0.0);
     outColor = vec4(color.rgb * inside, 1.0);
+#endif
 }

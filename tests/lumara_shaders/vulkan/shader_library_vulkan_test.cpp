@@ -56,7 +56,8 @@ std::vector<std::pair<std::string, const FixedPipeline*>> records(const ShaderLi
             {"textureCopyMS", &l.textureCopyMS},
             {"videoInterfaceLinear", &l.videoInterfaceLinear},
             {"videoInterfaceNearest", &l.videoInterfaceNearest},
-            {"videoInterfacePixelScaling", &l.videoInterfacePixelScaling}};
+            {"videoInterfacePixelScaling", &l.videoInterfacePixelScaling},
+            {"videoInterfaceWholeTexels", &l.videoInterfaceWholeTexels}};
 }
 
 void expectAllValid(const ShaderLibrary& library) {

@@ -1,6 +1,7 @@
 // The video output pass on lavapipe: the video image in the top-left of a larger texture stretched
 // over the whole target through the nearest sampler, never reading past its own texels, each colour
-// channel raised to the gamma and alpha 1.
+// channel raised to the gamma and alpha 1; and at whole-texel scales the texel-fetching pipeline
+// draws what the filters draw.
 #include "compute_pass_fixture.h"
 
 #include "ferrin/render_descriptor_set.h"
@@ -61,6 +62,55 @@ TEST_F(VideoInterfaceTest, NearestStretchesTheVideoImageAndAppliesTheGamma) {
                 EXPECT_NEAR(bgra[2 - c], expected, 1.0) << x << "," << y << " channel " << c;
             }
             EXPECT_EQ(bgra[3], 255) << x << "," << y;
+        }
+    }
+}
+
+// The texel-fetching pipeline stands in for the nearest and pixel-scaling filters at whole scales and
+// for any filter at one texel a pixel: it must draw the same bytes.
+TEST_F(VideoInterfaceTest, WholeTexelsDrawWhatTheFiltersDrawAtWholeScales) {
+    constexpr std::uint32_t source = 4; // the video image is the top-left 3 x 2 texels
+    std::vector<float> texels(source * source * 4, 1.0f);
+    for (std::uint32_t i = 0; i < source * source; ++i) {
+        texels[i * 4 + 0] = static_cast<float>(i % 7) / 7.0f;
+        texels[i * 4 + 1] = static_cast<float>(i % 5) / 5.0f;
+        texels[i * 4 + 2] = static_cast<float>(i % 3) / 3.0f;
+    }
+    auto input = uploadedTexture(source, source, RenderFormat::R32G32B32A32_FLOAT, texels.data(), texels.size() * 4);
+    const auto draw = [&](const Lumara::FixedPipeline& pass, const ferrin::RenderSampler* sampler,
+                          std::uint32_t scale) {
+        const std::uint32_t width = 3 * scale + 2;
+        const std::uint32_t height = 2 * scale;
+        ColorTarget target = colorTarget(*device_, width, height, RenderFormat::B8G8R8A8_UNORM);
+        toLayout(target.texture.get(), RenderTextureLayout::COLOR_WRITE, ferrin::RenderBarrierStage::GRAPHICS);
+        Lumara::VideoInterfaceDescriptorSet set(device_.get(), sampler);
+        set.get()->setTexture(set.gInput, input.get(), RenderTextureLayout::SHADER_READ, nullptr);
+        const Lumara::VideoInterfaceCB cb{{3.0f, 2.0f}, {float(source), float(source)}, 1.0f / 2.2f};
+        // One pixel of border on each side, as a pillarboxed image has.
+        const ferrin::RenderViewport viewport{1, 0, float(3 * scale), float(height), 0, 1};
+        const ferrin::RenderRect scissor{1, 0, static_cast<std::int32_t>(3 * scale + 1),
+                                         static_cast<std::int32_t>(height)};
+        list_->setFramebuffer(target.framebuffer.get());
+        list_->clearColor(0, {0.0f, 0.0f, 0.0f, 1.0f}, nullptr, 0);
+        list_->setViewports(&viewport, 1);
+        list_->setScissors(&scissor, 1);
+        list_->setPipeline(pass.pipeline.get());
+        list_->setGraphicsPipelineLayout(pass.pipelineLayout.get());
+        list_->setGraphicsPushConstants(0, &cb, 0, sizeof(cb));
+        list_->setGraphicsDescriptorSet(set.get(), 0);
+        list_->drawInstanced(3, 1, 0, 0);
+        auto readback = readBack(target.texture.get(), width, height, RenderFormat::B8G8R8A8_UNORM, width * height * 4);
+        run();
+        return bufferBytes(*readback, width * height * 4);
+    };
+    const ferrin::RenderSampler* nearest = library_->nearestSamplers.borderBorder.get();
+    const ferrin::RenderSampler* linear = library_->linearSamplers.borderBorder.get();
+    for (const std::uint32_t scale : {1u, 2u, 3u, 4u}) {
+        const std::vector<std::uint8_t> fetched = draw(library_->videoInterfaceWholeTexels, nearest, scale);
+        EXPECT_EQ(fetched, draw(library_->videoInterfaceNearest, nearest, scale)) << "nearest at " << scale;
+        EXPECT_EQ(fetched, draw(library_->videoInterfacePixelScaling, linear, scale)) << "pixel scaling at " << scale;
+        if (scale == 1) {
+            EXPECT_EQ(fetched, draw(library_->videoInterfaceLinear, linear, scale)) << "linear";
         }
     }
 }
