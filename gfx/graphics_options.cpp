@@ -145,8 +145,14 @@ bool accepts_option(std::string_view key, std::string_view value) {
     return false;
 }
 
+std::mutex& options_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 bool apply_option(std::string_view key, std::string_view value) {
     if (!accepts_option(key, value)) return false;
+    std::lock_guard lock(options_mutex());
     if (key == "window") {
         const auto [width, height] = *window_size_of(value);
         window_width = width;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -66,6 +67,9 @@ extern const std::pair<std::string_view, std::string_view> old_defaults[5];
 bool accepts_option(std::string_view key, std::string_view value);
 // Applies one option; false (and nothing changed) for an unknown key or a rejected value.
 bool apply_option(std::string_view key, std::string_view value);
+// Held while an option changes and while the summary reads the options: the menu changes them on its
+// own thread while the control console asks for the summary on the main thread.
+std::mutex& options_mutex();
 
 // Hands what other threads read to them: the published aspect and refresh, the HUD flags, the
 // border fill and the fog mode.

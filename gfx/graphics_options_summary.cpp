@@ -12,6 +12,7 @@
 namespace zanth::gfxopts {
 
 std::string summary() {
+    std::lock_guard lock(options_mutex());
     char line[400];
     std::snprintf(
         line, sizeof line,
