@@ -7,14 +7,9 @@
 // of replacement texels that texel stands for (read backwards in a mirrored period). A replacement's
 // mip chain, and the console's texture LOD over a draw's tiles.
 #include "compute_pass_fixture.h"
+#include "raster_modules.h"
 
 #include "lumara/frame/draw_data_records.h"
-#include "lumara/shaders/programs/raster/raster.frag.slot2.h"
-#include "lumara/shaders/programs/raster/raster.frag.slot3.h"
-#include "lumara/shaders/programs/raster/raster.frag.slot8.h"
-#include "lumara/shaders/programs/raster/raster.frag.slot9.h"
-#include "lumara/shaders/programs/raster/raster.vert.slot0.h"
-#include "lumara/shaders/programs/raster/raster.vert.slot1.h"
 #include "lumara/shaders/raster_descriptor_sets.h"
 #include "lumara/shaders/raster_shader.h"
 #include "lumara/shaders/raster_shader_uber.h"
@@ -204,16 +199,7 @@ protected:
         uber_ = std::make_unique<Lumara::RasterShaderUber>(device_.get(), ferrin::RenderShaderFormat::SPIRV,
                                                            Lumara::Multisampling(), *library_, 2);
         uber_->waitForPipelineCreation();
-        const auto parse = [&](std::uint32_t slot, const std::uint8_t* code, std::size_t size) {
-            ASSERT_TRUE(modules_[slot].parse(reinterpret_cast<const std::uint32_t*>(code), size));
-        };
-        using namespace Lumara::spirv;
-        parse(0, rasterVertSlot0, sizeof(rasterVertSlot0));
-        parse(1, rasterVertSlot1, sizeof(rasterVertSlot1));
-        parse(2, rasterFragSlot2, sizeof(rasterFragSlot2));
-        parse(3, rasterFragSlot3, sizeof(rasterFragSlot3));
-        parse(8, rasterFragSlot8, sizeof(rasterFragSlot8));
-        parse(9, rasterFragSlot9, sizeof(rasterFragSlot9));
+        ASSERT_TRUE(parseRasterModules(modules_));
     }
 
     void TearDown() override {
