@@ -117,3 +117,22 @@ function(zanth_libfuzzer name)
   add_custom_target(${name}_build ALL DEPENDS ${_fuzzer})
   set(${name}_PATH ${_fuzzer} PARENT_SCOPE)
 endfunction()
+
+# Registers a libFuzzer program's two runs in a folder of their own: `name`_short, which every plain
+# build's ctest replays (SHORT says how long, e.g. -runs=20000, with its -max_len), and `name`, ten
+# minutes growing a corpus there, for the nightly job (LONG holds its -max_len). Both take OPTIONS and
+# start from the SEEDS folders; LABEL is the suite's label.
+function(zanth_fuzz_runs name)
+  cmake_parse_arguments(PARSE_ARGV 1 _arg "" "FUZZER;LABEL;SHORT_TIMEOUT" "SHORT;LONG;OPTIONS;SEEDS")
+  set(_dir ${CMAKE_CURRENT_BINARY_DIR}/${name}-run)
+  file(MAKE_DIRECTORY ${_dir}/corpus)
+  add_test(NAME ${name}_short
+    COMMAND ${_arg_FUZZER} ${_arg_SHORT} ${_arg_OPTIONS} -artifact_prefix=${_dir}/ ${_arg_SEEDS}
+    WORKING_DIRECTORY ${_dir})
+  set_tests_properties(${name}_short PROPERTIES LABELS "${_arg_LABEL};fuzz" TIMEOUT ${_arg_SHORT_TIMEOUT})
+  add_test(NAME ${name}
+    COMMAND ${_arg_FUZZER} -max_total_time=600 ${_arg_LONG} ${_arg_OPTIONS} -artifact_prefix=${_dir}/ ${_dir}/corpus
+            ${_arg_SEEDS}
+    WORKING_DIRECTORY ${_dir})
+  set_tests_properties(${name} PROPERTIES LABELS "${_arg_LABEL};fuzz;nightly" TIMEOUT 900)
+endfunction()

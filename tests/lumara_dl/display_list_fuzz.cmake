@@ -22,10 +22,6 @@ zanth_libfuzzer(display_list_fuzzer
 if(NOT display_list_fuzzer_PATH)
   return()
 endif()
-# A dropped list says so on standard error: closed for the target, the fuzzer keeps its own reports.
-set(_fuzz_options -rss_limit_mb=2048 -malloc_limit_mb=1024 -timeout=30 -close_fd_mask=2)
-set(_fuzz_dir ${CMAKE_CURRENT_BINARY_DIR}/display-list-fuzz-run)
-file(MAKE_DIRECTORY ${_fuzz_dir}/corpus)
 # Seeded with the lists that once crashed or exhausted the renderer.
 set(_seeds ${CMAKE_CURRENT_BINARY_DIR}/display-list-seeds)
 file(MAKE_DIRECTORY ${_seeds})
@@ -34,13 +30,7 @@ add_custom_command(OUTPUT ${_seeds}/textured_frame_start
   DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/display_list_seeds.py
   COMMENT "Writing the display-list fuzzer's seed lists" VERBATIM)
 add_custom_target(display_list_fuzz_seeds ALL DEPENDS ${_seeds}/textured_frame_start)
-add_test(NAME lumara_dl_display_list_fuzz_short
-  COMMAND ${display_list_fuzzer_PATH} -max_total_time=20 -max_len=4096 ${_fuzz_options} -artifact_prefix=${_fuzz_dir}/
-          ${_seeds}
-  WORKING_DIRECTORY ${_fuzz_dir})
-set_tests_properties(lumara_dl_display_list_fuzz_short PROPERTIES LABELS "lumara_dl_tests;fuzz" TIMEOUT 180)
-add_test(NAME lumara_dl_display_list_fuzz
-  COMMAND ${display_list_fuzzer_PATH} -max_total_time=600 -max_len=16384 ${_fuzz_options}
-          -artifact_prefix=${_fuzz_dir}/ ${_fuzz_dir}/corpus ${_seeds}
-  WORKING_DIRECTORY ${_fuzz_dir})
-set_tests_properties(lumara_dl_display_list_fuzz PROPERTIES LABELS "lumara_dl_tests;fuzz;nightly" TIMEOUT 900)
+# A dropped list says so on standard error: closed for the target, the fuzzer keeps its own reports.
+zanth_fuzz_runs(lumara_dl_display_list_fuzz FUZZER ${display_list_fuzzer_PATH} LABEL lumara_dl_tests
+  SHORT -max_total_time=20 -max_len=4096 SHORT_TIMEOUT 180 LONG -max_len=16384
+  OPTIONS -rss_limit_mb=2048 -malloc_limit_mb=1024 -timeout=30 -close_fd_mask=2 SEEDS ${_seeds})

@@ -13,15 +13,6 @@ zanth_libfuzzer(low_mip_cache_fuzzer
 if(NOT low_mip_cache_fuzzer_PATH)
   return()
 endif()
-set(_fuzz_options -rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10)
-set(_fuzz_dir ${CMAKE_CURRENT_BINARY_DIR}/low-mip-cache-fuzz-run)
-file(MAKE_DIRECTORY ${_fuzz_dir}/corpus)
-add_test(NAME lumara_textures_low_mip_cache_fuzz_short
-  COMMAND ${low_mip_cache_fuzzer_PATH} -runs=20000 -max_len=8192 ${_fuzz_options} -artifact_prefix=${_fuzz_dir}/
-  WORKING_DIRECTORY ${_fuzz_dir})
-set_tests_properties(lumara_textures_low_mip_cache_fuzz_short PROPERTIES LABELS "lumara_textures_tests;fuzz" TIMEOUT 120)
-add_test(NAME lumara_textures_low_mip_cache_fuzz
-  COMMAND ${low_mip_cache_fuzzer_PATH} -max_total_time=600 -max_len=65536 ${_fuzz_options}
-          -artifact_prefix=${_fuzz_dir}/ ${_fuzz_dir}/corpus
-  WORKING_DIRECTORY ${_fuzz_dir})
-set_tests_properties(lumara_textures_low_mip_cache_fuzz PROPERTIES LABELS "lumara_textures_tests;fuzz;nightly" TIMEOUT 900)
+zanth_fuzz_runs(lumara_textures_low_mip_cache_fuzz FUZZER ${low_mip_cache_fuzzer_PATH} LABEL lumara_textures_tests
+  SHORT -runs=20000 -max_len=8192 SHORT_TIMEOUT 120 LONG -max_len=65536
+  OPTIONS -rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10)

@@ -23,19 +23,9 @@ zanth_libfuzzer(texture_image_fuzzer
 if(NOT texture_image_fuzzer_PATH)
   return()
 endif()
-set(_fuzz_options -rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10)
-set(_fuzz_dir ${CMAKE_CURRENT_BINARY_DIR}/texture-image-fuzz-run)
-file(MAKE_DIRECTORY ${_fuzz_dir}/corpus)
 # Seeded with the loaders' own images (PNG and every DDS kind), which the loader tests write.
 set(_seeds ${CMAKE_CURRENT_BINARY_DIR}/vulkan/texture_loading)
 file(MAKE_DIRECTORY ${_seeds})
-add_test(NAME lumara_textures_texture_image_fuzz_short
-  COMMAND ${texture_image_fuzzer_PATH} -runs=20000 -max_len=8192 ${_fuzz_options} -artifact_prefix=${_fuzz_dir}/
-          ${_seeds}
-  WORKING_DIRECTORY ${_fuzz_dir})
-set_tests_properties(lumara_textures_texture_image_fuzz_short PROPERTIES LABELS "lumara_textures_tests;fuzz" TIMEOUT 120)
-add_test(NAME lumara_textures_texture_image_fuzz
-  COMMAND ${texture_image_fuzzer_PATH} -max_total_time=600 -max_len=65536 ${_fuzz_options}
-          -artifact_prefix=${_fuzz_dir}/ ${_fuzz_dir}/corpus ${_seeds}
-  WORKING_DIRECTORY ${_fuzz_dir})
-set_tests_properties(lumara_textures_texture_image_fuzz PROPERTIES LABELS "lumara_textures_tests;fuzz;nightly" TIMEOUT 900)
+zanth_fuzz_runs(lumara_textures_texture_image_fuzz FUZZER ${texture_image_fuzzer_PATH} LABEL lumara_textures_tests
+  SHORT -runs=20000 -max_len=8192 SHORT_TIMEOUT 120 LONG -max_len=65536
+  OPTIONS -rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10 SEEDS ${_seeds})
