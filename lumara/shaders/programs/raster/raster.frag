@@ -6,6 +6,7 @@
 // without a flat colour input (SMOOTH_SHADE only names the latter variant).
 #version 450
 #extension GL_GOOGLE_include_directive : require
+#extension GL_EXT_control_flow_attributes : require
 #extension GL_EXT_nonuniform_qualifier : require
 #extension GL_EXT_samplerless_texture_functions : require
 #ifdef UBERSHADER
@@ -38,7 +39,7 @@ void main() {
     const uint flags = rpFlagsValue;
     const uint cycles = cycleType();
     const RenderIndices indices = instanceRenderIndices[raster.renderIndex];
-    const RDPParams rdp = instanceRDPParams[indices.instanceIndex];
+    const RDPParams rdp = loadRDPParams(indices.instanceIndex);
 
 #ifdef UBERSHADER
     // Ubershader pipelines never cull; the draw's own culling drops front faces (clockwise).

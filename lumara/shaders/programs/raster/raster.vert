@@ -4,6 +4,7 @@
 // without a flat colour output (SMOOTH_SHADE only names the latter variant).
 #version 450
 #extension GL_GOOGLE_include_directive : require
+#extension GL_EXT_control_flow_attributes : require
 #extension GL_EXT_nonuniform_qualifier : require
 #define VERTEX_STAGE
 #ifdef UBERSHADER

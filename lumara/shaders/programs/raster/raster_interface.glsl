@@ -75,9 +75,8 @@ struct RenderParams {
     uint flags;
 };
 
-layout(std430, set = 0, binding = 2) readonly buffer InstanceRDPParams { RDPParams instanceRDPParams[]; };
-layout(std430, set = 0, binding = 3) readonly buffer RDPTilesBuffer { RDPTile RDPTiles[]; };
-layout(std430, set = 0, binding = 4) readonly buffer GPUTilesBuffer { GPUTile GPUTiles[]; };
+#include "raster_records.glsl"
+
 layout(std430, set = 0, binding = 5) readonly buffer InstanceRenderIndices { RenderIndices instanceRenderIndices[]; };
 #ifdef UBERSHADER
 layout(std430, set = 0, binding = 6) readonly buffer DynamicRenderParamsBuffer { RenderParams DynamicRenderParams[]; };

@@ -65,8 +65,8 @@ float maskedTexelAxis(float coordinate, uint mask, uint shift) {
 // unless the linear flag is set); anything else point. A tile drawn at its image's own resolution
 // reads the image's texels; one with a mip chain reads the levels its size on screen calls for.
 vec4 sampleTile(uint tileIndex, vec2 uv, vec2 uvDx, vec2 uvDy, uint filterMode, bool linearFiltering) {
-    const RDPTile tile = RDPTiles[tileIndex];
-    const GPUTile gpuTile = GPUTiles[tileIndex];
+    const RDPTile tile = loadRDPTile(tileIndex);
+    const GPUTile gpuTile = loadGPUTile(tileIndex);
     const vec2 shiftScale = vec2(tile.shiftScaleS, tile.shiftScaleT);
     const bool ownResolution = (gpuTile.flags & gpuTileOwnResolution) != 0u;
     const vec2 scale = ownResolution ? vec2(gpuTile.tcScale[0], gpuTile.tcScale[1]) : vec2(1.0);
