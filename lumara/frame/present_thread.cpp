@@ -275,6 +275,9 @@ RenderTarget* PresentQueue::uploadUncoveredImage(const Present& present) {
         target->resolutionScale = {1.0f, 1.0f, 0.0f, 0.0f};
         target->downsampleMultiplier = 1;
         target->clearColor(worker);
+        // Each upload keeps a GPU copy of its words to compare the next one with; only the newest is
+        // wanted, else every present would keep one more.
+        ownFramebuffer_.ramCopy.resetUploadHistory();
         pair = ownFramebuffer_.uploadRAMToScratchTexture(
             worker, ramUploadPool_, RenderTarget::Color, ownFramebuffer_.fmt, present.imageBytes.data(),
             static_cast<uint32_t>(present.imageBytes.size()), 0, size.height, library);
