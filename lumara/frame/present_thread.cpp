@@ -308,13 +308,15 @@ void PresentQueue::performOperations(Present& present, const Settings& settings)
 void PresentQueue::present(Present& present, bool again, bool& swapChainGood) {
     SharedFrameResources& shared = *context_.sharedResources;
     const Settings settings = readSettings();
-    const uint32_t sampleCount = shared.renderTargetManager.multisampling().sampleCount;
     performOperations(present, settings);
 
     uint32_t frames = 1;
     const uint32_t seriesIndex = seriesOf(present);
     // Whatever target a frame shows stays until the frame is drawn.
     std::unique_lock showLock(shared.showMutex);
+    // A change of anti-aliasing replaces the targets' sample count under the show mutex, while this
+    // thread may be showing the last frame again for the menus.
+    const uint32_t sampleCount = shared.renderTargetManager.multisampling().sampleCount;
     std::unique_lock sharedLock(shared.presentMutex, std::defer_lock);
     RenderTarget* const target = chooseImage(present, settings, frames, seriesIndex, sharedLock);
     // The series' other frames were shown with the present, and their targets may hold a newer one's.

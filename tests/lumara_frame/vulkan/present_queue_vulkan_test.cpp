@@ -4,7 +4,8 @@
 // image's 5-bit colours doubled, centred and raised to the video interface's gamma, computed by hand,
 // or without gamma ImageMagick's point scaling (Nearest) and, within a small error, triangle scaling
 // (Linear) of the same image; a present that carries the CPU's writes into the shown framebuffer
-// shows them; and an image no framebuffer covers is shown from guest memory.
+// shows them; an image no framebuffer covers is shown from guest memory; and an anti-aliasing change
+// while the menus show the frame again races with nothing.
 #include "tests/ferrin/vulkan/test_objects.h"
 #include "tests/ferrin/vulkan/vulkan_harness.h"
 
@@ -22,6 +23,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -30,6 +32,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -400,6 +403,31 @@ TEST_F(PresentQueueVulkanTest, AnUncoveredImageIsShownFromItsBytesWithoutMemoryP
     queue_->barrier();
     EXPECT_EQ(device_->allocatedMemoryBytes(), heldAfterFirst) << "GPU memory after 21 presents and after 60";
     EXPECT_EQ(checkCaptures(flat), (std::vector<std::uint64_t>{0, 20, 40}));
+    queue_.reset();
+    EXPECT_TRUE(newValidationErrors().empty());
+}
+
+// While the menus are up the thread shows the last frame again on its own; an anti-aliasing change
+// meanwhile sets the targets' sample count under the locks the application takes, and the thread reads
+// it under them too (the thread sanitizer build tells).
+TEST_F(PresentQueueVulkanTest, AMultisamplingChangeWhileTheMenusShowTheFrameAgainIsNoRace) {
+    start();
+    fillTarget(flat);
+    presentSixty(UserConfiguration::Filtering::Nearest);
+    queue_->setUIPresent(true);
+    const std::uint64_t before = queue_->framesPresented.load();
+    // The deadline only keeps a thread that never shows the frame again from hanging the suite.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (queue_->framesPresented.load() < before + 10 && std::chrono::steady_clock::now() < deadline) {
+        {
+            std::scoped_lock locks(shared_->showMutex, shared_->presentMutex, shared_->targetsMutex);
+            shared_->renderTargetManager.setMultisampling(Lumara::Multisampling(1, false));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    queue_->setUIPresent(false);
+    queue_->barrier();
+    EXPECT_GE(queue_->framesPresented.load(), before + 10) << "the frame shown again for the menus";
     queue_.reset();
     EXPECT_TRUE(newValidationErrors().empty());
 }
