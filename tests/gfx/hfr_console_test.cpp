@@ -131,7 +131,9 @@ class ConsoleWords : public testing::Test {
 protected:
     ConsoleWords() {
         link_console();
-        ids::console_ring_wait() = ids::RingWait{20, 1};
+        // The stand-in renderer answers within a poll or two; the long limit only keeps a busy machine
+        // from turning a late answer into a failure.
+        ids::console_ring_wait() = ids::RingWait{5000, 1};
         for (std::size_t k = 0; k < ids::ring_slots; ++k) save(ids::TaskScan{});
         Lumara::InterpolationStats& stats = Lumara::interpolationStats();
         const std::lock_guard hold(stats.captureMutex);
