@@ -48,6 +48,8 @@ void Application::drawGameEditor(Workload& workload) {
         context.ubershadersOnly = &workloadQueue->ubershadersOnly;
         context.ubershadersVisible = &workloadQueue->ubershadersVisible;
         context.vi = &state->lastVI;
+        context.presets = &state->presets;
+        gameEditor->drawCallLibraryEditor.fileDialog = fileDialog.get();
         context.debuggerServices.framebufferManager = &state->framebufferManager;
         context.debuggerServices.textureCache = textureCache.get();
         context.debuggerServices.fileDialog = fileDialog.get();

@@ -17,6 +17,7 @@ namespace {
 // size that stays inside the game's window with the same margin.
 constexpr float firstMargin = 60.0f;
 constexpr float firstWidth = 560.0f;
+constexpr float firstHeight = 400.0f; // the draw-call library's
 constexpr float minimumSize = 120.0f;
 
 } // namespace
@@ -63,6 +64,7 @@ void GameEditor::draw(const GameEditorContext& context) {
             ImGui::EndTabBar();
         }
         ImGui::End();
+        drawDrawCallLibrary(context);
         if (view) drawGizmoShapes(inspector->gizmos(), *view, *ImGui::GetBackgroundDrawList());
         inspector->endFrame();
     }
@@ -88,7 +90,35 @@ void GameEditor::drawDebuggerTab(const GameEditorContext& context) {
     DrawCallKey key;
     bool promote = false;
     debugger.draw(*context.vi, *context.workload, context.debuggerServices, key, promote);
-    if (promote) drawCallLibraryEditor.promoteDrawCall(key);
+    if (!promote) return;
+    drawCallLibraryEditor.promoteDrawCall(key);
+    drawCallLibraryFocus_ = !drawCallLibraryOpen_;
+    drawCallLibraryOpen_ = true;
+}
+
+void GameEditor::drawDrawCallLibrary(const GameEditorContext& context) {
+    if (!drawCallLibraryOpen_ || context.presets == nullptr) return;
+    // First beside the game editor's first place, within the display.
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    const float width = std::clamp(display.x - 2.0f * firstMargin, minimumSize, firstWidth);
+    ImGui::SetNextWindowPos(ImVec2(std::max(firstMargin, display.x - firstMargin - width), firstMargin),
+                            ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(width, std::clamp(display.y - 2.0f * firstMargin, minimumSize, firstHeight)),
+                             ImGuiCond_FirstUseEver);
+    if (drawCallLibraryFocus_) ImGui::SetNextWindowFocus();
+    drawCallLibraryFocus_ = false;
+    if (ImGui::Begin(PresetDrawCallLibraryInspector::windowName, &drawCallLibraryOpen_, 0)) {
+        // The list with its buttons in the upper half; the properties below scroll with the window.
+        ImGui::BeginChild("##drawCallLibraryList", ImVec2(0.0f, ImGui::GetContentRegionAvail().y * 0.5f), false, 0);
+        drawCallLibraryEditor.drawList(context.presets->drawCalls);
+        ImGui::EndChild();
+        ImGui::Separator();
+        // Narrow enough fields that a row's title and its two words fit the window's width.
+        ImGui::PushItemWidth(ImGui::GetContentRegionAvail().x * 0.3f);
+        drawCallLibraryEditor.drawProperties(context.presets->drawCalls, context.presets->materials);
+        ImGui::PopItemWidth();
+    }
+    ImGui::End();
 }
 
 void GameEditor::handOver(const GameEditorContext& context, const Marks& marks) {

@@ -1,6 +1,8 @@
 // The "Game editor" window: one inspector frame with the tabs "Configuration", "Textures", "Debugger"
 // and "Render", built on the graphics thread at every full sync while developer mode is on. Edits of the
 // configurations reach the renderer's threads through the shared frame resources at the end of the frame.
+// A draw call handed over by the debugger's "Create draw call mod" opens the "Draw call library" window
+// beside it, drawn on the same thread as the library's matching.
 #pragma once
 
 #include "ferrin/render_device.h"
@@ -42,6 +44,10 @@ struct GameEditorContext {
     bool* hardwareResolve = nullptr;       // the shader library's switch, set at once by its combo
     bool usesHDR = false;                  // the shader library's colour format
     std::function<void()> updateMultisampling;
+
+    // The renderer state's preset libraries, which the "Draw call library" window edits; null leaves
+    // the window out.
+    PresetLibraries* presets = nullptr;
 
     // The debugger's frame: the workload no renderer thread reads now (set for every frame), the last
     // video-interface registers, and what the draw-call nodes reach.
@@ -104,6 +110,9 @@ private:
     void drawConfigurationFields(const GameEditorContext& context, const Inspector& inspector, Marks& marks);
     void drawTexturesTab(const GameEditorContext& context);
     void drawDebuggerTab(const GameEditorContext& context);
+    // The draw-call library's list and the selected preset's properties under it, from the first
+    // hand-over of a draw call until the window is closed.
+    void drawDrawCallLibrary(const GameEditorContext& context);
     // Flies the free camera and picks draw calls under a right click, on the game's image outside the
     // window; true when the pick popup chose a draw call to focus.
     bool drawOverGame(const GameEditorContext& context, const Inspector& inspector);
@@ -118,6 +127,8 @@ private:
     // The colour format the renderer started with (the first frame's); 3 until then.
     std::int32_t initialColorFormat_ = 3;
     DebuggerCamera::Cursor lastCursor_;
+    bool drawCallLibraryOpen_ = false;
+    bool drawCallLibraryFocus_ = false; // brought forward when it opens
 };
 
 } // namespace Lumara

@@ -69,7 +69,7 @@ TEST(DemoDlTrace, DumpFramesWritesTheTasksPicturesAndTheSummaryCountsTheList) {
     // two viewports and the square's G_TRI2 make 40 triangles; the sub-list's and the cursor's calls and
     // the branch to the tail are three lists; 15 matrices (the scene's camera and its objects' eight, two
     // projections, the view, the sub-list's offset, the orthographic projection again and the square's
-    // model matrix); 8 x 8 + 6 + 3 + 4 vertices; one texture image.
+    // model matrix); 8 x 8 + 6 + 3 + 4 vertices; one texture image, drawn by two texture rectangles.
     std::smatch summary;
     ASSERT_TRUE(std::regex_search(run.out, summary, std::regex("\\[dl\\] task 10 ucode 0x[0-9A-F]{8} dl 0x[0-9A-F]{6}: "
                                                                "cmds=[0-9]+ (dls=.*)\n")))
@@ -77,7 +77,8 @@ TEST(DemoDlTrace, DumpFramesWritesTheTasksPicturesAndTheSummaryCountsTheList) {
     const std::string counts = summary[1].str();
     const std::string cimg = counts.substr(counts.find("cimg=0x") + 7, 6);
     EXPECT_TRUE(cimg == "400000" || cimg == "440000") << counts;
-    EXPECT_EQ(counts, "dls=3 mtx=15 vtx=77 tris=40 texrects=1 fillrects=11 loads=1 timgs=1 cimg=0x" + cimg + " w=320");
+    EXPECT_EQ(counts, "dls=3 mtx=15 vtx=77 tris=40 texrects=2 fillrects=11 loads=1 timgs=1 cimg=0x" + cimg +
+                          " w=320");
     EXPECT_NE(run.out.find("[dl]   dumped 1 textures + composite ("), std::string::npos) << run.out;
     EXPECT_TRUE(fs::exists(dumps / "task00010_composite2d_320x240.png"));
     EXPECT_TRUE(fs::exists(dumps / ("task00010_rdram_cimg_" + cimg + ".png")));
@@ -101,6 +102,10 @@ TEST(DemoDlTrace, DumpFramesWritesTheTasksPicturesAndTheSummaryCountsTheList) {
     // The texture rectangle at (304, 224), one texel per pixel.
     for (const auto& [x, y] : {std::pair{0, 0}, std::pair{5, 2}, std::pair{15, 15}, std::pair{4, 11}}) {
         EXPECT_EQ(pixel(composite, 304 + x, 224 + y), pixel(texture, x, y)) << x << "," << y;
+    }
+    // The small one at (296, 200), two texels per pixel.
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{5, 2}, std::pair{7, 7}, std::pair{2, 6}}) {
+        EXPECT_EQ(pixel(composite, 296 + x, 200 + y), pixel(texture, 2 * x, 2 * y)) << x << "," << y;
     }
 }
 

@@ -1,8 +1,10 @@
 // Texture packs on the running demo, the Vulkan validation layer on: a folder pack and a zip pack
 // (".lmz"), each given with "--texture-pack", replace the demo's 16 x 16 RGBA16 texture with a flat
-// image. The texture rectangle on the image's last 16 x 16 pixels (one texel per pixel) then shows the
-// image's colour in all four quadrants, through the video output's gamma of 0.45454544:
-// round(255 * (v / 255) ^ 0.45454544). The pack names the texture by the hash the renderer gives it,
+// image, the folder's a PNG and the archive's a DDS with a mip chain of flat levels. The texture
+// rectangle on the image's last 16 x 16 pixels (one texel per pixel) then shows the image's (or the
+// first level's) colour in all four quadrants, through the video output's gamma of 0.45454544:
+// round(255 * (v / 255) ^ 0.45454544); the small one at two texels per pixel shows the PNG's colour
+// and the DDS's second level. The pack names the texture by the hash the renderer gives it,
 // worked out here by walking the game's own frame list through the renderer's display-list state and
 // hashing the texture memory its texture rectangle samples, as the texture manager does.
 #include "demo_pixels.h"
@@ -38,9 +40,16 @@ using zanth_test::ProgramRun;
 // The pack's flat image and how the window shows it: 40, 200 and 120 through the gamma.
 constexpr Colour replacement{40, 200, 120};
 constexpr Colour shown{110, 228, 181};
+// The DDS's second level, and its smaller ones, each flat, and how the window shows the second.
+constexpr Colour secondLevel{200, 40, 160};
+constexpr Colour smallerLevels{250, 250, 30};
+constexpr Colour secondLevelShown{228, 110, 206};
 // The quadrants' centres of the texture rectangle, game pixels (304, 224) to (319, 239).
 constexpr std::array<std::pair<int, int>, 4> quadrantCentres{
     {{307, 227}, {315, 227}, {307, 235}, {315, 235}}};
+// Pixels of the small texture rectangle, game pixels (296, 200) to (303, 207).
+constexpr std::array<std::pair<int, int>, 4> smallRectPixels{
+    {{297, 201}, {302, 201}, {297, 206}, {300, 204}}};
 
 // The current-version hash of the texture that the demo's texture rectangle samples.
 uint64_t demoTextureHash() {
@@ -93,6 +102,36 @@ void writeFlatImage(const fs::path& file) {
     ASSERT_EQ(made.status, 0) << made.err;
 }
 
+// A 16 x 16 RGBA8 DDS (DX10 header) with its full chain of five levels: the first in the flat
+// replacement's colour, the second in its own, the rest in a third.
+void writeMipChainDDS(const fs::path& file) {
+    std::vector<uint8_t> bytes(148, 0);
+    const auto put = [&](size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = uint8_t(value >> (8 * i));
+    };
+    std::copy_n("DDS ", 4, bytes.begin());
+    put(4, 124);
+    put(8, 0x1 | 0x2 | 0x4 | 0x1000 | 0x20000); // caps, height, width, pixel format, mip count
+    put(12, 16);
+    put(16, 16);
+    put(20, 16 * 4);
+    put(28, 5);
+    put(76, 32);
+    put(80, 0x4); // a four-character code: the DX10 header follows
+    std::copy_n("DX10", 4, bytes.begin() + 84);
+    put(108, 0x1000 | 0x8 | 0x400000); // texture, complex, mipmap
+    put(128, 28);                      // R8G8B8A8_UNORM
+    put(132, 3);                       // two-dimensional
+    put(140, 1);
+    for (uint32_t level = 0, side = 16; level < 5; ++level, side /= 2) {
+        const Colour& c = level == 0 ? replacement : level == 1 ? secondLevel : smallerLevels;
+        for (uint32_t t = 0; t < side * side; ++t)
+            bytes.insert(bytes.end(), {uint8_t(c[0]), uint8_t(c[1]), uint8_t(c[2]), 255});
+    }
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
 // A database with one entry for the hash: with a path, or found by the file-name rule without one.
 std::string database(const std::string& hash, const std::string& path, const std::string& operation) {
     return R"({"configuration": {"autoPath": "lumara", "configurationVersion": 3, "defaultOperation": ")" +
@@ -105,19 +144,19 @@ TEST_F(DemoRun, AFolderPackAndAZipPackEachReplaceTheDemosTexture) {
     const std::string hash = hashText(demoTextureHash());
     ASSERT_NE(hash, hashText(0));
 
-    // The folder names its image by path (streamed, the default); the archive by the file-name rule,
-    // its image preloaded while the pack loads.
+    // The folder names its PNG by path (streamed, the default); the archive its DDS by the file-name
+    // rule, preloaded while the pack loads.
     const fs::path folder = temp_.path() / "folder pack";
     writeText(folder / "lumara.json", database(hash, "textures/flat", "stream"));
     writeFlatImage(folder / "textures" / "flat.png");
     const fs::path zipped = temp_.path() / "zip pack";
     writeText(zipped / "lumara.json", database(hash, "", "preload"));
-    writeFlatImage(zipped / (hash + ".png"));
+    writeMipChainDDS(zipped / (hash + ".dds"));
     const fs::path archive = temp_.path() / "pack.lmz";
     const fixtures::ToolRun packed =
         fixtures::run_tool({"python3", std::string(ZANTH_SOURCE_DIR) + "/tools/zip_fixture.py",
                             archive.string(), "deflate:lumara.json=" + (zipped / "lumara.json").string(),
-                            "stored:hashed/" + hash + ".png=" + (zipped / (hash + ".png")).string()});
+                            "stored:hashed/" + hash + ".dds=" + (zipped / (hash + ".dds")).string()});
     ASSERT_EQ(packed.status, 0) << packed.err;
 
     const fs::path settings = temp_.path() / "settings";
@@ -138,9 +177,10 @@ TEST_F(DemoRun, AFolderPackAndAZipPackEachReplaceTheDemosTexture) {
         };
         const ProgramRun result =
             play(settings,
-                 {"--no-ui", "--msaa", "0", "--aspect", "original", "--texture-pack", pack.string(),
-                  "--dump-dir", dumps.string(), "--present-dump-every", "30"},
-                 ++boots, later, {{"VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation"}, {"DISPLAY", display.name()}});
+                 {"--no-ui", "--msaa", "0", "--aspect", "original", "--res-scale", "1", "--texture-pack",
+                  pack.string(), "--dump-dir", dumps.string(), "--present-dump-every", "30"},
+                 ++boots, later,
+                 {{"VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation"}, {"DISPLAY", display.name()}});
         ASSERT_EQ(result.status, 0) << result.out << result.err;
         for (const std::string* text : {&result.out, &result.err})
             EXPECT_EQ(text->find("Validation Error"), std::string::npos) << *text;
@@ -157,11 +197,19 @@ TEST_F(DemoRun, AFolderPackAndAZipPackEachReplaceTheDemosTexture) {
         const int height = std::stoi(size[2]);
         // The game's 320 x 240 picture scaled by the largest whole factor that fits and centred.
         const int k = std::max(1, std::min(width / 320, height / 240));
+        const auto windowPixel = [&](int x, int y) {
+            return std::pair<int, int>{(width - 320 * k) / 2 + x * k + k / 2,
+                                       (height - 240 * k) / 2 + y * k + k / 2};
+        };
         for (const auto& [x, y] : quadrantCentres) {
-            const std::pair<int, int> at{(width - 320 * k) / 2 + x * k + k / 2,
-                                         (height - 240 * k) / 2 + y * k + k / 2};
-            expectNear(pixel(presents.back(), at), shown,
+            expectNear(pixel(presents.back(), windowPixel(x, y)), shown,
                        "texel at (" + std::to_string(x) + ", " + std::to_string(y) + ")");
+        }
+        // Drawn at two texels per pixel at resolution scale 1, the DDS shows its second level.
+        const Colour small = pack == archive ? secondLevelShown : shown;
+        for (const auto& [x, y] : smallRectPixels) {
+            expectNear(pixel(presents.back(), windowPixel(x, y)), small,
+                       "small rectangle at (" + std::to_string(x) + ", " + std::to_string(y) + ")");
         }
     }
 }

@@ -116,11 +116,11 @@ TEST_F(DemoFrameWalk, SwitchesToTheOlderEncodingAndBackAndDrawsWhatTheListsSay) 
     // Fill rectangles, each a call of its own (the clear, the letterbox's two bands and inset fill, the
     // marker, the bar; the depth clear went to the depth image's pair); the shaded triangles and, after
     // the texture load, the sub-list's textured triangle under the orthographic projection; the texture
-    // rectangle; the split-screen part's two triangles; the menu cursor's bar; the extended part's
-    // aligned fill rectangle; the older part's quad under its perspective projection; the moving square
-    // in flat primitive colour under the orthographic projection again.
-    // Geometry modes: F3DEX2's clipping bit (set at reset) with shade and smooth shading, culling
-    // cleared; then F3DEX's shade and smooth shading, which the square is drawn with too.
+    // rectangle and the small one; the split-screen part's two triangles; the menu cursor's bar; the extended
+    // part's aligned fill rectangle; the older part's quad under its perspective projection; the moving
+    // square in flat primitive colour under the orthographic projection again. Geometry modes: F3DEX2's
+    // clipping bit (set at reset) with shade and smooth shading, culling cleared; then F3DEX's shade and
+    // smooth shading, which the square is drawn with too.
     constexpr uint32_t rect = Lumara::Projection::Rectangle, ortho = Lumara::Projection::Orthographic,
                        perspective = Lumara::Projection::Perspective;
     constexpr uint32_t shadeL = 0xFCFFFFFF, shadeH = 0xFFFE793C, texelPrimL = 0xFC119623,
@@ -135,6 +135,7 @@ TEST_F(DemoFrameWalk, SwitchesToTheOlderEncodingAndBackAndDrawsWhatTheListsSay) 
         {perspective, 32, shadeL, shadeH, 0xA00004},
         {ortho, 3, shadeL, shadeH, 0xA00004},
         {ortho, 1, texelPrimL, texelPrimH, 0xA00004},
+        {rect, 2, texelPrimL, texelPrimH, 0xA00004},
         {rect, 2, texelPrimL, texelPrimH, 0xA00004},
         {ortho, 1, texelPrimL, texelPrimH, 0xA00004},
         {ortho, 1, texelPrimL, texelPrimH, 0xA00004},
@@ -182,33 +183,37 @@ TEST_F(DemoFrameWalk, SwitchesToTheOlderEncodingAndBackAndDrawsWhatTheListsSay) 
     EXPECT_TRUE(calls[9]->textureEnabled);
     EXPECT_EQ(calls[9]->dsdx, 1 << 10);
     EXPECT_EQ(calls[9]->dtdy, 1 << 10);
+    // The small one, 8 x 8 pixels from (296, 200) at two texels per pixel.
+    EXPECT_EQ(calls[10]->rect, Lumara::FixedRect(1184, 800, 1216, 832));
+    EXPECT_EQ(calls[10]->dsdx, 2 << 10);
+    EXPECT_EQ(calls[10]->dtdy, 2 << 10);
     EXPECT_FLOAT_EQ(calls[8]->primColor[0], 1.0f);
     EXPECT_TRUE(calls[8]->textureEnabled);
-    EXPECT_FALSE(calls[10]->textureEnabled) << "the sub-list turned the texture off again";
+    EXPECT_FALSE(calls[11]->textureEnabled) << "the sub-list turned the texture off again";
     // The menu cursor's gold bar on its first row, from (100, 96) to (219, 105) inclusive.
-    EXPECT_EQ(calls[12]->fillColor, 0xF609F609u);
-    EXPECT_EQ(calls[12]->rect, Lumara::FixedRect(400, 384, 876 | 3, 420 | 3));
+    EXPECT_EQ(calls[13]->fillColor, 0xF609F609u);
+    EXPECT_EQ(calls[13]->rect, Lumara::FixedRect(400, 384, 876 | 3, 420 | 3));
     // The extended part's fill rectangle, green in fill mode, from (288, 16) to (303, 31) inclusive.
-    EXPECT_EQ(calls[13]->fillColor, 0x27112711u);
-    EXPECT_EQ(calls[13]->rect, Lumara::FixedRect(1152, 64, 1212 | 3, 124 | 3));
+    EXPECT_EQ(calls[14]->fillColor, 0x27112711u);
+    EXPECT_EQ(calls[14]->rect, Lumara::FixedRect(1152, 64, 1212 | 3, 124 | 3));
     // The overlay in fill mode on lines 36 to 43: the left meter, the right one (its right edge cut at
     // the inset scissor's) and the timer, each in its colour.
-    EXPECT_EQ(calls[14]->fillColor, 0xFC01FC01u);
-    EXPECT_EQ(calls[14]->rect, Lumara::FixedRect(32, 144, 240 | 3, 172 | 3));
-    EXPECT_EQ(calls[15]->fillColor, 0x063F063Fu);
-    EXPECT_EQ(calls[15]->rect, Lumara::FixedRect(1040, 144, 312 * 4, 172 | 3));
-    EXPECT_EQ(calls[16]->fillColor, 0xC7C1C7C1u);
-    EXPECT_EQ(calls[16]->rect, Lumara::FixedRect(560, 144, 720 | 3, 172 | 3));
-    EXPECT_FALSE(calls[17]->textureEnabled);
+    EXPECT_EQ(calls[15]->fillColor, 0xFC01FC01u);
+    EXPECT_EQ(calls[15]->rect, Lumara::FixedRect(32, 144, 240 | 3, 172 | 3));
+    EXPECT_EQ(calls[16]->fillColor, 0x063F063Fu);
+    EXPECT_EQ(calls[16]->rect, Lumara::FixedRect(1040, 144, 312 * 4, 172 | 3));
+    EXPECT_EQ(calls[17]->fillColor, 0xC7C1C7C1u);
+    EXPECT_EQ(calls[17]->rect, Lumara::FixedRect(560, 144, 720 | 3, 172 | 3));
+    EXPECT_FALSE(calls[18]->textureEnabled);
     // The shaded triangles, the textured one and the quad each have their world transform.
     EXPECT_EQ(calls[6]->minWorldTransformIndex, 1) << "the scene's eight objects";
     EXPECT_EQ(calls[7]->minWorldTransformIndex, 1 + DEMO_SCENE_OBJECTS);
     EXPECT_EQ(calls[8]->minWorldTransformIndex, 2 + DEMO_SCENE_OBJECTS);
-    EXPECT_EQ(calls[17]->minWorldTransformIndex, 3 + DEMO_SCENE_OBJECTS);
-    EXPECT_EQ(calls[18]->minWorldTransformIndex, 4 + DEMO_SCENE_OBJECTS);
-    EXPECT_FLOAT_EQ(calls[18]->primColor[0], 1.0f);
-    EXPECT_FLOAT_EQ(calls[18]->primColor[1], 0.0f);
-    EXPECT_FLOAT_EQ(calls[18]->primColor[2], 1.0f);
+    EXPECT_EQ(calls[18]->minWorldTransformIndex, 3 + DEMO_SCENE_OBJECTS);
+    EXPECT_EQ(calls[19]->minWorldTransformIndex, 4 + DEMO_SCENE_OBJECTS);
+    EXPECT_FLOAT_EQ(calls[19]->primColor[0], 1.0f);
+    EXPECT_FLOAT_EQ(calls[19]->primColor[1], 0.0f);
+    EXPECT_FLOAT_EQ(calls[19]->primColor[2], 1.0f);
 
     expectPositions(handedOver(), handComputedPositions(true));
 }
@@ -222,12 +227,12 @@ TEST_F(DemoFrameWalk, TheGamesOwnFrameStaysInTheNewerEncoding) {
     const Lumara::FramebufferPair& pair = handedOverPair();
     ASSERT_EQ(pair.projectionCount, 7u);
     EXPECT_EQ(pair.projections[1].type, Lumara::Projection::Perspective) << "the scene";
-    EXPECT_EQ(pair.projections[3].type, Lumara::Projection::Rectangle) << "the texture rectangle";
+    EXPECT_EQ(pair.projections[3].type, Lumara::Projection::Rectangle) << "the two texture rectangles";
     EXPECT_EQ(pair.projections[4].type, Lumara::Projection::Orthographic) << "the split-screen part";
     EXPECT_EQ(pair.projections[5].type, Lumara::Projection::Rectangle)
         << "the menu cursor, the extended part and the overlay";
     EXPECT_EQ(pair.projections[6].type, Lumara::Projection::Orthographic) << "the square comes last";
-    EXPECT_EQ(pair.drawCallCount, 18u);
+    EXPECT_EQ(pair.drawCallCount, 19u);
     EXPECT_EQ(handedOver().screenPositions.size(), sceneVertices + 13u);
 }
 
@@ -289,9 +294,9 @@ TEST_F(DemoFrameWalk, TwoFramesWithScreenUpdatesHandOffTwoWorkloadsAndOnePresent
     // Both frames drew the vertices worked out by hand.
     expectPositions(first, handComputedPositions(false));
     expectPositions(second, handComputedPositions(false));
-    // The eighteen draw calls of the colour image and the depth clear.
-    EXPECT_EQ(second.shaderDescriptions.size(), 19u);
-    EXPECT_EQ(second.materials.size(), 19u);
+    // The nineteen draw calls of the colour image and the depth clear.
+    EXPECT_EQ(second.shaderDescriptions.size(), 20u);
+    EXPECT_EQ(second.materials.size(), 20u);
 }
 
 TEST_F(DemoFrameWalk, TwoDimensionalPartDrawsItsBackgroundsAndLoadsItsObjectTexture) {

@@ -3,8 +3,8 @@
  * scene of eight objects under a moving camera, a fog move word after a perspective projection,
  * three shaded triangles turning about the screen's centre with culling off, then a
  * 16 x 16 texture loaded as one block and drawn by a sub-list's textured triangle (its
- * offset pushed on the modelview stack and popped) and by a texture rectangle in the
- * bottom-right corner under a whole-image scissor, the
+ * offset pushed on the modelview stack and popped), by a texture rectangle in the
+ * bottom-right corner under a whole-image scissor and by a small one at two texels a pixel, the
  * host's extended commands (a support check, then with them enabled an aligned fill
  * rectangle between pushes and pops of the scissor and the combiner, a texture-coordinate
  * wrap, and off again) after a call of the scene's gold menu-cursor bar, the overlay's meters and
@@ -336,6 +336,10 @@ u32 demo_frame_list(Gfx* list, const DemoFrameArgs* a) {
             G_TX_RENDERTILE << 24 | G_XY(TEXRECT_X, TEXRECT_Y));
     p = cmd(p, G_RDPHALF_1 << 24, 0);
     p = cmd(p, G_RDPHALF_2 << 24, 1u << 26 | 1u << 10);
+    p = cmd(p, G_TEXRECT << 24 | G_XY(DEMO_SMALL_RECT_X + DEMO_SMALL_RECT_SIZE, DEMO_SMALL_RECT_Y + DEMO_SMALL_RECT_SIZE),
+            G_TX_RENDERTILE << 24 | G_XY(DEMO_SMALL_RECT_X, DEMO_SMALL_RECT_Y));
+    p = cmd(p, G_RDPHALF_1 << 24, 0);
+    p = cmd(p, G_RDPHALF_2 << 24, 1u << 27 | 1u << 11);
     /* The split-screen part: an inset scissor and the sub-list's triangle under each viewport,
      * then the full viewport again. */
     for (u32 h = 0; h < 2; h++) {

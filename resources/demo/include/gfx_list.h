@@ -27,6 +27,12 @@
 #define DEMO_SUB_LIST_MAX 8u
 #define DEMO_TAIL_LIST_MAX 2u
 #define DEMO_TEXTURE_SIZE 16u
+/* A second texture rectangle of the same texture drawn small, 8 x 8 pixels at two texels a pixel,
+ * where a replacement's mip chain shows a smaller level: left of the texture rectangle's column,
+ * below the growing bar's lines and right of the moving square's reach. */
+#define DEMO_SMALL_RECT_X 296u
+#define DEMO_SMALL_RECT_Y 200u
+#define DEMO_SMALL_RECT_SIZE 8u
 
 /* Where the frame list holds the commands that the host's display-list edits act on (the
  * game copies their words into its results after each task): the full-screen scissor one
@@ -40,8 +46,8 @@
 #define DEMO_AT_INSET_SCISSOR 18u
 #define DEMO_AT_INSET_FILL 21u
 #define DEMO_AT_FOG 76u
-#define DEMO_AT_HALF_LEFT 98u
-#define DEMO_AT_HALF_RIGHT 101u
+#define DEMO_AT_HALF_LEFT 101u
+#define DEMO_AT_HALF_RIGHT 104u
 /* The game's fog value: fog from the far end of the fog scale. */
 #define DEMO_FOG_VALUE 0x7D008400u
 /* The marker: a fixed fill rectangle near the top right, corners inclusive, drawn right after the

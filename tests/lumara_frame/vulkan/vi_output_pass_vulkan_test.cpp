@@ -1,6 +1,8 @@
 // The video-output pass on lavapipe with validation on: an image of 5-bit colours (widened as the
 // console's 16-bit pixels are) fitted into a wider target through each filter, with and without the
-// video interface's gamma, black around it, and nothing read past the image in its texture.
+// video interface's gamma, black around it, and nothing read past the image in its texture; and a
+// picture whose edges the registers put inside the target at fractions of a pixel, drawn as the
+// present thread draws it, clearing only around it.
 #include "tests/lumara_shaders/vulkan/compute_pass_fixture.h"
 
 #include "lumara/frame/vi_output_pass.h"
@@ -83,6 +85,43 @@ protected:
         return bufferBytes(*readback, size);
     }
 
+    // The target, filled with white first, after the present thread's drawing of the texels: black
+    // cleared around the fitted picture, then the pass. B8G8R8A8 bytes.
+    std::vector<std::uint8_t> present(const std::vector<std::uint8_t>& texels, const VI& vi,
+                                      std::uint32_t filtering, std::uint32_t width, std::uint32_t height) {
+        auto source = uploadedTexture(textureWidth, textureHeight, RenderFormat::R8G8B8A8_UNORM,
+                                      texels.data(), texels.size());
+        ColorTarget target = colorTarget(*device_, width, height, RenderFormat::B8G8R8A8_UNORM);
+        toLayout(target.texture.get(), RenderTextureLayout::COLOR_WRITE,
+                 ferrin::RenderBarrierStage::GRAPHICS);
+        list_->setFramebuffer(target.framebuffer.get());
+        list_->clearColor(0, {1.0f, 1.0f, 1.0f, 1.0f}, nullptr, 0);
+        const float scale[2] = {1.0f, 1.0f};
+        const VIOutputPass::Fit fit =
+            VIOutputPass::fitToSize(float(width), float(height), vi, scale, 40, true);
+        ferrin::RenderRect outside[4];
+        const std::uint32_t count = VIOutputPass::rectsOutside(fit, width, height, outside);
+        if (count != 0) list_->clearColor(0, {0.0f, 0.0f, 0.0f, 1.0f}, outside, count);
+        VIOutputPass::Input input;
+        input.device = device_.get();
+        input.commandList = list_;
+        input.sourceTexture = source.get();
+        input.shaderLibrary = library_.get();
+        input.downsampleFactor = 40;
+        input.sourceWidth = textureWidth;
+        input.sourceHeight = textureHeight;
+        input.filtering = filtering;
+        input.vi = vi;
+        input.removeBlackBorders = true;
+        input.targetWidth = width;
+        input.targetHeight = height;
+        pass_->render(input);
+        const std::uint64_t size = width * height * 4;
+        auto readback = readBack(target.texture.get(), width, height, RenderFormat::B8G8R8A8_UNORM, size);
+        run();
+        return bufferBytes(*readback, size);
+    }
+
     // White outside the image: a read past it would show.
     static std::vector<std::uint8_t> texture(std::uint8_t (*colour)(std::uint32_t, std::uint32_t, int)) {
         std::vector<std::uint8_t> texels(textureWidth * textureHeight * 4, 255);
@@ -138,6 +177,57 @@ TEST_F(VIOutputPassTest, EveryFilterKeepsAFlatColourFlat) {
                     const int expected = inside ? gammaByte(flat(0, 0, c), 0.45454544f) : 0;
                     EXPECT_NEAR(bgra[2 - c], expected, 1)
                         << "filter " << filtering << " at " << x << "," << y << " channel " << c;
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(newValidationErrors().empty());
+}
+
+// Without black borders the picture is the shown size the registers give, fitted uniformly: the
+// pixels whose centres lie inside the fitted rectangle show it, every other pixel is black, and none
+// keeps the white the target held before. The rectangles, from the fit (320 x 240 screen units, 1/40
+// downsampled, scaled by k and centred): a 320 x 120 picture (236 half lines from 0x25) is 8 x 3 texels
+// at k = 2.5 in 20 x 12, rows 2.25 to 9.75; a 160 x 240 picture is 4 x 6 texels at k = 2 in 19 x 12,
+// columns 5.5 to 13.5, both edges on pixel centres.
+TEST_F(VIOutputPassTest, ThePictureTheRegistersShowIsFramedInBlackAndEveryPixelIsDrawn) {
+    const struct {
+        const char* what;
+        std::uint32_t screenWidth;
+        std::uint32_t vStart;
+        std::uint32_t image[2]; // in texels
+        std::uint32_t target[2];
+        std::uint32_t inside[4]; // left, top, right, bottom: the pixels that show the picture
+    } cases[] = {
+        {"letterboxed", 320, 0x00250111, {8, 3}, {20, 12}, {0, 2, 20, 10}},
+        {"pillarboxed", 160, 0x002501FF, {4, 6}, {19, 12}, {6, 0, 13, 12}},
+    };
+    for (const auto& c : cases) {
+        VI vi = registers(false);
+        vi.width = c.screenWidth;
+        vi.vStart = c.vStart;
+        ASSERT_EQ(vi.screenSize().width / 40, c.image[0]) << c.what;
+        ASSERT_EQ(vi.screenSize().height / 40, c.image[1]) << c.what;
+        std::vector<std::uint8_t> texels(textureWidth * textureHeight * 4, 255);
+        for (std::uint32_t y = 0; y < c.image[1]; ++y) {
+            for (std::uint32_t x = 0; x < c.image[0]; ++x) {
+                for (int ch = 0; ch < 3; ++ch) texels[(y * textureWidth + x) * 4 + ch] = flat(x, y, ch);
+            }
+        }
+        for (std::uint32_t filtering :
+             {VIOutputPass::Nearest, VIOutputPass::Linear, VIOutputPass::AntiAliasedPixelScaling}) {
+            const std::vector<std::uint8_t> pixels = present(texels, vi, filtering, c.target[0], c.target[1]);
+            for (std::uint32_t y = 0; y < c.target[1]; ++y) {
+                for (std::uint32_t x = 0; x < c.target[0]; ++x) {
+                    const std::uint8_t* bgra = &pixels[(y * c.target[0] + x) * 4];
+                    const bool inside =
+                        x >= c.inside[0] && x < c.inside[2] && y >= c.inside[1] && y < c.inside[3];
+                    for (int ch = 0; ch < 3; ++ch) {
+                        EXPECT_EQ(bgra[2 - ch], inside ? flat(0, 0, ch) : 0)
+                            << c.what << " filter " << filtering << " at " << x << "," << y << " channel "
+                            << ch;
+                    }
+                    EXPECT_EQ(bgra[3], 255) << c.what << " at " << x << "," << y;
                 }
             }
         }

@@ -319,8 +319,11 @@ TEST_F(GameEditorTest, TheDebuggerTabDrawsTheDebuggerOverTheGivenWorkload) {
 }
 
 // "Create draw call mod" on the debugger's focused draw call reaches the editor of the renderer's
-// draw-call library: its next new preset matches exactly that draw call, and its list asks for a name.
+// draw-call library: its next new preset matches exactly that draw call, and the "Draw call library"
+// window, not drawn before, opens with the name popup, whose name makes the preset.
 TEST_F(GameEditorTest, CreateDrawCallModHandsTheDrawCallToTheDrawCallLibraryEditor) {
+    Lumara::PresetLibraries presets;
+    context.presets = &presets;
     zanth::test::DebuggerWorkload frame;
     frame.addPair();
     frame.addProjection(Lumara::Projection::Rectangle);
@@ -340,13 +343,26 @@ TEST_F(GameEditorTest, CreateDrawCallModHandsTheDrawCallToTheDrawCallLibraryEdit
     editor.debugger.focusRequested = true;
     harness->idle(); // the window scrolls the call to its top over a few frames
 
-    ASSERT_FALSE(editor.drawCallLibraryEditor.promotePending);
+    ASSERT_FALSE(harness->shows("Draw call library"));
     ASSERT_TRUE(harness->click("Create draw call mod"));
     const Lumara::PresetDrawCall& promoted = editor.drawCallLibraryEditor.templatePreset;
-    EXPECT_EQ(promoted.key, Lumara::drawCallModKey(frame.workload, frame.call(0, 0, 0)));
+    const Lumara::DrawCallKey key = Lumara::drawCallModKey(frame.workload, frame.call(0, 0, 0));
+    EXPECT_EQ(promoted.key, key);
     EXPECT_EQ(promoted.key.tmemHashes[0], 0x5678u);
     EXPECT_EQ(promoted.mask.attribute, Lumara::DrawCallMask::allSet().attribute);
-    EXPECT_TRUE(editor.drawCallLibraryEditor.promotePending);
+
+    harness->idle(2);
+    EXPECT_TRUE(harness->shows("Draw call library"));
+    ASSERT_TRUE(harness->shows("Please enter a valid name.")) << "the name popup opened empty";
+    const auto ok = harness->find("OK");
+    ASSERT_TRUE(ok);
+    harness->clickAt(ImVec2(ok->min.x + 20.0f, ok->centre().y - ImGui::GetFrameHeightWithSpacing()));
+    harness->replaceText("door");
+    ASSERT_TRUE(harness->click("OK"));
+    ASSERT_TRUE(presets.drawCalls.presetMap.contains("door"));
+    EXPECT_EQ(presets.drawCalls.presetMap.at("door").key, key);
+    ASSERT_TRUE(harness->click("door"));
+    EXPECT_TRUE(harness->shows("Material preset")) << "the chosen preset's properties";
 }
 
 // The gizmo layer works in the view the game's image is drawn with: the frame's first perspective

@@ -1,8 +1,9 @@
 // The raster pass on lavapipe with validation on: the ubershader's eight pipelines and three noise
 // pipelines, and single-triangle scenes whose colours are worked out from the console's combiner
 // formula (a - b) * c + d and blender formula (P * A + M * B) / (A + B) at pixel centres, with
-// alpha compare and a mirrored tile mask among them, and tiles read from raw TMEM bytes (RGBA16, IA8
-// and a 4-bit palette tile, odd rows word-swapped) checked against texels worked out by hand. Every
+// alpha compare and a mirrored tile mask among them, tiles read from raw TMEM bytes (RGBA16, IA8
+// and a 4-bit palette tile, odd rows word-swapped) checked against texels worked out by hand, and
+// coverage: multiplied by alpha, read by the blender, written to memory's alpha or added to it. Every
 // scene is drawn three ways that must give the same image: the ubershader reading the words from its
 // buffer, our specialised module, and the unspecialised module with the five words handed to the
 // driver as specialisation constants (the driver's own specialisation as an outside oracle).
@@ -35,6 +36,10 @@ using Lumara::ShaderDescription;
 
 constexpr std::uint32_t size = 4;      // the target; the texture is 2 x 2, each texel covering 2 x 2 pixels
 constexpr std::uint32_t forceBlend = 1u << 14;
+// The other mode's coverage bits: the destination (clamp 0, wrap 1, full 2, save 3 in bits 8-9),
+// coverage times alpha and alpha from coverage.
+constexpr std::uint32_t coverageWrap = 1u << 8, coverageFull = 2u << 8, coverageSave = 3u << 8;
+constexpr std::uint32_t coverageTimesAlpha = 1u << 12, alphaFromCoverage = 1u << 13;
 constexpr std::uint32_t noDither = 3u << 6; // RGB dither off in the other mode's high word
 
 using Color = std::array<float, 4>;
@@ -126,7 +131,13 @@ struct Scene {
     ShaderDescription description;
     std::function<Color(std::uint32_t x, std::uint32_t y)> expected;
     std::uint32_t renderIndex = 0; // 0 samples tile 0, 1 the mirrored tile 1, 2 to 4 the raw TMEM tiles
+    float memoryAlpha = memoryColor[3]; // memory's coverage before the draw
 };
+
+// A texel's coverage in eighths when multiplied by an alpha in 8 bits, rounded to the nearest.
+std::uint32_t coverageTimes(long alpha) {
+    return (8u * std::uint32_t(alpha) + 127u) / 255u;
+}
 
 std::vector<Scene> scenes() {
     using namespace Lumara::RenderFlag;
@@ -144,7 +155,7 @@ std::vector<Scene> scenes() {
     flat.omL = blenderFirst(0, 0, 0, 0);
     flat.flags = SmoothShade;
     list.push_back({"one cycle: (1 - 0) * PRIM + 0, no blend", flat, [](std::uint32_t, std::uint32_t) {
-                        return prim;
+                        return Color{prim[0], prim[1], prim[2], 1.0f};
                     }});
 
     ShaderDescription textured = combineWords(texelEnvShade, texelEnvShade);
@@ -155,7 +166,7 @@ std::vector<Scene> scenes() {
                         const Color t = texel(x, y);
                         Color c;
                         for (int i = 0; i < 3; ++i) c[i] = clamp01((t[i] - env[i]) * shade[i] + env[i]);
-                        c[3] = clamp01(t[3] * shade[3]);
+                        c[3] = 1.0f; // memory's alpha holds the pixel's full coverage
                         return c;
                     }});
 
@@ -167,7 +178,7 @@ std::vector<Scene> scenes() {
                     [](std::uint32_t, std::uint32_t) {
                         Color c;
                         for (int i = 0; i < 3; ++i) c[i] = prim[i] * prim[3] + memoryColor[i] * (1.0f - prim[3]);
-                        c[3] = prim[3];
+                        c[3] = 1.0f;
                         return c;
                     }});
 
@@ -184,7 +195,7 @@ std::vector<Scene> scenes() {
                             const float withFog = fog[i] * shade[3] + combined * (1.0f - shade[3]);
                             c[i] = withFog * prim[3] + memoryColor[i] * (1.0f - prim[3]);
                         }
-                        c[3] = prim[3];
+                        c[3] = 1.0f;
                         return c;
                     }});
     ShaderDescription compared = combineWords(texelPassed, texelPassed);
@@ -194,11 +205,12 @@ std::vector<Scene> scenes() {
     list.push_back({"alpha compare drops texels below the blend colour's alpha", compared,
                     [](std::uint32_t x, std::uint32_t y) {
                         const Color t = texel(x, y);
-                        return t[3] < alphaThreshold ? memoryColor : t;
+                        return t[3] < alphaThreshold ? memoryColor : Color{t[0], t[1], t[2], 1.0f};
                     }});
 
+    // Copy mode writes the texel's own alpha, so these show the texels whole.
     ShaderDescription mirrored = combineWords(texelPassed, texelPassed);
-    mirrored.omH = 0u << 20 | noDither;
+    mirrored.omH = 2u << 20 | noDither;
     mirrored.omL = blenderFirst(0, 0, 0, 0);
     mirrored.flags = SmoothShade | UsesTexel0;
     list.push_back({"a mirrored two-texel mask in S: texel columns 0, 1, 1, 0", mirrored,
@@ -213,6 +225,68 @@ std::vector<Scene> scenes() {
     list.push_back({"raw TMEM: IA8", raw, texelsOf(ia8Texels), 3});
     raw.omH |= tlutRGBA16;
     list.push_back({"raw TMEM: 4-bit palette indices, RGBA16 entries", raw, texelsOf(rgba16Texels), 4});
+
+    // Coverage times TEXEL0 * PRIM alpha: the combined alpha in eighths.
+    const CombineCycle texelTimesPrimAlpha{8, 8, 16, 1, 1, 7, 3, 7};
+    const auto texelCoverage = [](std::uint32_t x, std::uint32_t y) {
+        return coverageTimes(std::lround(texels[y / 2][x / 2][3] * prim[3]));
+    };
+
+    // Texture edges: that coverage is the blender's alpha against memory; a texel of alpha 0 leaves
+    // no coverage and is not drawn.
+    ShaderDescription edge = combineWords(texelTimesPrimAlpha, texelTimesPrimAlpha);
+    edge.omH = 0u << 20 | noDither;
+    edge.omL = forceBlend | coverageTimesAlpha | alphaFromCoverage | blenderFirst(0, 0, 1, 0);
+    edge.flags = SmoothShade | UsesTexel0;
+    list.push_back({"texture edge: coverage times alpha blends against memory", edge,
+                    [texelCoverage](std::uint32_t x, std::uint32_t y) {
+                        const std::uint32_t eighths = texelCoverage(x, y);
+                        if (eighths == 0) return memoryColor;
+                        const float coverage = float(eighths) / 8.0f;
+                        const Color t = texel(x, y);
+                        Color c;
+                        for (int i = 0; i < 3; ++i)
+                            c[i] = t[i] * coverage + memoryColor[i] * (1.0f - coverage);
+                        c[3] = coverage;
+                        return c;
+                    }});
+
+    // The same coverage written to memory.
+    ShaderDescription eighths = combineWords(texelTimesPrimAlpha, texelTimesPrimAlpha);
+    eighths.omH = 0u << 20 | noDither;
+    eighths.omL = coverageTimesAlpha | blenderFirst(0, 0, 0, 0);
+    eighths.flags = SmoothShade | UsesTexel0;
+    list.push_back({"coverage times the combined alpha, written to memory", eighths,
+                    [texelCoverage](std::uint32_t x, std::uint32_t y) {
+                        const std::uint32_t e = texelCoverage(x, y);
+                        if (e == 0) return memoryColor;
+                        const Color t = texel(x, y);
+                        return Color{t[0], t[1], t[2], float(e) / 8.0f};
+                    }});
+
+    // Over memory of a quarter's coverage, the primitive's quarter alpha as coverage: wrap adds it,
+    // save keeps memory's, full writes all of it.
+    struct Destination {
+        std::uint32_t bits;
+        float written;
+        const char* name;
+    };
+    const Destination destinations[] = {
+        {coverageWrap, 0.5f, "coverage wrap adds the pixel's coverage to memory's"},
+        {coverageSave, 0.25f, "coverage save keeps memory's"},
+        {coverageFull, 1.0f, "coverage full writes full coverage"}};
+    for (const Destination& destination : destinations) {
+        ShaderDescription covered = combineWords(primitive, primitive);
+        covered.omH = 0u << 20 | noDither;
+        covered.omL = destination.bits | coverageTimesAlpha | blenderFirst(0, 0, 0, 0);
+        covered.flags = SmoothShade;
+        const float written = destination.written;
+        list.push_back({destination.name, covered,
+                        [written](std::uint32_t, std::uint32_t) {
+                            return Color{prim[0], prim[1], prim[2], written};
+                        },
+                        0, 0.25f});
+    }
     return list;
 }
 
@@ -362,8 +436,9 @@ protected:
     }
 
     // Draws the triangle with the pipeline over the memory colour; answers the RGBA8 pixels.
-    std::vector<std::uint8_t> draw(const ShaderDescription& description, const ferrin::RenderPipeline* pipeline,
-                                   std::uint32_t renderIndex) {
+    std::vector<std::uint8_t> draw(const ShaderDescription& description,
+                                   const ferrin::RenderPipeline* pipeline, std::uint32_t renderIndex,
+                                   float memoryAlpha) {
         auto paramsBuffer = structured(&description, sizeof(description), common_->DynamicRenderParams);
         ColorTarget target = colorTarget(*device_, size, size, RenderFormat::R8G8B8A8_UNORM);
         auto depth = device_->createTexture(textureDesc(ferrin::RenderTextureDimension::TEXTURE_2D, size, size,
@@ -379,7 +454,7 @@ protected:
                                                          {depth.get(), RenderTextureLayout::DEPTH_WRITE}};
         list_->barriers(ferrin::RenderBarrierStage::GRAPHICS, nullptr, 0, barriers, 2);
         list_->setFramebuffer(framebuffer.get());
-        list_->clearColor(0, {memoryColor[0], memoryColor[1], memoryColor[2], memoryColor[3]}, nullptr, 0);
+        list_->clearColor(0, {memoryColor[0], memoryColor[1], memoryColor[2], memoryAlpha}, nullptr, 0);
         list_->clearDepth(true, false, 1.0f, 0, nullptr, 0);
         const ferrin::RenderViewport viewport{0, 0, float(size), float(size), 0, 1};
         const ferrin::RenderRect scissor{0, 0, size, size};
@@ -441,10 +516,13 @@ TEST_F(RasterTest, ScenesMatchTheFormulasThreeWays) {
                                  ferrin::RenderShaderFormat::SPIRV, Lumara::Multisampling(), nullptr, modules_);
         const auto driver = driverSpecialised(scene.description);
         const std::uint32_t at = scene.renderIndex;
+        const bool coverageAdd = (scene.description.omL & coverageWrap) != 0;
         const std::vector<std::uint8_t> viaUber =
-            draw(scene.description, uber_->getPipeline(false, false, false), at);
-        const std::vector<std::uint8_t> viaOurs = draw(scene.description, specialised.pipeline(), at);
-        const std::vector<std::uint8_t> viaDriver = draw(scene.description, driver.get(), at);
+            draw(scene.description, uber_->getPipeline(false, false, coverageAdd), at, scene.memoryAlpha);
+        const std::vector<std::uint8_t> viaOurs =
+            draw(scene.description, specialised.pipeline(), at, scene.memoryAlpha);
+        const std::vector<std::uint8_t> viaDriver =
+            draw(scene.description, driver.get(), at, scene.memoryAlpha);
         for (std::uint32_t y = 0; y < size; ++y) {
             for (std::uint32_t x = 0; x < size; ++x) {
                 const Color expected = scene.expected(x, y);

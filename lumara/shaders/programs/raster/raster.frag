@@ -1,9 +1,10 @@
 // The pixel stage of the raster pass: the draw's tiles sampled, the colour combiner, alpha compare,
-// decal depth against the background depth, the noise input and the blender, written as two outputs
-// for dual-source blending (the colour, and in the second output's alpha the weight of the colour
-// against the memory colour). Built as the ubershader's stage (UBERSHADER) and as the specialisable
-// modules, each single-sampled and multisampled (MULTISAMPLED), the latter with (FLAT_COLOR) and
-// without a flat colour input (SMOOTH_SHADE only names the latter variant).
+// decal depth against the background depth, the noise input, coverage and the blender, written as
+// two outputs for dual-source blending (the colour with memory's new coverage as its alpha, and in
+// the second output's alpha the weight of the colour against the memory colour). Built as the
+// ubershader's stage (UBERSHADER) and as the specialisable modules, each single-sampled and
+// multisampled (MULTISAMPLED), the latter with (FLAT_COLOR) and without a flat colour input
+// (SMOOTH_SHADE only names the latter variant).
 #version 450
 #extension GL_GOOGLE_include_directive : require
 #extension GL_EXT_nonuniform_qualifier : require
@@ -16,6 +17,7 @@
 #include "raster_texture.glsl"
 #include "raster_combiner.glsl"
 #include "raster_blender.glsl"
+#include "raster_coverage.glsl"
 #include "raster_noise.glsl"
 
 layout(location = 0) in vec2 vertexUV;
@@ -119,10 +121,18 @@ void main() {
 
     vec3 color = combined.rgb;
     float factor = 1.0;
+    // Copy and fill modes write their colour's own alpha.
+    float alpha = combined.a;
     if (cycles < 2u) {
-        const BlenderResult blended = blend(cycles, combined, shade.a, rdp.blendColor, rdp.fogColor);
+        const uint coverage = pixelCoverage(combined.a);
+        if (coverage == 0u) {
+            discard;
+        }
+        const vec4 blenderInput = vec4(combined.rgb, blenderAlpha(coverage, combined.a));
+        const BlenderResult blended = blend(cycles, blenderInput, shade.a, rdp.blendColor, rdp.fogColor);
         color = blended.color;
         factor = blended.factor;
+        alpha = memoryCoverage(coverage);
     }
 
     // A draw the debugger highlights shows in its colour (RGBA8, red in the top byte).
@@ -132,7 +142,6 @@ void main() {
         factor = 1.0;
     }
 
-    // Coverage accumulation adds the combined alpha to memory; otherwise it is written as it is.
-    pixelColor = vec4(color, combined.a);
+    pixelColor = vec4(color, alpha);
     pixelAlpha = vec4(factor);
 }

@@ -14,7 +14,7 @@
 
 #define DEMO_RESULTS_ADDR 0x80500000u
 #define DEMO_RESULTS_MAGIC 0x5A444D4Fu /* "ZDMO" */
-#define DEMO_RESULTS_VERSION 21u
+#define DEMO_RESULTS_VERSION 22u
 /* A pool word of the results: its size in bytes and its guest address. */
 #define DEMO_POOL_BYTES(word) (((word) >> 20) * 64u)
 #define DEMO_POOL_ADDRESS(word) (0x80000000u | ((word)&0xFFFFFu) << 3)
