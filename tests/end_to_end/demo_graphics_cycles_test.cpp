@@ -153,12 +153,16 @@ protected:
         return taken;
     }
 
-    // Opens the menu on its graphics page.
+    // Opens the menu on its graphics page, the focus on the page's tab. The focus the state reports is
+    // the one the menu's last drawn frame published, which may be from before the menu was closed.
     void open_graphics_page() {
         EXPECT_EQ(ui("esc"), "ok ui esc");
         ASSERT_TRUE(demo_test::within(*console_, 600, [&] { return state().starts_with("ok ui open=1 "); }));
         EXPECT_EQ(ui("tab 2"), "ok ui tab");
-        ASSERT_TRUE(demo_test::within(*console_, 600, [&] { return state().find(" tab=2 ") != std::string::npos; }));
+        ASSERT_TRUE(demo_test::within(*console_, 600, [&] {
+            const std::string report = state();
+            return report.find(" tab=2 focus=tab_graphics ") != std::string::npos;
+        })) << state();
     }
 
     // The shares of the background's and the marker's colours in the window's pixels.
