@@ -4,14 +4,15 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 
 namespace demo_test {
 
 namespace {
 
+// Notes nothing: a failed request shows in the call's result.
 int ignore(Display*, XErrorEvent*) {
     return 0;
 }
