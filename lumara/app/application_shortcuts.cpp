@@ -1,14 +1,17 @@
 // The developer shortcuts F1 to F4 and the window-input filter that reaches them. F1 opens and closes
 // the inspector, F3 switches the present thread between the framebuffers' targets and guest memory as
-// the source of the shown image. F4's view comes with the texture cache's second texture list: until
-// then F2 and F4 are taken without effect.
+// the source of the shown image, F4 switches the game's textures between their installed replacements
+// and their own images; F2 is taken without effect.
 #include "lumara/app/application.h"
 
 #include "lumara/app/file_dialogs.h"
 #include "lumara/inspector/inspector_event_filter.h"
 #include "lumara/inspector/inspector_toggle.h"
+#include "lumara/textures/texture_cache.h"
 
 #include <SDL.h>
+
+#include <mutex>
 
 namespace Lumara {
 
@@ -17,6 +20,13 @@ void Application::processDeveloperShortcut(std::uint32_t index) {
         bool shown = presentQueue->showGuestMemory.load();
         while (!presentQueue->showGuestMemory.compare_exchange_weak(shown, !shown)) {
         }
+        return;
+    }
+    if (index == 3 && textureCache != nullptr) {
+        // The framebuffer renderer reads the switch with its snapshot of the map, under the same lock.
+        std::lock_guard lock(textureCache->textureMapMutex);
+        TextureMap& map = textureCache->textureMap;
+        map.replacementsEnabled = map.replacementsEnabled != 0 ? 0 : 1;
         return;
     }
     if (index != 0) return;

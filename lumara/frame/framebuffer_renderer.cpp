@@ -463,7 +463,8 @@ void FramebufferRenderer::recordInstructions(RenderWorker* worker, const PairRec
         commands->setGraphicsDescriptorSet(
             mode == DepthMode::Read ? record.depthReadSet->get() : record.depthWriteSet->get(), 3);
     };
-    for (uint32_t index : list) {
+    for (std::size_t position = 0; position < list.size(); ++position) {
+        const uint32_t index = list[position];
         const Instruction& instruction = instructions_[index];
         switch (instruction.type) {
         case InstructionType::DrawIndexed:
@@ -532,9 +533,18 @@ void FramebufferRenderer::recordInstructions(RenderWorker* worker, const PairRec
             }
             break;
         }
-        case InstructionType::Clear:
-            recordClear(worker, target, instruction);
+        case InstructionType::Clear: {
+            const Instruction* next = position + 1 < list.size() ? &instructions_[list[position + 1]] : nullptr;
+            const bool overwritten =
+                next != nullptr && next->type == InstructionType::Clear &&
+                clearOverwrittenBy(instruction.clearRect,
+                                   instruction.hasSecondClearRect ? &instruction.secondClearRect : nullptr,
+                                   next->clearRect);
+            if (!overwritten) {
+                recordClear(worker, target, instruction);
+            }
             break;
+        }
         case InstructionType::VertexTestZ: {
             if (setDepthRead(worker, target, DepthMode::Read, mode)) {
                 rebindSet3();

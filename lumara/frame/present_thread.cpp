@@ -275,6 +275,9 @@ RenderTarget* PresentQueue::uploadUncoveredImage(const Present& present) {
         target->resolutionScale = {1.0f, 1.0f, 0.0f, 0.0f};
         target->downsampleMultiplier = 1;
         target->clearColor(worker);
+        // Each upload keeps a GPU copy of its words to compare the next one with; only the newest is
+        // wanted, else every present would keep one more.
+        ownFramebuffer_.ramCopy.resetUploadHistory();
         pair = ownFramebuffer_.uploadRAMToScratchTexture(
             worker, ramUploadPool_, RenderTarget::Color, ownFramebuffer_.fmt, present.imageBytes.data(),
             static_cast<uint32_t>(present.imageBytes.size()), 0, size.height, library);
@@ -305,13 +308,15 @@ void PresentQueue::performOperations(Present& present, const Settings& settings)
 void PresentQueue::present(Present& present, bool again, bool& swapChainGood) {
     SharedFrameResources& shared = *context_.sharedResources;
     const Settings settings = readSettings();
-    const uint32_t sampleCount = shared.renderTargetManager.multisampling().sampleCount;
     performOperations(present, settings);
 
     uint32_t frames = 1;
     const uint32_t seriesIndex = seriesOf(present);
     // Whatever target a frame shows stays until the frame is drawn.
     std::unique_lock showLock(shared.showMutex);
+    // A change of anti-aliasing replaces the targets' sample count under the show mutex, while this
+    // thread may be showing the last frame again for the menus.
+    const uint32_t sampleCount = shared.renderTargetManager.multisampling().sampleCount;
     std::unique_lock sharedLock(shared.presentMutex, std::defer_lock);
     RenderTarget* const target = chooseImage(present, settings, frames, seriesIndex, sharedLock);
     // The series' other frames were shown with the present, and their targets may hold a newer one's.

@@ -22,6 +22,15 @@ bool scissorIsEmpty(const ferrin::RenderRect& scissor) {
     return scissor.left >= scissor.right || scissor.top >= scissor.bottom;
 }
 
+bool clearOverwrittenBy(const ferrin::RenderRect& earlier, const ferrin::RenderRect* earlierSecond,
+                        const ferrin::RenderRect& later) {
+    const auto enclosed = [&later](const ferrin::RenderRect& r) {
+        return scissorIsEmpty(r) || (later.left <= r.left && later.top <= r.top && later.right >= r.right &&
+                                     later.bottom >= r.bottom);
+    };
+    return enclosed(earlier) && (earlierSecond == nullptr || enclosed(*earlierSecond));
+}
+
 FramebufferParams framebufferParams(uint32_t targetWidth, uint32_t targetHeight, float scaleX, float scaleY,
                                     float horizontalMisalignment) {
     FramebufferParams out;

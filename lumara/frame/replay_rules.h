@@ -1,5 +1,6 @@
 // Decisions of the framebuffer renderer's replay and upkeep that need no GPU: the growth of the
-// texture-array set, the depth mode a draw needs, and a pair's constant block.
+// texture-array set, the depth mode a draw needs, clears that the next clear overwrites, and a pair's
+// constant block.
 #pragma once
 
 #include "ferrin/render_records.h"
@@ -22,6 +23,13 @@ DepthMode depthModeForDraw(uint32_t otherModeL, DepthMode current);
 
 // Replay skips a draw whose scissor encloses nothing.
 bool scissorIsEmpty(const ferrin::RenderRect& scissor);
+
+// Whether a clear of `earlier` (and of `earlierSecond`, when it has a second rectangle) writes no pixel
+// that a clear of `later` right after it does not write again, so that replay may skip it: games fill
+// the whole image in one colour and then in another, and on a software rasteriser every full-target
+// clear costs a pass over the image.
+bool clearOverwrittenBy(const ferrin::RenderRect& earlier, const ferrin::RenderRect* earlierSecond,
+                        const ferrin::RenderRect& later);
 
 FramebufferParams framebufferParams(uint32_t targetWidth, uint32_t targetHeight, float scaleX, float scaleY,
                                     float horizontalMisalignment);

@@ -78,20 +78,32 @@ uint32_t VIOutputPass::rectsOutside(const Fit& fit, uint32_t targetWidth, uint32
 
 bool VIOutputPass::showsWholeTexels(const Fit& fit, const float videoResolution[2], uint32_t sourceWidth,
                                     uint32_t sourceHeight, uint32_t filtering) {
-    const ferrin::RenderViewport& viewport = fit.viewport;
     const ferrin::RenderRect& scissor = fit.scissor;
     const auto whole = [](float value) { return value == std::floor(value); };
-    if (!whole(videoResolution[0]) || !whole(videoResolution[1]) || videoResolution[1] <= 0.0f) return false;
-    const float scale = viewport.height / videoResolution[1];
+    // The aspect scale reaches the image's size and place through float products (320 x 3.9999996 for
+    // 1280, a left edge at 0.00006): a size or an edge that close to a whole number moves the sampled
+    // positions by less than 1/1024 texel across the image, which the texel fetch rounds away as the
+    // filters' own float drift does; the picture is the one of the whole size.
+    const auto nearWhole = [](float value) {
+        const float rounded = std::round(value);
+        return std::fabs(value - rounded) <= 1.0f / 1024.0f ? rounded : value;
+    };
+    const float video[2] = {nearWhole(videoResolution[0]), nearWhole(videoResolution[1])};
+    const float x = nearWhole(fit.viewport.x);
+    const float y = nearWhole(fit.viewport.y);
+    const float width = nearWhole(fit.viewport.width);
+    const float height = nearWhole(fit.viewport.height);
+    if (!whole(video[0]) || !whole(video[1]) || video[1] <= 0.0f) return false;
+    const float scale = height / video[1];
     // A linear filter blends neighbouring texels wherever a texel covers more than one pixel.
     const bool filterSamplesCentres = filtering != Linear || scale == 1.0f;
-    const bool wholeScale = scale >= 1.0f && whole(scale) && viewport.width == scale * videoResolution[0];
-    const bool sourceHoldsIt = videoResolution[0] <= static_cast<float>(sourceWidth) &&
-                               videoResolution[1] <= static_cast<float>(sourceHeight);
-    const bool scissorIsViewport =
-        whole(viewport.x) && whole(viewport.y) && static_cast<float>(scissor.left) == viewport.x &&
-        static_cast<float>(scissor.top) == viewport.y && static_cast<float>(scissor.right) == viewport.x + viewport.width &&
-        static_cast<float>(scissor.bottom) == viewport.y + viewport.height;
+    const bool wholeScale = scale >= 1.0f && whole(scale) && width == scale * video[0];
+    const bool sourceHoldsIt =
+        video[0] <= static_cast<float>(sourceWidth) && video[1] <= static_cast<float>(sourceHeight);
+    const bool scissorIsViewport = whole(x) && whole(y) && static_cast<float>(scissor.left) == x &&
+                                   static_cast<float>(scissor.top) == y &&
+                                   static_cast<float>(scissor.right) == x + width &&
+                                   static_cast<float>(scissor.bottom) == y + height;
     return filterSamplesCentres && wholeScale && sourceHoldsIt && scissorIsViewport;
 }
 

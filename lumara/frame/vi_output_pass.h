@@ -59,8 +59,8 @@ public:
     // Whether every pixel of the fit shows one whole texel of the image as the filter samples it: the
     // image has whole-texel sides, the viewport is a whole multiple of them at whole-pixel coordinates
     // (for the linear filter the image's own size: it blends texels it magnifies), the scissor is the
-    // viewport, and the source holds the whole image. At such scales the pixel-scaling filter samples
-    // texel centres.
+    // viewport, and the source holds the whole image; sizes and edges within a float rounding of whole
+    // count as whole. At such scales the pixel-scaling filter samples texel centres.
     static bool showsWholeTexels(const Fit& fit, const float videoResolution[2], uint32_t sourceWidth,
                                  uint32_t sourceHeight, uint32_t filtering);
     // The parts of a target of the given size that the pass may leave undrawn, at most four (above,

@@ -1,28 +1,30 @@
 // The graphics page over the running demo, driven through the console's "ui" word as a player drives
 // it with the keys: anti-aliasing, resolution scale, aspect, window mode and frame rate each go through
 // all their values and back, again and again, with the validation layer on. The game's background and
-// its green marker stay on screen, and the GPU memory of the renderer's targets comes back to what it was.
+// its green marker stay on screen after every change, and the GPU memory the renderer holds comes back
+// to what it was.
 #include "demo_pixels.h"
 #include "demo_wide_window.h"
+#include "window_pixels.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace demo_graphics_cycles_test {
 
-namespace fs = std::filesystem;
 using demo_test::Colour;
 using demo_test::DemoWideWindow;
 
 constexpr Colour background{72, 87, 138}; // the picture's fill
 constexpr Colour marker{101, 244, 166};   // the green marker near the top right
 
-// Ten rounds in the plain build, the first of them with a picture at every value; the sanitizer builds
-// run the game and the software renderer several times slower: two rounds there.
+// Ten rounds in the plain build; the sanitizer builds run the game and the software renderer several
+// times slower: two rounds there.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr int later_rounds = 1;
 #else
@@ -42,16 +44,6 @@ const std::vector<Row> rows = {
     {"res_scale", "res_scale=", {"0", "1", "2", "3", "4"}},
     {"refresh", "refresh=", {"0", "60"}},
 };
-
-// The share of the image's pixels within a few steps of the colour.
-double share_of(const fs::path& image, const Colour& colour) {
-    const std::string rgb =
-        "rgb(" + std::to_string(colour[0]) + "," + std::to_string(colour[1]) + "," + std::to_string(colour[2]) + ")";
-    const fixtures::ToolRun run = fixtures::run_tool({"convert", image.string(), "-fuzz", "2%", "-fill", "white",
-                                                      "-opaque", rgb, "-fill", "black", "+opaque", "white", "-format",
-                                                      "%[fx:mean]", "info:"});
-    return run.out.empty() ? -1.0 : std::stod(run.out);
-}
 
 class DemoGraphicsCycles : public DemoWideWindow {
 protected:
@@ -112,10 +104,9 @@ protected:
         return focused() == row.id;
     }
 
-    // The row's values from the one it shows to the last, to the first and back to where it started;
-    // false when a step was not taken. The picture is checked at every value when `every_picture`,
-    // else at the start value only.
-    bool cycle(const std::string& window, const Row& row, bool every_picture) {
+    // The row's values from the one it shows to the last, to the first and back to where it started,
+    // with the picture checked at every value; false when a step was not taken.
+    bool cycle(const std::string& window, const Row& row) {
         const std::string initial = value_of(row);
         std::size_t at = 0;
         while (at < row.values.size() && row.values[at] != initial) ++at;
@@ -129,17 +120,17 @@ protected:
         for (std::size_t next : path) {
             if (!step(row, next > at ? "right" : "left", row.values[next])) return false;
             at = next;
-            if (every_picture || at == start_at) expect_picture(window, std::string(row.id) + "=" + row.values[at]);
+            expect_picture(window, row, std::string(row.id) + "=" + row.values[at]);
         }
         return true;
     }
 
     // Every row once, from the first to the last, and the focus back on the first.
-    bool cycle_rows(const std::string& window, bool every_picture) {
+    bool cycle_rows(const std::string& window) {
         for (const Row& row : rows) {
             SCOPED_TRACE(row.id);
             EXPECT_TRUE(focus(row, "down")) << state();
-            if (!cycle(window, row, every_picture)) return false;
+            if (!cycle(window, row)) return false;
         }
         return focus(rows.front(), "up");
     }
@@ -162,15 +153,51 @@ protected:
         return taken;
     }
 
-    void expect_picture(const std::string& window, const std::string& what) {
-        const fs::path screen = grab(window, "screen.png");
-        if (screen.empty()) return;
-        EXPECT_GT(share_of(screen, background), 0.05) << what;
-        EXPECT_GT(share_of(screen, marker), 0.0005) << what;
+    // Opens the menu on its graphics page, the focus on the page's tab. The focus the state reports is
+    // the one the menu's last drawn frame published, which may be from before the menu was closed.
+    void open_graphics_page() {
+        EXPECT_EQ(ui("esc"), "ok ui esc");
+        ASSERT_TRUE(demo_test::within(*console_, 600, [&] { return state().starts_with("ok ui open=1 "); }));
+        EXPECT_EQ(ui("tab 2"), "ok ui tab");
+        ASSERT_TRUE(demo_test::within(*console_, 600, [&] {
+            const std::string report = state();
+            return report.find(" tab=2 focus=tab_graphics ") != std::string::npos;
+        })) << state();
     }
+
+    // The shares of the background's and the marker's colours in the window's pixels.
+    struct Shares {
+        double background = -1.0;
+        double marker = -1.0;
+        bool good() const { return background > 0.05 && marker > 0.0005; }
+    };
+    Shares shares(const std::string& window) {
+        if (!pixels_) pixels_ = std::make_unique<demo_test::WindowPixels>(display_.name());
+        const std::vector<std::uint8_t> rgb = pixels_->rgb(window);
+        EXPECT_FALSE(rgb.empty()) << "the window's pixels cannot be read";
+        return {demo_test::share_near(rgb, background, 5), demo_test::share_near(rgb, marker, 5)};
+    }
+
+    // The game's picture after a change of the row: the background and the marker on screen. The menu
+    // covers the marker where the image is letterboxed below its top edge (21:9 in a 16:9 window), and
+    // the frame of the change may not be on screen yet: then the picture is looked at with the menu
+    // closed as the game draws on, and the menu opened again on the row.
+    void expect_picture(const std::string& window, const Row& row, const std::string& what) {
+        Shares seen = shares(window);
+        if (seen.good()) return;
+        EXPECT_EQ(ui("esc"), "ok ui esc");
+        EXPECT_TRUE(demo_test::within(*console_, 600, [&] { return state().starts_with("ok ui open=0 "); }));
+        demo_test::within(*console_, 120, [&] { return (seen = shares(window)).good(); }, 2);
+        EXPECT_GT(seen.background, 0.05) << what;
+        EXPECT_GT(seen.marker, 0.0005) << what;
+        open_graphics_page();
+        EXPECT_TRUE(focus(row, "down")) << state();
+    }
+
+    std::unique_ptr<demo_test::WindowPixels> pixels_;
 };
 
-TEST_F(DemoGraphicsCycles, EveryChoiceCyclesInPlayAndTheTargetsComeBackToTheirSize) {
+TEST_F(DemoGraphicsCycles, EveryChoiceCyclesInPlayAndTheGPUMemoryComesBack) {
     const std::string window = start({"--msaa", "4", "--refresh", "60", "--aspect", "original", "--res-scale", "0"});
     // Anti-aliasing with interpolated frames: the game's frames are interpolated.
     EXPECT_TRUE(demo_test::within(*console_, 600, [&] {
@@ -179,24 +206,26 @@ TEST_F(DemoGraphicsCycles, EveryChoiceCyclesInPlayAndTheTargetsComeBackToTheirSi
         return reply.find(" interpolating=0 ") == std::string::npos;
     })) << "no workload was interpolated";
 
-    EXPECT_EQ(ui("esc"), "ok ui esc");
-    ASSERT_TRUE(demo_test::within(*console_, 600, [&] { return state().starts_with("ok ui open=1 "); }));
-    EXPECT_EQ(ui("tab 2"), "ok ui tab");
-    ASSERT_TRUE(demo_test::within(*console_, 600, [&] { return state().find(" tab=2 ") != std::string::npos; }));
-    // The first round shows every value's picture and lets the caches that follow the window's size
-    // and the menu's scale (the largest swap chain, the menu's glyphs) reach their size.
-    ASSERT_TRUE(cycle_rows(window, true));
+    open_graphics_page();
+    ASSERT_FALSE(HasFatalFailure());
+    // The first round lets the caches that follow the window's size and the menu's scale (the largest
+    // swap chain, the menu's glyphs) reach their size.
+    ASSERT_TRUE(cycle_rows(window));
     const Memory first = settled_gpu_memory();
     ASSERT_GT(first.target_bytes, 0u);
     for (int round = 0; round < later_rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        ASSERT_TRUE(cycle_rows(window, false));
+        ASSERT_TRUE(cycle_rows(window));
     }
     const Memory last = settled_gpu_memory();
     std::printf("GPU memory held: %llu bytes after the first round, %llu after %d more\n",
                 static_cast<unsigned long long>(first.bytes), static_cast<unsigned long long>(last.bytes),
                 later_rounds);
-    // What the settings changes make and destroy: the targets.
+    // All that the device's allocator holds, and of it the targets, which the changes make and destroy.
+    EXPECT_LE(last.bytes, first.bytes + first.bytes / 10)
+        << "GPU memory before " << first.bytes << ", after " << last.bytes;
+    EXPECT_GE(last.bytes, first.bytes - first.bytes / 10)
+        << "GPU memory before " << first.bytes << ", after " << last.bytes;
     EXPECT_LE(last.target_bytes, first.target_bytes + first.target_bytes / 10)
         << "target memory before " << first.target_bytes << ", after " << last.target_bytes;
     EXPECT_GE(last.target_bytes, first.target_bytes - first.target_bytes / 10)

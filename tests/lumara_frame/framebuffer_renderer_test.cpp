@@ -440,6 +440,33 @@ TEST_F(FramebufferRendererTest, TheTextureArrayGrowsByHalfAndRewritesOnlyChanged
     renderer_->waitForUploaders();
 }
 
+// The map's replacement switch (the developer's F4) changes neither a slot's version nor the map's:
+// the renderer rebinds every slot when the snapshot's switch differs from the one its set was written
+// with.
+TEST_F(FramebufferRendererTest, TheReplacementSwitchBindsTheSlotsOwnTextureOrItsReplacement) {
+    TextureSource source;
+    ferrin::RenderTextureDesc desc;
+    desc.dimension = ferrin::RenderTextureDimension::TEXTURE_2D;
+    desc.width = desc.height = 8;
+    desc.format = ferrin::RenderFormat::R8G8B8A8_UNORM;
+    const std::unique_ptr<ferrin::RenderTexture> own = device_.createTexture(desc);
+    const std::unique_ptr<ferrin::RenderTexture> replacement = device_.createTexture(desc);
+    source.map.slots.resize(2);
+    source.map.slots[1] = {1, true, own.get(), nullptr, replacement.get()};
+    source.map.mapVersion = 1;
+    for (const bool enabled : {true, false, true}) {
+        SCOPED_TRACE(enabled ? "replacements on" : "replacements off");
+        source.map.replacementsEnabled = enabled;
+        renderer_->resetDrawing(&worker_, false, 1.0f, Lumara::Multisampling());
+        renderer_->snapshotTextureCache(source);
+        renderer_->uploadFrameParams(&worker_, workload_);
+        ASSERT_NE(renderer_->textureArraySet(), nullptr);
+        const auto& set = static_cast<const RecordingDescriptorSet&>(*renderer_->textureArraySet()->get());
+        EXPECT_EQ(set.descriptors.at(1).texture, enabled ? replacement.get() : own.get());
+        renderer_->waitForUploaders();
+    }
+}
+
 TEST_F(FramebufferRendererTest, CacheTexturesResolveToTheirSlotsAndUnknownOrUnbindableOnesToSlotZero) {
     TextureSource source;
     source.map.slots.resize(3);

@@ -1,7 +1,10 @@
-// Texture-array growth, the depth mode of a draw, empty scissors and a pair's constant block.
+// Texture-array growth, the depth mode of a draw, empty scissors, clears that the next one overwrites
+// and a pair's constant block.
 #include "lumara/frame/replay_rules.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace replay_rules_test {
 
@@ -46,6 +49,33 @@ TEST(ReplayRules, EmptyScissors) {
     EXPECT_TRUE(Lumara::scissorIsEmpty({0, 0, 0, 0}));
     EXPECT_TRUE(Lumara::scissorIsEmpty({5, 0, 4, 10}));
     EXPECT_TRUE(Lumara::scissorIsEmpty({0, 10, 4, 10}));
+}
+
+TEST(ReplayRules, AClearIsSkippedOnlyWhenTheNextClearWritesAllItWrote) {
+    using Rect = ferrin::RenderRect;
+    const Rect whole{0, 0, 1280, 720};
+    const Rect band{160, 0, 1120, 720};
+    const struct {
+        const char* what;
+        Rect earlier;
+        std::optional<Rect> second;
+        Rect later;
+        bool overwritten;
+    } cases[] = {
+        {"the whole target twice", whole, {}, whole, true},
+        {"a rectangle inside the next", {207, 600, 346, 648}, {}, whole, true},
+        {"the whole target before a rectangle", whole, {}, {207, 600, 346, 648}, false},
+        {"one pixel past the next on the right", {0, 0, 1281, 720}, {}, whole, false},
+        {"one pixel past the next at the top", {0, -1, 1280, 720}, {}, whole, false},
+        {"black band clear inside the next", whole, band, whole, true},
+        {"a second rectangle past the next", band, whole, band, false},
+        {"an empty clear", {5, 5, 5, 9}, {}, band, true},
+        {"before an empty clear", band, {}, {5, 5, 5, 9}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Lumara::clearOverwrittenBy(c.earlier, c.second ? &*c.second : nullptr, c.later), c.overwritten)
+            << c.what;
+    }
 }
 
 TEST(ReplayRules, FramebufferParamsGiveTheConsoleResolution) {

@@ -12,6 +12,7 @@
 #include "lumara/frame/shader_cache.h"
 #include "lumara/frame/shared_frame_resources.h"
 #include "lumara/frame/workload_queue.h"
+#include "lumara/textures/texture_cache.h"
 #include "platform/process.h"
 
 #include <SDL.h>
@@ -131,11 +132,25 @@ TEST_F(ApplicationTest, SetsUpOnTheDeviceVulkaninfoNamesRunsFramesAndEndsQuietly
     EXPECT_EQ(application.presentQueue->presentedId(), application.state->presentCounter);
     EXPECT_GE(application.presentQueue->framesPresented.load(), 1u);
 
-    // Developer mode: F1..F4 are taken, other keys pass.
+    // Developer mode: F1..F4 are taken, other keys pass. F3 switches the shown image to guest memory
+    // and back; F4 the textures between their replacements and their own images.
     SDL_Event key{};
     key.type = SDL_KEYDOWN;
-    key.key.keysym.scancode = SDL_SCANCODE_F3;
-    EXPECT_TRUE(application.sdlEventFilter(&key));
+    const auto showsGuestMemory = [&] { return application.presentQueue->showGuestMemory.load(); };
+    const auto drawsReplacements = [&] {
+        std::lock_guard lock(application.textureCache->textureMapMutex);
+        return application.textureCache->textureMap.replacementsEnabled != 0;
+    };
+    EXPECT_FALSE(showsGuestMemory());
+    EXPECT_TRUE(drawsReplacements());
+    for (const bool second : {false, true}) {
+        key.key.keysym.scancode = SDL_SCANCODE_F3;
+        EXPECT_TRUE(application.sdlEventFilter(&key));
+        EXPECT_EQ(showsGuestMemory(), !second);
+        key.key.keysym.scancode = SDL_SCANCODE_F4;
+        EXPECT_TRUE(application.sdlEventFilter(&key));
+        EXPECT_EQ(drawsReplacements(), second);
+    }
     key.key.keysym.scancode = SDL_SCANCODE_F5;
     EXPECT_FALSE(application.sdlEventFilter(&key));
     application.userConfig.developerMode = false;

@@ -3,8 +3,9 @@
 // from the window on the first present, and captures every twentieth frame whose pixels are the
 // image's 5-bit colours doubled, centred and raised to the video interface's gamma, computed by hand,
 // or without gamma ImageMagick's point scaling (Nearest) and, within a small error, triangle scaling
-// (Linear) of the same image; and a present that carries the CPU's writes into the shown framebuffer
-// shows them.
+// (Linear) of the same image; a present that carries the CPU's writes into the shown framebuffer
+// shows them; an image no framebuffer covers is shown from guest memory; and an anti-aliasing change
+// while the menus show the frame again races with nothing.
 #include "tests/ferrin/vulkan/test_objects.h"
 #include "tests/ferrin/vulkan/vulkan_harness.h"
 
@@ -22,6 +23,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -30,6 +32,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -365,6 +368,66 @@ TEST_F(PresentQueueVulkanTest, TheCPUsWritesAPresentCarriesReachTheShownImage) {
         ASSERT_NE(pair, nullptr);
         EXPECT_FALSE(pair->inUse) << "the present's textures are free again once it was shown";
     }
+    queue_.reset();
+    EXPECT_TRUE(newValidationErrors().empty());
+}
+
+// An image at an address no tracked framebuffer covers is shown from the present's copy of guest
+// memory, and the copy is compared with the one before it only: presents after the first keep no more
+// GPU memory.
+TEST_F(PresentQueueVulkanTest, AnUncoveredImageIsShownFromItsBytesWithoutMemoryPerPresent) {
+    constexpr std::uint32_t uncoveredAddress = 0x200000;
+    start();
+    constexpr std::uint32_t painted[3] = {21, 9, 30};
+    const auto pixel = static_cast<std::uint16_t>((painted[0] << 11) | (painted[1] << 6) | (painted[2] << 1) | 1);
+    std::vector<std::uint8_t> rows(320 * 240 * 2);
+    for (std::size_t i = 0; i < rows.size(); i += 2) std::memcpy(&rows[i], &pixel, 2);
+    {
+        std::lock_guard lock(shared_->settingsMutex);
+        shared_->userConfiguration.filtering = UserConfiguration::Filtering::Nearest;
+    }
+    std::uint64_t heldAfterFirst = 0;
+    for (int i = 0; i < 60; ++i) {
+        Lumara::Present& present = queue_->writeSlot();
+        present.vi = registers(true);
+        present.vi.origin = uncoveredAddress + 640;
+        present.imageBytes = rows;
+        present.id = ++presentId_;
+        queue_->advanceWriteCursor();
+        queue_->waitForPresentId(presentId_);
+        if (i == 20) {
+            queue_->barrier();
+            heldAfterFirst = device_->allocatedMemoryBytes();
+        }
+    }
+    queue_->barrier();
+    EXPECT_EQ(device_->allocatedMemoryBytes(), heldAfterFirst) << "GPU memory after 21 presents and after 60";
+    EXPECT_EQ(checkCaptures(flat), (std::vector<std::uint64_t>{0, 20, 40}));
+    queue_.reset();
+    EXPECT_TRUE(newValidationErrors().empty());
+}
+
+// While the menus are up the thread shows the last frame again on its own; an anti-aliasing change
+// meanwhile sets the targets' sample count under the locks the application takes, and the thread reads
+// it under them too (the thread sanitizer build tells).
+TEST_F(PresentQueueVulkanTest, AMultisamplingChangeWhileTheMenusShowTheFrameAgainIsNoRace) {
+    start();
+    fillTarget(flat);
+    presentSixty(UserConfiguration::Filtering::Nearest);
+    queue_->setUIPresent(true);
+    const std::uint64_t before = queue_->framesPresented.load();
+    // The deadline only keeps a thread that never shows the frame again from hanging the suite.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (queue_->framesPresented.load() < before + 10 && std::chrono::steady_clock::now() < deadline) {
+        {
+            std::scoped_lock locks(shared_->showMutex, shared_->presentMutex, shared_->targetsMutex);
+            shared_->renderTargetManager.setMultisampling(Lumara::Multisampling(1, false));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    queue_->setUIPresent(false);
+    queue_->barrier();
+    EXPECT_GE(queue_->framesPresented.load(), before + 10) << "the frame shown again for the menus";
     queue_.reset();
     EXPECT_TRUE(newValidationErrors().empty());
 }
