@@ -5,6 +5,7 @@
 #pragma once
 
 #include "tests/lumara_dl/geometry_fixture.h"
+#include "tests/lumara_frame/vulkan/workload_side.h"
 #include "tests/lumara_shaders/vulkan/compute_pass_fixture.h"
 
 #include "lumara/frame/buffer_uploader.h"
@@ -83,28 +84,16 @@ protected:
         for (auto* uploader : {&drawDataUploader_, &vertexDataUploader_, &pairUploader_}) {
             *uploader = std::make_unique<Lumara::BufferUploader>(device_.get());
         }
-        shaderCache_ = std::make_unique<Lumara::ShaderCache>(1, 2);
-        shaderCache_->setup(device_.get(), ferrin::RenderShaderFormat::SPIRV, *library_,
-                            Lumara::Multisampling());
-        shaderCache_->waitForUberPipelines();
+        shaderCache_ = readyShaderCache(device_.get(), *library_);
         textureCache_ = std::make_unique<Lumara::TextureCache>(textureDirect_.get(), textureCopy_.get(), 1,
                                                                library_.get());
         textures_ = std::make_unique<Lumara::TextureCacheSource>(*textureCache_);
-        shared_ = std::make_unique<Lumara::SharedFrameResources>();
-        {
-            std::lock_guard lock(shared_->settingsMutex);
-            shared_->targetsInvalid = false;
-        }
+        shared_ = validSharedResources();
         side_ = std::make_unique<DisplayListFrame>();
         rendering_ = std::make_unique<Lumara::FrameRendering>(worker_.get(), library_.get(), textures_.get());
         rendering_->install(side_->workloads());
-        Lumara::WorkloadQueue::Context context;
-        context.device = device_.get();
-        context.worker = worker_.get();
-        context.pairUploader = pairUploader_.get();
-        context.sharedResources = shared_.get();
-        context.shaderCache = shaderCache_.get();
-        side_->workloads().setup(context);
+        setupWorkloadQueue(side_->workloads(), device_.get(), worker_.get(), pairUploader_.get(), shared_.get(),
+                           shaderCache_.get());
 
         Lumara::StateServices services = side_->services();
         services.device = device_.get();

@@ -3,6 +3,7 @@
 // through the installed frame rendering into the shared render targets, whose pixels are read back.
 // Only pixels well inside each area are checked, so that the rasteriser's edge rule does not matter.
 #include "tests/lumara_frame/vulkan/no_textures.h"
+#include "tests/lumara_frame/vulkan/workload_side.h"
 #include "tests/lumara_shaders/vulkan/compute_pass_fixture.h"
 
 #include "lumara/frame/buffer_uploader.h"
@@ -120,24 +121,13 @@ protected:
         for (auto* uploader : {&drawDataUploader_, &transformUploader_, &pairUploader_}) {
             *uploader = std::make_unique<Lumara::BufferUploader>(device_.get());
         }
-        shaderCache_ = std::make_unique<Lumara::ShaderCache>(1, 2);
-        shaderCache_->setup(device_.get(), ferrin::RenderShaderFormat::SPIRV, *library_, Lumara::Multisampling());
-        shaderCache_->waitForUberPipelines();
-        shared_ = std::make_unique<Lumara::SharedFrameResources>();
-        {
-            std::lock_guard lock(shared_->settingsMutex);
-            shared_->targetsInvalid = false;
-        }
+        shaderCache_ = readyShaderCache(device_.get(), *library_);
+        shared_ = validSharedResources();
         queue_ = std::make_unique<Lumara::WorkloadQueue>();
         rendering_ = std::make_unique<Lumara::FrameRendering>(worker_.get(), library_.get(), &textures_);
         rendering_->install(*queue_);
-        Lumara::WorkloadQueue::Context context;
-        context.device = device_.get();
-        context.worker = worker_.get();
-        context.pairUploader = pairUploader_.get();
-        context.sharedResources = shared_.get();
-        context.shaderCache = shaderCache_.get();
-        queue_->setup(context);
+        setupWorkloadQueue(*queue_, device_.get(), worker_.get(), pairUploader_.get(), shared_.get(),
+                           shaderCache_.get());
     }
 
     void TearDown() override {

@@ -3,6 +3,7 @@
 // replayed into the worker's list, and the targets' pixels read back, for two frames. Only pixels
 // well inside each area are checked, so that the rasteriser's edge rule does not matter.
 #include "tests/lumara_frame/vulkan/no_textures.h"
+#include "tests/lumara_frame/vulkan/workload_side.h"
 #include "tests/lumara_shaders/vulkan/compute_pass_fixture.h"
 
 #include "lumara/frame/framebuffer_renderer.h"
@@ -118,9 +119,7 @@ protected:
 // with a red and a blue rectangle, into target B a white fill with a black rectangle, then into A
 // again a yellow rectangle over part of the red one.
 TEST_F(FramebufferRendererVulkanTest, ThreePairsDrawTheirFillsAndRectanglesIntoTheirTargets) {
-    shaderCache_ = std::make_unique<Lumara::ShaderCache>(1, 2);
-    shaderCache_->setup(device_.get(), ferrin::RenderShaderFormat::SPIRV, *library_, Lumara::Multisampling());
-    shaderCache_->waitForUberPipelines();
+    shaderCache_ = readyShaderCache(device_.get(), *library_);
 
     const ferrin::RenderMultisampling single = Lumara::Multisampling().toRender();
     color_ = std::make_unique<Lumara::RenderTarget>(0x100, Lumara::RenderTarget::Color, single, false);

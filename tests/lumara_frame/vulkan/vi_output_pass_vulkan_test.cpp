@@ -60,48 +60,36 @@ protected:
     // The target's B8G8R8A8 bytes after the pass drew the texels (R8G8B8A8, textureWidth x
     // textureHeight) into it.
     std::vector<std::uint8_t> draw(const std::vector<std::uint8_t>& texels, std::uint32_t filtering, bool gamma) {
-        auto source = uploadedTexture(textureWidth, textureHeight, RenderFormat::R8G8B8A8_UNORM, texels.data(),
-                                      texels.size());
-        ColorTarget target = colorTarget(*device_, targetWidth, targetHeight, RenderFormat::B8G8R8A8_UNORM);
-        toLayout(target.texture.get(), RenderTextureLayout::COLOR_WRITE, ferrin::RenderBarrierStage::GRAPHICS);
-        list_->setFramebuffer(target.framebuffer.get());
-        list_->clearColor(0, {0.0f, 0.0f, 0.0f, 1.0f}, nullptr, 0);
-        VIOutputPass::Input input;
-        input.device = device_.get();
-        input.commandList = list_;
-        input.sourceTexture = source.get();
-        input.shaderLibrary = library_.get();
-        input.downsampleFactor = 40;
-        input.sourceWidth = textureWidth;
-        input.sourceHeight = textureHeight;
-        input.filtering = filtering;
-        input.vi = registers(gamma);
-        input.targetWidth = targetWidth;
-        input.targetHeight = targetHeight;
-        pass_->render(input);
-        const std::uint64_t size = targetWidth * targetHeight * 4;
-        auto readback = readBack(target.texture.get(), targetWidth, targetHeight, RenderFormat::B8G8R8A8_UNORM, size);
-        run();
-        return bufferBytes(*readback, size);
+        return render(texels, registers(gamma), filtering, targetWidth, targetHeight, false);
     }
 
     // The target, filled with white first, after the present thread's drawing of the texels: black
     // cleared around the fitted picture, then the pass. B8G8R8A8 bytes.
     std::vector<std::uint8_t> present(const std::vector<std::uint8_t>& texels, const VI& vi,
                                       std::uint32_t filtering, std::uint32_t width, std::uint32_t height) {
-        auto source = uploadedTexture(textureWidth, textureHeight, RenderFormat::R8G8B8A8_UNORM,
-                                      texels.data(), texels.size());
+        return render(texels, vi, filtering, width, height, true);
+    }
+
+private:
+    // A plain draw clears the target black; a present fills it white and clears black only around the
+    // picture, so a pixel the pass should have drawn and did not stays white.
+    std::vector<std::uint8_t> render(const std::vector<std::uint8_t>& texels, const VI& vi, std::uint32_t filtering,
+                                     std::uint32_t width, std::uint32_t height, bool asPresented) {
+        auto source = uploadedTexture(textureWidth, textureHeight, RenderFormat::R8G8B8A8_UNORM, texels.data(),
+                                      texels.size());
         ColorTarget target = colorTarget(*device_, width, height, RenderFormat::B8G8R8A8_UNORM);
-        toLayout(target.texture.get(), RenderTextureLayout::COLOR_WRITE,
-                 ferrin::RenderBarrierStage::GRAPHICS);
+        toLayout(target.texture.get(), RenderTextureLayout::COLOR_WRITE, ferrin::RenderBarrierStage::GRAPHICS);
         list_->setFramebuffer(target.framebuffer.get());
-        list_->clearColor(0, {1.0f, 1.0f, 1.0f, 1.0f}, nullptr, 0);
-        const float scale[2] = {1.0f, 1.0f};
-        const VIOutputPass::Fit fit =
-            VIOutputPass::fitToSize(float(width), float(height), vi, scale, 40, true);
-        ferrin::RenderRect outside[4];
-        const std::uint32_t count = VIOutputPass::rectsOutside(fit, width, height, outside);
-        if (count != 0) list_->clearColor(0, {0.0f, 0.0f, 0.0f, 1.0f}, outside, count);
+        if (asPresented) {
+            list_->clearColor(0, {1.0f, 1.0f, 1.0f, 1.0f}, nullptr, 0);
+            const float scale[2] = {1.0f, 1.0f};
+            const VIOutputPass::Fit fit = VIOutputPass::fitToSize(float(width), float(height), vi, scale, 40, true);
+            ferrin::RenderRect outside[4];
+            const std::uint32_t count = VIOutputPass::rectsOutside(fit, width, height, outside);
+            if (count != 0) list_->clearColor(0, {0.0f, 0.0f, 0.0f, 1.0f}, outside, count);
+        } else {
+            list_->clearColor(0, {0.0f, 0.0f, 0.0f, 1.0f}, nullptr, 0);
+        }
         VIOutputPass::Input input;
         input.device = device_.get();
         input.commandList = list_;
@@ -112,16 +100,17 @@ protected:
         input.sourceHeight = textureHeight;
         input.filtering = filtering;
         input.vi = vi;
-        input.removeBlackBorders = true;
+        input.removeBlackBorders = asPresented;
         input.targetWidth = width;
         input.targetHeight = height;
         pass_->render(input);
-        const std::uint64_t size = width * height * 4;
+        const std::uint64_t size = std::uint64_t(width) * height * 4;
         auto readback = readBack(target.texture.get(), width, height, RenderFormat::B8G8R8A8_UNORM, size);
         run();
         return bufferBytes(*readback, size);
     }
 
+protected:
     // White outside the image: a read past it would show.
     static std::vector<std::uint8_t> texture(std::uint8_t (*colour)(std::uint32_t, std::uint32_t, int)) {
         std::vector<std::uint8_t> texels(textureWidth * textureHeight * 4, 255);
