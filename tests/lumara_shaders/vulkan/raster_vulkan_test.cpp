@@ -8,6 +8,7 @@
 // buffer, our specialised module, and the unspecialised module with the five words handed to the
 // driver as specialisation constants (the driver's own specialisation as an outside oracle).
 #include "compute_pass_fixture.h"
+#include "raster_draw.h"
 #include "raster_modules.h"
 
 #include "ferrin/render_descriptor_set.h"
@@ -456,28 +457,17 @@ protected:
         list_->setFramebuffer(framebuffer.get());
         list_->clearColor(0, {memoryColor[0], memoryColor[1], memoryColor[2], memoryAlpha}, nullptr, 0);
         list_->clearDepth(true, false, 1.0f, 0, nullptr, 0);
-        const ferrin::RenderViewport viewport{0, 0, float(size), float(size), 0, 1};
-        const ferrin::RenderRect scissor{0, 0, size, size};
-        list_->setViewports(&viewport, 1);
-        list_->setScissors(&scissor, 1);
-        list_->setPipeline(pipeline);
-        list_->setGraphicsPipelineLayout(uber_->pipelineLayout());
-        list_->setGraphicsDescriptorSet(common_->get(), 0);
-        list_->setGraphicsDescriptorSet(textures_->get(), 1);
-        list_->setGraphicsDescriptorSet(tmem_->get(), 2);
-        list_->setGraphicsDescriptorSet(pair_->get(), 3);
-        struct {
-            std::uint32_t renderIndex;
-            std::uint32_t padding[3];
-            float screenScale[2];
-            float screenOffset[2];
-        } rasterParams = {renderIndex, {}, {1.0f, 1.0f}, {0.0f, 0.0f}};
-        static_assert(sizeof(rasterParams) == 32);
-        list_->setGraphicsPushConstants(0, &rasterParams, 0, sizeof(rasterParams));
-        const ferrin::RenderVertexBufferView views[] = {{{positions_.get(), 0}, 48}, {{uvs_.get(), 0}, 24},
-                                                        {{colors_.get(), 0}, 48}};
-        list_->setVertexBuffers(0, views, 3, RasterShader::inputSlots);
-        list_->drawInstanced(3, 1, 0, 0);
+        RasterDrawInputs inputs;
+        inputs.pipeline = pipeline;
+        inputs.layout = uber_->pipelineLayout();
+        inputs.sets[0] = common_->get();
+        inputs.sets[1] = textures_->get();
+        inputs.sets[2] = tmem_->get();
+        inputs.sets[3] = pair_->get();
+        inputs.positions = positions_.get();
+        inputs.uvs = uvs_.get();
+        inputs.colors = colors_.get();
+        recordRasterTriangle(*list_, inputs, renderIndex, size);
         list_->setFramebuffer(nullptr);
         auto readback = readBack(target.texture.get(), size, size, RenderFormat::R8G8B8A8_UNORM, size * size * 4);
         run();

@@ -7,6 +7,7 @@
 // of replacement texels that texel stands for (read backwards in a mirrored period). A replacement's
 // mip chain, and the console's texture LOD over a draw's tiles.
 #include "compute_pass_fixture.h"
+#include "raster_draw.h"
 #include "raster_modules.h"
 
 #include "lumara/frame/draw_data_records.h"
@@ -244,27 +245,17 @@ protected:
         list_->setFramebuffer(framebuffer.get());
         list_->clearColor(0, {0.0f, 0.0f, 0.0f, 0.0f}, nullptr, 0);
         list_->clearDepth(true, false, 1.0f, 0, nullptr, 0);
-        const ferrin::RenderViewport viewport{0, 0, float(target), float(target), 0, 1};
-        const ferrin::RenderRect scissor{0, 0, target, target};
-        list_->setViewports(&viewport, 1);
-        list_->setScissors(&scissor, 1);
-        list_->setPipeline(pipeline);
-        list_->setGraphicsPipelineLayout(uber_->pipelineLayout());
-        list_->setGraphicsDescriptorSet(common_->get(), 0);
-        list_->setGraphicsDescriptorSet(textures_->get(), 1);
-        list_->setGraphicsDescriptorSet(tmem_->get(), 2);
-        list_->setGraphicsDescriptorSet(pair_->get(), 3);
-        struct {
-            std::uint32_t renderIndex;
-            std::uint32_t padding[3];
-            float screenScale[2];
-            float screenOffset[2];
-        } rasterParams = {renderIndex, {}, {1.0f, 1.0f}, {0.0f, 0.0f}};
-        list_->setGraphicsPushConstants(0, &rasterParams, 0, sizeof(rasterParams));
-        const ferrin::RenderVertexBufferView views[] = {{{positions_.get(), 0}, 48}, {{uvs_.get(), 0}, 24},
-                                                        {{colors_.get(), 0}, 48}};
-        list_->setVertexBuffers(0, views, 3, RasterShader::inputSlots);
-        list_->drawInstanced(3, 1, 0, 0);
+        RasterDrawInputs inputs;
+        inputs.pipeline = pipeline;
+        inputs.layout = uber_->pipelineLayout();
+        inputs.sets[0] = common_->get();
+        inputs.sets[1] = textures_->get();
+        inputs.sets[2] = tmem_->get();
+        inputs.sets[3] = pair_->get();
+        inputs.positions = positions_.get();
+        inputs.uvs = uvs_.get();
+        inputs.colors = colors_.get();
+        recordRasterTriangle(*list_, inputs, renderIndex, target);
         list_->setFramebuffer(nullptr);
         auto readback = readBack(color.texture.get(), target, target, RenderFormat::R8G8B8A8_UNORM,
                                  target * target * 4);
