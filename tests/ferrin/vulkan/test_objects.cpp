@@ -61,6 +61,26 @@ ColorTarget colorTarget(ferrin::RenderDevice& device, std::uint32_t width, std::
     return target;
 }
 
+ColorDepthTarget colorDepthTarget(ferrin::RenderDevice& device, std::uint32_t width, std::uint32_t height,
+                                  RenderFormat format, std::uint32_t sampleCount) {
+    ColorDepthTarget target;
+    ferrin::RenderTextureDesc desc = textureDesc(ferrin::RenderTextureDimension::TEXTURE_2D, width, height,
+                                                 format, ferrin::RenderTextureFlag::RENDER_TARGET);
+    desc.multisampling.sampleCount = sampleCount;
+    target.texture = device.createTexture(desc);
+    ferrin::RenderTextureDesc depthDesc = textureDesc(ferrin::RenderTextureDimension::TEXTURE_2D, width, height,
+                                                      RenderFormat::D32_FLOAT, ferrin::RenderTextureFlag::DEPTH_TARGET);
+    depthDesc.multisampling.sampleCount = sampleCount;
+    target.depth = device.createTexture(depthDesc);
+    const ferrin::RenderTexture* attachments[] = {target.texture.get()};
+    ferrin::RenderFramebufferDesc framebufferDesc;
+    framebufferDesc.colorAttachments = attachments;
+    framebufferDesc.colorAttachmentsCount = 1;
+    framebufferDesc.depthAttachment = target.depth.get();
+    target.framebuffer = device.createFramebuffer(framebufferDesc);
+    return target;
+}
+
 SolidColorSetup::SolidColorSetup(ferrin::RenderDevice& device, RenderFormat targetFormat)
     : device_(device), colorRange_{0, 0, 0, 16, ferrin::RenderShaderStageFlag::PIXEL},
       slot_{0, 8, ferrin::RenderInputSlotClassification::PER_VERTEX_DATA},

@@ -37,6 +37,16 @@ struct ColorTarget {
 ColorTarget colorTarget(ferrin::RenderDevice& device, std::uint32_t width, std::uint32_t height,
                         ferrin::RenderFormat format, std::uint32_t sampleCount = 1);
 
+// A render-target texture, a 32-bit float depth texture of its size and sample count, and a framebuffer
+// with the two attached.
+struct ColorDepthTarget {
+    std::unique_ptr<ferrin::RenderTexture> texture;
+    std::unique_ptr<ferrin::RenderTexture> depth;
+    std::unique_ptr<ferrin::RenderFramebuffer> framebuffer;
+};
+ColorDepthTarget colorDepthTarget(ferrin::RenderDevice& device, std::uint32_t width, std::uint32_t height,
+                                  ferrin::RenderFormat format, std::uint32_t sampleCount = 1);
+
 // The solid-colour pipeline's layout, shaders and description; tests change the description before
 // they create the pipeline.
 class SolidColorSetup {

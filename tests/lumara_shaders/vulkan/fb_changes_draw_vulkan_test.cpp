@@ -88,22 +88,13 @@ TEST_F(FbChangesDrawTest, MarkedPixelsTakeTheChangeColourOrDepthAndTheOthersKeep
     auto colorBack = readBack(color.texture.get(), targetWidth, targetHeight, RenderFormat::R8G8B8A8_UNORM,
                               targetWidth * targetHeight * 4);
 
-    ColorTarget scratch = colorTarget(*device_, targetWidth, targetHeight, library_->colorFormat());
-    auto depth = device_->createTexture(textureDesc(ferrin::RenderTextureDimension::TEXTURE_2D, targetWidth,
-                                                    targetHeight, RenderFormat::D32_FLOAT,
-                                                    ferrin::RenderTextureFlag::DEPTH_TARGET));
-    const ferrin::RenderTexture* attachments[] = {scratch.texture.get()};
-    ferrin::RenderFramebufferDesc framebufferDesc;
-    framebufferDesc.colorAttachments = attachments;
-    framebufferDesc.colorAttachmentsCount = 1;
-    framebufferDesc.depthAttachment = depth.get();
-    auto framebuffer = device_->createFramebuffer(framebufferDesc);
+    ColorDepthTarget scratch = colorDepthTarget(*device_, targetWidth, targetHeight, library_->colorFormat());
     toLayout(scratch.texture.get(), RenderTextureLayout::COLOR_WRITE, ferrin::RenderBarrierStage::GRAPHICS);
-    toLayout(depth.get(), RenderTextureLayout::DEPTH_WRITE, ferrin::RenderBarrierStage::GRAPHICS);
-    list_->setFramebuffer(framebuffer.get());
+    toLayout(scratch.depth.get(), RenderTextureLayout::DEPTH_WRITE, ferrin::RenderBarrierStage::GRAPHICS);
+    list_->setFramebuffer(scratch.framebuffer.get());
     list_->clearDepth(true, false, kept, 0, nullptr, 0);
     draw(library_->fbChangesDrawDepth);
-    auto depthBack = readBack(depth.get(), targetWidth, targetHeight, RenderFormat::D32_FLOAT,
+    auto depthBack = readBack(scratch.depth.get(), targetWidth, targetHeight, RenderFormat::D32_FLOAT,
                               targetWidth * targetHeight * 4);
     run();
 

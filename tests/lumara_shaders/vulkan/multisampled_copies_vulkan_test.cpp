@@ -47,17 +47,7 @@ protected:
 TEST_F(MultisampledCopiesTest, TheAveragingAndSmallestDepthCopiesReadEverySample) {
     ASSERT_NE(library_->textureCopyMS.pipeline, nullptr);
     ASSERT_NE(library_->rtCopyDepthToColorMS.pipeline, nullptr);
-    ColorTarget color = colorTarget(*device_, width, 1, library_->colorFormat(), samples);
-    ferrin::RenderTextureDesc depthDesc = textureDesc(ferrin::RenderTextureDimension::TEXTURE_2D, width, 1,
-                                                      RenderFormat::D32_FLOAT, ferrin::RenderTextureFlag::DEPTH_TARGET);
-    depthDesc.multisampling.sampleCount = samples;
-    auto depth = device_->createTexture(depthDesc);
-    const ferrin::RenderTexture* attachments[] = {color.texture.get()};
-    ferrin::RenderFramebufferDesc framebufferDesc;
-    framebufferDesc.colorAttachments = attachments;
-    framebufferDesc.colorAttachmentsCount = 1;
-    framebufferDesc.depthAttachment = depth.get();
-    auto framebuffer = device_->createFramebuffer(framebufferDesc);
+    ColorDepthTarget color = colorDepthTarget(*device_, width, 1, library_->colorFormat(), samples);
 
     // White at depth 0 over black at depth 1, from x = 2.5 to the right edge.
     SolidColorSetup setup(*device_, library_->colorFormat());
@@ -71,10 +61,10 @@ TEST_F(MultisampledCopiesTest, TheAveragingAndSmallestDepthCopiesReadEverySample
     const float vertices[] = {left, -1, 1, -1, 1, 1, left, -1, 1, 1, left, 1};
     auto vertexBuffer = filledBuffer(*device_, vertices, sizeof(vertices), ferrin::RenderBufferFlag::VERTEX);
     toLayout(color.texture.get(), RenderTextureLayout::COLOR_WRITE, ferrin::RenderBarrierStage::GRAPHICS);
-    toLayout(depth.get(), RenderTextureLayout::DEPTH_WRITE, ferrin::RenderBarrierStage::GRAPHICS);
+    toLayout(color.depth.get(), RenderTextureLayout::DEPTH_WRITE, ferrin::RenderBarrierStage::GRAPHICS);
     const ferrin::RenderViewport viewport{0, 0, width, 1, 0, 1};
     const ferrin::RenderRect scissor{0, 0, width, 1};
-    list_->setFramebuffer(framebuffer.get());
+    list_->setFramebuffer(color.framebuffer.get());
     list_->clearColor(0, {0.0f, 0.0f, 0.0f, 1.0f}, nullptr, 0);
     list_->clearDepth(true, false, 1.0f, 0, nullptr, 0);
     list_->setViewports(&viewport, 1);
@@ -87,7 +77,7 @@ TEST_F(MultisampledCopiesTest, TheAveragingAndSmallestDepthCopiesReadEverySample
     list_->setVertexBuffers(0, &view, 1, nullptr);
     list_->drawInstanced(6, 1, 0, 0);
     toLayout(color.texture.get(), RenderTextureLayout::SHADER_READ, ferrin::RenderBarrierStage::GRAPHICS);
-    toLayout(depth.get(), RenderTextureLayout::SHADER_READ, ferrin::RenderBarrierStage::GRAPHICS);
+    toLayout(color.depth.get(), RenderTextureLayout::SHADER_READ, ferrin::RenderBarrierStage::GRAPHICS);
 
     ColorTarget averaged = colorTarget(*device_, width, 1, library_->colorFormat());
     toLayout(averaged.texture.get(), RenderTextureLayout::COLOR_WRITE, ferrin::RenderBarrierStage::GRAPHICS);
@@ -102,7 +92,7 @@ TEST_F(MultisampledCopiesTest, TheAveragingAndSmallestDepthCopiesReadEverySample
     ColorTarget words = colorTarget(*device_, width, 1, library_->colorFormat(), samples);
     toLayout(words.texture.get(), RenderTextureLayout::COLOR_WRITE, ferrin::RenderBarrierStage::GRAPHICS);
     Lumara::RenderTargetCopyDescriptorSet depthSet(device_.get());
-    depthSet.get()->setTexture(depthSet.gInput, depth.get(), RenderTextureLayout::SHADER_READ, nullptr);
+    depthSet.get()->setTexture(depthSet.gInput, color.depth.get(), RenderTextureLayout::SHADER_READ, nullptr);
     const Lumara::RenderTargetCopyCB depthCB{0};
     copy(library_->rtCopyDepthToColorMS, words.framebuffer.get(), depthSet.get(), &depthCB, sizeof(depthCB));
     toLayout(words.texture.get(), RenderTextureLayout::SHADER_READ, ferrin::RenderBarrierStage::GRAPHICS);

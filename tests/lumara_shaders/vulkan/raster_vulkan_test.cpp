@@ -441,20 +441,11 @@ protected:
                                    const ferrin::RenderPipeline* pipeline, std::uint32_t renderIndex,
                                    float memoryAlpha) {
         auto paramsBuffer = structured(&description, sizeof(description), common_->DynamicRenderParams);
-        ColorTarget target = colorTarget(*device_, size, size, RenderFormat::R8G8B8A8_UNORM);
-        auto depth = device_->createTexture(textureDesc(ferrin::RenderTextureDimension::TEXTURE_2D, size, size,
-                                                        RenderFormat::D32_FLOAT,
-                                                        ferrin::RenderTextureFlag::DEPTH_TARGET));
-        const ferrin::RenderTexture* colors[] = {target.texture.get()};
-        ferrin::RenderFramebufferDesc framebufferDesc;
-        framebufferDesc.colorAttachments = colors;
-        framebufferDesc.colorAttachmentsCount = 1;
-        framebufferDesc.depthAttachment = depth.get();
-        auto framebuffer = device_->createFramebuffer(framebufferDesc);
+        ColorDepthTarget target = colorDepthTarget(*device_, size, size, RenderFormat::R8G8B8A8_UNORM);
         const ferrin::RenderTextureBarrier barriers[] = {{target.texture.get(), RenderTextureLayout::COLOR_WRITE},
-                                                         {depth.get(), RenderTextureLayout::DEPTH_WRITE}};
+                                                         {target.depth.get(), RenderTextureLayout::DEPTH_WRITE}};
         list_->barriers(ferrin::RenderBarrierStage::GRAPHICS, nullptr, 0, barriers, 2);
-        list_->setFramebuffer(framebuffer.get());
+        list_->setFramebuffer(target.framebuffer.get());
         list_->clearColor(0, {memoryColor[0], memoryColor[1], memoryColor[2], memoryAlpha}, nullptr, 0);
         list_->clearDepth(true, false, 1.0f, 0, nullptr, 0);
         RasterDrawInputs inputs;

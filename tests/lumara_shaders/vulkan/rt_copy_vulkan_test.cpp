@@ -44,20 +44,12 @@ TEST_F(RtCopyTest, DepthBecomesTheDepthWordsColourAndComesBack) {
 
     // The colour drawn back into a depth target, beside a colour target the pass leaves at 0.
     toLayout(color.texture.get(), RenderTextureLayout::SHADER_READ, ferrin::RenderBarrierStage::GRAPHICS);
-    ColorTarget scratch = colorTarget(*device_, width, 1, library_->colorFormat());
-    auto depth = device_->createTexture(textureDesc(ferrin::RenderTextureDimension::TEXTURE_2D, width, 1,
-                                                    RenderFormat::D32_FLOAT, ferrin::RenderTextureFlag::DEPTH_TARGET));
-    const ferrin::RenderTexture* attachments[] = {scratch.texture.get()};
-    ferrin::RenderFramebufferDesc framebufferDesc;
-    framebufferDesc.colorAttachments = attachments;
-    framebufferDesc.colorAttachmentsCount = 1;
-    framebufferDesc.depthAttachment = depth.get();
-    auto framebuffer = device_->createFramebuffer(framebufferDesc);
+    ColorDepthTarget scratch = colorDepthTarget(*device_, width, 1, library_->colorFormat());
     toLayout(scratch.texture.get(), RenderTextureLayout::COLOR_WRITE, ferrin::RenderBarrierStage::GRAPHICS);
-    toLayout(depth.get(), RenderTextureLayout::DEPTH_WRITE, ferrin::RenderBarrierStage::GRAPHICS);
+    toLayout(scratch.depth.get(), RenderTextureLayout::DEPTH_WRITE, ferrin::RenderBarrierStage::GRAPHICS);
     Lumara::RenderTargetCopyDescriptorSet toDepthSet(device_.get());
     toDepthSet.get()->setTexture(toDepthSet.gInput, color.texture.get(), RenderTextureLayout::SHADER_READ, nullptr);
-    list_->setFramebuffer(framebuffer.get());
+    list_->setFramebuffer(scratch.framebuffer.get());
     list_->clearDepth(true, false, 0.125f, 0, nullptr, 0);
     list_->setViewports(&viewport, 1);
     list_->setScissors(&scissor, 1);
@@ -66,7 +58,7 @@ TEST_F(RtCopyTest, DepthBecomesTheDepthWordsColourAndComesBack) {
     list_->setGraphicsPushConstants(0, &cb, 0, sizeof(cb));
     list_->setGraphicsDescriptorSet(toDepthSet.get(), 0);
     list_->drawInstanced(3, 1, 0, 0);
-    auto depthBack = readBack(depth.get(), width, 1, RenderFormat::D32_FLOAT, width * 4);
+    auto depthBack = readBack(scratch.depth.get(), width, 1, RenderFormat::D32_FLOAT, width * 4);
     run();
 
     // Words 0xFFFC, 0x0000, 0x2000, 0x3FFC as red bits 11-15, green 6-10, blue 1-5, alpha bit 0.

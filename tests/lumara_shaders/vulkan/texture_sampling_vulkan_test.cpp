@@ -229,20 +229,11 @@ protected:
     std::vector<std::uint8_t> draw(const ShaderDescription& description, const ferrin::RenderPipeline* pipeline,
                                    std::uint32_t renderIndex) {
         structured(&description, sizeof(description), common_->DynamicRenderParams);
-        ColorTarget color = colorTarget(*device_, target, target, RenderFormat::R8G8B8A8_UNORM);
-        auto depth = device_->createTexture(textureDesc(ferrin::RenderTextureDimension::TEXTURE_2D, target, target,
-                                                        RenderFormat::D32_FLOAT,
-                                                        ferrin::RenderTextureFlag::DEPTH_TARGET));
-        const ferrin::RenderTexture* colors[] = {color.texture.get()};
-        ferrin::RenderFramebufferDesc framebufferDesc;
-        framebufferDesc.colorAttachments = colors;
-        framebufferDesc.colorAttachmentsCount = 1;
-        framebufferDesc.depthAttachment = depth.get();
-        auto framebuffer = device_->createFramebuffer(framebufferDesc);
+        ColorDepthTarget color = colorDepthTarget(*device_, target, target, RenderFormat::R8G8B8A8_UNORM);
         const ferrin::RenderTextureBarrier barriers[] = {{color.texture.get(), RenderTextureLayout::COLOR_WRITE},
-                                                         {depth.get(), RenderTextureLayout::DEPTH_WRITE}};
+                                                         {color.depth.get(), RenderTextureLayout::DEPTH_WRITE}};
         list_->barriers(ferrin::RenderBarrierStage::GRAPHICS, nullptr, 0, barriers, 2);
-        list_->setFramebuffer(framebuffer.get());
+        list_->setFramebuffer(color.framebuffer.get());
         list_->clearColor(0, {0.0f, 0.0f, 0.0f, 0.0f}, nullptr, 0);
         list_->clearDepth(true, false, 1.0f, 0, nullptr, 0);
         RasterDrawInputs inputs;
