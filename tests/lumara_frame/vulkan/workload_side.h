@@ -16,7 +16,7 @@
 namespace ferrin_test {
 
 inline std::unique_ptr<Lumara::ShaderCache> readyShaderCache(ferrin::RenderDevice* device,
-                                                            Lumara::ShaderLibrary& library) {
+                                                             Lumara::ShaderLibrary& library) {
     auto cache = std::make_unique<Lumara::ShaderCache>(1, 2);
     cache->setup(device, ferrin::RenderShaderFormat::SPIRV, library, Lumara::Multisampling());
     cache->waitForUberPipelines();

@@ -18,8 +18,8 @@ struct RasterDrawInputs {
     ferrin::RenderBuffer* colors = nullptr;
 };
 
-inline void recordRasterTriangle(ferrin::RenderCommandList& list, const RasterDrawInputs& in, std::uint32_t renderIndex,
-                                 std::int32_t size) {
+inline void recordRasterTriangle(ferrin::RenderCommandList& list, const RasterDrawInputs& in,
+                                 std::uint32_t renderIndex, std::int32_t size) {
     const ferrin::RenderViewport viewport{0, 0, float(size), float(size), 0, 1};
     const ferrin::RenderRect scissor{0, 0, size, size};
     list.setViewports(&viewport, 1);
@@ -35,7 +35,8 @@ inline void recordRasterTriangle(ferrin::RenderCommandList& list, const RasterDr
     } rasterParams = {renderIndex, {}, {1.0f, 1.0f}, {0.0f, 0.0f}};
     static_assert(sizeof(rasterParams) == 32);
     list.setGraphicsPushConstants(0, &rasterParams, 0, sizeof(rasterParams));
-    const ferrin::RenderVertexBufferView views[] = {{{in.positions, 0}, 48}, {{in.uvs, 0}, 24}, {{in.colors, 0}, 48}};
+    const ferrin::RenderVertexBufferView views[] = {
+        {{in.positions, 0}, 48}, {{in.uvs, 0}, 24}, {{in.colors, 0}, 48}};
     list.setVertexBuffers(0, views, 3, Lumara::RasterShader::inputSlots);
     list.drawInstanced(3, 1, 0, 0);
 }
