@@ -82,8 +82,8 @@ bool VIOutputPass::showsWholeTexels(const Fit& fit, const float videoResolution[
     const auto whole = [](float value) { return value == std::floor(value); };
     // The aspect scale reaches the image's size and place through float products (320 x 3.9999996 for
     // 1280, a left edge at 0.00006): a size or an edge that close to a whole number moves the sampled
-    // positions by less than 1/1024 texel across the image, which the texel fetch rounds away as the
-    // filters' own float drift does; the picture is the one of the whole size.
+    // positions by less than 1/1024 texel across the image, which taking each pixel's texel rounds away
+    // as the filters' own float drift does; the picture is the one of the whole size.
     const auto nearWhole = [](float value) {
         const float rounded = std::round(value);
         return std::fabs(value - rounded) <= 1.0f / 1024.0f ? rounded : value;
@@ -135,11 +135,12 @@ void VIOutputPass::render(const Input& input) {
     constants.textureResolution[0] = static_cast<float>(input.sourceWidth);
     constants.textureResolution[1] = static_cast<float>(input.sourceHeight);
     constants.gamma = input.vi.gamma();
-    // Each pixel shows one whole texel here, as the filter would sample it; fetching it spares the
-    // filtering that a software rasteriser pays for at every pixel.
+    // Each pixel shows one whole texel here, as the filter would sample it; sampling its centre spares
+    // the filtering that a software rasteriser pays for at every pixel. The centres lie inside the
+    // image, so edge clamping, which that rasteriser samples fastest, changes nothing.
     if (showsWholeTexels(fit, constants.videoResolution, input.sourceWidth, input.sourceHeight, input.filtering)) {
         pass = &library.videoInterfaceWholeTexels;
-        sampler = library.nearestSamplers.borderBorder.get();
+        sampler = library.nearestSamplers.clampClamp.get();
     }
 
     if (descriptorSet_ == nullptr || descriptorSampler_ != sampler) {

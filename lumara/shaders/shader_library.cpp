@@ -204,6 +204,9 @@ void ShaderLibrary::setupCommonShaders(ferrin::RenderInterface& renderInterface,
         const VideoInterfaceDescriptorSet set(nullptr, nearestSamplers.borderBorder.get());
         buildGraphics(device, videoInterfaceNearest, {&set}, sizeof(VideoInterfaceCB), vertexShader.get(),
                       programs::videoInterface, video);
+    }
+    {
+        const VideoInterfaceDescriptorSet set(nullptr, nearestSamplers.clampClamp.get());
         buildGraphics(device, videoInterfaceWholeTexels, {&set}, sizeof(VideoInterfaceCB), vertexShader.get(),
                       programs::videoInterfaceWholeTexels, video);
     }

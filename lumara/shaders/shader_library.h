@@ -87,7 +87,8 @@ public:
     FixedPipeline videoInterfaceLinear;
     FixedPipeline videoInterfaceNearest;
     FixedPipeline videoInterfacePixelScaling;
-    // Whole texels over whole pixels, whatever the filtering: with the nearest set's border sampler.
+    // Whole texels over whole pixels, whatever the filtering: with the nearest set's edge-clamping
+    // sampler, since it samples only texel centres inside the image.
     FixedPipeline videoInterfaceWholeTexels;
 
 private:

@@ -1,7 +1,7 @@
 // The video-output pass: the top-left videoResolution texels of the input shown over the whole
 // target, gamma applied, black outside the image. With PIXEL_SCALING the sample position is first
 // moved to an anti-aliased pixel-scaling position. With WHOLE_TEXELS the target shows each texel
-// over whole pixels, where the filters sample texel centres: each pixel fetches its texel.
+// over whole pixels, where the filters sample texel centres: each pixel samples its texel's centre.
 #version 450
 
 layout(set = 0, binding = 1) uniform texture2D gInput;
@@ -18,7 +18,11 @@ layout(location = 0) out vec4 outColor;
 
 void main() {
 #ifdef WHOLE_TEXELS
-    const vec4 texel = texelFetch(sampler2D(gInput, gSampler), ivec2(texCoord * cb.videoResolution), 0);
+    // A nearest sample at the centre rather than a texel fetch: a software rasteriser samples 8-bit
+    // images with nearest filtering and clamped edges several pixels at a time, where its fetch reads
+    // each channel of each pixel apart.
+    const vec2 centre = (floor(texCoord * cb.videoResolution) + 0.5) / cb.textureResolution;
+    const vec4 texel = textureLod(sampler2D(gInput, gSampler), centre, 0.0);
     outColor = vec4(pow(texel.rgb, vec3(cb.gamma)), 1.0);
 #else
 #ifdef PIXEL_SCALING

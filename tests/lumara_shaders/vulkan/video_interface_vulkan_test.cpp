@@ -1,6 +1,6 @@
 // The video output pass on lavapipe: the video image in the top-left of a larger texture stretched
 // over the whole target through the nearest sampler, never reading past its own texels, each colour
-// channel raised to the gamma and alpha 1; and at whole-texel scales the texel-fetching pipeline
+// channel raised to the gamma and alpha 1; and at whole-texel scales the whole-texel pipeline
 // draws what the filters draw.
 #include "compute_pass_fixture.h"
 
@@ -107,8 +107,9 @@ std::vector<float> patternTexels(std::uint32_t width, std::uint32_t height) {
     return texels;
 }
 
-// The texel-fetching pipeline stands in for the nearest and pixel-scaling filters at whole scales and
-// for any filter at one texel a pixel: it must draw the same bytes.
+// The whole-texel pipeline, with the edge-clamping sampler it is built with, stands in for the nearest
+// and pixel-scaling filters at whole scales and for any filter at one texel a pixel: it must draw the
+// same bytes.
 TEST_F(VideoInterfaceTest, WholeTexelsDrawWhatTheFiltersDrawAtWholeScales) {
     constexpr std::uint32_t source = 4; // the video image is the top-left 3 x 2 texels
     const std::vector<float> texels = patternTexels(source, source);
@@ -117,11 +118,12 @@ TEST_F(VideoInterfaceTest, WholeTexelsDrawWhatTheFiltersDrawAtWholeScales) {
     const float video[2] = {3.0f, 2.0f};
     const ferrin::RenderSampler* nearest = library_->nearestSamplers.borderBorder.get();
     const ferrin::RenderSampler* linear = library_->linearSamplers.borderBorder.get();
+    const ferrin::RenderSampler* centres = library_->nearestSamplers.clampClamp.get();
     for (const std::uint32_t scale : {1u, 2u, 3u, 4u}) {
         const auto draw = [&](const Lumara::FixedPipeline& pass, const ferrin::RenderSampler* sampler) {
             return drawPillarboxed(pass, sampler, input.get(), textureSize, video, 3 * scale, 2 * scale);
         };
-        const std::vector<std::uint8_t> fetched = draw(library_->videoInterfaceWholeTexels, nearest);
+        const std::vector<std::uint8_t> fetched = draw(library_->videoInterfaceWholeTexels, centres);
         EXPECT_EQ(fetched, draw(library_->videoInterfaceNearest, nearest)) << "nearest at " << scale;
         EXPECT_EQ(fetched, draw(library_->videoInterfacePixelScaling, linear)) << "pixel scaling at " << scale;
         if (scale == 1) {
@@ -131,8 +133,8 @@ TEST_F(VideoInterfaceTest, WholeTexelsDrawWhatTheFiltersDrawAtWholeScales) {
 }
 
 // A 16:9 image of a 4:3 screen at three times gets its width as 320 x 3.9999996, a float rounding
-// below 1280: the texel fetch shows the picture of the whole width it stands for, as the nearest filter
-// draws it. The pixel-scaling filter's samples drift off the texel centres by float roundings, a
+// below 1280: the whole-texel pipeline shows the picture of the whole width it stands for, as the
+// nearest filter draws it. The pixel-scaling filter's samples drift off the texel centres by float roundings, a
 // ten-thousandth of a texel at that width, which the gamma lifts to a few steps in near-black channels.
 TEST_F(VideoInterfaceTest, WholeTexelsShowTheWholeWidthThatAFloatRoundingStandsFor) {
     constexpr std::uint32_t width = 1280;
@@ -146,7 +148,8 @@ TEST_F(VideoInterfaceTest, WholeTexelsShowTheWholeWidthThatAFloatRoundingStandsF
     ASSERT_NE(rounded[0], whole[0]) << "the fixture needs a width off the whole one";
     const ferrin::RenderSampler* nearest = library_->nearestSamplers.borderBorder.get();
     const std::vector<std::uint8_t> fetched =
-        drawPillarboxed(library_->videoInterfaceWholeTexels, nearest, input.get(), textureSize, rounded, width, height);
+        drawPillarboxed(library_->videoInterfaceWholeTexels, library_->nearestSamplers.clampClamp.get(), input.get(),
+                        textureSize, rounded, width, height);
     EXPECT_EQ(fetched, drawPillarboxed(library_->videoInterfaceNearest, nearest, input.get(), textureSize, whole,
                                        width, height));
     EXPECT_EQ(fetched, drawPillarboxed(library_->videoInterfaceNearest, nearest, input.get(), textureSize, rounded,
