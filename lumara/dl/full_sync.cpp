@@ -109,6 +109,10 @@ void State::fullSync() {
     if (ext.textureCache != nullptr && ext.textureCache->evict(frameCounter, evictedHashes)) {
         textureManager.removeHashes(evictedHashes);
     }
+    // The frame's hashes are what the next frame's CPU writes are told by. They are taken before the
+    // early present: else the frame's own write-back to RDRAM would count as CPU writes, and the
+    // present would draw the console-resolution image over the frame's picture.
+    framebufferManager.hashTrackedRAM(rdram, rdramSize);
 
     current.gameRefreshRate = refreshRate == 0xFFFF ? viHistory.framerate() : refreshRate;
     const VI& shown = viHistory.current();
@@ -143,8 +147,6 @@ void State::fullSync() {
     markAttributeChanged(DrawAttribute::Texture);
     framebufferManager.resetTracking();
     framebufferManager.resetUploadHistories();
-    // The frame's hashes are what the next frame's CPU writes are told by.
-    framebufferManager.hashTrackedRAM(rdram, rdramSize);
     framebufferManager.clearRAMTracking();
     framebufferWriteCheck = true;
     framebufferManager.releaseStale();

@@ -1,6 +1,7 @@
 // Screen updates: a present only when the registers or the shown image changed or the frame is
 // presented early, the image copy by pixel size, the video history, Present Early, and the early
-// present of a full sync. The image hash is checked against xxhsum over the copied bytes.
+// present of a full sync, which takes the frame's own RDRAM bytes for no CPU writes. The image hash is
+// checked against xxhsum over the copied bytes.
 #include "lumara/app/enhancement_configuration.h"
 #include "lumara/app/user_configuration.h"
 #include "lumara/dl/state.h"
@@ -160,6 +161,39 @@ TEST_F(ScreenUpdateTest, FullSyncPresentsEarlyWhenAPairDrewTheShownImage) {
     state.workload().addFramebufferPair(0x30000, 0, 2, 320, 0);
     state.fullSync();
     EXPECT_EQ(presents.publishedCount(), 1u);
+}
+
+// A frame that drew the shown image changed its RDRAM bytes, as the write-back of a frame rendered to
+// RAM does: the full sync's early present must not take them for CPU writes and upload the image
+// again, which would draw the console-resolution picture over the frame the present shows.
+TEST_F(ScreenUpdateTest, TheEarlyPresentTakesTheFramesOwnBytesForNoCPUWrites) {
+    ferrin_recording::RecordingDevice device;
+    Lumara::RenderWorker worker{&device, "Framebuffers", ferrin::RenderCommandListType::DIRECT};
+    Lumara::ShaderLibrary library(false, false);
+    Lumara::StateServices services = state.ext;
+    services.framebufferGraphicsWorker = &worker;
+    services.shaderLibrary = &library;
+    state.setup(services);
+    enhancement.presentationMode = Lumara::EnhancementConfiguration::PresentationMode::PresentEarly;
+    const VI vi = shown(2);
+    state.updateScreen(vi, false); // bookkeeping only
+    Lumara::Framebuffer& framebuffer = state.framebufferManager.get(image, 2, 320, 240);
+    framebuffer.maxBytes = 320 * 2 * 240;
+    framebuffer.maxHeight = 240;
+    for (uint32_t a = image; a < image + framebuffer.maxBytes; a += 7) rdram[a] ^= 0x5A;
+    state.workload().addFramebufferPair(image, 0, 2, 320, 0);
+    state.fullSync();
+    ASSERT_EQ(presents.publishedCount(), 1u) << "the frame drew the shown image: it is presented early";
+    EXPECT_TRUE(lastPresent().framebufferOperations.empty()) << "the frame's own bytes were uploaded";
+
+    // A CPU write after the full sync still reaches the next screen update that presents.
+    enhancement.presentationMode = Lumara::EnhancementConfiguration{}.presentationMode;
+    rdram[image + 100] ^= 0xFF;
+    state.updateScreen(vi, false);
+    EXPECT_EQ(lastPresent().framebufferOperations.size(), 1u);
+    // The GPU objects were made on this test's device: they go before it.
+    state.framebufferManager.destroyFramebuffers({image});
+    presents.operationsPool() = Lumara::ScratchTexturePool();
 }
 
 TEST_F(ScreenUpdateTest, AShownFramebufferTheCPUWroteIsUploadedForThePresent) {
