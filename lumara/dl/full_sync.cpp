@@ -18,6 +18,7 @@
 #include "lumara/frame/buffer_uploader.h"
 #include "lumara/frame/debugger_snapshot.h"
 #include "lumara/frame/draw_call_presets.h"
+#include "lumara/frame/first_picture.h"
 #include "lumara/frame/framebuffer_ram_rendering.h"
 #include "lumara/frame/present_queue.h"
 #include "lumara/frame/render_worker.h"
@@ -186,6 +187,7 @@ void State::replayFrame(Workload& current, bool renderToRAM, bool gpu, uint32_t 
         frame.rdram = rdram;
         frame.rdramSize = rdramSize;
         frame.copyWithGPU = copyWithGPU;
+        frame.ubershadersOnly = awaitsFirstPicture(ext.presentQueue);
         frame.beforePair = replay;
         if (ext.textureCache != nullptr) frame.awaitTextureUploads = [this] { ext.textureCache->waitForGPUUploads(); };
         ramRendering->render(frame);

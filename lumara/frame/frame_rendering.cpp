@@ -2,6 +2,7 @@
 
 #include "ferrin/render_command_list.h"
 #include "ferrin/render_query_pool.h"
+#include "lumara/frame/first_picture.h"
 #include "lumara/frame/render_target_key.h"
 #include "lumara/frame/shared_frame_resources.h"
 #include "lumara/frame/target_refresh.h"
@@ -274,6 +275,7 @@ void FrameRendering::renderWorkload(WorkloadQueue& queue, const WorkloadQueue::F
 
     // Second pass: the pairs' instructions. Framebuffers dropped above are registered again.
     const FrameParameters& parameters = *request.parameters;
+    const bool beforeFirstPicture = awaitsFirstPicture(queue.context().presentQueue);
     for (uint32_t l = 0; l < drawnPairs; ++l) {
         if (!preparePair(queue, request, workload, l, interpolationTarget)) continue;
         Pair& pair = pairs_[l];
@@ -302,7 +304,7 @@ void FrameRendering::renderWorkload(WorkloadQueue& queue, const WorkloadQueue::F
         params.targetAspectRatio = parameters.targetAspectRatio;
         params.extensionWeight = parameters.extendedAspectFraction;
         params.horizontalMisalignment = static_cast<float>(prepared.misalignment);
-        params.ubershadersOnly = queue.ubershadersOnly.load();
+        params.ubershadersOnly = queue.ubershadersOnly.load() || beforeFirstPicture;
         params.postBlendNoise = parameters.postBlendNoise;
         params.postBlendNoiseNegative = parameters.postBlendNoiseNegative;
         params.drawCallBudget = limits.pairDrawCalls[l];

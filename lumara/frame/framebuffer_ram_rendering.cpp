@@ -172,6 +172,7 @@ uint64_t FramebufferRAMRendering::renderBatch(const Frame& frame, uint32_t first
         params.targetWidth = scaled->width;
         params.targetHeight = scaled->height;
         params.shaderCache = frame.shaderCache;
+        params.ubershadersOnly = frame.ubershadersOnly;
         pair.recordIndex = renderer_.pairRecordCount();
         renderer_.recordFramebufferPair(params);
     }

@@ -45,6 +45,7 @@ public:
         uint8_t* rdram = nullptr;
         uint32_t rdramSize = 0;
         bool copyWithGPU = true;
+        bool ubershadersOnly = false; // every draw takes the ubershader, specialised shaders or not
         // Before pair i joins its batch: the pair's texture loads are replayed.
         std::function<void(uint32_t)> beforePair;
         // Before a batch is recorded: the textures its loads asked for are on the GPU.

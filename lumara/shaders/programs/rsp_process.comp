@@ -10,32 +10,25 @@
 // indices past the end of their buffers come from bad display lists: such a vertex reads record 0
 // instead, a light range past the end lights nothing, and fog or look-at past the end is off.
 #version 450
+#extension GL_EXT_control_flow_attributes : require
 #extension GL_EXT_samplerless_texture_functions : require
 
 layout(local_size_x = 64, local_size_y = 1, local_size_z = 1) in;
 
 struct RSPViewport {
-    float scale[3];
-    float translate[3];
-};
-
-struct RSPFog {
-    float mul;
-    float offset;
+    vec3 scale;
+    vec3 translate;
 };
 
 struct RSPLight {
-    float posDir[3];
-    float col[3];
-    float colc[3];
-    uint kc;
-    uint kl;
-    uint kq;
+    vec3 posDir;
+    vec3 col;
+    uvec3 k; // constant, linear and quadratic attenuation
 };
 
 struct RSPLookAt {
-    float x[3];
-    float y[3];
+    vec3 x;
+    vec3 y;
 };
 
 layout(set = 0, binding = 1) uniform textureBuffer srcPos;
@@ -50,23 +43,28 @@ layout(set = 0, binding = 9) uniform utextureBuffer srcFogIndices;
 layout(set = 0, binding = 10) uniform utextureBuffer srcLightIndices;
 layout(set = 0, binding = 11) uniform utextureBuffer srcLightCounts;
 layout(set = 0, binding = 12) uniform utextureBuffer srcLookAtIndices;
+// The records are read as words, each record through one load in a loop the compiler keeps: a
+// software device compiles every load from a storage buffer whose index it cannot prove uniform
+// into a branch per vertex and word, and a load per field made this program's first dispatch take
+// far longer to compile. The words lie as in the records' C++ twins (draw_data_records.h): a
+// viewport 6 floats, a fog 2, a light 12 words, a look-at 6 floats, a matrix 4 columns.
 layout(set = 0, binding = 13, std430) readonly buffer Viewports {
-    RSPViewport rspViewportVector[];
+    uint rspViewportWords[];
 };
 layout(set = 0, binding = 14, std430) readonly buffer Fogs {
-    RSPFog rspFogVector[];
+    vec2 rspFogVector[];
 };
 layout(set = 0, binding = 15, std430) readonly buffer Lights {
-    RSPLight rspLightVector[];
+    uvec4 rspLightWords[];
 };
 layout(set = 0, binding = 16, std430) readonly buffer LookAts {
-    RSPLookAt rspLookAtVector[];
+    uint rspLookAtWords[];
 };
 layout(set = 0, binding = 17, std430) readonly buffer ViewProjections {
-    mat4 viewProjTransforms[];
+    vec4 viewProjColumns[];
 };
 layout(set = 0, binding = 18, std430) readonly buffer Worlds {
-    mat4 worldTransforms[];
+    vec4 worldColumns[];
 };
 layout(set = 0, binding = 19, std430) writeonly buffer Positions {
     vec4 dstPos[];
@@ -87,8 +85,56 @@ layout(push_constant) uniform RSPProcessCB {
 
 const float pi = 3.14159265;
 
-vec3 vec3Of(float v[3]) {
-    return vec3(v[0], v[1], v[2]);
+const uint viewportWords = 6u;
+const uint lightWords = 3u; // in uvec4
+const uint lookAtWords = 6u;
+
+// Shifting named words rather than filling an array indexed by the loop keeps each loop as cheap to
+// run as the loads it replaces.
+
+RSPViewport loadViewport(uint index) {
+    uint w0 = 0u, w1 = 0u, w2 = 0u, w3 = 0u, w4 = 0u, w5 = 0u;
+    [[dont_unroll]] for (uint k = 0u; k < viewportWords; ++k) {
+        w0 = w1; w1 = w2; w2 = w3; w3 = w4; w4 = w5;
+        w5 = rspViewportWords[index * viewportWords + k];
+    }
+    return RSPViewport(uintBitsToFloat(uvec3(w0, w1, w2)), uintBitsToFloat(uvec3(w3, w4, w5)));
+}
+
+RSPLookAt loadLookAt(uint index) {
+    uint w0 = 0u, w1 = 0u, w2 = 0u, w3 = 0u, w4 = 0u, w5 = 0u;
+    [[dont_unroll]] for (uint k = 0u; k < lookAtWords; ++k) {
+        w0 = w1; w1 = w2; w2 = w3; w3 = w4; w4 = w5;
+        w5 = rspLookAtWords[index * lookAtWords + k];
+    }
+    return RSPLookAt(uintBitsToFloat(uvec3(w0, w1, w2)), uintBitsToFloat(uvec3(w3, w4, w5)));
+}
+
+RSPLight loadLight(uint index) {
+    uvec4 w0 = uvec4(0u), w1 = uvec4(0u), w2 = uvec4(0u);
+    [[dont_unroll]] for (uint k = 0u; k < lightWords; ++k) {
+        w0 = w1; w1 = w2;
+        w2 = rspLightWords[index * lightWords + k];
+    }
+    return RSPLight(uintBitsToFloat(w0.xyz), uintBitsToFloat(uvec3(w0.w, w1.xy)), w2.yzw);
+}
+
+mat4 loadWorld(uint index) {
+    vec4 c0 = vec4(0.0), c1 = vec4(0.0), c2 = vec4(0.0), c3 = vec4(0.0);
+    [[dont_unroll]] for (uint k = 0u; k < 4u; ++k) {
+        c0 = c1; c1 = c2; c2 = c3;
+        c3 = worldColumns[index * 4u + k];
+    }
+    return mat4(c0, c1, c2, c3);
+}
+
+mat4 loadViewProj(uint index) {
+    vec4 c0 = vec4(0.0), c1 = vec4(0.0), c2 = vec4(0.0), c3 = vec4(0.0);
+    [[dont_unroll]] for (uint k = 0u; k < 4u; ++k) {
+        c0 = c1; c1 = c2; c2 = c3;
+        c3 = viewProjColumns[index * 4u + k];
+    }
+    return mat4(c0, c1, c2, c3);
 }
 
 vec3 fetch3(textureBuffer values, uint vertex) {
@@ -123,21 +169,20 @@ uint within(uint index, uint length) {
 }
 
 vec3 light(uint first, uint count, vec3 normal, vec3 position) {
-    const RSPLight ambient = rspLightVector[first + count - 1u];
-    vec3 color = vec3Of(ambient.col);
+    vec3 color = loadLight(first + count - 1u).col; // the ambient light
     for (uint j = 0u; j + 1u < count; j++) {
-        const RSPLight l = rspLightVector[first + j];
-        const bool point = l.kc != 0u || l.kl != 0u || l.kq != 0u;
+        const RSPLight l = loadLight(first + j);
+        const bool point = l.k != uvec3(0u);
         if (point) {
-            const vec3 toLight = vec3Of(l.posDir) - position;
+            const vec3 toLight = l.posDir - position;
             const float d = length(toLight);
-            const float attenuation = float(l.kc) + float(l.kl) * d + float(l.kq) * d * d;
+            const float attenuation = float(l.k.x) + float(l.k.y) * d + float(l.k.z) * d * d;
             const float facing = max(dot(normal, toLight / max(d, 1e-6)), 0.0);
-            color += vec3Of(l.col) * facing / max(attenuation / 8.0, 1.0);
+            color += l.col * facing / max(attenuation / 8.0, 1.0);
         } else {
-            const vec3 direction = vec3Of(l.posDir);
+            const vec3 direction = l.posDir;
             const float len = length(direction);
-            color += vec3Of(l.col) * max(dot(normal, len > 0.0 ? direction / len : direction), 0.0);
+            color += l.col * max(dot(normal, len > 0.0 ? direction / len : direction), 0.0);
         }
     }
     return min(color, vec3(1.0));
@@ -158,23 +203,23 @@ void main() {
     vec2 texCoord = tc - fetch2(srcTcVel, v) * behind;
 
     const uint vp = fetchIndex(srcViewProjIndices, v);
-    const mat4 world = worldTransforms[within(fetchIndex(srcWorldIndices, v), uint(worldTransforms.length()))];
+    const mat4 world = loadWorld(within(fetchIndex(srcWorldIndices, v), uint(worldColumns.length()) / 4u));
     const vec4 worldPos = world * vec4(objectPos, 1.0);
-    const vec4 clip = viewProjTransforms[within(vp, uint(viewProjTransforms.length()))] * worldPos;
+    const vec4 clip = loadViewProj(within(vp, uint(viewProjColumns.length()) / 4u)) * worldPos;
     const vec3 ndc = clip.w != 0.0 ? clip.xyz / clip.w : vec3(0.0);
-    const RSPViewport viewport = rspViewportVector[within(vp, uint(rspViewportVector.length()))];
-    vec3 screen = ndc * vec3Of(viewport.scale) + vec3Of(viewport.translate);
-    screen.y = -ndc.y * viewport.scale[1] + viewport.translate[1];
+    const RSPViewport viewport = loadViewport(within(vp, uint(rspViewportWords.length()) / viewportWords));
+    vec3 screen = ndc * viewport.scale + viewport.translate;
+    screen.y = -ndc.y * viewport.scale.y + viewport.translate.y;
     dstPos[v] = vec4(screen, clip.w);
 
     vec4 color = fetchColor(v);
     const uint firstLight = fetchIndex(srcLightIndices, v);
     uint lightCount = fetchIndex(srcLightCounts, v);
-    if (firstLight + lightCount > uint(rspLightVector.length())) {
+    if (firstLight + lightCount > uint(rspLightWords.length()) / lightWords) {
         lightCount = 0u;
     }
     uint lookAt = fetchIndex(srcLookAtIndices, v);
-    if (lookAt != 0u && (lookAt - 1u) / 4u >= uint(rspLookAtVector.length())) {
+    if (lookAt != 0u && (lookAt - 1u) / 4u >= uint(rspLookAtWords.length()) / lookAtWords) {
         lookAt = 0u;
     }
     if (lightCount > 0u || lookAt != 0u) {
@@ -183,9 +228,9 @@ void main() {
             color.rgb = light(firstLight, lightCount, normal, worldPos.xyz);
         }
         if (lookAt != 0u) {
-            const RSPLookAt record = rspLookAtVector[(lookAt - 1u) / 4u];
-            const float s = dot(normal, vec3Of(record.x));
-            const float t = dot(normal, vec3Of(record.y));
+            const RSPLookAt record = loadLookAt((lookAt - 1u) / 4u);
+            const float s = dot(normal, record.x);
+            const float t = dot(normal, record.y);
             const bool linear = ((lookAt - 1u) & 2u) != 0u;
             texCoord = linear ? vec2(acos(clamp(-s, -1.0, 1.0)), acos(clamp(-t, -1.0, 1.0))) / pi
                               : vec2(s, t) * 0.5 + 0.5;
@@ -193,8 +238,8 @@ void main() {
     }
     const uint fogIndex = fetchIndex(srcFogIndices, v);
     if (fogIndex != 0u && fogIndex <= uint(rspFogVector.length())) {
-        const RSPFog fog = rspFogVector[fogIndex - 1u];
-        color.a = clamp((ndc.z * fog.mul + fog.offset) / 255.0, 0.0, 1.0);
+        const vec2 fog = rspFogVector[fogIndex - 1u]; // multiplier, offset
+        color.a = clamp((ndc.z * fog.x + fog.y) / 255.0, 0.0, 1.0);
     }
     dstTc[v] = texCoord;
     dstCol[v] = color;

@@ -146,5 +146,61 @@ TEST_F(DrawDataComputeStageTest, AnInterpolatedFrameKeepsAVertexWithoutADelta) {
     }
 }
 
+// The per-vertex records the vertex stage reads by index: lights (directional, point, ambient last),
+// fog and look-at records, each vertex pointing at other ones, and indices past the end of the
+// buffers (which grow past the records they hold) turning the record off. Under an identity world
+// transform every normal is the one its bytes give.
+TEST_F(DrawDataComputeStageTest, LightsFogAndLookAtsComeFromTheVertexsOwnRecords) {
+    DisplayListFrame side;
+    Lumara::Workload& frame = side.build();
+    ASSERT_EQ(frame.vertexCount(), 4u);
+    frame.worldTransforms.assign(frame.worldTransforms.size(), Lumara::Matrix4::identity());
+    const float* p0 = &frame.positions[0];
+    // Vertex 0: lit by lights 1 to 3 (light 0 is another vertex's): one along its normal (0, 0, 1)
+    // at length 2, one point light 3 units above it with linear attenuation 8 (so 24 / 8 = 3 over
+    // the distance), the ambient light last.
+    frame.rspLights = {
+        Lumara::RSPLight{{0, 0, -1}, {0.9f, 0.9f, 0.9f}, {}, {}},
+        Lumara::RSPLight{{0, 0, 2}, {0.5f, 0.25f, 0.0f}, {}, {}},
+        Lumara::RSPLight{{p0[0], p0[1], p0[2] + 3.0f}, {0.0f, 0.3f, 0.6f}, {}, {0, 8, 0}},
+        Lumara::RSPLight{{}, {0.1f, 0.2f, 0.3f}, {}, {}},
+    };
+    frame.fogs = {Lumara::FogRecord{0.0f, 51.0f}, Lumara::FogRecord{0.0f, 102.0f}};
+    frame.lookAts = {Lumara::LookAt{{1, 0, 0}, {0, 1, 0}}, Lumara::LookAt{{0, 0, 1}, {0, 0, -1}}};
+    frame.colors = {0, 0, 127, 200, 0, 0, 127, 10, 0, 0, 127, 20, 40, 80, 120, 160};
+    frame.lightIndices = {1, 0, 0, 1000};
+    frame.lightCounts = {3, 0, 0, 2};                      // vertex 3's range is past the end: unlit
+    frame.lookAtIndices = {0, 4 * 1 + 1, 4 * 1000 + 1, 0}; // vertex 2's record is past the end
+    frame.fogIndices = {0, 2, 1, 1000};                    // vertex 3's record is past the end
+
+    Lumara::DrawDataComputeStage stage(device_.get());
+    Uploads uploads(device_.get());
+    upload(frame, uploads);
+    stage.prepare(worker_.get(), frame, frame.bufferPairs, frame.outputBuffers, 0.0f, 1.0f);
+    stage.record(worker_.get(), *library_, frame.outputBuffers);
+    auto colors = readBack(frame.outputBuffers[Lumara::Workload::Colors].buffer.get(), 64);
+    auto texcoords = readBack(frame.outputBuffers[Lumara::Workload::TextureCoordinates].buffer.get(), 32);
+    uploads.wait();
+    run();
+
+    float shade[16], tc[8];
+    std::memcpy(shade, bufferBytes(*colors, sizeof(shade)).data(), sizeof(shade));
+    std::memcpy(tc, bufferBytes(*texcoords, sizeof(tc)).data(), sizeof(tc));
+    // Vertex 0 lit: 0.5 + 0 + 0.1, 0.25 + 0.1 + 0.2, 0 + 0.2 + 0.3; vertices 1 and 2 fogged by
+    // records 1 (102 / 255) and 0 (51 / 255); vertex 3 as its bytes say.
+    const float expected[4][4] = {{0.6f, 0.55f, 0.5f, 200 / 255.0f},
+                                  {0.0f, 0.0f, 127 / 255.0f, 0.4f},
+                                  {0.0f, 0.0f, 127 / 255.0f, 0.2f},
+                                  {40 / 255.0f, 80 / 255.0f, 120 / 255.0f, 160 / 255.0f}};
+    for (uint32_t v = 0; v < 4; ++v) {
+        for (uint32_t c = 0; c < 4; ++c) EXPECT_NEAR(shade[4 * v + c], expected[v][c], 1e-5) << v << " " << c;
+    }
+    // Vertex 1's look-at record 1 turns s and t to 1 and -1 along the normal: (1, 0) after the scale.
+    EXPECT_NEAR(tc[2], 1.0f, 1e-5);
+    EXPECT_NEAR(tc[3], 0.0f, 1e-5);
+    EXPECT_EQ(tc[4], frame.texcoords[4]) << "a look-at past the end leaves the coordinates";
+    EXPECT_EQ(tc[5], frame.texcoords[5]);
+}
+
 } // namespace draw_data_compute_stage_vulkan_test
 } // namespace ferrin_test

@@ -9,6 +9,7 @@
 #include "lumara/frame/buffer_uploader.h"
 #include "lumara/frame/draw_call_groups.h"
 #include "lumara/frame/frame_rendering.h"
+#include "lumara/frame/present_queue.h"
 #include "lumara/frame/render_target_key.h"
 #include "lumara/frame/shader_cache.h"
 #include "lumara/frame/shared_frame_resources.h"
@@ -18,8 +19,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace ferrin_test {
 namespace frame_rendering_vulkan_test {
@@ -383,6 +386,64 @@ TEST_F(FrameRenderingVulkanTest, TargetsDestroyedBetweenFramesAreMadeAgain) {
         EXPECT_TRUE(newValidationErrors().empty());
         useSamples(1);
     }
+}
+
+// A specialised pipeline's first draw may be a compile in the driver: until a first picture is on
+// screen every draw takes the ubershader, though the draw's specialised shader is ready. A hidden
+// window waits for no picture, and once one was presented the specialised shader draws.
+TEST_F(FrameRenderingVulkanTest, DrawsTakeTheUbershaderUntilAFirstPictureIsPresented) {
+    Lumara::PresentQueue presents;
+    presents.setProcessedPresentId(3); // the presents the three workloads follow
+    queue_->stop();
+    queue_ = std::make_unique<Lumara::WorkloadQueue>();
+    rendering_->install(*queue_);
+    Lumara::WorkloadQueue::Context context;
+    context.device = device_.get();
+    context.worker = worker_.get();
+    context.pairUploader = pairUploader_.get();
+    context.sharedResources = shared_.get();
+    context.shaderCache = shaderCache_.get();
+    context.presentQueue = &presents;
+    queue_->setup(context);
+
+    const Lumara::ShaderDescription description = primitiveColor();
+    shaderCache_->submit(description);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (shaderCache_->getRasterShader(description) == nullptr &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const Lumara::RasterShader* specialised = shaderCache_->getRasterShader(description);
+    ASSERT_NE(specialised, nullptr) << "the specialised shader was never built";
+    ferrin::RenderPipeline* uber = shaderCache_->pipelineFor(description, true);
+
+    struct Case {
+        const char* name;
+        bool toWindow;
+        std::uint64_t presented;
+        ferrin::RenderPipeline* expected;
+    };
+    const Case cases[] = {
+        {"nothing presented yet", true, 0, uber},
+        {"a hidden window", false, 0, specialised->pipeline()},
+        {"after the first present", true, 1, specialised->pipeline()},
+    };
+    std::uint64_t id = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        presents.presentToWindow = c.toWindow;
+        presents.framesPresented = c.presented;
+        WorkloadBuilder(queue_->writeSlot()).pair(first).rectangle(Lumara::FixedRect(0, 0, 24, 32), red);
+        handOver(++id);
+        std::vector<ferrin::RenderPipeline*> drawn;
+        for (const auto& instruction : rendering_->renderer().instructions()) {
+            if (instruction.pipeline != nullptr) drawn.push_back(instruction.pipeline);
+        }
+        EXPECT_EQ(drawn, std::vector<ferrin::RenderPipeline*>{c.expected});
+        EXPECT_EQ(pixel(pixels(first), 2, 4), red);
+    }
+    queue_->stop();
+    EXPECT_TRUE(newValidationErrors().empty());
 }
 
 // An interpolated frame of a multisampled picture: the displayed framebuffer's target is resolved into
