@@ -10,6 +10,8 @@
 #                                    is named after "<file>.<suffix>" ("copy.frag:4:SAMPLES=4" ->
 #                                    copyFrag4)
 #       [STRIP_DEBUG]                strip names and lines from the modules (spirv-opt --strip-debug)
+#       [OPTIMIZE]                   optimise the modules as well (spirv-opt -O): a driver that compiles
+#                                    fewer instructions makes their pipelines sooner; implies STRIP_DEBUG
 #       [ENTRY_POINTS <ext>=<name>...] the entry point of the modules of that extension, in place of
 #                                    main (the source keeps its main: "comp=CSMain")
 #       NAMESPACE <namespace>        C++ namespace of the arrays
@@ -57,7 +59,7 @@ function(zanth_spirv_module_name file out)
 endfunction()
 
 function(zanth_spirv_modules target)
-  cmake_parse_arguments(PARSE_ARGV 1 _arg "STRIP_DEBUG" "NAMESPACE;INCLUDE_PREFIX;TARGET_ENV;LOWER"
+  cmake_parse_arguments(PARSE_ARGV 1 _arg "STRIP_DEBUG;OPTIMIZE" "NAMESPACE;INCLUDE_PREFIX;TARGET_ENV;LOWER"
                         "SOURCES;VARIANTS;INCLUDE_DIRS;DEFINES;VALIDATE_OPTIONS;ENTRY_POINTS")
   if((NOT _arg_SOURCES AND NOT _arg_VARIANTS) OR NOT _arg_NAMESPACE)
     message(FATAL_ERROR "zanth_spirv_modules(${target}): SOURCES or VARIANTS, and NAMESPACE are required")
@@ -71,7 +73,7 @@ function(zanth_spirv_modules target)
   find_program(ZANTH_GLSLANG_VALIDATOR glslangValidator REQUIRED)
   find_program(ZANTH_SPIRV_VAL spirv-val REQUIRED)
   set(_spirv_opt "")
-  if(_arg_STRIP_DEBUG)
+  if(_arg_STRIP_DEBUG OR _arg_OPTIMIZE)
     find_program(ZANTH_SPIRV_OPT spirv-opt REQUIRED)
     set(_spirv_opt ${ZANTH_SPIRV_OPT})
   endif()
@@ -159,7 +161,7 @@ function(zanth_spirv_modules target)
     add_custom_command(
       OUTPUT ${_spv} ${_header} ${_cpp}
       COMMAND ${CMAKE_COMMAND} -DGLSLANG=${ZANTH_GLSLANG_VALIDATOR} -DSPIRV_VAL=${ZANTH_SPIRV_VAL}
-              -DSPIRV_OPT=${_spirv_opt} -DLOWER=${_lower}
+              -DSPIRV_OPT=${_spirv_opt} -DOPTIMIZE=${_arg_OPTIMIZE} -DLOWER=${_lower}
               -DSOURCE=${_source} -DSPV=${_spv} -DHEADER=${_header} -DCPP=${_cpp}
               -DDEPFILE=${_spv}.d -DNAME=${_name} -DNAMESPACE=${_arg_NAMESPACE}
               -DINCLUDE=${_arg_INCLUDE_PREFIX}/${_file}.h -DTARGET_ENV=${_arg_TARGET_ENV}

@@ -1,5 +1,6 @@
 # One module of the shader step (cmake -P; see ZanthShaders.cmake): compiles SOURCE to SPV with
-# glslangValidator (writing DEPFILE), strips its debug information with SPIRV_OPT when that is given,
+# glslangValidator (writing DEPFILE), strips its debug information with SPIRV_OPT when that is given
+# (and optimises it first when OPTIMIZE is on),
 # rewrites it with the program LOWER when that is given, checks SPV with spirv-val, then writes HEADER and CPP, which embed the module's bytes as
 # NAMESPACE::NAME. TARGET_ENV is the environment of the tools; COMPILE_OPTIONS and VALIDATE_OPTIONS
 # are |-separated lists. On any failure nothing is left behind.
@@ -23,8 +24,12 @@ if(NOT _result EQUAL 0)
 endif()
 
 if(SPIRV_OPT)
+  set(_passes --strip-debug)
+  if(OPTIMIZE)
+    set(_passes -O --strip-debug)
+  endif()
   execute_process(
-    COMMAND ${SPIRV_OPT} --strip-debug --target-env=${TARGET_ENV} ${SPV} -o ${SPV}
+    COMMAND ${SPIRV_OPT} ${_passes} --target-env=${TARGET_ENV} ${SPV} -o ${SPV}
     OUTPUT_VARIABLE _output ERROR_VARIABLE _output RESULT_VARIABLE _result)
   if(NOT _result EQUAL 0)
     fail("spirv-opt could not strip the module compiled from ${SOURCE}" "${_output}")
