@@ -182,6 +182,12 @@ struct RenderGraphicsPipelineDesc {
     std::uint32_t inputElementsCount = 0;
     const RenderSpecConstant* specConstants = nullptr;
     std::uint32_t specConstantsCount = 0;
+    // Other pipelines may name this one as their base.
+    bool allowDerivatives = false;
+    // A pipeline made with allowDerivatives from this same description but for the depth test, depth
+    // writes, depth function and the render targets' blending. Where the device can set those when a
+    // pipeline is bound, the two share one compiled program; otherwise this one is compiled alone.
+    const RenderPipeline* basePipeline = nullptr;
 };
 
 // One shader of a ray-tracing library; exportName null means the import name is exported.

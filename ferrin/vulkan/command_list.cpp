@@ -7,6 +7,7 @@
 #include "ferrin/vulkan/descriptor_set.h"
 #include "ferrin/vulkan/device.h"
 #include "ferrin/vulkan/framebuffer.h"
+#include "ferrin/vulkan/graphics_pipeline.h"
 #include "ferrin/vulkan/pipeline.h"
 #include "ferrin/vulkan/pipeline_layout.h"
 #include "ferrin/vulkan/query_pool.h"
@@ -291,6 +292,7 @@ void VulkanCommandList::setPipeline(const RenderPipeline* pipeline) {
         break;
     case RenderPipelineType::GRAPHICS:
         vkCmdBindPipeline(commandBuffer_, VK_PIPELINE_BIND_POINT_GRAPHICS, vulkanPipeline->vk());
+        setBoundState(static_cast<const VulkanGraphicsPipeline*>(vulkanPipeline)->boundState());
         break;
     case RenderPipelineType::RAYTRACING:
         vkCmdBindPipeline(commandBuffer_, VK_PIPELINE_BIND_POINT_RAY_TRACING_KHR, vulkanPipeline->vk());
@@ -298,6 +300,16 @@ void VulkanCommandList::setPipeline(const RenderPipeline* pipeline) {
     default:
         break;
     }
+}
+
+void VulkanCommandList::setBoundState(const GraphicsBoundState* state) {
+    if (state == nullptr) return;
+    vkCmdSetDepthTestEnableEXT(commandBuffer_, state->depthTestEnable);
+    vkCmdSetDepthWriteEnableEXT(commandBuffer_, state->depthWriteEnable);
+    vkCmdSetDepthCompareOpEXT(commandBuffer_, state->depthCompareOp);
+    if (state->targetCount == 0) return;
+    vkCmdSetColorBlendEnableEXT(commandBuffer_, 0, state->targetCount, state->blendEnables.data());
+    vkCmdSetColorBlendEquationEXT(commandBuffer_, 0, state->targetCount, state->blendEquations.data());
 }
 
 void VulkanCommandList::setComputePipelineLayout(const RenderPipelineLayout* layout) {

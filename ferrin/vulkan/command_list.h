@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ferrin/render_command_list.h"
+#include "ferrin/vulkan/graphics_pipeline_derivation.h"
 #include "ferrin/vulkan/vulkan_includes.h"
 
 namespace ferrin {
@@ -96,6 +97,8 @@ private:
                            RenderDescriptorSet* descriptorSet, std::uint32_t setIndex);
     void clearAttachment(const VkClearAttachment& attachment, const RenderRect* clearRects,
                          std::uint32_t clearRectsCount);
+    // Sets a bound pipeline's dynamic depth and blend states; nothing for a pipeline without them.
+    void setBoundState(const GraphicsBoundState* state);
 
     VulkanCommandQueue& queue_;
     VkCommandPool commandPool_ = VK_NULL_HANDLE;

@@ -74,6 +74,7 @@ VulkanDevice::VulkanDevice(VulkanInterface& interface, const std::string& prefer
     }
     const DeviceFeatureSelection kept = usableFeatures(queried, features);
     nullDescriptor_ = kept.robustness2;
+    dynamicDepthAndBlend_ = kept.dynamicDepthAndBlend;
     if (kept.descriptorIndexing) {
         // Boundless ranges are created update-after-bind, so those limits are the ones that apply.
         VkPhysicalDeviceDescriptorIndexingProperties indexing{

@@ -83,6 +83,9 @@ public:
     }
     bool loadStoreOpNone() const { return loadStoreOpNone_; }
     bool nullDescriptor() const { return nullDescriptor_; }
+    // Depth test, write and function and the render targets' blending can be set when a pipeline
+    // is bound, so pipelines that differ only there can share one compiled program.
+    bool dynamicDepthAndBlend() const { return dynamicDepthAndBlend_; }
     // Bound wherever a caller binds a null vertex buffer; only on devices without null descriptors.
     RenderBuffer* nullBuffer() const { return nullBuffer_.get(); }
 
@@ -106,6 +109,7 @@ private:
         VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_SAMPLE_LOCATIONS_PROPERTIES_EXT};
     bool loadStoreOpNone_ = false;
     bool nullDescriptor_ = false;
+    bool dynamicDepthAndBlend_ = false;
     std::unique_ptr<RenderBuffer> nullBuffer_;
 };
 

@@ -14,7 +14,9 @@ DeviceFeatureRecords::DeviceFeatureRecords()
       bufferDeviceAddress{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_BUFFER_DEVICE_ADDRESS_FEATURES},
       portabilitySubset{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PORTABILITY_SUBSET_FEATURES_KHR},
       rayTracingPipeline{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_RAY_TRACING_PIPELINE_FEATURES_KHR},
-      accelerationStructure{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ACCELERATION_STRUCTURE_FEATURES_KHR} {}
+      accelerationStructure{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ACCELERATION_STRUCTURE_FEATURES_KHR},
+      extendedDynamicState{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_EXTENDED_DYNAMIC_STATE_FEATURES_EXT},
+      extendedDynamicState3{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_EXTENDED_DYNAMIC_STATE_3_FEATURES_EXT} {}
 
 std::vector<VkBaseOutStructure*> DeviceFeatureRecords::selected(const DeviceFeatureSelection& selection) {
     std::vector<VkBaseOutStructure*> records;
@@ -31,6 +33,10 @@ std::vector<VkBaseOutStructure*> DeviceFeatureRecords::selected(const DeviceFeat
     if (selection.rayTracing) {
         add(&rayTracingPipeline);
         add(&accelerationStructure);
+    }
+    if (selection.dynamicDepthAndBlend) {
+        add(&extendedDynamicState);
+        add(&extendedDynamicState3);
     }
     return records;
 }
@@ -55,6 +61,8 @@ DeviceFeatureSelection queriedFeatures(const std::vector<const char*>& found) {
     selection.portabilitySubset = containsExtension(found, "VK_KHR_portability_subset");
     selection.rayTracing = containsExtension(found, "VK_KHR_ray_tracing_pipeline") &&
                            containsExtension(found, "VK_KHR_acceleration_structure");
+    selection.dynamicDepthAndBlend = containsExtension(found, "VK_EXT_extended_dynamic_state") &&
+                                     containsExtension(found, "VK_EXT_extended_dynamic_state3");
     return selection;
 }
 
@@ -74,6 +82,10 @@ DeviceFeatureSelection usableFeatures(const DeviceFeatureSelection& queried,
     usable.bufferDeviceAddress =
         queried.bufferDeviceAddress && records.bufferDeviceAddress.bufferDeviceAddress;
     usable.portabilitySubset = queried.portabilitySubset;
+    usable.dynamicDepthAndBlend = queried.dynamicDepthAndBlend &&
+                                  records.extendedDynamicState.extendedDynamicState &&
+                                  records.extendedDynamicState3.extendedDynamicState3ColorBlendEnable &&
+                                  records.extendedDynamicState3.extendedDynamicState3ColorBlendEquation;
     return usable;
 }
 

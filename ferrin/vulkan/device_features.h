@@ -18,6 +18,9 @@ struct DeviceFeatureSelection {
     bool bufferDeviceAddress = false;
     bool portabilitySubset = false;
     bool rayTracing = false; // the ray-tracing pipeline and acceleration-structure records
+    // The two extended dynamic-state records: depth test, write and function, and the render
+    // targets' blending, set when a pipeline is bound.
+    bool dynamicDepthAndBlend = false;
 
     bool operator==(const DeviceFeatureSelection&) const = default;
 };
@@ -38,6 +41,8 @@ struct DeviceFeatureRecords {
     VkPhysicalDevicePortabilitySubsetFeaturesKHR portabilitySubset;
     VkPhysicalDeviceRayTracingPipelineFeaturesKHR rayTracingPipeline;
     VkPhysicalDeviceAccelerationStructureFeaturesKHR accelerationStructure;
+    VkPhysicalDeviceExtendedDynamicStateFeaturesEXT extendedDynamicState;
+    VkPhysicalDeviceExtendedDynamicState3FeaturesEXT extendedDynamicState3;
 
     // Links the selected records behind `core` and answers `core`: the chain that
     // vkGetPhysicalDeviceFeatures2 fills and that VkDeviceCreateInfo enables.
@@ -53,7 +58,8 @@ DeviceFeatureSelection queriedFeatures(const std::vector<const char*>& foundExte
 // Of the queried records, those whose features are usable: ray tracing when both the pipeline and
 // the structures are supported; descriptor indexing with partially bound, variable-count and
 // runtime arrays; scalar block layout; present id and wait both; robustness2 with null descriptors;
-// buffer device address; the portability subset whenever it was queried.
+// buffer device address; the portability subset whenever it was queried; dynamic depth and blending
+// with the depth states of the first record and blend enables and equations of the second.
 DeviceFeatureSelection usableFeatures(const DeviceFeatureSelection& queried,
                                       const DeviceFeatureRecords& records);
 

@@ -23,6 +23,8 @@ const std::vector<const char*> optionalDeviceExtensions = {
     "VK_KHR_deferred_host_operations",
     "VK_EXT_sample_locations",
     "VK_EXT_load_store_op_none",
+    "VK_EXT_extended_dynamic_state",
+    "VK_EXT_extended_dynamic_state3",
     "VK_KHR_present_id",
     "VK_KHR_present_wait",
     "VK_GOOGLE_display_timing",

@@ -77,6 +77,21 @@ bool appendStage(std::vector<VkPipelineShaderStageCreateInfo>& stages, const Ren
 
 } // namespace
 
+struct VulkanGraphicsPipeline::Program {
+    VkDevice device = VK_NULL_HANDLE;
+    VkPipeline pipeline = VK_NULL_HANDLE;
+    VkRenderPass renderPass = VK_NULL_HANDLE;
+
+    Program(VkDevice owner, VkPipeline compiled, VkRenderPass pass)
+        : device(owner), pipeline(compiled), renderPass(pass) {}
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+    ~Program() {
+        if (pipeline != VK_NULL_HANDLE) vkDestroyPipeline(device, pipeline, nullptr);
+        if (renderPass != VK_NULL_HANDLE) vkDestroyRenderPass(device, renderPass, nullptr);
+    }
+};
+
 std::uint32_t graphicsViewportCount(const RenderGraphicsPipelineDesc& desc) {
     return std::max(desc.renderTargetCount, 1u);
 }
@@ -243,12 +258,6 @@ VulkanGraphicsPipeline::VulkanGraphicsPipeline(VulkanDevice& device, const Rende
     colorBlend.pAttachments = scratch.blendAttachments.empty() ? nullptr : scratch.blendAttachments.data();
     acceptable = acceptable && (!desc.logicOpEnabled || colorBlend.logicOp != VK_LOGIC_OP_MAX_ENUM);
 
-    scratch.dynamicStates.assign({VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR});
-    if (desc.dynamicDepthBias) scratch.dynamicStates.push_back(VK_DYNAMIC_STATE_DEPTH_BIAS);
-    VkPipelineDynamicStateCreateInfo dynamic{VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
-    dynamic.dynamicStateCount = static_cast<std::uint32_t>(scratch.dynamicStates.size());
-    dynamic.pDynamicStates = scratch.dynamicStates.data();
-
     // A depth format that is given must be one Vulkan knows.
     const VkFormat depthFormat = toVkFormat(desc.depthTargetFormat);
     acceptable =
@@ -257,6 +266,29 @@ VulkanGraphicsPipeline::VulkanGraphicsPipeline(VulkanDevice& device, const Rende
         reportVulkanFailure("vkCreateGraphicsPipelines", refusedValueResult);
         return;
     }
+
+    const auto* base = static_cast<const VulkanPipeline*>(desc.basePipeline);
+    if (base != nullptr && base->type() == RenderPipelineType::GRAPHICS &&
+        (program_ = static_cast<const VulkanGraphicsPipeline*>(base)->programFor(desc)) != nullptr) {
+        pipeline_ = program_->pipeline;
+        renderPass_ = program_->renderPass;
+        dynamicBound_ = true;
+        boundState_ = graphicsBoundState(desc);
+        return;
+    }
+
+    scratch.dynamicStates.assign({VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR});
+    if (desc.dynamicDepthBias) scratch.dynamicStates.push_back(VK_DYNAMIC_STATE_DEPTH_BIAS);
+    dynamicBound_ = desc.allowDerivatives && device.dynamicDepthAndBlend();
+    if (dynamicBound_) {
+        scratch.dynamicStates.insert(scratch.dynamicStates.end(), std::begin(boundDynamicStates),
+                                     std::end(boundDynamicStates));
+        boundState_ = graphicsBoundState(desc);
+    }
+    VkPipelineDynamicStateCreateInfo dynamic{VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
+    dynamic.dynamicStateCount = static_cast<std::uint32_t>(scratch.dynamicStates.size());
+    dynamic.pDynamicStates = scratch.dynamicStates.data();
+
     renderPass_ = createRenderPass(device, scratch.renderTargetFormats.data(), targetCount, depthFormat,
                                    multisample.rasterizationSamples);
     if (renderPass_ == VK_NULL_HANDLE) return;
@@ -276,17 +308,29 @@ VulkanGraphicsPipeline::VulkanGraphicsPipeline(VulkanDevice& device, const Rende
     pipelineInfo.renderPass = renderPass_;
     pipelineInfo.subpass = 0;
     pipelineInfo.basePipelineIndex = -1;
+    VkPipeline compiled = VK_NULL_HANDLE;
     const VkResult result =
-        vkCreateGraphicsPipelines(device.vk(), VK_NULL_HANDLE, 1, &pipelineInfo, nullptr, &pipeline_);
+        vkCreateGraphicsPipelines(device.vk(), VK_NULL_HANDLE, 1, &pipelineInfo, nullptr, &compiled);
     if (result != VK_SUCCESS) {
-        pipeline_ = VK_NULL_HANDLE;
+        compiled = VK_NULL_HANDLE;
         reportVulkanFailure("vkCreateGraphicsPipelines", result);
+    }
+    program_ = std::make_shared<const Program>(device.vk(), compiled, renderPass_);
+    pipeline_ = compiled;
+    if (dynamicBound_ && compiled != VK_NULL_HANDLE) {
+        programDescription_ = std::make_unique<const GraphicsProgramDescription>(desc);
     }
 }
 
 VulkanGraphicsPipeline::~VulkanGraphicsPipeline() {
-    destroyPipeline();
-    if (renderPass_ != VK_NULL_HANDLE) vkDestroyRenderPass(device().vk(), renderPass_, nullptr);
+    // The program owns the handle and destroys it with its last pipeline.
+    pipeline_ = VK_NULL_HANDLE;
+}
+
+std::shared_ptr<const VulkanGraphicsPipeline::Program>
+VulkanGraphicsPipeline::programFor(const RenderGraphicsPipelineDesc& desc) const {
+    if (programDescription_ == nullptr || !programDescription_->sharesProgramWith(desc)) return nullptr;
+    return program_;
 }
 
 } // namespace ferrin

@@ -192,6 +192,8 @@ std::unique_ptr<ferrin::RenderPipeline> RasterShader::createPipeline(const Pipel
     desc.inputElementsCount = 3;
     desc.specConstants = creation.specConstants.empty() ? nullptr : creation.specConstants.data();
     desc.specConstantsCount = std::uint32_t(creation.specConstants.size());
+    desc.allowDerivatives = creation.allowDerivatives;
+    desc.basePipeline = creation.basePipeline;
     return creation.device->createGraphicsPipeline(desc);
 }
 

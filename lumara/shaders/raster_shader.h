@@ -44,6 +44,10 @@ public:
         bool usesHDR = false;
         std::vector<ferrin::RenderSpecConstant> specConstants;
         Multisampling multisampling;
+        // Passed to the pipeline's description: a pipeline that allows derivatives, and one made
+        // from the same shaders that this one derives from, sharing its program where the device can.
+        bool allowDerivatives = false;
+        const ferrin::RenderPipeline* basePipeline = nullptr;
     };
 
     // The parsed specialisable modules by slot: 0 vertex without and 1 with a flat colour; pixel

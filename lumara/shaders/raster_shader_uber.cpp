@@ -101,9 +101,12 @@ void RasterShaderUber::pipelineThreadLoop(std::uint32_t worker) {
         std::unique_lock lock(firstPipelineMutex_);
         firstPipelineCondition_.wait(lock, [this] { return firstPipelineCreated_; });
     }
-    for (const RasterShader::PipelineCreation& creation : pipelineJobs_[worker]) {
+    // Pipeline 0 is the base of the seven others: where the device sets depth and blending when a
+    // pipeline is bound, they share its program instead of compiling the same shaders again.
+    for (RasterShader::PipelineCreation creation : pipelineJobs_[worker]) {
         const std::uint32_t index = pipelineIndex(creation.depthTest, creation.depthWrite, creation.coverageAdd);
         if (index == 0) {
+            creation.allowDerivatives = true;
             {
                 std::lock_guard lock(firstPipelineMutex_);
                 pipelines_[0] = RasterShader::createPipeline(creation);
@@ -111,6 +114,7 @@ void RasterShaderUber::pipelineThreadLoop(std::uint32_t worker) {
             }
             firstPipelineCondition_.notify_all();
         } else {
+            creation.basePipeline = pipelines_[0].get();
             pipelines_[index] = RasterShader::createPipeline(creation);
         }
     }

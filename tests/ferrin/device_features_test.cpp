@@ -13,7 +13,7 @@ using ferrin::DeviceFeatureSelection;
 DeviceFeatureSelection allQueried() {
     DeviceFeatureSelection all;
     all.descriptorIndexing = all.scalarBlockLayout = all.presentIdWait = all.robustness2 = true;
-    all.bufferDeviceAddress = all.portabilitySubset = all.rayTracing = true;
+    all.bufferDeviceAddress = all.portabilitySubset = all.rayTracing = all.dynamicDepthAndBlend = true;
     return all;
 }
 
@@ -28,6 +28,9 @@ void supportEverything(DeviceFeatureRecords& records) {
     records.presentWait.presentWait = VK_TRUE;
     records.robustness2.nullDescriptor = VK_TRUE;
     records.bufferDeviceAddress.bufferDeviceAddress = VK_TRUE;
+    records.extendedDynamicState.extendedDynamicState = VK_TRUE;
+    records.extendedDynamicState3.extendedDynamicState3ColorBlendEnable = VK_TRUE;
+    records.extendedDynamicState3.extendedDynamicState3ColorBlendEquation = VK_TRUE;
 }
 
 TEST(DeviceFeatures, PresentIdWithoutPresentWaitQueriesNeitherRecord) {
@@ -36,6 +39,9 @@ TEST(DeviceFeatures, PresentIdWithoutPresentWaitQueriesNeitherRecord) {
     EXPECT_FALSE(ferrin::queriedFeatures({"VK_KHR_ray_tracing_pipeline"}).rayTracing);
     EXPECT_TRUE(
         ferrin::queriedFeatures({"VK_KHR_acceleration_structure", "VK_KHR_ray_tracing_pipeline"}).rayTracing);
+    EXPECT_FALSE(ferrin::queriedFeatures({"VK_EXT_extended_dynamic_state3"}).dynamicDepthAndBlend);
+    EXPECT_TRUE(ferrin::queriedFeatures({"VK_EXT_extended_dynamic_state", "VK_EXT_extended_dynamic_state3"})
+                    .dynamicDepthAndBlend);
     EXPECT_EQ(ferrin::queriedFeatures({}), DeviceFeatureSelection{});
 }
 
@@ -74,6 +80,19 @@ TEST(DeviceFeatures, EachRecordIsKeptOnlyWhenItsFeaturesAreUsable) {
         {"buffer device address",
          [](DeviceFeatureRecords& r) { r.bufferDeviceAddress.bufferDeviceAddress = VK_FALSE; },
          &DeviceFeatureSelection::bufferDeviceAddress},
+        {"dynamic depth states",
+         [](DeviceFeatureRecords& r) { r.extendedDynamicState.extendedDynamicState = VK_FALSE; },
+         &DeviceFeatureSelection::dynamicDepthAndBlend},
+        {"dynamic blend enable",
+         [](DeviceFeatureRecords& r) {
+             r.extendedDynamicState3.extendedDynamicState3ColorBlendEnable = VK_FALSE;
+         },
+         &DeviceFeatureSelection::dynamicDepthAndBlend},
+        {"dynamic blend equation",
+         [](DeviceFeatureRecords& r) {
+             r.extendedDynamicState3.extendedDynamicState3ColorBlendEquation = VK_FALSE;
+         },
+         &DeviceFeatureSelection::dynamicDepthAndBlend},
     };
     {
         DeviceFeatureRecords records;
@@ -142,13 +161,13 @@ TEST(Extensions, HeadlessAsksForNoSurfaceAndNothingThatOnlyServesPresentation) {
     EXPECT_TRUE(ferrin::containsExtension(xlib, "VK_KHR_surface"));
     EXPECT_TRUE(ferrin::containsExtension(xlib, "VK_KHR_xlib_surface"));
     EXPECT_TRUE(ferrin::instanceExtensions(VulkanWindowing::Headless).required.empty());
-    EXPECT_EQ(ferrin::deviceExtensions(VulkanWindowing::Xlib).optional.size(), 15u);
+    EXPECT_EQ(ferrin::deviceExtensions(VulkanWindowing::Xlib).optional.size(), 17u);
     const auto& headless = ferrin::deviceExtensions(VulkanWindowing::Headless);
     EXPECT_TRUE(headless.required.empty());
     for (const char* name : {"VK_KHR_present_id", "VK_KHR_present_wait", "VK_GOOGLE_display_timing"}) {
         EXPECT_FALSE(ferrin::containsExtension(headless.optional, name)) << name;
     }
-    EXPECT_EQ(headless.optional.size(), 12u);
+    EXPECT_EQ(headless.optional.size(), 14u);
 }
 
 } // namespace device_features_test

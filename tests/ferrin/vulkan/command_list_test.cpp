@@ -1,5 +1,6 @@
 // Command lists on lavapipe, checked by what reaches memory: a clear and a triangle against the pixels
-// a reference rasteriser covers, render passes that open lazily, a block-compressed upload whose rows
+// a reference rasteriser covers, derived pipelines' depth and blending set at binding, render passes
+// that open lazily, a block-compressed upload whose rows
 // round up to whole blocks, a multisample resolve, a depth-stencil target, timestamps, and recording
 // that allocates nothing once its arrays have grown.
 #include "allocation_counter.h"
@@ -12,7 +13,9 @@
 #include "ferrin/render_query_pool.h"
 #include "ferrin/render_sync.h"
 #include "ferrin/vulkan/command_list.h"
+#include "ferrin/vulkan/device.h"
 #include "ferrin/vulkan/framebuffer.h"
+#include "ferrin/vulkan/graphics_pipeline.h"
 
 #include <array>
 #include <cstring>
@@ -168,6 +171,90 @@ TEST_F(CommandListTest, AClearAndATriangleCoverThePixelsOfTheTopLeftRule) {
         }
     }
     EXPECT_EQ(covered, 48 * 47 / 2) << "x >= 8, y >= 8, x + y <= 62";
+}
+
+TEST_F(CommandListTest, DerivedPipelinesShareTheBasesProgramAndBindTheirOwnDepthAndBlending) {
+    ASSERT_TRUE(static_cast<ferrin::VulkanDevice&>(*device_).dynamicDepthAndBlend()) << "lavapipe sets both";
+    constexpr std::uint32_t size = 8;
+    ColorDepthTarget target = colorDepthTarget(*device_, size, size, RenderFormat::R8G8B8A8_UNORM);
+    SolidColorSetup setup(*device_, RenderFormat::R8G8B8A8_UNORM);
+    setup.desc.depthTargetFormat = RenderFormat::D32_FLOAT;
+    setup.desc.allowDerivatives = true;
+    auto base = setup.create();
+
+    // The derivatives differ from the base only in depth and blending, but for the last two.
+    ferrin::RenderGraphicsPipelineDesc depthDesc = setup.desc;
+    depthDesc.allowDerivatives = false;
+    depthDesc.basePipeline = base.get();
+    depthDesc.depthEnabled = true;
+    depthDesc.depthFunction = ferrin::RenderComparisonFunction::GREATER;
+    ferrin::RenderGraphicsPipelineDesc addDesc = depthDesc;
+    addDesc.depthEnabled = false;
+    addDesc.renderTargetBlend[0].blendEnabled = 1;
+    addDesc.renderTargetBlend[0].dstBlend = ferrin::RenderBlend::ONE;
+    ferrin::RenderGraphicsPipelineDesc culledDesc = addDesc;
+    culledDesc.cullMode = ferrin::RenderCullMode::BACK;
+    ferrin::RenderGraphicsPipelineDesc notABaseDesc = setup.desc;
+    notABaseDesc.allowDerivatives = false;
+    auto notABase = device_->createGraphicsPipeline(notABaseDesc);
+    ferrin::RenderGraphicsPipelineDesc ofNotABaseDesc = addDesc;
+    ofNotABaseDesc.basePipeline = notABase.get();
+    auto rejectsByDepth = device_->createGraphicsPipeline(depthDesc);
+    auto adds = device_->createGraphicsPipeline(addDesc);
+    auto culled = device_->createGraphicsPipeline(culledDesc);
+    auto ofNotABase = device_->createGraphicsPipeline(ofNotABaseDesc);
+    const auto handle = [](const std::unique_ptr<ferrin::RenderPipeline>& pipeline) {
+        const auto& vulkanPipeline = static_cast<const ferrin::VulkanGraphicsPipeline&>(*pipeline);
+        EXPECT_TRUE(vulkanPipeline.isValid());
+        return vulkanPipeline.vk();
+    };
+    EXPECT_EQ(handle(rejectsByDepth), handle(base));
+    EXPECT_EQ(handle(adds), handle(base));
+    EXPECT_NE(handle(culled), handle(base)) << "culling is not set at binding";
+    EXPECT_NE(handle(ofNotABase), handle(notABase));
+    // The program outlives the base while a derivative holds it.
+    base.reset();
+
+    const float fullScreen[6] = {-1, -1, 3, -1, -1, 3};
+    auto vertices = filledBuffer(*device_, fullScreen, sizeof(fullScreen), ferrin::RenderBufferFlag::VERTEX);
+    toLayout(target.texture.get(), RenderTextureLayout::COLOR_WRITE, RenderBarrierStage::GRAPHICS);
+    toLayout(target.depth.get(), RenderTextureLayout::DEPTH_WRITE, RenderBarrierStage::GRAPHICS);
+    list_->setFramebuffer(target.framebuffer.get());
+    list_->clearColor(0, {0.0f, 0.0f, 0.0f, 1.0f}, nullptr, 0);
+    list_->clearDepth(true, false, 0.5f, 0, nullptr, 0);
+    const ferrin::RenderViewport viewport{0, 0, size, size, 0, 1};
+    const ferrin::RenderRect scissor{0, 0, size, size};
+    list_->setViewports(&viewport, 1);
+    list_->setScissors(&scissor, 1);
+    list_->setGraphicsPipelineLayout(setup.layout.get());
+    const ferrin::RenderVertexBufferView view{{vertices.get(), 0}, sizeof(fullScreen)};
+    list_->setVertexBuffers(0, &view, 1, nullptr);
+    const auto draw = [&](const ferrin::RenderPipeline* pipeline, const float (&colour)[4]) {
+        list_->setPipeline(pipeline);
+        list_->setGraphicsPushConstants(0, colour, 0, 0);
+        list_->drawInstanced(3, 1, 0, 0);
+    };
+    // Red everywhere, green added on top (yellow); the depth test (0 > 0.5) keeps blue away; then a
+    // pipeline compiled alone writes white over the left half without blending: binding it drops the
+    // derivatives' states.
+    draw(notABase.get(), {1, 0, 0, 1});
+    draw(adds.get(), {0, 1, 0, 1});
+    draw(rejectsByDepth.get(), {0, 0, 1, 1});
+    const ferrin::RenderRect leftHalf{0, 0, size / 2, size};
+    list_->setScissors(&leftHalf, 1);
+    draw(notABase.get(), {1, 1, 1, 0.5f});
+    auto readback = readBack(target.texture.get(), size, size, size * size * 4, RenderFormat::R8G8B8A8_UNORM);
+    run();
+
+    const std::vector<std::uint8_t> pixels = bufferBytes(*readback, size * size * 4);
+    for (std::uint32_t y = 0; y < size; ++y) {
+        for (std::uint32_t x = 0; x < size; ++x) {
+            const std::uint8_t* pixel = &pixels[(y * size + x) * 4];
+            const std::array<std::uint8_t, 4> expected = x < size / 2 ? std::array<std::uint8_t, 4>{255, 255, 255, 128}
+                                                                       : std::array<std::uint8_t, 4>{255, 255, 0, 255};
+            ASSERT_EQ(std::memcmp(pixel, expected.data(), 4), 0) << "pixel " << x << "," << y;
+        }
+    }
 }
 
 TEST_F(CommandListTest, ClearRectanglesLimitTheClear) {
