@@ -7,6 +7,7 @@
 #include "gfx/vi_frame.h"
 #include "host/launch_options.h"
 #include "lumara/app/application.h"
+#include "lumara/frame/framebuffer_ram_copy.h"
 #include "platform/utf8.h"
 
 #include <cstdio>
@@ -120,6 +121,8 @@ void PresentCapture::on_capture(const Lumara::PresentQueue::Capture& capture) {
             folder / native_file_name(capture.presentCount, capture.videoWidth, capture.videoHeight);
         job.second.width = capture.videoWidth;
         job.second.height = capture.videoHeight;
+        // The renderer may be writing a later frame back into the same memory.
+        std::lock_guard lock(Lumara::framebufferWriteBackMutex());
         convert_native(rdram, capture.framebufferAddress, capture.videoWidth, capture.videoHeight,
                        capture.videoPixelSize == 2 ? 2 : 4, job.second.pixels);
     }

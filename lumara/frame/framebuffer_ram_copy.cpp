@@ -75,9 +75,15 @@ uint32_t clampToRDRAM(uint32_t address, uint32_t size, uint32_t rdramSize, const
     return count;
 }
 
+std::mutex& framebufferWriteBackMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 uint32_t readbackToRAM(uint8_t* rdram, uint32_t rdramSize, uint32_t address, const uint8_t* bytes,
                        uint32_t size) {
     const uint32_t count = clampToRDRAM(address, size, rdramSize, "framebuffer readback");
+    std::lock_guard lock(framebufferWriteBackMutex());
     uint32_t done = 0;
     // Whole aligned words: copy, then swap in place.
     if ((address & 3) == 0 && count >= 4) {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -32,10 +33,15 @@ void swapWords32Scalar(uint32_t* dst, const uint32_t* src, size_t words);
 // logs one line naming what was cut short.
 uint32_t clampToRDRAM(uint32_t address, uint32_t size, uint32_t rdramSize, const char* what);
 
+// Held by every write-back of a framebuffer into guest memory. Another thread that reads a
+// framebuffer out of guest memory (a frame dump) holds it too, so it never sees half a write-back.
+std::mutex& framebufferWriteBackMutex();
+
 // Writes `size` console-order bytes read back from the GPU into guest memory at RDRAM offset
-// `address`. Every byte lands at its offset XOR 3 within its word, so whole words come out swapped and
-// a short tail merges into the word that was there. The range is clamped to [0, rdramSize): what
-// falls outside is skipped with one log line. Answers the bytes written.
+// `address`, under framebufferWriteBackMutex. Every byte lands at its offset XOR 3 within its word,
+// so whole words come out swapped and a short tail merges into the word that was there. The range is
+// clamped to [0, rdramSize): what falls outside is skipped with one log line. Answers the bytes
+// written.
 uint32_t readbackToRAM(uint8_t* rdram, uint32_t rdramSize, uint32_t address, const uint8_t* bytes,
                        uint32_t size);
 
