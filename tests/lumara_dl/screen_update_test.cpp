@@ -54,6 +54,27 @@ protected:
 
     const Lumara::Present& lastPresent() { return presents.slot(presents.previousWriteCursor()); }
 
+    // A recording device with the framebuffer worker and the shader library that screen updates and
+    // full syncs draw with.
+    struct RecordingGPU {
+        ferrin_recording::RecordingDevice device;
+        Lumara::RenderWorker worker{&device, "Framebuffers", ferrin::RenderCommandListType::DIRECT};
+        Lumara::ShaderLibrary library{false, false};
+    };
+
+    void useGPU(RecordingGPU& gpu) {
+        Lumara::StateServices services = state.ext;
+        services.framebufferGraphicsWorker = &gpu.worker;
+        services.shaderLibrary = &gpu.library;
+        state.setup(services);
+    }
+
+    // The framebuffers and scratch textures made on a test's device go before the device does.
+    void releaseGPUObjects(const std::vector<uint32_t>& framebuffers) {
+        state.framebufferManager.destroyFramebuffers(framebuffers);
+        presents.operationsPool() = Lumara::ScratchTexturePool();
+    }
+
     std::vector<uint8_t> rdram = std::vector<uint8_t>(rdramSize);
     uint32_t miInterrupt = 0;
     Lumara::WorkloadQueue queue;
@@ -167,13 +188,8 @@ TEST_F(ScreenUpdateTest, FullSyncPresentsEarlyWhenAPairDrewTheShownImage) {
 // RAM does: the full sync's early present must not take them for CPU writes and upload the image
 // again, which would draw the console-resolution picture over the frame the present shows.
 TEST_F(ScreenUpdateTest, TheEarlyPresentTakesTheFramesOwnBytesForNoCPUWrites) {
-    ferrin_recording::RecordingDevice device;
-    Lumara::RenderWorker worker{&device, "Framebuffers", ferrin::RenderCommandListType::DIRECT};
-    Lumara::ShaderLibrary library(false, false);
-    Lumara::StateServices services = state.ext;
-    services.framebufferGraphicsWorker = &worker;
-    services.shaderLibrary = &library;
-    state.setup(services);
+    RecordingGPU gpu;
+    useGPU(gpu);
     enhancement.presentationMode = Lumara::EnhancementConfiguration::PresentationMode::PresentEarly;
     const VI vi = shown(2);
     state.updateScreen(vi, false); // bookkeeping only
@@ -191,19 +207,12 @@ TEST_F(ScreenUpdateTest, TheEarlyPresentTakesTheFramesOwnBytesForNoCPUWrites) {
     rdram[image + 100] ^= 0xFF;
     state.updateScreen(vi, false);
     EXPECT_EQ(lastPresent().framebufferOperations.size(), 1u);
-    // The GPU objects were made on this test's device: they go before it.
-    state.framebufferManager.destroyFramebuffers({image});
-    presents.operationsPool() = Lumara::ScratchTexturePool();
+    releaseGPUObjects({image});
 }
 
 TEST_F(ScreenUpdateTest, AShownFramebufferTheCPUWroteIsUploadedForThePresent) {
-    ferrin_recording::RecordingDevice device;
-    Lumara::RenderWorker worker{&device, "Framebuffers", ferrin::RenderCommandListType::DIRECT};
-    Lumara::ShaderLibrary library(false, false);
-    Lumara::StateServices services = state.ext;
-    services.framebufferGraphicsWorker = &worker;
-    services.shaderLibrary = &library;
-    state.setup(services);
+    RecordingGPU gpu;
+    useGPU(gpu);
     Lumara::Framebuffer& framebuffer = state.framebufferManager.get(image, 2, 320, 240);
     framebuffer.maxBytes = 320 * 2 * 240;
 
@@ -223,22 +232,15 @@ TEST_F(ScreenUpdateTest, AShownFramebufferTheCPUWroteIsUploadedForThePresent) {
     // An image that no pair drew is not tracked: nothing to upload.
     state.updateScreen(shown(2, image + 0x40000), false);
     EXPECT_TRUE(lastPresent().framebufferOperations.empty());
-    // The GPU objects were made on this test's device: they go before it.
-    state.framebufferManager.destroyFramebuffers({image});
-    presents.operationsPool() = Lumara::ScratchTexturePool();
+    releaseGPUObjects({image});
 }
 
 // The shown framebuffer is uploaded when its own RDRAM bytes changed, below the shown image too, and
 // only when it has the screen's width and pixel size; such an upload alone publishes a present and
 // records no interval.
 TEST_F(ScreenUpdateTest, OnlyAShownFramebufferOfTheScreensShapeIsUploadedWhenItsBytesChange) {
-    ferrin_recording::RecordingDevice device;
-    Lumara::RenderWorker worker{&device, "Framebuffers", ferrin::RenderCommandListType::DIRECT};
-    Lumara::ShaderLibrary library(false, false);
-    Lumara::StateServices services = state.ext;
-    services.framebufferGraphicsWorker = &worker;
-    services.shaderLibrary = &library;
-    state.setup(services);
+    RecordingGPU gpu;
+    useGPU(gpu);
     // Drawn 300 lines tall once: its bytes reach past the 240 lines shown.
     Lumara::Framebuffer& framebuffer = state.framebufferManager.get(image, 2, 320, 300);
     framebuffer.maxBytes = 320 * 2 * 300;
@@ -263,8 +265,7 @@ TEST_F(ScreenUpdateTest, OnlyAShownFramebufferOfTheScreensShapeIsUploadedWhenIts
     rdram[wide + 8] ^= 0xFF;
     state.updateScreen(shown(2, wide), false);
     EXPECT_TRUE(lastPresent().framebufferOperations.empty());
-    state.framebufferManager.destroyFramebuffers({image, wide});
-    presents.operationsPool() = Lumara::ScratchTexturePool();
+    releaseGPUObjects({image, wide});
 }
 
 // The debugger as the state sees it: paused or not, counting the snapshots it hands over.
