@@ -397,14 +397,8 @@ TEST_F(FrameRenderingVulkanTest, DrawsTakeTheUbershaderUntilAFirstPictureIsPrese
     queue_->stop();
     queue_ = std::make_unique<Lumara::WorkloadQueue>();
     rendering_->install(*queue_);
-    Lumara::WorkloadQueue::Context context;
-    context.device = device_.get();
-    context.worker = worker_.get();
-    context.pairUploader = pairUploader_.get();
-    context.sharedResources = shared_.get();
-    context.shaderCache = shaderCache_.get();
-    context.presentQueue = &presents;
-    queue_->setup(context);
+    setupWorkloadQueue(*queue_, device_.get(), worker_.get(), pairUploader_.get(), shared_.get(), shaderCache_.get(),
+                       &presents);
 
     const Lumara::ShaderDescription description = primitiveColor();
     shaderCache_->submit(description);

@@ -30,15 +30,18 @@ inline std::unique_ptr<Lumara::SharedFrameResources> validSharedResources() {
     return shared;
 }
 
+// The present queue, when given, is the one whose presented frames the workloads' draws look at.
 inline void setupWorkloadQueue(Lumara::WorkloadQueue& queue, ferrin::RenderDevice* device,
                                Lumara::RenderWorker* worker, Lumara::BufferUploader* pairUploader,
-                               Lumara::SharedFrameResources* shared, Lumara::ShaderCache* shaderCache) {
+                               Lumara::SharedFrameResources* shared, Lumara::ShaderCache* shaderCache,
+                               Lumara::PresentQueue* presentQueue = nullptr) {
     Lumara::WorkloadQueue::Context context;
     context.device = device;
     context.worker = worker;
     context.pairUploader = pairUploader;
     context.sharedResources = shared;
     context.shaderCache = shaderCache;
+    context.presentQueue = presentQueue;
     queue.setup(context);
 }
 
