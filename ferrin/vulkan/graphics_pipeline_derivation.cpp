@@ -4,14 +4,21 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <tuple>
 
 namespace ferrin {
 
 namespace {
 
+// A description's array; a null pointer is an empty one, whatever its count says.
+template <typename T> std::span<const T> itemsOf(const T* items, std::uint32_t count) {
+    return items != nullptr ? std::span<const T>(items, count) : std::span<const T>();
+}
+
 template <typename T> std::vector<T> copyOf(const T* items, std::uint32_t count) {
-    return items != nullptr ? std::vector<T>(items, items + count) : std::vector<T>();
+    const std::span<const T> kept = itemsOf(items, count);
+    return std::vector<T>(kept.begin(), kept.end());
 }
 
 auto tied(const RenderStencilOpDesc& face) {
@@ -34,8 +41,9 @@ bool sameSemantic(const char* a, const char* b) {
 
 bool sameInputs(const std::vector<RenderInputSlot>& slots, const std::vector<RenderInputElement>& elements,
                 const RenderGraphicsPipelineDesc& desc) {
-    const std::vector<RenderInputSlot> otherSlots = copyOf(desc.inputSlots, desc.inputSlotsCount);
-    const std::vector<RenderInputElement> otherElements = copyOf(desc.inputElements, desc.inputElementsCount);
+    const std::span<const RenderInputSlot> otherSlots = itemsOf(desc.inputSlots, desc.inputSlotsCount);
+    const std::span<const RenderInputElement> otherElements =
+        itemsOf(desc.inputElements, desc.inputElementsCount);
     const bool slotsEqual = std::equal(slots.begin(), slots.end(), otherSlots.begin(), otherSlots.end(),
                                        [](const RenderInputSlot& a, const RenderInputSlot& b) {
                                            return std::tie(a.index, a.stride, a.classification) ==
@@ -54,7 +62,7 @@ bool sameInputs(const std::vector<RenderInputSlot>& slots, const std::vector<Ren
 
 bool sameSpecConstants(const std::vector<RenderSpecConstant>& constants,
                        const RenderGraphicsPipelineDesc& desc) {
-    const std::vector<RenderSpecConstant> other = copyOf(desc.specConstants, desc.specConstantsCount);
+    const std::span<const RenderSpecConstant> other = itemsOf(desc.specConstants, desc.specConstantsCount);
     return std::equal(constants.begin(), constants.end(), other.begin(), other.end(),
                       [](const RenderSpecConstant& a, const RenderSpecConstant& b) {
                           return a.index == b.index && a.value == b.value;
