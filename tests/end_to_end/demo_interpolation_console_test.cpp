@@ -126,6 +126,12 @@ TEST(DemoInterpolationConsole, SelftestCapturesCameraAndCallTablesInOneRun) {
     console.send("ids selftest 200");
     expect_selftest(console.reply("ok ids selftest"), 200);
 
+    // The matching gives up on what it has not paired once its time budget has passed, and a busy
+    // machine can take the game thread away for longer than that: without the budget, what it pairs
+    // in the frame captured below does not depend on the machine.
+    console.send("ids budget 0");
+    EXPECT_TRUE(console.reply("ok ids").starts_with("ok ids "));
+
     // Every second present goes to a folder that does not exist yet; the console makes it.
     console.send("pcap 2 " + shots.string());
     EXPECT_TRUE(std::regex_match(console.reply("ok pcap"), std::regex("ok pcap every=2 composited=[0-9]+")));
