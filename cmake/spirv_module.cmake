@@ -1,7 +1,7 @@
 # One module of the shader step (cmake -P; see ZanthShaders.cmake): compiles SOURCE to SPV with
 # glslangValidator (writing DEPFILE), strips its debug information with SPIRV_OPT when that is given
-# (and optimises it first when OPTIMIZE is on),
-# rewrites it with the program LOWER when that is given, checks SPV with spirv-val, then writes HEADER and CPP, which embed the module's bytes as
+# (and optimises it first when OPTIMIZE is on), rewrites it with the program LOWER when that is given,
+# checks SPV with spirv-val, then writes HEADER and CPP, which embed the module's bytes as
 # NAMESPACE::NAME. TARGET_ENV is the environment of the tools; COMPILE_OPTIONS and VALIDATE_OPTIONS
 # are |-separated lists. On any failure nothing is left behind.
 string(REPLACE "|" ";" _compile_options "${COMPILE_OPTIONS}")
@@ -25,14 +25,16 @@ endif()
 
 if(SPIRV_OPT)
   set(_passes --strip-debug)
+  set(_done "strip")
   if(OPTIMIZE)
     set(_passes -O --strip-debug)
+    set(_done "optimise and strip")
   endif()
   execute_process(
     COMMAND ${SPIRV_OPT} ${_passes} --target-env=${TARGET_ENV} ${SPV} -o ${SPV}
     OUTPUT_VARIABLE _output ERROR_VARIABLE _output RESULT_VARIABLE _result)
   if(NOT _result EQUAL 0)
-    fail("spirv-opt could not strip the module compiled from ${SOURCE}" "${_output}")
+    fail("spirv-opt could not ${_done} the module compiled from ${SOURCE}" "${_output}")
   endif()
 endif()
 

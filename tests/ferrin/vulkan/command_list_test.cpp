@@ -1,8 +1,8 @@
 // Command lists on lavapipe, checked by what reaches memory: a clear and a triangle against the pixels
 // a reference rasteriser covers, derived pipelines' depth and blending set at binding, render passes
-// that open lazily, a block-compressed upload whose rows
-// round up to whole blocks, a multisample resolve, a depth-stencil target, timestamps, and recording
-// that allocates nothing once its arrays have grown.
+// that open lazily, a block-compressed upload whose rows round up to whole blocks, a multisample
+// resolve, a depth-stencil target, timestamps, and recording that allocates nothing once its arrays
+// have grown.
 #include "allocation_counter.h"
 #include "test_objects.h"
 #include "vulkan_harness.h"
