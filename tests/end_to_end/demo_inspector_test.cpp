@@ -213,6 +213,11 @@ TEST_F(DemoInspector, F4OnTheDebuggerTabHoldsThePictureAndTheDebuggerWorksOnIt) 
                     environment);
     EXPECT_EQ(console.reply("ok ready"), "ok ready");
     EXPECT_TRUE(demo_test::game_reads_its_controllers(console));
+    // The debugger paints each transform group in its id's colour. The id walk gives up on what it has
+    // not paired once its time budget has passed, and a busy machine can take the game thread away for
+    // longer than that, frame after frame: without the budget, the groups keep their ids however busy.
+    console.send("ids budget 0");
+    EXPECT_TRUE(console.reply("ok ids").starts_with("ok ids "));
 
     const auto xdo = [&](const std::vector<std::string>& args) {
         const zanth_test::ProgramRun run = zanth_test::run_program_at(xdotool, args, environment);
