@@ -43,12 +43,15 @@ function(zanth_test_code_defaults target)
 endfunction()
 
 # Adds what every executable of the build needs: the suppressions of races and leaks inside system
-# libraries in the sanitizer builds (the runtimes read them from the executable itself).
+# libraries and the runtimes' default options in the sanitizer builds (the runtimes read them from the
+# executable itself).
 function(zanth_executable_extras target)
   if(ZANTH_SANITIZE STREQUAL "thread")
-    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/thread_sanitizer_suppressions.cpp)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/thread_sanitizer_suppressions.cpp
+                                     ${PROJECT_SOURCE_DIR}/cmake/thread_sanitizer_options.cpp)
   elseif(ZANTH_SANITIZE STREQUAL "address")
-    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/leak_sanitizer_suppressions.cpp)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/leak_sanitizer_suppressions.cpp
+                                     ${PROJECT_SOURCE_DIR}/cmake/address_sanitizer_options.cpp)
   endif()
 endfunction()
 
