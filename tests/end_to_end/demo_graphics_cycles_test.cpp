@@ -135,8 +135,26 @@ protected:
         return focus(rows.front(), "up");
     }
 
-    // The figures once the game has drawn a while with the settings.
+    // How many workloads have been interpolated so far.
+    std::uint64_t interpolating() {
+        console_->send("hfr");
+        const std::string reply = console_->reply("ok hfr");
+        const std::size_t at = reply.find(" interpolating=");
+        EXPECT_NE(at, std::string::npos) << reply;
+        return at == std::string::npos ? 0 : std::stoull(reply.substr(at + 15));
+    }
+
+    // True once a game frame is interpolated from now on: the extra frame's target is made for the first
+    // one after a change of the settings.
+    bool interpolated() {
+        const std::uint64_t before = interpolating();
+        return demo_test::within(*console_, 600, [&] { return interpolating() > before; });
+    }
+
+    // The figures once the game has drawn a while with the settings and had a frame interpolated since
+    // the last change (a busy machine can keep the game behind, its frames then shown without one).
     Memory settled_gpu_memory() {
+        EXPECT_TRUE(interpolated()) << "no workload was interpolated";
         console_->send("wait 30");
         console_->reply("ok wait");
         return gpu_memory();
@@ -200,11 +218,7 @@ protected:
 TEST_F(DemoGraphicsCycles, EveryChoiceCyclesInPlayAndTheGPUMemoryComesBack) {
     const std::string window = start({"--msaa", "4", "--refresh", "60", "--aspect", "original", "--res-scale", "0"});
     // Anti-aliasing with interpolated frames: the game's frames are interpolated.
-    EXPECT_TRUE(demo_test::within(*console_, 600, [&] {
-        console_->send("hfr");
-        const std::string reply = console_->reply("ok hfr");
-        return reply.find(" interpolating=0 ") == std::string::npos;
-    })) << "no workload was interpolated";
+    EXPECT_TRUE(interpolated()) << "no workload was interpolated";
 
     open_graphics_page();
     ASSERT_FALSE(HasFatalFailure());
