@@ -3,6 +3,7 @@
 // demo game then reads from a key held on its window.
 #include "demo/results.h"
 #include "demo_console.h"
+#include "demo_library.h"
 #include "tests/host/private_display.h"
 #include "tests/host/program_runner.h"
 
@@ -36,10 +37,7 @@ protected:
         if (std::getenv("DISPLAY") == nullptr)
             GTEST_SKIP() << "no X display (tools/test.sh runs the tests under Xvfb)";
         if (!fs::exists(demo_rom)) GTEST_SKIP() << "the demo ROMs are not built";
-        const zanth_test::ProgramRun build =
-            zanth_test::run_program_at(ZANTH_PROGRAM, {"--config", settings_.string(), "--build-game",
-                                                       "--no-ui", "--rom", demo_rom.string()});
-        ASSERT_EQ(build.status, 0) << build.out << build.err;
+        ASSERT_TRUE(demo_test::copy_built_game(settings_));
     }
 
     std::string controls() const { return zanth_test::read_whole(settings_ / "controls.cfg"); }

@@ -2,6 +2,7 @@
 // the program's standard input, answers on its standard output. Every step waits for the answer it
 // needs (the console's own "wait" and "watch" included), so no step depends on how fast the machine is.
 #include "demo_console.h"
+#include "demo_library.h"
 #include "demo_results_note.h"
 #include "tests/firstrun/run_tool.h"
 #include "tests/host/program_runner.h"
@@ -87,12 +88,9 @@ protected:
         return all;
     }
 
-    // The first start builds the game library; the sessions then start the program again.
-    void build_library() const {
-        const zanth_test::ProgramRun build =
-            zanth_test::run_program_at(ZANTH_PROGRAM, {"--config", settings_.string(), "--build-game",
-                                                       "--no-ui", "--rom", demo_rom.string()});
-        ASSERT_EQ(build.status, 0) << build.out << build.err;
+    // The settings folder holds the built game library; the sessions then start the program on it.
+    void install_library() const {
+        ASSERT_TRUE(demo_test::copy_built_game(settings_));
     }
 
     TempFolder temp_;
@@ -181,7 +179,7 @@ TEST_F(DemoConsole, AScriptReadsTheGameItsMemoryAndItsFramesAndPressesItsButtons
 }
 
 TEST_F(DemoConsole, ThroughSocatTheEndOfTheInputEndsTheRun) {
-    ASSERT_NO_FATAL_FAILURE(build_library());
+    ASSERT_NO_FATAL_FAILURE(install_library());
     const fs::path socat = "/usr/bin/socat";
     if (!fs::exists(socat)) GTEST_SKIP() << "socat is not installed (tools/setup.sh installs it)";
     // socat starts the program from its own argument vector, split at the blanks: no shell.
@@ -213,7 +211,7 @@ TEST_F(DemoConsole, ThroughSocatTheEndOfTheInputEndsTheRun) {
 // The console's cheat word changes "cheats.cfg" and the game's own flag from the next controller read;
 // the game notes the flag it read in its results.
 TEST_F(DemoConsole, TheCheatWordChangesTheFileAndTheFlagTheGameReads) {
-    ASSERT_NO_FATAL_FAILURE(build_library());
+    ASSERT_NO_FATAL_FAILURE(install_library());
     Console console(ZANTH_PROGRAM, words({}));
     EXPECT_EQ(console.reply("ok ready"), "ok ready");
     char restart_word[16];
@@ -240,7 +238,7 @@ TEST_F(DemoConsole, TheCheatWordChangesTheFileAndTheFlagTheGameReads) {
 
 // The report names the cheats that were on, the one from the command line included.
 TEST_F(DemoConsole, ACrashRequestEndsTheRunInTheCrashReportAtTheNextControllerRead) {
-    ASSERT_NO_FATAL_FAILURE(build_library());
+    ASSERT_NO_FATAL_FAILURE(install_library());
     // The crash handler ends the process on the spot, leaving its threads unjoined on purpose; under
     // ThreadSanitizer that is no finding.
     const char* given = std::getenv("TSAN_OPTIONS");

@@ -4,6 +4,7 @@
 // digest file on request.
 #include "demo_console.h"
 #include "demo_course_record.h"
+#include "demo_library.h"
 #include "demo_run.h"
 
 #include <gtest/gtest.h>
@@ -45,9 +46,8 @@ unsigned long long number_after(const std::string& text, const std::string& key)
 TEST_F(DemoRun, TheWorldItemPassDrawsTheFarAndZoneHiddenItemsAndPutsEveryItemBack) {
     const fs::path settings = temp_.path() / "settings";
     const fs::path digest = temp_.path() / "digest.txt";
-    // The first start builds the game library; the console session starts the program again.
-    const zanth_test::ProgramRun build = run(settings, {"--build-game", "--no-ui", "--rom", demo_rom.string()});
-    ASSERT_EQ(build.status, 0) << build.out << build.err;
+    // The game library as the build made it; the console session starts the program on it.
+    ASSERT_TRUE(demo_test::copy_built_game(settings));
     Console console(ZANTH_PROGRAM,
                     {"--config", settings.string(), "--no-ui", "--control", "--no-keyboard", "--rom",
                      demo_rom.string()},

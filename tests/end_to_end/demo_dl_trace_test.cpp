@@ -1,6 +1,7 @@
 // The display-list tracer on the demo's frames: option-driven dumps of two tasks, the summary line of
 // the first with the counts of the demo's list, and the console's "dl" figures.
 #include "demo_console.h"
+#include "demo_library.h"
 #include "tests/firstrun/run_tool.h"
 #include "tests/host/program_runner.h"
 
@@ -46,9 +47,7 @@ TEST(DemoDlTrace, DumpFramesWritesTheTasksPicturesAndTheSummaryCountsTheList) {
     TempFolder temp;
     const fs::path settings = temp.path() / "settings";
     const fs::path dumps = temp.path() / "dumps";
-    const zanth_test::ProgramRun build = zanth_test::run_program_at(
-        ZANTH_PROGRAM, {"--config", settings.string(), "--build-game", "--no-ui", "--rom", demo_rom.string()});
-    ASSERT_EQ(build.status, 0) << build.out << build.err;
+    ASSERT_TRUE(demo_test::copy_built_game(settings));
 
     Console console(ZANTH_PROGRAM, {"--config", settings.string(), "--no-ui", "--control", "--no-keyboard",
                                     "--border", "original", "--no-edge-fix", "--dump-dir", dumps.string(),

@@ -4,6 +4,7 @@
 // half-written file is left. The presents' own pixels, and so their files, come once the frames are
 // rendered into the render targets the present thread reads; every one written is checked here. The
 // images read from guest memory show what the renderer wrote back there at the end of each frame.
+#include "demo_library.h"
 #include "demo_pixels.h"
 #include "demo_run.h"
 #include "tests/firstrun/run_tool.h"
@@ -51,8 +52,7 @@ void expectGuestMemoryPixels(const fs::path& image) {
 TEST_F(DemoRun, FramesAndPresentsAreDumpedAsPngFiles) {
     const fs::path settings = temp_.path() / "settings";
     const fs::path dumps = temp_.path() / "dumps";
-    const ProgramRun built = run(settings, {"--build-game", "--no-ui", "--rom", demo_rom.string()});
-    ASSERT_EQ(built.status, 0) << built.out << built.err;
+    ASSERT_TRUE(demo_test::copy_built_game(settings));
 
     // The first frames and presents can come before the game drew anything (frame 3 too, when the game
     // boots slowly): the run goes on until frame 3 was dumped and the newest frame dump and present's

@@ -4,6 +4,7 @@
 // game's fill colours with each 5-bit channel widened to 8 bits (c << 3 | c >> 2), its vertex
 // colours blended by the pixel's barycentric weights, its texels taken as they are; then the video
 // output's gamma of 0.45454544 (the demo's video mode sets it): round(255 * (v / 255) ^ 0.45454544).
+#include "demo_library.h"
 #include "demo_pixels.h"
 #include "demo_run.h"
 #include "tests/firstrun/run_tool.h"
@@ -108,8 +109,7 @@ void expectFixedPixels(const fs::path& image, const Placement& game) {
 TEST_F(DemoRun, ThePresentsShowTheGamesFills) {
     const fs::path settings = temp_.path() / "settings";
     const fs::path dumps = temp_.path() / "dumps";
-    const ProgramRun built = run(settings, {"--build-game", "--no-ui", "--rom", demo_rom.string()});
-    ASSERT_EQ(built.status, 0) << built.out << built.err;
+    ASSERT_TRUE(demo_test::copy_built_game(settings));
 
     // The first presents may come before the first frame was drawn (the shaders are still being
     // built, for seconds under a sanitizer): the run goes on until a later present was dumped.
@@ -154,8 +154,7 @@ std::vector<Colour> gameSquare(const fs::path& image, int x, int y, int size, in
 // neighbour, with no texel shifted in from the row or column before and none from the opposite edge.
 TEST_F(DemoRun, TheTextureRectangleIsTexelExactAtScalesOneTwoAndFour) {
     const fs::path settings = temp_.path() / "settings";
-    const ProgramRun built = run(settings, {"--build-game", "--no-ui", "--rom", demo_rom.string()});
-    ASSERT_EQ(built.status, 0) << built.out << built.err;
+    ASSERT_TRUE(demo_test::copy_built_game(settings));
     unsigned boots = 0;
     for (const int k : {1, 2, 4}) {
         SCOPED_TRACE("scale " + std::to_string(k));
@@ -198,8 +197,7 @@ TEST_F(DemoRun, TheTextureRectangleIsTexelExactAtScalesOneTwoAndFour) {
 // The same colours in the window while the game runs, read from the X server's root window.
 TEST_F(DemoRun, TheWindowShowsTheGamesFills) {
     const fs::path settings = temp_.path() / "settings";
-    const ProgramRun built = run(settings, {"--build-game", "--no-ui", "--rom", demo_rom.string()});
-    ASSERT_EQ(built.status, 0) << built.out << built.err;
+    ASSERT_TRUE(demo_test::copy_built_game(settings));
 
     // The screen's pixels are read where the window lies: on an X screen of its own, no other run's
     // window can cover it, and large enough for the whole window.

@@ -6,6 +6,7 @@
 // in their group's colour. On the held picture the free camera pans the perspective scene, the VI pane
 // opens, and a right click on the game offers the draw calls under it, one of which opens its node.
 #include "demo_console.h"
+#include "demo_library.h"
 #include "demo_run.h"
 #include "tests/host/private_display.h"
 #include "tests/host/program_runner.h"
@@ -57,10 +58,7 @@ protected:
             GTEST_SKIP() << "no X display (tools/test.sh runs the tests under Xvfb)";
         if (!fs::exists(demo_rom)) GTEST_SKIP() << "the demo ROMs are not built";
         if (!fs::exists(xdotool)) GTEST_SKIP() << "xdotool is not installed (tools/setup.sh installs it)";
-        const zanth_test::ProgramRun build =
-            zanth_test::run_program_at(ZANTH_PROGRAM, {"--config", settings_.string(), "--build-game",
-                                                       "--no-ui", "--rom", demo_rom.string()});
-        ASSERT_EQ(build.status, 0) << build.out << build.err;
+        ASSERT_TRUE(demo_test::copy_built_game(settings_));
     }
 
     // The window as ImageMagick reads it from the X server: its size and its pixels, three bytes each.

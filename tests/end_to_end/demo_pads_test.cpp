@@ -4,6 +4,7 @@
 // "watch" waits for, so no step depends on how fast the machine is.
 #include "demo/results.h"
 #include "demo_console.h"
+#include "demo_library.h"
 #include "tests/host/private_display.h"
 #include "tests/host/program_runner.h"
 
@@ -50,10 +51,7 @@ protected:
         if (std::getenv("DISPLAY") == nullptr)
             GTEST_SKIP() << "no X display (tools/test.sh runs the tests under Xvfb)";
         if (!fs::exists(demo_rom)) GTEST_SKIP() << "the demo ROMs are not built";
-        const zanth_test::ProgramRun build =
-            zanth_test::run_program_at(ZANTH_PROGRAM, {"--config", settings_.string(), "--build-game",
-                                                       "--no-ui", "--rom", demo_rom.string()});
-        ASSERT_EQ(build.status, 0) << build.out << build.err;
+        ASSERT_TRUE(demo_test::copy_built_game(settings_));
     }
 
     std::vector<std::string> words(std::vector<std::string> extra) const {

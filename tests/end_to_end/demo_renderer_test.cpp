@@ -3,6 +3,7 @@
 // updates, and every graphics task (and dummy frame before the game draws) ended in a workload handed to
 // the renderer's workload thread.
 // What the window shows comes with the present thread and the frame rendering.
+#include "demo_library.h"
 #include "demo_run.h"
 
 #include <gtest/gtest.h>
@@ -24,8 +25,7 @@ unsigned long long number_after(const std::string& text, const std::string& key)
 
 TEST_F(DemoRun, TheGamesFramesGoThroughTheRenderer) {
     const fs::path settings = temp_.path() / "settings";
-    const ProgramRun built = run(settings, {"--build-game", "--no-ui", "--rom", demo_rom.string()});
-    ASSERT_EQ(built.status, 0) << built.out << built.err;
+    ASSERT_TRUE(demo_test::copy_built_game(settings));
 
     // Until the game's checks are done rather than for a fixed time: the renderer's setup alone takes
     // seconds on a CPU device under the sanitizers.

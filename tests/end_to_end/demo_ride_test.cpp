@@ -3,6 +3,7 @@
 // all; the game's own hash of the course's first controller reads is the same in both runs.
 #include "demo_console.h"
 #include "demo_course_record.h"
+#include "demo_library.h"
 #include "demo_run.h"
 
 #include <gtest/gtest.h>
@@ -30,8 +31,7 @@ bool first_reads_hashed(const DemoCourse& c) {
 TEST_F(DemoRun, ARideRecordedWhileTheConsolePressesButtonsPlaysTheSameReadsBack) {
     const fs::path settings = temp_.path() / "settings";
     const std::string ride = (temp_.path() / "first-course.ride").string();
-    const zanth_test::ProgramRun build = run(settings, {"--build-game", "--no-ui", "--rom", demo_rom.string()});
-    ASSERT_EQ(build.status, 0) << build.out << build.err;
+    ASSERT_TRUE(demo_test::copy_built_game(settings));
     const auto words = [&](const char* option) {
         return std::vector<std::string>{"--config",    settings.string(), "--no-ui", "--control", "--no-keyboard",
                                         "--rom",       demo_rom.string(), option,    ride};

@@ -7,6 +7,7 @@
 // and the DDS's second level. The pack names the texture by the hash the renderer gives it,
 // worked out here by walking the game's own frame list through the renderer's display-list state and
 // hashing the texture memory its texture rectangle samples, as the texture manager does.
+#include "demo_library.h"
 #include "demo_pixels.h"
 #include "demo_run.h"
 #include "lumara/dl/rdp.h"
@@ -160,8 +161,7 @@ TEST_F(DemoRun, AFolderPackAndAZipPackEachReplaceTheDemosTexture) {
     ASSERT_EQ(packed.status, 0) << packed.err;
 
     const fs::path settings = temp_.path() / "settings";
-    const ProgramRun built = run(settings, {"--build-game", "--no-ui", "--rom", demo_rom.string()});
-    ASSERT_EQ(built.status, 0) << built.out << built.err;
+    ASSERT_TRUE(demo_test::copy_built_game(settings));
 
     // Its window shows another picture than the game's own: on an X screen of its own, it cannot
     // cover the windows that other runs read their pixels from.
@@ -241,8 +241,7 @@ TEST_F(DemoRun, AReplacementOfFourTimesTheSizeShowsItsDetailAtScaleFour) {
     ASSERT_EQ(made.status, 0) << made.err;
 
     const fs::path settings = temp_.path() / "settings";
-    const ProgramRun built = run(settings, {"--build-game", "--no-ui", "--rom", demo_rom.string()});
-    ASSERT_EQ(built.status, 0) << built.out << built.err;
+    ASSERT_TRUE(demo_test::copy_built_game(settings));
     const zanth_test::PrivateDisplay display;
     ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
     unsigned boots = 0;

@@ -1,8 +1,9 @@
-// A demo run on an X server of the test's own: the game library built into a fresh settings folder,
-// and the X tools (xdotool, ImageMagick) run against that server.
+// A demo run on an X server of the test's own: the built game library copied into a fresh settings
+// folder, and the X tools (xdotool, ImageMagick) run against that server.
 #pragma once
 
 #include "demo_console.h"
+#include "demo_library.h"
 #include "demo_run.h"
 #include "tests/host/private_display.h"
 #include "tests/host/program_runner.h"
@@ -19,7 +20,7 @@ namespace demo_test {
 
 class DemoWindowTest : public testing::Test {
 protected:
-    // Skips the test when the demo ROMs or one of `tools` are missing; builds the game library.
+    // Skips the test when the demo ROMs or one of `tools` are missing; copies the built game library in.
     void prepare(const std::vector<std::filesystem::path>& tools) {
         if (!std::filesystem::exists(demo_rom)) GTEST_SKIP() << "the demo ROMs are not built";
         for (const std::filesystem::path& tool : tools) {
@@ -27,9 +28,7 @@ protected:
                 GTEST_SKIP() << tool << " is not installed (tools/setup.sh installs it)";
         }
         ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start";
-        const zanth_test::ProgramRun build = zanth_test::run_program_at(
-            ZANTH_PROGRAM, {"--config", settings_.string(), "--build-game", "--no-ui", "--rom", demo_rom.string()});
-        ASSERT_EQ(build.status, 0) << build.out << build.err;
+        ASSERT_TRUE(copy_built_game(settings_));
     }
 
     // The console's answer to "ui `line`".
