@@ -2,6 +2,7 @@
 // its last frame's list into its results note after the task's done message. With every edit switched
 // off (--no-edge-fix, --border original, --fog original) they are the game's own, the words its list
 // builder, built for the host, writes at those places; with the edits on they are the host's.
+#include "demo_library.h"
 #include "demo_run.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ using zanth_test::ProgramRun;
 
 TEST_F(DemoRun, WithTheEditsOffTheResultsHoldTheGamesOwnPatternWords) {
     const fs::path settings = temp_.path() / "settings";
+    ASSERT_TRUE(demo_test::copy_built_game(settings));
     const ProgramRun run =
         play(settings,
              {"--no-ui", "--rom", demo_rom.string(), "--no-edge-fix", "--border", "original", "--fog", "original"},
@@ -50,6 +52,7 @@ TEST_F(DemoRun, WithTheEditsOffTheResultsHoldTheGamesOwnPatternWords) {
 
 TEST_F(DemoRun, WithTheEditsOnTheResultsHoldTheHostsWords) {
     const fs::path settings = temp_.path() / "settings";
+    ASSERT_TRUE(demo_test::copy_built_game(settings));
     const ProgramRun run = play(settings, {"--no-ui", "--rom", demo_rom.string(), "--border", "fill", "--fog", "off"},
                                 1, [](const DemoResults& r) { return checks_done(r) && r.edit_scissor != 0; });
     ASSERT_EQ(run.status, 0) << run.out << run.err;

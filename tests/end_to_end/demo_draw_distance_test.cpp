@@ -2,6 +2,7 @@
 // draws 700 objects, each under a matrix of its own. With the enlarged pools (the default) the frame
 // fits its pool; with the game's own 500-matrix pools ("--dd-buffers original") it runs out, takes the
 // scratch matrix, and the draw-distance governor halves the factor in use.
+#include "demo_library.h"
 #include "demo_run.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@ constexpr unsigned heavy_frame_matrices = 3 + 700;
 
 TEST_F(DemoRun, TheEnlargedPoolsHoldTheHeavyFrame) {
     const fs::path settings = temp_.path() / "settings";
+    ASSERT_TRUE(demo_test::copy_built_game(settings));
     const ProgramRun run =
         play(settings, {"--no-ui", "--rom", demo_rom.string()}, 1,
              [](const DemoResults& r) { return checks_done(r) && r.mtx_heaviest >= heavy_frame_matrices; });
@@ -44,6 +46,7 @@ TEST_F(DemoRun, TheEnlargedPoolsHoldTheHeavyFrame) {
 
 TEST_F(DemoRun, TheGamesOwnPoolsRunOutAndTheGovernorPanics) {
     const fs::path settings = temp_.path() / "settings";
+    ASSERT_TRUE(demo_test::copy_built_game(settings));
     const ProgramRun run =
         play(settings, {"--no-ui", "--rom", demo_rom.string(), "--dd-buffers", "original", "--verbose"}, 1,
              [](const DemoResults& r) {

@@ -3,6 +3,7 @@
 // presents' size, and the folder the script made gets at most six of the measured presents as whole
 // PNG files named by present number and size.
 #include "demo_console.h"
+#include "demo_library.h"
 #include "tests/firstrun/run_tool.h"
 #include "tests/host/temp_folder.h"
 
@@ -43,6 +44,7 @@ TEST(DemoEdges, TheConsoleMeasuresThePresentsBordersAndKeepsSomeAsImages) {
     if (!fs::exists(demo_rom)) GTEST_SKIP() << "the demo ROMs are not built";
     zanth_test::TempFolder temp;
     const fs::path settings = temp.path() / "settings";
+    ASSERT_TRUE(demo_test::copy_built_game(settings));
 
     Console console(ZANTH_PROGRAM,
                     {"--config", settings.string(), "--no-ui", "--control", "--no-keyboard", "--rom", demo_rom.string()});

@@ -4,6 +4,7 @@
 // one interpolated frame beside the host's scan of the same task. The run's window is 16:9 with the
 // "aspect" option 16:9, and the captures show the demo's magenta square (16 x 16 game pixels) square.
 #include "demo_console.h"
+#include "demo_library.h"
 #include "tests/firstrun/run_tool.h"
 #include "tests/host/private_display.h"
 #include "tests/host/program_runner.h"
@@ -108,7 +109,7 @@ TEST(DemoInterpolationConsole, SelftestCapturesCameraAndCallTablesInOneRun) {
     const fs::path settings = temp.path() / "settings";
     const fs::path shots = temp.path() / "shots" / "pcap";
     const fs::path calls = temp.path() / "calls.txt";
-    fs::create_directories(settings);
+    ASSERT_TRUE(demo_test::copy_built_game(settings));
     std::ofstream(settings / "graphics.cfg") << "cfg_rev=3\naspect=16:9\nwindow=1280x720\n";
 
     Console console(ZANTH_PROGRAM,

@@ -3,6 +3,7 @@
 // the game runs at 30 frames a second and the renderer presents 60, so every second present it has
 // time for is interpolated and sits halfway between two game frames.
 #include "demo_console.h"
+#include "demo_library.h"
 #include "tests/firstrun/run_tool.h"
 #include "tests/host/temp_folder.h"
 
@@ -44,9 +45,8 @@ std::optional<Box> magenta_box(const fs::path& image) {
     return box;
 }
 
-// graphics.cfg in a fresh settings folder, with `lines` over the defaults.
+// The settings folder's graphics.cfg, with `lines` over the defaults.
 void write_graphics(const fs::path& settings, const std::string& lines) {
-    fs::create_directories(settings);
     std::ofstream(settings / "graphics.cfg") << "cfg_rev=3\n" << lines;
 }
 
@@ -67,6 +67,7 @@ protected:
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display (tools/test.sh runs the tests under Xvfb)";
         if (!fs::exists(demo_rom)) GTEST_SKIP() << "the demo ROMs are not built";
+        ASSERT_TRUE(demo_test::copy_built_game(settings_));
     }
 
     // Runs the game until its frames come steadily, then captures every present over `frames` game

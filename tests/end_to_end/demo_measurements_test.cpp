@@ -3,6 +3,7 @@
 // the display-list canary's lines for the first graphics tasks, and the latency of A presses that move
 // the demo's menu cursor, measured by the cursor and, on a held picture, by the image.
 #include "demo_console.h"
+#include "demo_library.h"
 #include "tests/firstrun/run_tool.h"
 #include "tests/host/temp_folder.h"
 
@@ -30,6 +31,7 @@ TEST(DemoMeasurements, FrameTimeRecordingAndCanaryOverTheDemo) {
     zanth_test::TempFolder temp;
     const fs::path settings = temp.path() / "settings";
     const fs::path csv = temp.path() / "out.csv";
+    ASSERT_TRUE(demo_test::copy_built_game(settings));
 
     Console console(ZANTH_PROGRAM,
                     {"--config", settings.string(), "--no-ui", "--control", "--no-keyboard", "--rom", demo_rom.string()},
@@ -98,7 +100,7 @@ TEST(DemoMeasurements, LatencyOfPressesThatMoveTheMenuCursorAndOfAPressOnAHeldPi
     fs::create_directories(dumps);
     // The menu's first-start hint would come and go over the picture while it is measured; its marker
     // says it was shown before.
-    fs::create_directories(settings);
+    ASSERT_TRUE(demo_test::copy_built_game(settings));
     std::ofstream(settings / "ui-hint-shown") << "";
 
     Console console(ZANTH_PROGRAM,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "demo_console.h"
+#include "demo_library.h"
 #include "demo_run.h"
 #include "tests/host/private_display.h"
 #include "tests/host/program_runner.h"
@@ -29,6 +30,7 @@ protected:
                 GTEST_SKIP() << tool << " is not installed (tools/setup.sh installs it)";
         }
         ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start";
+        ASSERT_TRUE(copy_built_game(temp_.path() / "settings"));
     }
 
     // Starts the demo with `options` added, in a 1280 x 720 window, with the validation layer on and
