@@ -16,7 +16,9 @@
 // libvulkan_lvp.so: Mesa 22's lavapipe, the Vulkan device of the GPU tests (from Mesa 24 on it lives in
 // libgallium, above). Pipelines may be made on several threads at once (the ubershader's workers and
 // the thread that set it up); the driver shares its shader state between them under synchronisation
-// in code that is not instrumented.
+// in code that is not instrumented. Its queue thread makes and destroys the sync objects of the
+// submissions, some of them while the driver's own lock of the object is taken (seen once in a dozen
+// runs of a game that waits on its frames from several threads); both ends are inside the driver.
 //
 // libVkLayer_khronos_validation.so: the Vulkan validation layer of the GPU tests. It keeps its state
 // under locks and worker threads of its own, in code that is not instrumented; ThreadSanitizer reads
@@ -26,6 +28,7 @@ extern "C" const char* __tsan_default_suppressions() {
            "race:swrast_dri.so\n"
            "race:libgallium\n"
            "race:libvulkan_lvp.so\n"
+           "mutex:libvulkan_lvp.so\n"
            "race:libVkLayer_khronos_validation.so\n"
            "deadlock:libVkLayer_khronos_validation.so\n";
 }
