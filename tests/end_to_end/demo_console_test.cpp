@@ -88,11 +88,6 @@ protected:
         return all;
     }
 
-    // The settings folder holds the built game library; the sessions then start the program on it.
-    void install_library() const {
-        ASSERT_TRUE(demo_test::copy_built_game(settings_));
-    }
-
     TempFolder temp_;
     fs::path settings_ = temp_.path() / "settings";
 };
@@ -179,7 +174,7 @@ TEST_F(DemoConsole, AScriptReadsTheGameItsMemoryAndItsFramesAndPressesItsButtons
 }
 
 TEST_F(DemoConsole, ThroughSocatTheEndOfTheInputEndsTheRun) {
-    ASSERT_NO_FATAL_FAILURE(install_library());
+    ASSERT_TRUE(demo_test::copy_built_game(settings_));
     const fs::path socat = "/usr/bin/socat";
     if (!fs::exists(socat)) GTEST_SKIP() << "socat is not installed (tools/setup.sh installs it)";
     // socat starts the program from its own argument vector, split at the blanks: no shell.
@@ -211,7 +206,7 @@ TEST_F(DemoConsole, ThroughSocatTheEndOfTheInputEndsTheRun) {
 // The console's cheat word changes "cheats.cfg" and the game's own flag from the next controller read;
 // the game notes the flag it read in its results.
 TEST_F(DemoConsole, TheCheatWordChangesTheFileAndTheFlagTheGameReads) {
-    ASSERT_NO_FATAL_FAILURE(install_library());
+    ASSERT_TRUE(demo_test::copy_built_game(settings_));
     Console console(ZANTH_PROGRAM, words({}));
     EXPECT_EQ(console.reply("ok ready"), "ok ready");
     char restart_word[16];
@@ -238,7 +233,7 @@ TEST_F(DemoConsole, TheCheatWordChangesTheFileAndTheFlagTheGameReads) {
 
 // The report names the cheats that were on, the one from the command line included.
 TEST_F(DemoConsole, ACrashRequestEndsTheRunInTheCrashReportAtTheNextControllerRead) {
-    ASSERT_NO_FATAL_FAILURE(install_library());
+    ASSERT_TRUE(demo_test::copy_built_game(settings_));
     // The crash handler ends the process on the spot, leaving its threads unjoined on purpose; under
     // ThreadSanitizer that is no finding.
     const char* given = std::getenv("TSAN_OPTIONS");
