@@ -192,6 +192,11 @@ bool reachesSize(SDL_Window* window, int width, int height) {
 TEST_F(ApplicationWindowTest, FullscreenCoversTheScreenInEveryMode) {
     SDL_Window* host = SDL_CreateWindow("host", 40, 30, 640, 480, 0);
     ASSERT_NE(host, nullptr);
+    // Mapping raises the window; with other programs' windows on the display that restacks it, and
+    // the server's report of it (the window's real 640x480, the first SDL hears of) would otherwise be
+    // read after full screen and take back the screen's size that SDL gives the window without a
+    // window manager. A program's event loop has read it long before any switch.
+    SDL_PumpEvents();
     SDL_Rect screen{};
     ASSERT_EQ(SDL_GetDisplayBounds(0, &screen), 0);
     Listener noInput(false);
