@@ -3,8 +3,9 @@
 // the command line or in ZANTH_GAME_LIB runs it as well. The game's own checks (threads, queues,
 // timers, retraces, cartridge DMA, controllers, Controller Pak, audio and graphics tasks) report
 // through the results note it keeps in the Controller Pak; the audio goes to a WAV file that sox
-// measures.
+// measures. The runs whose subject is not the first build start from the library the build made.
 #include "demo/audio_commands.h"
+#include "demo_library.h"
 #include "demo_run.h"
 #include "tests/firstrun/run_tool.h"
 
@@ -196,6 +197,7 @@ std::size_t count_of(const std::string& text, const std::string& part) {
 // extra cull factor, while its frustum stays 4:3.
 TEST_F(DemoRun, TheViewGetsTheScaledFarPlaneAndWideCullPlanes) {
     const fs::path settings = temp_.path() / "settings";
+    ASSERT_TRUE(demo_test::copy_built_game(settings));
     const float wide = 16.0f / 9.0f / (4.0f / 3.0f);
     struct Case {
         std::vector<std::string> words;
@@ -242,6 +244,7 @@ TEST_F(DemoRun, TheViewGetsTheScaledFarPlaneAndWideCullPlanes) {
 // within 30 frames (a second) after the logos' 30.
 TEST_F(DemoRun, CheatsOpenTheCoursesAndHoldTheGamesOwnFlags) {
     const fs::path settings = temp_.path() / "settings";
+    ASSERT_TRUE(demo_test::copy_built_game(settings));
     struct Case {
         std::vector<std::string> words;
         unsigned courses_open, balance, slow_motion, restart;
@@ -353,6 +356,7 @@ TEST_F(DemoRun, AGameEntryThatFailsEndsTheRunWithStatusOne) {
 
 TEST_F(DemoRun, ARunThatEndsBeforeAnyGraphicsTaskEndsWithStatusOne) {
     const fs::path settings = temp_.path() / "settings";
+    ASSERT_TRUE(demo_test::copy_built_game(settings));
     const ProgramRun result = run(settings, {"--rom", demo_rom.string(), "--seconds", "0.3"});
     EXPECT_EQ(result.status, 1) << result.out << result.err;
     EXPECT_NE(quit_line(result).find(" gfx_tasks=0 "), std::string::npos) << result.out;
