@@ -3,11 +3,9 @@
 #pragma once
 
 #include "demo_console.h"
-#include "demo_library.h"
 #include "demo_run.h"
-#include "tests/host/private_display.h"
+#include "demo_window_fixture.h"
 #include "tests/host/program_runner.h"
-#include "tests/host/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,24 +19,16 @@ namespace demo_test {
 
 inline const std::filesystem::path xdotool_tool = "/usr/bin/xdotool";
 
-class DemoWideWindow : public testing::Test {
+class DemoWideWindow : public DemoWindowTest {
 protected:
-    void SetUp() override {
-        if (!std::filesystem::exists(demo_rom)) GTEST_SKIP() << "the demo ROMs are not built";
-        for (const std::filesystem::path& tool : {xdotool_tool, std::filesystem::path("/usr/bin/Xvfb")}) {
-            if (!std::filesystem::exists(tool))
-                GTEST_SKIP() << tool << " is not installed (tools/setup.sh installs it)";
-        }
-        ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start";
-        ASSERT_TRUE(copy_built_game(temp_.path() / "settings"));
-    }
+    void SetUp() override { prepare({xdotool_tool, "/usr/bin/Xvfb"}); }
 
     // Starts the demo with `options` added, in a 1280 x 720 window, with the validation layer on and
     // without multisampling (the checks read flat fills; it only slows the software renderer); the
     // window's X id.
     std::string start(const std::vector<std::string>& options) {
         std::vector<std::string> args = {"--config",
-                                         (temp_.path() / "settings").string(),
+                                         settings_.string(),
                                          "--no-ui",
                                          "--control",
                                          "--no-keyboard",
@@ -88,10 +78,6 @@ protected:
         return run;
     }
 
-    std::map<std::string, std::string> on_display() const { return {{"DISPLAY", display_.name()}}; }
-
-    zanth_test::PrivateDisplay display_;
-    zanth_test::TempFolder temp_;
     std::optional<Console> console_;
 };
 
