@@ -69,17 +69,20 @@ void word_gpumem() {
     std::uint64_t targets = 0;
     std::uint64_t target_bytes = 0;
     std::uint64_t extra_frames = 0;
+    std::uint64_t extra_frame_bytes = 0;
     {
         // The workload and present threads use the targets under these.
         std::scoped_lock locks(shared.presentMutex, shared.targetsMutex);
         targets = shared.renderTargetManager.ownedCount();
-        target_bytes = shared.renderTargetManager.ownedBytes();
-        for (const auto& target : shared.interpolationTargets) target_bytes += target->memoryBytes();
+        for (const auto& target : shared.interpolationTargets) extra_frame_bytes += target->memoryBytes();
+        target_bytes = shared.renderTargetManager.ownedBytes() + extra_frame_bytes;
         extra_frames = shared.interpolationTargets.size();
     }
-    reply(format_text("ok gpumem bytes=%llu targets=%llu extra_frame_targets=%llu target_bytes=%llu",
+    reply(format_text("ok gpumem bytes=%llu targets=%llu extra_frame_targets=%llu target_bytes=%llu "
+                      "extra_frame_bytes=%llu",
                       static_cast<ull>(application->device->allocatedMemoryBytes()), static_cast<ull>(targets),
-                      static_cast<ull>(extra_frames), static_cast<ull>(target_bytes)));
+                      static_cast<ull>(extra_frames), static_cast<ull>(target_bytes),
+                      static_cast<ull>(extra_frame_bytes)));
 }
 
 void word_lumarafb(std::istream& args) {

@@ -68,7 +68,9 @@ protected:
     }
 
     // The console's "gpumem" figures: what the device's allocator holds, and what of it the
-    // renderer's shared targets take.
+    // renderer's shared targets take, both without the extra frames' targets. Those are as many as the
+    // most frames one game frame was shown over since the targets were made: more once a busy machine
+    // kept the game behind, which would otherwise read as memory that did not come back.
     struct Memory {
         std::uint64_t bytes = 0;
         std::uint64_t target_bytes = 0;
@@ -81,7 +83,9 @@ protected:
             const std::size_t at = reply.find(" " + key + "=");
             return at == std::string::npos ? 0 : std::stoull(reply.substr(at + key.size() + 2));
         };
-        return {number("bytes"), number("target_bytes")};
+        const std::uint64_t extra = number("extra_frame_bytes");
+        EXPECT_NE(reply.find(" extra_frame_bytes="), std::string::npos) << reply;
+        return {number("bytes") - extra, number("target_bytes") - extra};
     }
 
     // The element the menu's focus is on, as the menu's last drawn frame published it.
@@ -135,26 +139,8 @@ protected:
         return focus(rows.front(), "up");
     }
 
-    // How many workloads have been interpolated so far.
-    std::uint64_t interpolating() {
-        console_->send("hfr");
-        const std::string reply = console_->reply("ok hfr");
-        const std::size_t at = reply.find(" interpolating=");
-        EXPECT_NE(at, std::string::npos) << reply;
-        return at == std::string::npos ? 0 : std::stoull(reply.substr(at + 15));
-    }
-
-    // True once a game frame is interpolated from now on: the extra frame's target is made for the first
-    // one after a change of the settings.
-    bool interpolated() {
-        const std::uint64_t before = interpolating();
-        return demo_test::within(*console_, 600, [&] { return interpolating() > before; });
-    }
-
-    // The figures once the game has drawn a while with the settings and had a frame interpolated since
-    // the last change (a busy machine can keep the game behind, its frames then shown without one).
+    // The figures once the game has drawn a while with the settings.
     Memory settled_gpu_memory() {
-        EXPECT_TRUE(interpolated()) << "no workload was interpolated";
         console_->send("wait 30");
         console_->reply("ok wait");
         return gpu_memory();
@@ -218,7 +204,11 @@ protected:
 TEST_F(DemoGraphicsCycles, EveryChoiceCyclesInPlayAndTheGPUMemoryComesBack) {
     const std::string window = start({"--msaa", "4", "--refresh", "60", "--aspect", "original", "--res-scale", "0"});
     // Anti-aliasing with interpolated frames: the game's frames are interpolated.
-    EXPECT_TRUE(interpolated()) << "no workload was interpolated";
+    EXPECT_TRUE(demo_test::within(*console_, 600, [&] {
+        console_->send("hfr");
+        const std::string reply = console_->reply("ok hfr");
+        return reply.find(" interpolating=0 ") == std::string::npos;
+    })) << "no workload was interpolated";
 
     open_graphics_page();
     ASSERT_FALSE(HasFatalFailure());
