@@ -85,11 +85,14 @@ TEST_F(DemoRun, AFreshFolderTakesInTheRomBuildsTheLibraryRunsTheGameAndTheNextSt
     const fs::path settings = temp_.path() / "settings";
     const fs::path wav = temp_.path() / "run.wav";
     // Played until the game has seen the press begin and end, or, when its boot took so long that its
-    // first pad read came after the press, for 20 s of its frames.
+    // first pad read came after the press, for 20 s of its frames; and for 5 s of its frames at least, so
+    // that the frames of its start whose audio task found the queue still full weigh little in the count
+    // of audio buffers below (a game held back by a busy machine may have drawn only a few by the press's end).
     const ProgramRun first = play(
         settings, {"--rom", demo_rom.string(), "--press", "1.5:A:10", "--wav", wav.string(), "--verbose"}, 1,
         [](const DemoResults& r) {
-            return checks_done(r) && r.buttons == 0 && (r.press_first_ms != 0 || r.frames >= 600);
+            return checks_done(r) && r.buttons == 0 && (r.press_first_ms != 0 || r.frames >= 600) &&
+                   r.frames >= 150;
         });
     ASSERT_EQ(first.status, 0) << first.out << first.err;
     EXPECT_NE(first.out.find("[ui] page building: "), std::string::npos) << "the window shows the build";
