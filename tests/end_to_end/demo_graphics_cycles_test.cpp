@@ -79,13 +79,15 @@ protected:
         console_->send("gpumem");
         const std::string reply = console_->reply("ok gpumem");
         std::printf("%s\n", reply.c_str());
-        const auto number = [&](const std::string& key) -> std::uint64_t {
-            const std::size_t at = reply.find(" " + key + "=");
-            return at == std::string::npos ? 0 : std::stoull(reply.substr(at + key.size() + 2));
-        };
-        const std::uint64_t extra = number("extra_frame_bytes");
+        const std::uint64_t extra = number_in(reply, "extra_frame_bytes");
         EXPECT_NE(reply.find(" extra_frame_bytes="), std::string::npos) << reply;
-        return {number("bytes") - extra, number("target_bytes") - extra};
+        return {number_in(reply, "bytes") - extra, number_in(reply, "target_bytes") - extra};
+    }
+
+    // The number after " KEY=" in a console reply; 0 when the reply has no such field.
+    static std::uint64_t number_in(const std::string& reply, const std::string& key) {
+        const std::size_t at = reply.find(" " + key + "=");
+        return at == std::string::npos ? 0 : std::stoull(reply.substr(at + key.size() + 2));
     }
 
     // The element the menu's focus is on, as the menu's last drawn frame published it.
@@ -206,8 +208,7 @@ TEST_F(DemoGraphicsCycles, EveryChoiceCyclesInPlayAndTheGPUMemoryComesBack) {
     // Anti-aliasing with interpolated frames: the game's frames are interpolated.
     EXPECT_TRUE(demo_test::within(*console_, 600, [&] {
         console_->send("hfr");
-        const std::string reply = console_->reply("ok hfr");
-        return reply.find(" interpolating=0 ") == std::string::npos;
+        return number_in(console_->reply("ok hfr"), "interpolating") > 0;
     })) << "no workload was interpolated";
 
     open_graphics_page();
