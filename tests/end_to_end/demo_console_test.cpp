@@ -4,6 +4,7 @@
 #include "demo_console.h"
 #include "demo_library.h"
 #include "demo_results_note.h"
+#include "printed_numbers.h"
 #include "tests/firstrun/run_tool.h"
 #include "tests/host/program_runner.h"
 
@@ -38,16 +39,11 @@ std::string results_header(bool as_od) {
 namespace fs = std::filesystem;
 using demo_test::read_results_note;
 using demo_test::Console;
+using demo_test::number_after;
 using zanth_test::TempFolder;
 
 const fs::path demo_rom = fs::path(ZANTH_BINARY_DIR) / "demo" / "demo-us-1.1.z64";
 const fs::path demo_nm = fs::path(ZANTH_BINARY_DIR) / "demo" / "demo-us11.nm.txt";
-
-// The first number after `key` in `text`, read with automatic base.
-unsigned long long number_after(const std::string& text, const std::string& key) {
-    const std::size_t at = text.find(key);
-    return at == std::string::npos ? ~0ull : std::stoull(text.substr(at + key.size()), nullptr, 0);
-}
 
 // The demo edition's row of the table of known editions: id, game id, ..., code class, TV type.
 std::vector<std::string> edition_row(const std::string& id) {

@@ -6,6 +6,7 @@
 #include "demo_course_record.h"
 #include "demo_library.h"
 #include "demo_run.h"
+#include "printed_numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@ using demo_test::Console;
 using demo_test::course_when;
 using demo_test::demo_rom;
 using demo_test::DemoRun;
+using demo_test::number_after;
 
 // `count` readings of the course record, each at least 7 frames after the one before, the first from
 // frame `from` on.
@@ -36,11 +38,6 @@ std::vector<DemoCourse> readings(Console& console, unsigned from, unsigned count
     }
     EXPECT_EQ(seen.size(), count);
     return seen;
-}
-
-unsigned long long number_after(const std::string& text, const std::string& key) {
-    const std::size_t at = text.find(key);
-    return at == std::string::npos ? ~0ull : std::stoull(text.substr(at + key.size()));
 }
 
 TEST_F(DemoRun, TheWorldItemPassDrawsTheFarAndZoneHiddenItemsAndPutsEveryItemBack) {

@@ -5,6 +5,7 @@
 // to what it was.
 #include "demo_pixels.h"
 #include "demo_wide_window.h"
+#include "printed_numbers.h"
 #include "window_pixels.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ namespace demo_graphics_cycles_test {
 
 using demo_test::Colour;
 using demo_test::DemoWideWindow;
+using demo_test::number_after;
 
 constexpr Colour background{72, 87, 138}; // the picture's fill
 constexpr Colour marker{101, 244, 166};   // the green marker near the top right
@@ -79,15 +81,9 @@ protected:
         console_->send("gpumem");
         const std::string reply = console_->reply("ok gpumem");
         std::printf("%s\n", reply.c_str());
-        const std::uint64_t extra = number_in(reply, "extra_frame_bytes");
+        const std::uint64_t extra = number_after(reply, " extra_frame_bytes=");
         EXPECT_NE(reply.find(" extra_frame_bytes="), std::string::npos) << reply;
-        return {number_in(reply, "bytes") - extra, number_in(reply, "target_bytes") - extra};
-    }
-
-    // The number after " KEY=" in a console reply; 0 when the reply has no such field.
-    static std::uint64_t number_in(const std::string& reply, const std::string& key) {
-        const std::size_t at = reply.find(" " + key + "=");
-        return at == std::string::npos ? 0 : std::stoull(reply.substr(at + key.size() + 2));
+        return {number_after(reply, " bytes=") - extra, number_after(reply, " target_bytes=") - extra};
     }
 
     // The element the menu's focus is on, as the menu's last drawn frame published it.
@@ -208,7 +204,7 @@ TEST_F(DemoGraphicsCycles, EveryChoiceCyclesInPlayAndTheGPUMemoryComesBack) {
     // Anti-aliasing with interpolated frames: the game's frames are interpolated.
     EXPECT_TRUE(demo_test::within(*console_, 600, [&] {
         console_->send("hfr");
-        return number_in(console_->reply("ok hfr"), "interpolating") > 0;
+        return number_after(console_->reply("ok hfr"), " interpolating=") > 0;
     })) << "no workload was interpolated";
 
     open_graphics_page();

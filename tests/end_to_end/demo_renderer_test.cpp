@@ -5,6 +5,7 @@
 // What the window shows comes with the present thread and the frame rendering.
 #include "demo_library.h"
 #include "demo_run.h"
+#include "printed_numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,8 @@ namespace demo_renderer_test {
 namespace fs = std::filesystem;
 using demo_test::demo_rom;
 using demo_test::DemoRun;
+using demo_test::number_after;
 using zanth_test::ProgramRun;
-
-unsigned long long number_after(const std::string& text, const std::string& key) {
-    const std::size_t at = text.find(key);
-    return at == std::string::npos ? 0 : std::stoull(text.substr(at + key.size()));
-}
 
 TEST_F(DemoRun, TheGamesFramesGoThroughTheRenderer) {
     const fs::path settings = temp_.path() / "settings";
