@@ -2,7 +2,9 @@
 // on another, deinit after, on the recording device and SDL's dummy video driver, with small documents
 // of the test's own (and once the resources folder's).
 #include "menu_fixture.h"
+#include "tests/gfx/graphics_defaults.h"
 #include "tests/support/recording_device.h"
+#include "tests/ui_doc/doc_fixture.h"
 
 #include "ui/doc/controls.h"
 #include "ui/doc/engine.h"
@@ -12,7 +14,10 @@
 #include "ui/menu_services.h"
 #include "ui/render_hooks.h"
 
+#include "gfx/graphics_options.h"
+#include "host/settings.h"
 #include "lumara/frame/render_hooks.h"
+#include "runtime/gfx_actions.h"
 
 #include <gmock/gmock.h>
 
@@ -72,6 +77,12 @@ protected:
     }
     void TearDown() override {
         render_hook_deinit();
+        // What the menu's graphics setter left: the renderer's updates, the refresh flag, the options.
+        drovik::events::GfxAction action;
+        while (drovik::events::wait_gfx_action(action, 0)) {
+        }
+        settings::take_refresh_request();
+        zanth_test::restore_graphics_defaults();
         menu_state().shared_notice_end_ns = 0;
         list_.reset();
         queue_.reset();
@@ -275,7 +286,8 @@ TEST_F(MenuHostTest, ANoticeShowsOverTheGameForItsTimeAndGivesWayToTheMenu) {
     std::thread([] { post_notice("Failed to write to the save file."); }).join();
     EXPECT_GT(draw(), 0u);
     EXPECT_TRUE(host().notice_doc->is_shown());
-    EXPECT_EQ(host().notice_doc->element_by_id("notice_box")->child(0)->text(), "Failed to write to the save file.");
+    EXPECT_EQ(host().notice_doc->element_by_id("notice_box")->child(0)->text(),
+              "Failed to write to the save file.");
     EXPECT_TRUE(owns_input()) << "the renderer keeps presenting while it shows";
 
     menu_state().menu_open = true;
@@ -365,6 +377,54 @@ TEST_F(MenuHostTest, TheResourcesFolderDocumentsLoadWithTheirTabsAndCloseButton)
     EXPECT_FALSE(is_open());
 }
 
+// A script drives the graphics page with the console's "ui" words as the issue's player did: after "key
+// right" on the focused resolution scale, with its list open and then closed, the select shows the
+// option in effect, and a preset chosen by key changes what the other rows show.
+TEST_F(MenuHostTest, SelectsShowTheOptionsTheUiWordsKeysChose) {
+    zanth_test::restore_graphics_defaults();
+    set_paths(std::filesystem::path(ZANTH_BINARY_DIR) / "bin" / "resources" / "ui", root_ / "settings");
+    init();
+    ASSERT_NE(host().settings_doc, nullptr);
+    // One pass of the main thread over what the words pushed into SDL's queue, then a draw; twice, since
+    // a click by id is resolved by a draw and comes back through SDL's queue.
+    const auto ui = [&](const std::string& words) {
+        ::testing::internal::CaptureStdout();
+        EXPECT_THAT(run_command(words), ::testing::StartsWith("ok ui ")) << words;
+        for (int pass = 0; pass < 2; ++pass) {
+            SDL_Event event;
+            while (SDL_PollEvent(&event) != 0) filter_event(event);
+            draw();
+        }
+        ::testing::internal::GetCapturedStdout();
+    };
+    const auto select = [&](const char* id) -> doc::Select& {
+        return dynamic_cast<doc::Select&>(*host().settings_doc->element_by_id(id));
+    };
+    const auto shows = [&](const char* id, const std::string& text) {
+        return doc::testing::shows_text(*host().engine, select(id), text);
+    };
+    ui("esc");
+    ui("tab 2");
+    ui("click #res_scale");
+    ASSERT_TRUE(select("res_scale").is_open());
+    EXPECT_TRUE(shows("res_scale", "Window"));
+    ui("key right");
+    EXPECT_THAT(run_command("state"), ::testing::HasSubstr(" res_scale=1 "));
+    EXPECT_TRUE(shows("res_scale", "1x")) << "list open";
+    ui("click #res_scale");
+    ASSERT_FALSE(select("res_scale").is_open());
+    ui("key right");
+    EXPECT_EQ(gfxopts::res_scale, 2);
+    EXPECT_TRUE(shows("res_scale", "2x")) << "list closed";
+
+    ui("click #gfx_preset");
+    ui("click #gfx_preset");
+    ui("key left");
+    EXPECT_EQ(gfxopts::current_preset_name(), "original");
+    EXPECT_TRUE(shows("gfx_preset", "Original"));
+    EXPECT_TRUE(shows("aspect", "Original (4:3)")) << "a row the preset changed";
+}
+
 // The resources folder the build fills holds all six faces the menu loads: the menu starts without a
 // font complaint, and characters beyond Lato (symbols in controller names, the prompt face's button
 // marks) draw as glyphs of the emoji fallback and prompt faces, not as Lato's box.
@@ -392,10 +452,10 @@ TEST_F(MenuHostTest, TheBuiltResourcesFolderServesEveryFaceTheMenuLoads) {
         bool prompt_face;
     } characters[] = {
         {"\xF0\x9F\x8E\xAE", false}, // U+1F3AE, a video game controller
-        {"\xE2\x87\xA7", false},      // U+21E7, an upwards white arrow
-        {"\xE2\x98\x85", false},      // U+2605, a black star
-        {"\xEE\x80\x80", true},       // U+E000, the prompt face's A button
-        {"\xEE\x80\x8E", true},       // U+E00E, its stick
+        {"\xE2\x87\xA7", false},     // U+21E7, an upwards white arrow
+        {"\xE2\x98\x85", false},     // U+2605, a black star
+        {"\xEE\x80\x80", true},      // U+E000, the prompt face's A button
+        {"\xEE\x80\x8E", true},      // U+E00E, its stick
     };
     for (const auto& c : characters) {
         const doc::Glyph* glyph = first_glyph(c.prompt_face ? *prompt : *lato, c.text);

@@ -5,6 +5,8 @@
 #include "ui/doc/context.h"
 #include "ui/doc/document.h"
 #include "ui/doc/engine.h"
+#include "ui/doc/font_engine.h"
+#include "ui/doc/text_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +76,25 @@ inline void place(Element& element, float x, float y, float width, float height)
     Box box;
     box.content = {width, height};
     element.set_box({x - origin.x, y - origin.y}, box);
+}
+
+// Whether the glyphs layout last placed for an element (a select's shown value) are those of
+// `text` in the element's font.
+inline ::testing::AssertionResult shows_text(Engine& engine, const Element& element,
+                                             const std::string& text) {
+    const ComputedValues& v = element.computed();
+    FontInstance* font = engine.fonts().instance(v.font_family, v.font_weight, v.font_style, v.font_size);
+    if (!font) return ::testing::AssertionFailure() << "no font face is loaded";
+    std::vector<ShapedGlyph> wanted;
+    engine.fonts().shape(*font, text, wanted);
+    const TextLayout* layout = element.text_layout();
+    const size_t placed = layout ? layout->glyphs.size() : 0;
+    bool same = placed == wanted.size();
+    for (size_t i = 0; same && i < placed; ++i) same = layout->glyphs[i].glyph == wanted[i].glyph;
+    if (same) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "#" << element.id() << " shows " << placed << " glyphs that are not the " << wanted.size()
+           << " of \"" << text << "\"";
 }
 
 } // namespace zanth::doc::testing

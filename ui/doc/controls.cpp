@@ -106,7 +106,23 @@ std::string Select::value() const {
 }
 
 void Select::set_value(const std::string& value) {
-    value_ = value;
+    take_value(value);
+}
+
+bool Select::take_value(std::string value) {
+    if (value_ == value) return false;
+    bool changed = value != this->value();
+    value_ = std::move(value);
+    // Layout shapes the chosen option's text; a new value, from a key or a binding alike,
+    // must lay the select out again even when nothing else changed.
+    dirty_layout();
+    refresh();
+    return changed;
+}
+
+void Select::refresh() {
+    int chosen = selection();
+    for (int i = 0; i < option_count(); ++i) option(i)->set_pseudo_class("checked", i == chosen);
 }
 
 int Select::selection() const {
@@ -120,9 +136,7 @@ void Select::choose(int index, bool notify) {
     Element* chosen = option(index);
     if (!chosen) return;
     std::string chosen_value = chosen->attribute_or("value", "");
-    bool changed = chosen_value != value();
-    value_ = chosen_value;
-    if (changed && notify) dispatch_event("change", {{"value", Value(chosen_value)}});
+    if (take_value(chosen_value) && notify) dispatch_event("change", {{"value", Value(chosen_value)}});
 }
 
 void Select::set_open(bool open) {

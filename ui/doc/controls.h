@@ -43,6 +43,8 @@ protected:
 
 // <select> with <option value> children: the value is the chosen option's. A click opens
 // and closes the list, a click on an option chooses it, Left and Right step through them.
+// The chosen option has the pseudo-class "checked"; the shown text follows every change of
+// the value, by the player or by a binding.
 class Select : public Element {
 public:
     explicit Select(Context& context);
@@ -56,11 +58,16 @@ public:
     void set_open(bool open);
     std::string value() const override;
     void set_value(const std::string& value) override;
+    // Brings the options' "checked" in line with the value after options were added.
+    void refresh();
 
 protected:
     bool process_default_action(Event& event) override;
 
 private:
+    // Takes a new value; the shown text and the options follow. False when it is the same.
+    bool take_value(std::string value);
+
     std::optional<std::string> value_;
     bool open_ = false;
 };

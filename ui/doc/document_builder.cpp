@@ -124,6 +124,7 @@ public:
             warn(scope, node, "data binding outside any data-model");
         children(*element, node, scope);
         if (auto* tab_set = dynamic_cast<TabSet*>(element.get())) tab_set->refresh();
+        if (auto* select = dynamic_cast<Select*>(element.get())) select->refresh();
         return element;
     }
 

@@ -218,6 +218,10 @@ void Element::dirty_style() {
     for (const auto& child : children_) child->dirty_style();
 }
 
+void Element::dirty_layout() {
+    context_->layout_dirty_ = true;
+}
+
 const ComputedValues& Element::computed() const {
     if (!style_dirty_) return computed_;
     const ComputedValues* parent_values = parent_ ? &parent_->computed() : nullptr;

@@ -136,6 +136,8 @@ public:
     void set_data_model(DataModel* model) { data_model_ = model; }
 
 protected:
+    // Layout must run again although no style, text or tree changed (a control's shown state).
+    void dirty_layout();
     virtual void on_attribute_changed(const std::string& name);
     // The element's own reaction to an event that reached it or bubbled from a descendant
     // and was not stopped; true when it acted.

@@ -63,6 +63,7 @@ sliderbar { background-color: #ffffffc0; }
 input[type=checkbox] { width: 16dp; height: 16dp; border: 1dp #ffffffa0; }
 select { padding: 2dp 4dp; border: 1dp #ffffff60; }
 option { padding: 2dp 4dp; background-color: #303030; }
+option:checked { background-color: #404858; }
 option:hover { background-color: #505050; }
 )";
 }
