@@ -57,11 +57,13 @@ TEST_F(DemoSettingsMenu, TheKeyboardSwitchesTheFrameRateOnAndItIsKept) {
         console.reply("ok wait");
         key(name);
     }
-    EXPECT_TRUE(within(console, 600, [&] { return read_text(general).find("\nshow_fps = 1\n") != std::string::npos; }))
-        << read_text(general);
+    EXPECT_TRUE(within(console, 600, [&] {
+        return read_text(general).find("\nshow_fps = 1\n") != std::string::npos;
+    })) << read_text(general);
     key("Escape");
-    EXPECT_TRUE(within(console, 600, [&] { return window_title().find(" FPS  |  Game ") != std::string::npos; }))
-        << window_title();
+    EXPECT_TRUE(within(console, 600, [&] {
+        return window_title().find(" FPS  |  Game ") != std::string::npos;
+    })) << window_title();
 
     console.send("quit");
     EXPECT_EQ(console.reply("ok quit"), "ok quit");
@@ -71,8 +73,9 @@ TEST_F(DemoSettingsMenu, TheKeyboardSwitchesTheFrameRateOnAndItIsKept) {
 }
 
 // The console's "ui" word drives the menu as a player would: it opens the menu, picks the controls
-// tab and the keyboard slot of the A input, the X key pressed on the window is captured, and the game
-// then reads X as A; on the sound page Down and Left twice take the volume to 90.
+// tab, where the arrow keys alone reach the A input's slots, then the keyboard slot of the A input; the
+// X key pressed on the window is captured, and the game then reads X as A; on the sound page Down and
+// Left twice take the volume to 90.
 TEST_F(DemoSettingsMenu, TheConsoleDrivesTheMenuAndACapturedKeyReachesTheGame) {
     Console console(ZANTH_PROGRAM, {"--config", settings_.string(), "--no-ui", "--control"}, on_display());
     ASSERT_TRUE(demo_test::game_reads_its_controllers(console));
@@ -90,6 +93,12 @@ TEST_F(DemoSettingsMenu, TheConsoleDrivesTheMenuAndACapturedKeyReachesTheGame) {
         within(console, 600, [&] { return ui(console, "state").find(" tab=1 ") != std::string::npos; }));
     console.send("wait 10");
     console.reply("ok wait");
+    // Down twice passes the layout choice into the first binding row; Left walks it to its first slot.
+    for (const char* name : {"down", "down", "left", "left", "left", "left"})
+        EXPECT_EQ(ui(console, std::string("key ") + name), std::string("ok ui key ") + name);
+    EXPECT_TRUE(within(console, 600, [&] {
+        return ui(console, "state").find(" focus=bp0_a ") != std::string::npos;
+    })) << ui(console, "state");
     // The slot waits 5 seconds for its key. The state is read every frame so that the key follows the
     // click at once; a run too slow even for that (under a sanitizer) finds the wait over and clicks again.
     const std::string timed_out = "ok ui bindstatus No input in 5 seconds: unchanged";
@@ -109,7 +118,8 @@ TEST_F(DemoSettingsMenu, TheConsoleDrivesTheMenuAndACapturedKeyReachesTheGame) {
     const auto a_line = [&] {
         const std::string text = read_text(controls);
         const std::size_t at = text.find("\na = ");
-        return at == std::string::npos ? std::string() : text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+        return at == std::string::npos ? std::string()
+                                       : text.substr(at + 1, text.find('\n', at + 1) - at - 1);
     };
     // Without the key the game never reads X as A: the run stops here.
     ASSERT_TRUE(within(console, 600, [&] { return a_line().find("key:X") != std::string::npos; }))
@@ -123,8 +133,9 @@ TEST_F(DemoSettingsMenu, TheConsoleDrivesTheMenuAndACapturedKeyReachesTheGame) {
     for (const char* name : {"down", "left", "left"})
         EXPECT_EQ(ui(console, std::string("key ") + name), std::string("ok ui key ") + name);
     const fs::path general = settings_ / "general.cfg";
-    EXPECT_TRUE(within(console, 600, [&] { return read_text(general).find("\nvolume = 90\n") != std::string::npos; }))
-        << read_text(general);
+    EXPECT_TRUE(within(console, 600, [&] {
+        return read_text(general).find("\nvolume = 90\n") != std::string::npos;
+    })) << read_text(general);
 
     EXPECT_EQ(ui(console, "esc"), "ok ui esc");
     EXPECT_TRUE(within(console, 600, [&] { return ui(console, "state").starts_with("ok ui open=0 "); }));

@@ -1,5 +1,6 @@
-// The resources folder's settings document bound to the real models: it loads without a complaint and
-// its controls show and change the owners' values.
+// The resources folder's settings document bound to the real models: it loads without a complaint, its
+// controls show and change the owners' values, and laid out with the menu's fonts its rows read and
+// walk as a player meets them.
 #include "settings_fixture.h"
 
 #include "ui/cheats_model.h"
@@ -8,12 +9,16 @@
 
 #include "gfx/graphics_options.h"
 #include "host/settings.h"
+#include "input/binding_texts.h"
+#include "input/presets.h"
 #include "runtime/gfx_actions.h"
 #include "ui/doc/controls.h"
 #include "ui/doc/document.h"
 #include "ui/doc/element.h"
 
 #include <gmock/gmock.h>
+
+#include <set>
 
 namespace zanth::ui::testing {
 namespace settings_document_test {
@@ -40,6 +45,17 @@ protected:
         doc::Element* element = document->element_by_id(id);
         if (element == nullptr) ADD_FAILURE() << "no element #" << id;
         return element != nullptr ? *element : *document;
+    }
+    // The menu's text faces from the resources folder the build fills, and the window the draw hook
+    // would give the context: 1280 by 720 pixels.
+    void lay_out_as_drawn() {
+        for (const char* style : {"Regular", "Italic", "Bold", "BoldItalic"}) {
+            ASSERT_TRUE(engine.load_font_face(ZANTH_BINARY_DIR "/bin/resources/ui/fonts/LatoLatin-" +
+                                              std::string(style) + ".ttf"));
+        }
+        context->set_dimensions({1280, 720});
+        context->set_dp_ratio(720.0f / 1080.0f);
+        context->update();
     }
     // What a control sends when the player changes it.
     void change(const std::string& id, const std::string& value) {
@@ -116,8 +132,39 @@ TEST_F(SettingsDocument, TheControlsStatusLineShowsWithoutScrolling) {
     ASSERT_NE(view, nullptr) << "the page scrolls";
     ASSERT_TRUE(view->has_vertical_scrollbar()) << "the page holds more than its view";
     EXPECT_EQ(view->scroll_offset().y, 0.0f);
-    const float view_bottom = view->absolute_offset(doc::BoxArea::padding).y + view->box().size(doc::BoxArea::padding).y;
+    const float view_bottom =
+        view->absolute_offset(doc::BoxArea::padding).y + view->box().size(doc::BoxArea::padding).y;
     EXPECT_LE(status.absolute_offset().y + status.box().size(doc::BoxArea::border).y, view_bottom);
+}
+
+// Arrow keys alone reach every binding slot: Down from the tab button passes the layout choice into the
+// first binding row, Left and Right walk a row's slots and its Reset button, Down goes on to the next row.
+TEST_F(SettingsDocument, EveryBindingSlotIsReachedWithTheArrowKeysAlone) {
+    lay_out_as_drawn();
+    MenuHost host;
+    host.context = context;
+    host.settings_doc = document;
+    select_tab(*document, 1);
+    context->update();
+    const auto press = [&](SDL_Keycode code) {
+        dispatch_menu_events(host, {key_down(SDL_GetScancodeFromKey(code), code)}, WindowScale{});
+        context->update();
+        return context->focus_element()->id();
+    };
+    EXPECT_EQ(press(SDLK_DOWN), "preset");
+    std::set<std::string> reached{press(SDLK_DOWN)};
+    EXPECT_THAT(*reached.begin(), ::testing::EndsWith("_" + input::input_key(0))) << "the first binding row";
+    for (unsigned row = 0; row < input::input_count(); ++row) {
+        for (int step = 0; step < 4; ++step) reached.insert(press(SDLK_LEFT));
+        EXPECT_EQ(context->focus_element()->id(), "bp0_" + input::input_key(row)) << "the row's first slot";
+        for (int step = 0; step < 4; ++step) reached.insert(press(SDLK_RIGHT));
+        if (row + 1 < input::input_count()) press(SDLK_DOWN);
+    }
+    for (unsigned row = 0; row < input::input_count(); ++row) {
+        for (const char* slot : {"bp0_", "bp1_", "bk0_", "bk1_", "reset_"})
+            EXPECT_EQ(reached.count(slot + input::input_key(row)), 1u) << slot << input::input_key(row);
+    }
+    EXPECT_EQ(input::current_preset(), "zanth-xbox") << "no arrow changed the layout choice";
 }
 
 } // namespace settings_document_test

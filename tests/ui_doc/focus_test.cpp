@@ -1,5 +1,6 @@
-// Focus, the tab set, boxes: Tab navigation with focus-visible, switching tabs by click
-// and by call, the element under a point, scrolling into view, the style hook.
+// Focus, the tab set, boxes: Tab navigation with focus-visible, Left and Right along a line
+// where the style sheet asks, switching tabs by click and by call, the element under a
+// point, scrolling into view, the style hook.
 #include "doc_fixture.h"
 #include "ui/doc/controls.h"
 
@@ -53,6 +54,47 @@ TEST_F(DocTest, TabVisitsTabStopsInDocumentOrderWithVisibleFocus) {
     EXPECT_FALSE(by_id(*document, "first").is_pseudo_class_set("focus-visible"));
     EXPECT_FALSE(by_id(*document, "last").is_pseudo_class_set("focus"));
     context->set_style_resolver(nullptr);
+}
+
+// Three laid-out rows of 30-pixel boxes 40 pixels apart; the first two ask for sideways moves.
+TEST_F(DocTest, LeftAndRightMoveAlongTheLineWhereTheSheetAsks) {
+    files.texts["nav.rcss"] = ".row { display: flex; height: 40px; }"
+                              " button, select { width: 100px; height: 30px; margin-right: 10px; }"
+                              " .nav button { nav-left: auto; nav-right: auto; }";
+    Document* document =
+        load("<rml><head><link href=\"nav.rcss\"/></head><body>"
+             "<div class=\"row nav\"><span>Label</span><button id=\"a0\"/><button id=\"a1\"/>"
+             "<button id=\"a2\"/></div>"
+             "<div class=\"row nav\"><button id=\"b0\"/><select id=\"s\"><option value=\"x\"/>"
+             "<option value=\"y\"/></select><button id=\"b2\"/></div>"
+             "<div class=\"row\"><button id=\"c0\"/><button id=\"c1\"/></div>"
+             "</body></rml>");
+    ASSERT_NE(document, nullptr);
+    document->show();
+    context->update();
+    EXPECT_TRUE(system.warnings.empty()) << system.warnings.front();
+    const auto press = [&](Key key) {
+        bool unused = context->process_key_down(key, 0);
+        context->update();
+        return std::pair(context->focus_element()->id(), unused);
+    };
+    by_id(*document, "a0").focus(false);
+    EXPECT_EQ(press(Key::right), std::pair(std::string("a1"), false));
+    EXPECT_TRUE(by_id(*document, "a1").is_pseudo_class_set("focus-visible"));
+    EXPECT_EQ(press(Key::right), std::pair(std::string("a2"), false));
+    EXPECT_EQ(press(Key::right), std::pair(std::string("a2"), true))
+        << "the row's end; b2 lies on another line";
+    press(Key::left);
+    EXPECT_EQ(press(Key::left), std::pair(std::string("a0"), false));
+    EXPECT_EQ(press(Key::left), std::pair(std::string("a0"), true)) << "the label is no tab stop";
+
+    by_id(*document, "b2").focus(false);
+    EXPECT_EQ(press(Key::left), std::pair(std::string("s"), false)) << "the nearest stop to the left";
+    EXPECT_EQ(press(Key::right), std::pair(std::string("s"), false)) << "a select takes the key itself";
+    EXPECT_EQ(by_id(*document, "s").value(), "y");
+
+    by_id(*document, "c0").focus(false);
+    EXPECT_EQ(press(Key::right), std::pair(std::string("c0"), true)) << "no nav-right on this line";
 }
 
 TEST_F(DocTest, TabSetSwitchesByClickAndByCall) {

@@ -15,6 +15,9 @@ enum class Display { none, inline_flow, block, inline_block, flex };
 enum class Visibility { visible, hidden };
 enum class FocusProperty { none, automatic };
 enum class TabIndex { none, automatic };
+// Where Left or Right moves the focus from an element: nowhere, or to the nearest tab
+// stop beside it on its line.
+enum class Nav { none, automatic };
 enum class Overflow { visible, hidden, automatic, scroll };
 enum class Position { static_flow, relative, absolute };
 enum class FontStyle { normal, italic };
@@ -52,6 +55,8 @@ struct ComputedValues {
     Overflow overflow_x = Overflow::visible;
     Overflow overflow_y = Overflow::visible;
     std::string cursor; // inherited; empty for the default cursor
+    Nav nav_left = Nav::none;
+    Nav nav_right = Nav::none;
 
     Position position = Position::static_flow;
     LengthEdges offsets{Length::automatic(), Length::automatic(), Length::automatic(), Length::automatic()};

@@ -119,6 +119,9 @@ private:
     void flush_unloads();
     void destroy_document(Document& document);
     bool move_focus_by_tab(bool backwards);
+    // Left or Right from an element whose nav-left or nav-right is auto: the nearest tab
+    // stop wholly on that side whose box shares rows of pixels with the focused one's.
+    bool move_focus_sideways(bool right);
     bool scroll_by_wheel(Element* from, float delta_x, float delta_y);
     // The topmost shown document outside `excluded`, else the root.
     Element* fallback_focus(const Element* excluded = nullptr) const;

@@ -1,5 +1,5 @@
-// The host's input turned into events: hover, press and click, keys with Tab navigation,
-// text and the mouse wheel.
+// The host's input turned into events: hover, press and click, keys with Tab and sideways
+// navigation, text and the mouse wheel.
 #include "ui/doc/context.h"
 
 #include "ui/doc/document.h"
@@ -79,6 +79,36 @@ bool Context::move_focus_by_tab(bool backwards) {
     return stops[static_cast<size_t>(next)]->focus(true);
 }
 
+bool Context::move_focus_sideways(bool right) {
+    Element* from = focus_;
+    if (!from || from == root_.get()) return false;
+    const ComputedValues& values = from->computed();
+    if ((right ? values.nav_right : values.nav_left) != Nav::automatic) return false;
+    Document* scope = from->owner_document();
+    if (!scope || !scope->is_shown()) return false;
+    std::vector<Element*> stops;
+    collect_tab_stops(*scope, stops);
+    const Vec2 at = from->absolute_offset(BoxArea::border);
+    const Vec2 size = from->box().size(BoxArea::border);
+    Element* best = nullptr;
+    float best_distance = 0;
+    for (Element* stop : stops) {
+        if (stop == from) continue;
+        const Vec2 stop_at = stop->absolute_offset(BoxArea::border);
+        const Vec2 stop_size = stop->box().size(BoxArea::border);
+        if (stop_at.y >= at.y + size.y || stop_at.y + stop_size.y <= at.y) continue;
+        const float distance = right ? stop_at.x - (at.x + size.x) : at.x - (stop_at.x + stop_size.x);
+        if (distance < 0) continue;
+        if (!best || distance < best_distance) {
+            best = stop;
+            best_distance = distance;
+        }
+    }
+    if (!best || !best->focus(true)) return false;
+    best->scroll_into_view(ScrollAlign::nearest, ScrollAlign::nearest);
+    return true;
+}
+
 bool Context::process_key_down(Key key, int modifiers) {
     Element* target = focus_ ? focus_ : root_.get();
     bool propagated = target->dispatch_event(
@@ -87,6 +117,8 @@ bool Context::process_key_down(Key key, int modifiers) {
         move_focus_by_tab((modifiers & modifier::shift) != 0);
         return false;
     }
+    if (propagated && (key == Key::left || key == Key::right) && move_focus_sideways(key == Key::right))
+        return false;
     return propagated;
 }
 

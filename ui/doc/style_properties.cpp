@@ -122,6 +122,8 @@ const std::array<PropertyInfo, property_count>& properties() {
         {"focus", PropertyId::focus, Kind::keywords, 0, {{"none", 0}, {"auto", 1}}},
         {"tab-index", PropertyId::tab_index, Kind::keywords, 0, {{"none", 0}, {"auto", 1}}},
         {"cursor", PropertyId::cursor, Kind::text},
+        {"nav-left", PropertyId::nav_left, Kind::keywords, 0, {{"none", 0}, {"auto", 1}}},
+        {"nav-right", PropertyId::nav_right, Kind::keywords, 0, {{"none", 0}, {"auto", 1}}},
     }};
     return table;
 }

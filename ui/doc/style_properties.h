@@ -64,6 +64,8 @@ enum class PropertyId : std::uint8_t {
     focus,
     tab_index,
     cursor,
+    nav_left,
+    nav_right,
     count
 };
 inline constexpr int property_count = static_cast<int>(PropertyId::count);

@@ -154,6 +154,8 @@ void apply_declarations(const std::array<const PropertyValue*, property_count>& 
     if (const PropertyValue* v = get(P::focus)) out.focus = keyword<FocusProperty>(*v);
     if (const PropertyValue* v = get(P::tab_index)) out.tab_index = keyword<TabIndex>(*v);
     if (const PropertyValue* v = get(P::cursor)) out.cursor = v->text;
+    if (const PropertyValue* v = get(P::nav_left)) out.nav_left = keyword<Nav>(*v);
+    if (const PropertyValue* v = get(P::nav_right)) out.nav_right = keyword<Nav>(*v);
 }
 
 } // namespace zanth::doc
