@@ -167,5 +167,26 @@ TEST_F(SettingsDocument, EveryBindingSlotIsReachedWithTheArrowKeysAlone) {
     EXPECT_EQ(input::current_preset(), "zanth-xbox") << "no arrow changed the layout choice";
 }
 
+// The anti-aliasing row's note of the count in effect reads on one line beside the choice.
+TEST_F(SettingsDocument, TheInEffectNoteReadsOnOneLine) {
+    gfxopts::effective_msaa.store(0);
+    for (doc::ModelHandle& handle : model_handles()) handle.dirty_all_variables();
+    auto* tabs = dynamic_cast<doc::TabSet*>(document->element_by_id("config_tabset"));
+    ASSERT_NE(tabs, nullptr);
+    tabs->set_active_tab(2);
+    lay_out_as_drawn();
+    gfxopts::effective_msaa.store(-1);
+    doc::Element& note = by_id("msaa_in_effect");
+    ASSERT_TRUE(note.is_visible(true));
+    ASSERT_EQ(note.child_count(), 1);
+    EXPECT_EQ(note.child(0)->text(), "in effect: off");
+    const float line = note.computed().line_height_px();
+    EXPECT_LT(note.box().size(doc::BoxArea::content).y, 1.5f * line);
+    const doc::Element& select = by_id("msaa");
+    EXPECT_GE(note.absolute_offset().x,
+              select.absolute_offset().x + select.box().size(doc::BoxArea::border).x)
+        << "beside the choice, to its right";
+}
+
 } // namespace settings_document_test
 } // namespace zanth::ui::testing
