@@ -1,6 +1,8 @@
 #include "firstrun/first_run_log.h"
 
 #include "firstrun/engine_interface.h"
+#include "platform/files.h"
+#include "platform/utf8.h"
 
 #include <chrono>
 #include <ctime>
@@ -29,16 +31,31 @@ RunLog::~RunLog() {
 void RunLog::open(const fs::path& folder) {
     std::lock_guard lock(mutex_);
     if (file_ != nullptr) return;
-    fs::path path = folder / log_file_name;
+    const fs::path path = folder / log_file_name;
     std::error_code ec;
-    if (fs::exists(path, ec)) {
+    // Looked at without following a link: what a link points at is neither measured nor moved.
+    if (fs::is_regular_file(fs::symlink_status(path, ec))) {
         uintmax_t size = fs::file_size(path, ec);
         if (ec || size > log_rotate_bytes) fs::rename(path, folder / old_log_file_name, ec);
     }
-    // "e": close-on-exec, so no build tool inherits the log.
-    file_ = std::fopen(path.c_str(), "abe");
+    // Never through a link: one placed under the log's name must not make the log append to a file
+    // outside the settings folder. The descriptor is closed in child processes, so no build tool
+    // inherits the log.
+    file_ = platform::open_append_no_follow(path, ec);
     start_ns_ = steady_now_ns();
-    if (file_ == nullptr) return;
+    if (file_ == nullptr) {
+        const bool link = ec == std::errc::too_many_symbolic_link_levels;
+        // A FIFO without a reader refuses the open (ENXIO) rather than block it.
+        const bool not_regular = ec == std::errc::invalid_argument || ec == std::errc::is_a_directory ||
+                                 ec == std::errc::no_such_device_or_address;
+        if (link || not_regular) {
+            std::fprintf(stderr, "[zanth] %s is %s; the first-run log is not written\n",
+                         platform::printable_path(path).c_str(),
+                         link ? "a symbolic link" : "not a regular file");
+            std::fflush(stderr);
+        }
+        return;
+    }
     char when[64] = "";
     std::time_t now = std::time(nullptr);
     if (const std::tm* local = std::localtime(&now))

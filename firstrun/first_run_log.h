@@ -20,7 +20,9 @@ public:
     RunLog& operator=(const RunLog&) = delete;
 
     // Opens folder/"first-run.log" for appending, once: later calls do nothing. A log over
-    // 1 MiB is moved to "first-run.log.old" first. Each open writes a run header.
+    // 1 MiB is moved to "first-run.log.old" first. Each open writes a run header. A symbolic
+    // link or anything else that is no regular file under the log's name is never written
+    // through: the log stays closed, with a line on standard error.
     void open(const std::filesystem::path& folder);
 
     // Writes one stamped line; dropped while the log is not open.

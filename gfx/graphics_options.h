@@ -77,11 +77,12 @@ void publish();
 
 // Reads the file (migrating one written by an earlier version), applies it and publishes;
 // writes the file when it is missing or from an earlier version. Called once at start-up.
-// False when a file stands there that cannot be read: it is left as it is, and callers must not
-// save over it either, since it may hold the player's choices.
+// False when a file stands there that cannot be read as settings text: it is left as it is, and
+// start-up does not save over it either, since it may hold the player's choices.
 bool load(const std::filesystem::path& path);
-// Writes the file through "<path>.tmp" and a rename. False (with one line on standard error)
-// when that failed; the previous file then stays as it was.
+// Writes the file through "<path>.tmp" and a rename; a file that `load` could not read is first kept
+// under a backup name. False (with one line on standard error) when that failed; the previous file
+// then stays as it was.
 bool save(const std::filesystem::path& path);
 
 // "original" or "enhanced" when the options equal that preset, else "custom".

@@ -4,14 +4,13 @@
 
 #include "gfx/draw_distance_settings.h"
 #include "host/decimal.h"
-#include "platform/files.h"
+#include "host/settings_file.h"
 #include "platform/utf8.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace zanth::gfxopts {
@@ -20,8 +19,10 @@ namespace {
 
 // The file's current revision: 2 kept hud=original, 3 stopped moving refresh values.
 constexpr std::int32_t kRevision = 3;
-// Far more than the options ever need; a larger file is not ours to read.
-constexpr size_t kMaxFileSize = 1 << 20;
+
+// The file `load` read; taken on the main thread at start-up. Writes come from the main thread and
+// the menus.
+SettingsFile g_file;
 
 using Pair = std::pair<std::string, std::string>;
 
@@ -55,10 +56,7 @@ std::string file_text() {
 // skipped; the key is taken as it stands, the value without trailing spaces and CRs.
 std::vector<Pair> parse_pairs(std::string_view text) {
     std::vector<Pair> pairs;
-    while (!text.empty()) {
-        const size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    for (const std::string_view line : settings_lines(text)) {
         if (line.empty() || line.front() == '#') continue;
         const size_t equals = line.find('=');
         if (equals == std::string_view::npos) continue;
@@ -95,7 +93,7 @@ bool apply_pairs(const std::filesystem::path& path, std::vector<Pair>& pairs, st
             value != "original") {
             std::printf("[zanth] gfx: %s has refresh=%s; Frame Rate is now Original (30) or 60: moved to 60 "
                         "(120 Hz paced badly on a ProMotion display)\n",
-                        platform::printable_path(path).c_str(), platform::printable_utf8(value).c_str());
+                        platform::printable_path(path).c_str(), platform::escaped_text(value).c_str());
             std::fflush(stdout);
             value = "60";
         }
@@ -109,7 +107,7 @@ bool apply_pairs(const std::filesystem::path& path, std::vector<Pair>& pairs, st
         }
         if (!apply_option(key, value)) {
             std::fprintf(stderr, "[zanth] %s: ignoring %s=%s\n", platform::printable_path(path).c_str(),
-                         platform::printable_utf8(key).c_str(), platform::printable_utf8(value).c_str());
+                         platform::escaped_text(key).c_str(), platform::escaped_text(value).c_str());
         }
     }
     return rewrite;
@@ -118,29 +116,22 @@ bool apply_pairs(const std::filesystem::path& path, std::vector<Pair>& pairs, st
 } // namespace
 
 bool load(const std::filesystem::path& path) {
-    std::error_code error;
-    const bool missing =
-        std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::not_found;
-    std::vector<std::uint8_t> bytes;
-    if (!missing && (error || !platform::read_regular_file(path, kMaxFileSize, bytes))) {
-        // Never overwrite a file that is there but unreadable: it may hold the player's choices.
-        std::fprintf(
-            stderr,
-            "[zanth] %s: cannot be read; using the default graphics settings and leaving the file as "
-            "it is\n",
-            platform::printable_path(path).c_str());
+    g_file.reset(path);
+    std::string text;
+    if (g_file.read(text, "the default graphics settings") == SettingsFile::Found::unreadable) {
         publish();
         return false;
     }
-    std::vector<Pair> pairs =
-        parse_pairs(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    std::vector<Pair> pairs = parse_pairs(text);
     if (has_old_defaults(pairs)) {
-        save(path);
+        const bool saved = save(path);
         publish();
-        std::printf(
-            "[zanth] gfx: %s had the old defaults (4:3, 960x720, no MSAA); updated to the Q18 defaults\n",
-            platform::printable_path(path).c_str());
-        std::fflush(stdout);
+        if (saved) {
+            std::printf(
+                "[zanth] gfx: %s had the old defaults (4:3, 960x720, no MSAA); updated to the Q18 defaults\n",
+                platform::printable_path(path).c_str());
+            std::fflush(stdout);
+        }
         return true;
     }
     if (apply_pairs(path, pairs, revision_of(pairs))) save(path);
@@ -149,10 +140,10 @@ bool load(const std::filesystem::path& path) {
 }
 
 bool save(const std::filesystem::path& path) {
-    if (platform::replace_file(path, file_text())) return true;
-    std::fprintf(stderr, "[zanth] %s: cannot write the graphics settings\n",
-                 platform::printable_path(path).c_str());
-    return false;
+    if (path == g_file.path()) return g_file.write(file_text()).written();
+    SettingsFile other;
+    other.reset(path);
+    return other.write(file_text()).written();
 }
 
 } // namespace zanth::gfxopts

@@ -1,17 +1,14 @@
 #include "host/settings.h"
 
 #include "host/general_settings_file.h"
-#include "platform/files.h"
+#include "host/settings_file.h"
 #include "platform/utf8.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <vector>
 
 namespace zanth::settings {
 
@@ -24,8 +21,8 @@ std::atomic<int> g_skip_intro_override{-1};
 std::atomic<int> g_show_fps_override{-1};
 std::atomic<int> g_volume_override{-1};
 std::atomic<bool> g_refresh_requested{false};
-// Written once by `load` on the main thread before any other thread exists.
-std::filesystem::path g_path;
+// Taken by `load` on the main thread before any other thread exists.
+SettingsFile g_file;
 
 GeneralValues stored_values() {
     return GeneralValues{g_skip_intro.load(), g_show_fps.load(), g_volume.load()};
@@ -37,49 +34,35 @@ void store(const GeneralValues& values) {
     g_volume.store(values.volume);
 }
 
-// Far more than three settings ever need; a larger file is not ours to read.
-constexpr size_t kMaxFileSize = 1 << 20;
-
 } // namespace
 
 void load(const std::filesystem::path& settings_folder) {
-    g_path = settings_folder / "general.cfg";
+    g_file.reset(settings_folder / "general.cfg");
     store(GeneralValues{});
-    std::error_code error;
-    const auto status = std::filesystem::symlink_status(g_path, error);
-    if (status.type() == std::filesystem::file_type::not_found) {
-        if (!platform::replace_file(g_path, format_general_file(GeneralValues{}))) {
-            std::fprintf(stderr, "[zanth] %s: cannot write the default settings\n",
-                         platform::printable_path(g_path).c_str());
-        }
+    std::string text;
+    switch (g_file.read(text, "the default settings")) {
+    case SettingsFile::Found::missing:
+        g_file.write(format_general_file(GeneralValues{}));
         return;
-    }
-    std::vector<std::uint8_t> bytes;
-    if (error || !platform::read_regular_file(g_path, kMaxFileSize, bytes)) {
-        // Never overwrite a file that is there but unreadable: it may hold the player's choices.
-        std::fprintf(stderr,
-                     "[zanth] %s: cannot be read; using the default settings and leaving the file as it is\n",
-                     platform::printable_path(g_path).c_str());
+    case SettingsFile::Found::unreadable:
         return;
+    case SettingsFile::Found::text:
+        break;
     }
     GeneralValues values;
-    std::string_view rest(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    while (!rest.empty()) {
-        const size_t end = rest.find('\n');
-        const std::string_view line = rest.substr(0, end);
-        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    for (const std::string_view line : settings_lines(text)) {
         const LineKind kind = apply_general_line(line, values);
         if (kind == LineKind::unknown_key || kind == LineKind::bad_value) {
-            std::fprintf(stderr, "[zanth] %s: ignoring %s\n", platform::printable_path(g_path).c_str(),
-                         platform::printable_utf8(line).c_str());
+            std::fprintf(stderr, "[zanth] %s: ignoring %s\n", platform::printable_path(g_file.path()).c_str(),
+                         platform::escaped_text(line).c_str());
         }
     }
     store(values);
 }
 
 bool save() {
-    if (g_path.empty()) return false;
-    return platform::replace_file(g_path, format_general_file(stored_values()));
+    if (g_file.path().empty()) return false;
+    return g_file.write(format_general_file(stored_values())).written();
 }
 
 bool skip_intro() {

@@ -9,12 +9,13 @@
 namespace zanth::settings {
 
 // Reads "general.cfg" from the settings folder and remembers its path for `save`. A
-// missing file gets the default file; a file that exists but cannot be read is left
-// alone (with a line on standard error) and the defaults stay in force.
+// missing file gets the default file; a file that exists but cannot be read as settings
+// text is left alone (with a line on standard error) and the defaults stay in force.
 void load(const std::filesystem::path& settings_folder);
 
-// Writes the stored values (never the overrides) through "general.cfg.tmp" and a rename.
-// Does nothing before `load`; false when the file could not be replaced.
+// Writes the stored values (never the overrides) through "general.cfg.tmp" and a rename,
+// keeping a file that could not be read under a backup name first. Does nothing before
+// `load`; false (with a line on standard error) when the file could not be replaced.
 bool save();
 
 bool skip_intro(); // effective: the override when given, else the stored value

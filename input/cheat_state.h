@@ -5,6 +5,7 @@
 #pragma once
 
 #include "gamedata/game_symbols.h"
+#include "host/settings_file.h"
 
 #include <atomic>
 #include <cstdint>
@@ -33,7 +34,7 @@ public:
 
     // Reads "cheats.cfg" in the settings folder once at start-up, after the flags: the file's cheats
     // become the stored mask and join the live one; a flag of a cheat this game lacks is dropped with
-    // a line. A missing or unreadable file reads as an empty one.
+    // a line. A missing file reads as an empty one, and so does one that cannot be read (with a line).
     void load_config(const std::filesystem::path& settings_folder);
 
     // The crash report's line, "cheats on (test aids, not in the save): ...\n", or an empty text when
@@ -63,7 +64,7 @@ private:
     std::atomic<std::uint32_t> stored_mask_{0};
     // Serialises reading and writing the file and the changes through set_cheat.
     std::mutex lock_;
-    std::filesystem::path path_;
+    SettingsFile file_;
     // Written under the lock into the buffer that is not current, then published by the index, so that
     // a reader always sees a whole text.
     char crash_texts_[2][kCrashTextSize] = {};

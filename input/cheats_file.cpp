@@ -2,13 +2,10 @@
 // Read once at start-up; written after every change through a temporary copy and a rename.
 #include "input/cheat_state.h"
 #include "input/cheats.h"
-#include "platform/files.h"
 #include "platform/utf8.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <vector>
 
 namespace zanth::cheats {
 
@@ -17,8 +14,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kFileName = "cheats.cfg";
-// A settings file this large is no file of ours; it reads as an unreadable one.
-constexpr std::size_t kMaxFileSize = 1024 * 1024;
 constexpr const char* kGameName = "ZANTH1";
 
 bool is_blank(char c) {
@@ -56,16 +51,10 @@ std::string file_text(std::uint32_t stored_mask) {
     return text;
 }
 
-// The file's bits, with a line on standard error for every line of a key it does not know.
-std::uint32_t read_file_mask(const fs::path& path) {
-    std::vector<std::uint8_t> bytes;
-    if (!platform::read_regular_file(path, kMaxFileSize, bytes)) return 0;
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+// The bits of the file's text, with a line on standard error for every line of a key it does not know.
+std::uint32_t text_mask(const fs::path& path, std::string_view text) {
     std::uint32_t mask = 0;
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
+    for (std::string_view line : settings_lines(text)) {
         if (line.ends_with('\r')) line.remove_suffix(1);
         if (line.empty() || line.starts_with('#')) continue;
         const std::size_t equals = line.find('=');
@@ -78,7 +67,7 @@ std::uint32_t read_file_mask(const fs::path& path) {
             if (key == cheat_entry(i).key) index = i;
         if (index < 0) {
             std::fprintf(stderr, "[zanth] %s: ignoring %s\n", platform::printable_path(path).c_str(),
-                         platform::printable_utf8(line).c_str());
+                         platform::escaped_text(line).c_str());
             continue;
         }
         if (nonzero_number(line.substr(equals + 1))) mask |= std::uint32_t{1} << index;
@@ -91,13 +80,16 @@ std::uint32_t read_file_mask(const fs::path& path) {
 
 void CheatState::load_config(const fs::path& settings_folder) {
     std::lock_guard hold(lock_);
-    path_ = settings_folder / kFileName;
-    const std::uint32_t file_mask = read_file_mask(path_);
+    file_.reset(settings_folder / kFileName);
+    std::string text;
+    // A file that cannot be read turns no cheat on; the line names it.
+    file_.read(text, "no cheats from it");
+    const std::uint32_t file_mask = text_mask(file_.path(), text);
     stored_mask_.store(file_mask);
     for (int i = 0; i < kCheatCount; ++i) {
         if (is_listed(i) || !is_on(i)) continue;
-        std::fprintf(stderr, "[zanth] %s: %s has no such cheat; ignored\n", std::string(cheat_entry(i).flag).c_str(),
-                     kGameName);
+        std::fprintf(stderr, "[zanth] %s: %s has no such cheat; ignored\n",
+                     std::string(cheat_entry(i).flag).c_str(), kGameName);
         live_mask_.fetch_and(~(std::uint32_t{1} << i));
     }
     std::fflush(stderr);
@@ -105,7 +97,8 @@ void CheatState::load_config(const fs::path& settings_folder) {
     update_crash_summary();
     const std::string list = on_list();
     if (!list.empty()) {
-        std::printf("[zanth] cheats on: %s (test aids; not stored in the Controller Pak save)\n", list.c_str());
+        std::printf("[zanth] cheats on: %s (test aids; not stored in the Controller Pak save)\n",
+                    list.c_str());
         std::fflush(stdout);
     }
 }
@@ -113,26 +106,29 @@ void CheatState::load_config(const fs::path& settings_folder) {
 fs::path CheatState::next_temporary_path() {
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
     const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
-    fs::path temporary = path_;
-    temporary += ".tmp." + std::to_string(nanoseconds) + "." + std::to_string(temporary_counter_.fetch_add(1));
+    fs::path temporary = file_.path();
+    temporary +=
+        ".tmp." + std::to_string(nanoseconds) + "." + std::to_string(temporary_counter_.fetch_add(1));
     return temporary;
 }
 
 void CheatState::save_config() {
-    if (path_.empty()) return;
+    if (file_.path().empty()) return;
     const fs::path temporary = next_temporary_path();
-    const platform::ReplaceOutcome outcome =
-        platform::replace_file_through(path_, temporary, file_text(stored_mask_.load()));
+    const SettingsFile::WriteOutcome outcome =
+        file_.write(file_text(stored_mask_.load()), temporary, SettingsFile::Report::by_caller);
     switch (outcome.failed) {
-    case platform::ReplaceOutcome::Step::none:
+    case SettingsFile::WriteOutcome::Step::none:
+    case SettingsFile::WriteOutcome::Step::keep: // named by the file
         return;
-    case platform::ReplaceOutcome::Step::write:
+    case SettingsFile::WriteOutcome::Step::write:
         std::fprintf(stderr, "[zanth] cheats: can't write %s; %s not updated\n",
-                     platform::printable_path(temporary).c_str(), platform::printable_path(path_).c_str());
+                     platform::printable_path(temporary).c_str(),
+                     platform::printable_path(file_.path()).c_str());
         break;
-    case platform::ReplaceOutcome::Step::rename:
+    case SettingsFile::WriteOutcome::Step::rename:
         std::fprintf(stderr, "[zanth] cheats: can't replace %s (%s); the change holds for this run only\n",
-                     platform::printable_path(path_).c_str(), outcome.error.message().c_str());
+                     platform::printable_path(file_.path()).c_str(), outcome.error.message().c_str());
         break;
     }
     std::fflush(stderr);

@@ -1,6 +1,7 @@
 #include "input/controls_file.h"
 
 #include "host/launch_options.h"
+#include "host/settings_file.h"
 #include "platform/files.h"
 #include "platform/utf8.h"
 
@@ -17,9 +18,6 @@ namespace zanth::input {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Eighteen short lines are all the file needs; far larger is not ours to read.
-constexpr std::size_t kMaxFileSize = 16 << 20;
 
 constexpr std::string_view kHeader =
     "# ZANTH1 vexil controls: INPUT = FIELD, FIELD ... (keyboard fields count on port 1 only)\n"
@@ -38,18 +36,18 @@ constexpr std::string_view kHeader =
 // Files of earlier builds hold the n64 table and no preset line.
 constexpr const char* kOldLayout = "pre-Q19 N64 layout (Q17/Q18 builds)";
 
-// Set once by `load_controls` on the main thread before any other thread uses it.
-fs::path g_path;
+// Taken by `load_controls` on the main thread before any other thread uses it.
+SettingsFile g_file;
 
 // Serialises the writers (main thread, menus); never held together with the bindings lock.
 std::mutex g_write_lock;
 bool g_written = false;
 std::uint64_t g_written_revision = 0;
 
-// The controls file's whole text, or nothing when it cannot be read.
-std::optional<std::string> read_controls_file() {
+// The controls file's whole bytes, or nothing when it cannot be read.
+std::optional<std::string> read_controls_bytes() {
     std::vector<std::uint8_t> bytes;
-    if (!platform::read_regular_file(g_path, kMaxFileSize, bytes)) return std::nullopt;
+    if (!platform::read_regular_file(g_file.path(), settings_file_max_size, bytes)) return std::nullopt;
     return std::string(bytes.begin(), bytes.end());
 }
 
@@ -83,7 +81,7 @@ void read_input_line(int input, std::string_view value, FileContents& contents) 
             if (binding->type != binding_type::none) list.push_back(*binding);
         } else {
             std::fprintf(stderr, "[zanth] controls.cfg: bad binding '%s' for %s\n",
-                         platform::printable_utf8(field).c_str(), std::string(inputs()[input].key).c_str());
+                         platform::escaped_text(field).c_str(), std::string(inputs()[input].key).c_str());
         }
         if (comma == std::string_view::npos) break;
         value.remove_prefix(comma + 1);
@@ -105,18 +103,14 @@ void read_line(std::string_view line, FileContents& contents) {
     } else if (const std::optional<int> input = input_index(key)) {
         read_input_line(*input, value, contents);
     } else {
-        std::fprintf(stderr, "[zanth] controls.cfg: ignoring '%s'\n", platform::printable_utf8(line).c_str());
+        std::fprintf(stderr, "[zanth] controls.cfg: ignoring '%s'\n", platform::escaped_text(line).c_str());
     }
 }
 
 FileContents read_lines(std::string_view text) {
     FileContents contents;
     fill_preset_xbox(contents.table);
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        read_line(text.substr(0, end), contents);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    }
+    for (const std::string_view line : settings_lines(text)) read_line(line, contents);
     return contents;
 }
 
@@ -162,9 +156,10 @@ BindingState defaults() {
 }
 
 // Backs the old layout up, unless that was done before, and moves to the defaults. False
-// when no backup exists afterwards: then the file stays as it is.
+// when no backup exists afterwards, or the defaults cannot be written: then the file stays as
+// it is, and so do its bindings.
 bool migrate() {
-    fs::path backup = g_path;
+    fs::path backup = g_file.path();
     backup += ".pre-xbox.bak";
     const bool copied = backup_controls(backup, false);
     if (!copied && !is_there(backup)) {
@@ -175,7 +170,7 @@ bool migrate() {
         return false;
     }
     store(defaults());
-    save_controls();
+    if (!save_controls()) return false;
     std::printf("[zanth] input: controls.cfg had the generated %s; moved to preset zanth-xbox (A = ollie + "
                 "accept, B = grab + back, X = flip, Y = grind); old file %s %s\n",
                 kOldLayout, copied ? "saved as" : "already backed up as",
@@ -187,60 +182,53 @@ bool migrate() {
 } // namespace
 
 void load_controls(const fs::path& settings_folder) {
-    g_path = settings_folder / "controls.cfg";
-    if (!is_there(g_path)) {
+    g_file.reset(settings_folder / "controls.cfg");
+    std::string text;
+    switch (g_file.read(text, "the default bindings")) {
+    case SettingsFile::Found::missing:
         store(defaults());
         if (save_controls()) {
             std::printf("[zanth] input: wrote default bindings (preset zanth-xbox) to %s\n",
-                        platform::printable_path(g_path).c_str());
+                        platform::printable_path(g_file.path()).c_str());
             std::fflush(stdout);
         }
         return;
-    }
-    const std::optional<std::string> text = read_controls_file();
-    if (!text) {
-        // Never overwrite a file that is there but unreadable: it may hold the player's bindings.
-        std::fprintf(
-            stderr,
-            "[zanth] input: %s cannot be read; using the default bindings and leaving the file as it is\n",
-            platform::printable_path(g_path).c_str());
+    case SettingsFile::Found::unreadable:
         store(defaults());
         return;
+    case SettingsFile::Found::text:
+        break;
     }
-    FileContents contents = read_lines(*text);
+    FileContents contents = read_lines(text);
     const int input_lines = contents.input_lines;
     if (!is_old_layout(contents) || !migrate()) store(decide_layout(std::move(contents)));
     if (launch_options().verbose) {
         std::printf("[zanth] input: %d binding line(s) from %s\n", input_lines,
-                    platform::printable_path(g_path).c_str());
+                    platform::printable_path(g_file.path()).c_str());
         std::fflush(stdout);
     }
 }
 
 bool save_controls() {
-    if (g_path.empty()) return false;
+    if (g_file.path().empty()) return false;
     const BindingSnapshot snapshot = bindings_snapshot();
     std::lock_guard write(g_write_lock);
     // Another writer already put a newer table in place: this older copy must not replace it.
     if (g_written && snapshot.revision < g_written_revision) return true;
-    if (!platform::replace_file(g_path, format_controls(snapshot.state))) {
-        std::fprintf(stderr, "[zanth] input: cannot write %s; it stays as it was\n",
-                     platform::printable_path(g_path).c_str());
-        return false;
-    }
+    if (!g_file.write(format_controls(snapshot.state)).written()) return false;
     g_written = true;
     g_written_revision = snapshot.revision;
     return true;
 }
 
 const fs::path& controls_path() {
-    return g_path;
+    return g_file.path();
 }
 
 bool backup_controls(const fs::path& backup, bool overwrite) {
-    if (g_path.empty() || (!overwrite && is_there(backup))) return false;
-    const std::optional<std::string> text = read_controls_file();
-    return text && platform::replace_file(backup, *text);
+    if (g_file.path().empty() || (!overwrite && is_there(backup))) return false;
+    const std::optional<std::string> bytes = read_controls_bytes();
+    return bytes && platform::replace_file(backup, *bytes);
 }
 
 std::string format_controls(const BindingState& state) {

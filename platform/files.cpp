@@ -24,15 +24,19 @@ std::FILE* open_file_utf8(std::string_view path, std::string_view mode) {
 
 namespace {
 
-bool read_all(int descriptor, std::size_t max_size, std::vector<std::uint8_t>& out) {
+ReadFailure read_all(int descriptor, std::size_t max_size, std::vector<std::uint8_t>& out,
+                     std::error_code& error) {
     std::uint8_t buffer[64 * 1024];
     for (;;) {
         const ssize_t got = read(descriptor, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return false;
-        if (got == 0) return true;
+        if (got < 0) {
+            error.assign(errno, std::generic_category());
+            return ReadFailure::system;
+        }
+        if (got == 0) return ReadFailure::none;
         // The size was checked when the file was opened, but the file may have grown since.
-        if (static_cast<std::size_t>(got) > max_size - out.size()) return false;
+        if (static_cast<std::size_t>(got) > max_size - out.size()) return ReadFailure::too_large;
         out.insert(out.end(), buffer, buffer + got);
     }
 }
@@ -51,35 +55,108 @@ bool write_all(int descriptor, std::string_view contents) {
 
 bool read_regular_file(const std::filesystem::path& path, std::size_t max_size,
                        std::vector<std::uint8_t>& out) {
+    std::error_code error;
+    return read_regular_file_explained(path, max_size, out, error) == ReadFailure::none;
+}
+
+namespace {
+
+ReadFailure kind_failure(const struct stat& status) {
+    return S_ISDIR(status.st_mode) ? ReadFailure::folder : ReadFailure::not_regular;
+}
+
+ReadFailure system_failure(std::error_code& error) {
+    error.assign(errno, std::generic_category());
+    return errno == ENOENT ? ReadFailure::missing : ReadFailure::system;
+}
+
+// Reads the open regular file whole; `status` is its fstat.
+ReadFailure read_descriptor(int descriptor, const struct stat& status, std::size_t max_size,
+                            std::vector<std::uint8_t>& out, std::error_code& error) {
+    if (!S_ISREG(status.st_mode)) return kind_failure(status);
+    if (static_cast<std::uint64_t>(status.st_size) > max_size) return ReadFailure::too_large;
+    try {
+        out.reserve(static_cast<std::size_t>(status.st_size));
+        return read_all(descriptor, max_size, out, error);
+    } catch (const std::bad_alloc&) {
+        error = std::make_error_code(std::errc::not_enough_memory);
+        return ReadFailure::system;
+    }
+}
+
+} // namespace
+
+ReadFailure read_regular_file_explained(const std::filesystem::path& path, std::size_t max_size,
+                                        std::vector<std::uint8_t>& out, std::error_code& error) {
     out.clear();
+    error.clear();
     struct stat status {};
     // Looked at before opening, so that no device is ever opened; and again after, in case the
     // path was swapped in between. O_NONBLOCK keeps a swapped-in FIFO from blocking the open.
-    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    if (stat(path.c_str(), &status) != 0) return system_failure(error);
+    if (!S_ISREG(status.st_mode)) return kind_failure(status);
     const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (descriptor < 0) return false;
-    bool read_whole = false;
-    try {
-        if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
-            static_cast<std::uint64_t>(status.st_size) <= max_size) {
-            out.reserve(static_cast<std::size_t>(status.st_size));
-            read_whole = read_all(descriptor, max_size, out);
-        }
-    } catch (const std::bad_alloc&) {
-        read_whole = false;
-    }
+    if (descriptor < 0) return system_failure(error);
+    const ReadFailure failure = fstat(descriptor, &status) == 0
+                                    ? read_descriptor(descriptor, status, max_size, out, error)
+                                    : system_failure(error);
     close(descriptor);
-    if (!read_whole) {
+    if (failure != ReadFailure::none) {
         out.clear();
         out.shrink_to_fit();
     }
-    return read_whole;
+    return failure;
+}
+
+std::FILE* open_append_no_follow(const std::filesystem::path& path, std::error_code& error) {
+    error.clear();
+    const int descriptor =
+        open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        error.assign(errno, std::generic_category());
+        return nullptr;
+    }
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        error = std::make_error_code(std::errc::invalid_argument);
+        close(descriptor);
+        return nullptr;
+    }
+    std::FILE* file = fdopen(descriptor, "ab");
+    if (file == nullptr) {
+        error.assign(errno, std::generic_category());
+        close(descriptor);
+    }
+    return file;
+}
+
+bool keep_under_new_name(const std::filesystem::path& path, const std::filesystem::path& kept,
+                         std::error_code& error) {
+    error.clear();
+    // link() names a link itself, not what it points at, and never replaces an existing name.
+    if (link(path.c_str(), kept.c_str()) == 0) return true;
+    if (errno == EEXIST || errno == ENOENT) {
+        error.assign(errno, std::generic_category());
+        return false;
+    }
+    // A file system without hard links: the thing moves to its new name instead.
+    struct stat status {};
+    if (lstat(kept.c_str(), &status) == 0) {
+        error = std::make_error_code(std::errc::file_exists);
+        return false;
+    }
+    if (std::rename(path.c_str(), kept.c_str()) != 0) {
+        error.assign(errno, std::generic_category());
+        return false;
+    }
+    return true;
 }
 
 namespace {
 
 // Writes and syncs the temporary file; false with the write step and error in `outcome`.
-bool write_synced(const std::filesystem::path& temporary, std::string_view contents, ReplaceOutcome& outcome) {
+bool write_synced(const std::filesystem::path& temporary, std::string_view contents,
+                  ReplaceOutcome& outcome) {
     // O_NOFOLLOW: a link standing at the temporary name must not redirect the write elsewhere.
     const int descriptor =
         open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -117,7 +194,8 @@ ReplaceOutcome replace_file_through(const std::filesystem::path& path, const std
     return outcome;
 }
 
-ReplaceOutcome replace_file_keeping_old(const std::filesystem::path& path, const std::filesystem::path& temporary,
+ReplaceOutcome replace_file_keeping_old(const std::filesystem::path& path,
+                                        const std::filesystem::path& temporary,
                                         const std::filesystem::path& old, std::string_view contents) {
     ReplaceOutcome outcome;
     if (!write_synced(temporary, contents, outcome)) return outcome;

@@ -83,6 +83,47 @@ std::string printable_utf8(std::string_view text) {
     return out;
 }
 
+std::string escaped_text(std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        const size_t length = sequence_length(text);
+        const auto lead = static_cast<unsigned char>(text[0]);
+        if (length == 0 || lead < 0x20 || lead == 0x7F) {
+            switch (lead) {
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            default:
+                out += "\\x";
+                out += hex[lead >> 4];
+                out += hex[lead & 0xF];
+            }
+            text.remove_prefix(1);
+            continue;
+        }
+        const auto second = length == 2 ? static_cast<unsigned char>(text[1]) : 0;
+        if (lead == 0xC2 && second < 0xA0) { // U+0080..U+009F
+            out += "\\u00";
+            out += hex[second >> 4];
+            out += hex[second & 0xF];
+        } else if (lead == '\\') {
+            out += "\\\\";
+        } else {
+            out.append(text.substr(0, length));
+        }
+        text.remove_prefix(length);
+    }
+    return out;
+}
+
 std::string printable_path(const std::filesystem::path& path) {
     return printable_utf8(path.native());
 }

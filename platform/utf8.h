@@ -26,6 +26,11 @@ std::string path_to_utf8(const std::filesystem::path& path);
 // Text fit for a log line: ill-formed bytes become U+FFFD, so that printing never fails.
 std::string printable_utf8(std::string_view text);
 
+// Text read from a file, fit to be echoed in a log line: control characters (C0, DEL and C1), the
+// backslash and bytes that are not UTF-8 are written as escapes (\t, \r, \n, \\, \x1b, \u0085), so that
+// a crafted file cannot send control sequences to the player's terminal.
+std::string escaped_text(std::string_view text);
+
 // A path's text fit for a log line, as printable_utf8 makes it.
 std::string printable_path(const std::filesystem::path& path);
 

@@ -27,15 +27,17 @@ PakSlot slots[2];
 
 constexpr std::uint32_t record_channel_offset = 8;
 
+// A path for a log line or a message; never throws, whatever bytes the save folder's name holds.
 std::string utf8(const fs::path& path) {
-    return platform::path_to_utf8(path);
+    return platform::printable_path(path);
 }
 
 void format_and_save(PakSlot& slot, int channel) {
     format(slot.image);
+    // The game gets the formatted pak either way; the line only tells of a file that holds it.
+    if (!save(slot)) return;
     std::printf("[zanth] pak %d: new formatted pak %s\n", channel + 1, utf8(slot.path).c_str());
     std::fflush(stdout);
-    save(slot);
 }
 
 // Copies a damaged image aside under a name no other file has. The empty path when that fails.
@@ -126,29 +128,38 @@ void load(PakSlot& slot, int channel) {
     slot.loaded = true;
 }
 
-void save(PakSlot& slot) {
+bool save(PakSlot& slot) {
     std::error_code error;
     fs::create_directories(slot.path.parent_path(), error);
     fs::path backup = slot.path;
     backup += ".bak";
     if (fs::is_regular_file(slot.path, error)) vexil::copy_file_replacing(slot.path, backup);
+    fs::path temporary = slot.path;
+    temporary += ".tmp";
     const std::string_view bytes(reinterpret_cast<const char*>(slot.image.data()), slot.image.size());
-    if (!platform::replace_file(slot.path, bytes)) {
-        fs::path temporary = slot.path;
-        temporary += ".tmp";
+    const platform::ReplaceOutcome outcome = platform::replace_file_through(slot.path, temporary, bytes);
+    switch (outcome.failed) {
+    case platform::ReplaceOutcome::Step::none:
+        slot.write_failure_told = false;
+        return true;
+    case platform::ReplaceOutcome::Step::write:
         std::fprintf(stderr, "[zanth] pak: write %s failed\n", utf8(temporary).c_str());
-        std::fflush(stderr);
-        if (!slot.write_failure_told) {
-            slot.write_failure_told = true;
-            const std::string text = "Failed to write the Controller Pak file " + utf8(slot.path) +
-                                     ". The game keeps its saves and writes them again at its next save. Check "
-                                     "your file permissions and whether the save folder has been moved to "
-                                     "Dropbox or similar, as this can cause issues.";
-            drovik::error_handling::message_box(text.c_str());
-        }
-        return;
+        break;
+    case platform::ReplaceOutcome::Step::rename:
+        std::fprintf(stderr, "[zanth] pak: rename to %s failed: %s\n", utf8(slot.path).c_str(),
+                     outcome.error.message().c_str());
+        break;
     }
-    slot.write_failure_told = false;
+    std::fflush(stderr);
+    if (!slot.write_failure_told) {
+        slot.write_failure_told = true;
+        const std::string text = "Failed to write the Controller Pak file " + utf8(slot.path) +
+                                 ". The game keeps its saves and writes them again at its next save. Check "
+                                 "your file permissions and whether the save folder has been moved to "
+                                 "Dropbox or similar, as this can cause issues.";
+        drovik::error_handling::message_box(text.c_str());
+    }
+    return false;
 }
 
 void note_log(const char* format, ...) {

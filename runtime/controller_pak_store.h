@@ -41,10 +41,11 @@ PakSlot* slot_for_channel(int channel);
 // (with a line on standard error) and only then formatted over; when that copy fails the slot is unusable.
 void load(PakSlot& slot, int channel);
 
-// Writes the image to its file. A failure leaves the old file, prints a line on standard error and,
-// the first time since the last write that succeeded, tells the player through the runtime's message
-// box; the image stays in memory, so the game's next save writes it again.
-void save(PakSlot& slot);
+// Writes the image to its file. A failure leaves the old file and no temporary file, prints a line on
+// standard error and, the first time since the last write that succeeded, tells the player through the
+// runtime's message box; the image stays in memory, so the game's next save writes it again. False
+// then.
+bool save(PakSlot& slot);
 
 // With --verbose: "[zanth] pak: " and the formatted text.
 void note_log(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -88,6 +88,27 @@ TEST(FirstRunLog, MissingFolderLosesOutputOnly) {
     EXPECT_NE(zanth::test::read_file(folder / log_file_name).find("] kept\n"), std::string::npos);
 }
 
+// A link placed under the log's name, even to a file over the rotation size, is neither followed,
+// measured nor moved: the log stays closed with one line, and the file it points at is untouched.
+TEST(FirstRunLog, NeverWritesThroughALink) {
+    zanth::test::TempFolder folder;
+    const fs::path outside = folder / "outside.txt";
+    const std::string kept(log_rotate_bytes + 1, 'k');
+    zanth::test::write_file(outside, kept);
+    fs::create_directory(folder / "settings");
+    const fs::path path = folder / "settings" / log_file_name;
+    fs::create_symlink(outside, path);
+    RunLog log;
+    ::testing::internal::CaptureStderr();
+    log.open(folder / "settings");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[zanth] " + path.string() + " is a symbolic link; the first-run log is not written\n");
+    write_line(log, "lost");
+    EXPECT_EQ(zanth::test::read_file(outside), kept);
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_FALSE(fs::exists(folder / "settings" / old_log_file_name));
+}
+
 TEST(FirstRunLog, LinesFromManyThreadsStayWholeAndStampsNeverGoBack) {
     zanth::test::TempFolder folder;
     RunLog log;

@@ -188,9 +188,10 @@ TEST_F(GraphicsFile, UnreadableFileIsLeftAlone) {
     std::ofstream(inside) << "x";
     const Output output = load();
     EXPECT_FALSE(output.writable);
-    EXPECT_EQ(output.err,
-              "[zanth] " + file_.string() +
-                  ": cannot be read; using the default graphics settings and leaving the file as it is\n");
+    EXPECT_EQ(output.err, "[zanth] " + file_.string() +
+                              ": cannot be read (it is a folder); using the default graphics settings and "
+                              "leaving the file as it "
+                              "is\n");
     EXPECT_TRUE(fs::is_directory(file_));
     EXPECT_EQ(gfxopts::summary().find("preset=enhanced") != std::string::npos, true);
 }
@@ -200,9 +201,18 @@ TEST_F(GraphicsFile, FailedSaveKeepsTheOldFile) {
     fs::create_directory(temp_.path() / "graphics.cfg.tmp"); // the temporary copy cannot be made
     testing::internal::CaptureStderr();
     EXPECT_FALSE(gfxopts::save(file_));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "[zanth] " + file_.string() + ": cannot write the graphics settings\n");
+    const std::string not_written = "[zanth] " + file_.string() + ": cannot write " + file_.string() +
+                                    ".tmp (" + std::make_error_code(std::errc::is_a_directory).message() +
+                                    "); the file stays as it was\n";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), not_written);
     EXPECT_EQ(read_whole(file_), "cfg_rev=3\nmsaa=2\n");
+
+    // A file of the old defaults that cannot be rewritten is not said to be updated.
+    write("aspect=original\nwindow=960x720\nres_scale=0\nmsaa=0\nfullscreen=0\n");
+    const Output output = load();
+    EXPECT_EQ(output.out, "");
+    EXPECT_EQ(output.err, not_written);
+    EXPECT_EQ(read_whole(file_), "aspect=original\nwindow=960x720\nres_scale=0\nmsaa=0\nfullscreen=0\n");
 }
 
 } // namespace graphics_file_test

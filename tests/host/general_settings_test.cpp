@@ -106,9 +106,9 @@ TEST(GeneralSettings, FileValuesLastOneWinsAndUnknownKeysAndNonNumbersAreReporte
     write(file, text);
     testing::internal::CaptureStderr();
     zanth::settings::load(temp.path());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "[zanth] " + file.string() + ": ignoring  colour = red\n[zanth] " + file.string() +
-                  ": ignoring volume = loud\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[zanth] " + file.string() +
+                                                          ": ignoring  colour = red\n[zanth] " +
+                                                          file.string() + ": ignoring volume = loud\n");
     EXPECT_TRUE(zanth::settings::show_fps());
     EXPECT_FALSE(zanth::settings::skip_intro());
     EXPECT_FLOAT_EQ(zanth::settings::volume(), 0.3f);
@@ -132,13 +132,16 @@ TEST(GeneralSettings, FileWithoutSettingsKeepsDefaultsAndIsNotRewritten) {
 TEST(GeneralSettings, UnreadableFileIsLeftAlone) {
     clear_overrides();
     // Things standing where the file should be that exist but cannot be read as settings.
-    const std::function<void(const fs::path&)> plants[] = {
-        [](const fs::path& file) { fs::create_directories(file / "keep"); },
-        [](const fs::path& file) { fs::create_symlink("/dev/zero", file); },
-        [](const fs::path& file) { fs::create_symlink("nowhere", file); },
-        [](const fs::path& file) { write(file, std::string((1 << 20) + 1, '#')); },
+    const std::pair<std::function<void(const fs::path&)>, std::string> plants[] = {
+        {[](const fs::path& file) { fs::create_directories(file / "keep"); }, "it is a folder"},
+        {[](const fs::path& file) { fs::create_symlink("/dev/zero", file); }, "it is not a regular file"},
+        {[](const fs::path& file) { fs::create_symlink("nowhere", file); },
+         "it is a symbolic link to nothing"},
+        {[](const fs::path& file) { write(file, std::string((1 << 20) + 1, '#')); },
+         "it holds more than 1048576 bytes"},
+        {[](const fs::path& file) { write(file, "volume = 30\n\xFF\n"); }, "line 2 is not UTF-8 text"},
     };
-    for (const auto& plant : plants) {
+    for (const auto& [plant, reason] : plants) {
         zanth_test::TempFolder temp;
         const fs::path file = temp.path() / "general.cfg";
         plant(file);
@@ -146,8 +149,8 @@ TEST(GeneralSettings, UnreadableFileIsLeftAlone) {
         testing::internal::CaptureStderr();
         zanth::settings::load(temp.path());
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(err, "[zanth] " + file.string() +
-                           ": cannot be read; using the default settings and leaving the file as it is\n");
+        EXPECT_EQ(err, "[zanth] " + file.string() + ": cannot be read (" + reason +
+                           "); using the default settings and leaving the file as it is\n");
         EXPECT_EQ(fs::symlink_status(file).type(), before);
         EXPECT_FALSE(fs::exists(temp.path() / "nowhere"));
         EXPECT_FLOAT_EQ(zanth::settings::volume(), 1.0f);

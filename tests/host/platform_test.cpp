@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "platform/utf8.h"
 
+#include "program_runner.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,25 @@ TEST(Utf8, PathConversions) {
               (std::vector<std::string>{"zanth", "--rom", "caf\xC3\xA9 1.z64"}));
 }
 
+TEST(Utf8, EscapedTextKeepsControlCharactersFromTheTerminal) {
+    const std::pair<std::string, std::string> rows[] = {
+        {"volume = 5", "volume = 5"},
+        {"caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC"}, // printable UTF-8 stays
+        {"a\x1B[2Jb\x13"
+         "c",
+         "a\\x1b[2Jb\\x13c"}, // ESC, ^S
+        {std::string("nul\0!", 5), "nul\\x00!"},
+        {"\t\r\n\x7F", "\\t\\r\\n\\x7f"},
+        {"\xC2\x9B"
+         "31m",
+         "\\u009b31m"},             // C1 CSI
+        {"\xC2\xA0", "\xC2\xA0"},   // U+00A0 is no control
+        {"\xFF\xC3", "\\xff\\xc3"}, // not UTF-8
+        {"C:\\x1b", "C:\\\\x1b"},   // a backslash in the file is told apart
+    };
+    for (const auto& [text, escaped] : rows) EXPECT_EQ(zanth::platform::escaped_text(text), escaped) << text;
+}
+
 TEST(Files, ReplaceFileGoesThroughATemporaryCopy) {
     zanth_test::TempFolder temp;
     const fs::path file = temp.path() / "x.cfg";
@@ -73,6 +93,38 @@ TEST(Files, ReplaceFileGoesThroughATemporaryCopy) {
     kept << victim.rdbuf();
     EXPECT_EQ(kept.str(), "keep");
     EXPECT_FALSE(fs::exists(temp.path() / "y.cfg"));
+}
+
+// The first-run log's open: never through a link, never blocked by a FIFO, appending to a file.
+TEST(Files, AppendOpensOnlyARegularFileAndNeverFollowsALink) {
+    zanth_test::TempFolder temp;
+    std::ofstream(temp.path() / "outside") << "keep";
+    fs::create_symlink(temp.path() / "outside", temp.path() / "link.log");
+    ASSERT_EQ(mkfifo((temp.path() / "fifo.log").c_str(), 0600), 0);
+    fs::create_directory(temp.path() / "folder.log");
+    const struct {
+        const char* name;
+        std::errc error;
+    } refused[] = {
+        {"link.log", std::errc::too_many_symbolic_link_levels},
+        {"fifo.log", std::errc::no_such_device_or_address}, // nobody reads it: refused, not waited on
+        {"folder.log", std::errc::is_a_directory},
+    };
+    for (const auto& row : refused) {
+        std::error_code error;
+        EXPECT_EQ(zanth::platform::open_append_no_follow(temp.path() / row.name, error), nullptr) << row.name;
+        EXPECT_EQ(error, row.error) << row.name;
+    }
+    EXPECT_EQ(zanth_test::read_whole(temp.path() / "outside"), "keep");
+
+    std::error_code error;
+    for (const char* line : {"one\n", "two\n"}) {
+        std::FILE* file = zanth::platform::open_append_no_follow(temp.path() / "new.log", error);
+        ASSERT_NE(file, nullptr) << error.message();
+        std::fputs(line, file);
+        std::fclose(file);
+    }
+    EXPECT_EQ(zanth_test::read_whole(temp.path() / "new.log"), "one\ntwo\n");
 }
 
 TEST(Files, OpenFileByUtf8Path) {

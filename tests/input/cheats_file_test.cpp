@@ -43,7 +43,8 @@ template <typename Action> Output captured(Action action) {
 
 std::vector<std::string> folder_entries(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
     return names;
 }
 
@@ -93,7 +94,9 @@ TEST_F(CheatsFile, ReadsKeysExactlyAndValuesAsAtoiDoes) {
         {"unlock_levels 1\n# slow_motion = 1\n\n", "", {}},
         {"cfg_rev = 1\ncfg_rev = 99\ncfg_rev=x\n", "", {}},
         {"unlock_levels = 1\nunlock_levels = 0\n", "unlock_levels", {}},
-        {"cfg_rev = 1\r\nslow_motion = 1\r\nturbo = 1\r\nunlock_levels = 0\r\n", "slow_motion", {"turbo = 1"}},
+        {"cfg_rev = 1\r\nslow_motion = 1\r\nturbo = 1\r\nunlock_levels = 0\r\n",
+         "slow_motion",
+         {"turbo = 1"}},
         {"skip_to_restart = 1\nperfect_balance=2\nslow_motion = 1\nunlock_levels = 1\n",
          "unlock_levels, perfect_balance, slow_motion, skip_to_restart",
          {}},
@@ -122,10 +125,24 @@ TEST_F(CheatsFile, AMissingOrUnreadableFileReadsAsEmptyAndIsNotWritten) {
     EXPECT_EQ(missing.on_list(), "");
     EXPECT_FALSE(fs::exists(file()));
 
+    // A file that cannot be read is named, and turns no cheat on.
     fs::create_directory(file());
     CheatState directory;
-    EXPECT_EQ(load(directory).err, "");
+    EXPECT_EQ(load(directory).err,
+              "[zanth] " + file().string() +
+                  ": cannot be read (it is a folder); using no cheats from it and leaving the "
+                  "file as it is\n");
     EXPECT_EQ(directory.on_list(), "");
+    fs::remove(file());
+    const std::string large = "unlock_levels = 1\n" + std::string(1 << 20, '#');
+    write(file(), large);
+    CheatState too_large;
+    EXPECT_EQ(load(too_large).err,
+              "[zanth] " + file().string() +
+                  ": cannot be read (it holds more than 1048576 bytes); using no cheats from it "
+                  "and leaving the file as it is\n");
+    EXPECT_EQ(too_large.on_list(), "");
+    EXPECT_EQ(read_whole(file()), large);
 }
 
 TEST_F(CheatsFile, AChangeWritesTheWholeFileAndLogsTheCheatsNowOn) {
@@ -142,7 +159,8 @@ TEST_F(CheatsFile, AChangeWritesTheWholeFileAndLogsTheCheatsNowOn) {
     cheats.set_cheat(1, false);
     const Output off = captured([&] { cheats.set_cheat(0, false); });
     EXPECT_EQ(off.out, "[zanth] cheats: unlock_levels off (now on: none)\n");
-    EXPECT_NE(read_whole(file()).find("cfg_rev = 1\nunlock_levels = 0\nperfect_balance = 0\n"), std::string::npos);
+    EXPECT_NE(read_whole(file()).find("cfg_rev = 1\nunlock_levels = 0\nperfect_balance = 0\n"),
+              std::string::npos);
     // Read back by a fresh state as written.
     CheatState again;
     load(again);
@@ -152,10 +170,12 @@ TEST_F(CheatsFile, AChangeWritesTheWholeFileAndLogsTheCheatsNowOn) {
 TEST_F(CheatsFile, FlagsHoldForTheRunOnlyAndAnUnchangedOrUnlistedCheatDoesNothing) {
     CheatState cheats;
     for (const char* flag : {"--slow-motion", "--always-special"}) EXPECT_TRUE(cheats.parse_flag(flag));
-    for (const char* word : {"--slow", "slow_motion", "--Slow-Motion", ""}) EXPECT_FALSE(cheats.parse_flag(word));
+    for (const char* word : {"--slow", "slow_motion", "--Slow-Motion", ""})
+        EXPECT_FALSE(cheats.parse_flag(word));
     const Output loaded = load(cheats);
     EXPECT_EQ(loaded.err, "[zanth] --always-special: ZANTH1 has no such cheat; ignored\n");
-    EXPECT_EQ(loaded.out, "[zanth] cheats on: slow_motion (test aids; not stored in the Controller Pak save)\n");
+    EXPECT_EQ(loaded.out,
+              "[zanth] cheats on: slow_motion (test aids; not stored in the Controller Pak save)\n");
     EXPECT_TRUE(cheats.is_on(2));
     EXPECT_FALSE(cheats.is_on(4));
 
@@ -188,7 +208,8 @@ TEST_F(CheatsFile, AFolderStandingAtTheFileKeepsTheChangeForTheRunAndLeavesNoTem
     CheatState cheats;
     load(cheats);
     const Output output = captured([&] { cheats.set_cheat(2, true); });
-    EXPECT_TRUE(output.err.starts_with("[zanth] cheats: can't replace " + file().string() + " (")) << output.err;
+    EXPECT_TRUE(output.err.starts_with("[zanth] cheats: can't replace " + file().string() + " ("))
+        << output.err;
     EXPECT_TRUE(output.err.ends_with("); the change holds for this run only\n")) << output.err;
     EXPECT_EQ(output.out, "[zanth] cheats: slow_motion on (now on: slow_motion)\n");
     EXPECT_TRUE(cheats.is_on(2));
@@ -207,9 +228,11 @@ TEST_F(CheatsFile, AWriteThatCannotStartNamesItsTemporaryFile) {
         cheats.set_cheat(0, true);
         cheats.set_cheat(0, false);
     });
-    const std::string name = std::regex_replace(folder.string(), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+    const std::string name =
+        std::regex_replace(folder.string(), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
     const std::regex line("\\[zanth\\] cheats: can't write (" + name +
-                          "/cheats\\.cfg\\.tmp\\.[0-9]+\\.([0-9]+)); " + name + "/cheats\\.cfg not updated\n");
+                          "/cheats\\.cfg\\.tmp\\.[0-9]+\\.([0-9]+)); " + name +
+                          "/cheats\\.cfg not updated\n");
     std::smatch first, second;
     const std::string err = output.err;
     ASSERT_TRUE(std::regex_search(err, first, line)) << err;
@@ -228,7 +251,8 @@ TEST(CheatsCrashText, NamesTheListedCheatsOnAsOneLineOrNothing) {
         cheats.set_cheat(2, true);
         cheats.set_cheat(0, true);
     });
-    EXPECT_STREQ(cheats.crash_summary(), "cheats on (test aids, not in the save): unlock_levels, slow_motion\n");
+    EXPECT_STREQ(cheats.crash_summary(),
+                 "cheats on (test aids, not in the save): unlock_levels, slow_motion\n");
     captured([&] {
         cheats.set_cheat(0, false);
         cheats.set_cheat(2, false);

@@ -76,7 +76,7 @@ TEST(ControlsFile, ReaderCases) {
         std::string err;
         int from = 0; // the preset the expected table starts from
     };
-    const std::string big(1 << 20, 'x');
+    const std::string big((1 << 20) - 64, 'x'); // the file stays within the size limit
     const Row rows[] = {
         {"a partial file keeps the defaults, whatever its preset says",
          "preset = n64\nbase = n64\nc_down = key:K\n",
@@ -127,14 +127,15 @@ TEST(ControlsFile, ReaderCases) {
          {},
          "n64",
          1,
-         "[zanth] controls.cfg: ignoring '\r'\n",
+         "[zanth] controls.cfg: ignoring '\\r'\n",
          1},
         {"tabs are kept",
          "preset = zanth-xbox\na\t= key:X\nb = key:D\t, button:b\n",
          {{"b", "button:b"}},
          "custom",
          0,
-         "[zanth] controls.cfg: ignoring 'a\t= key:X'\n[zanth] controls.cfg: bad binding ' key:D\t' for b\n"},
+         "[zanth] controls.cfg: ignoring 'a\\t= key:X'\n[zanth] controls.cfg: bad binding ' key:D\\t' for "
+         "b\n"},
         {"custom with base n64, without any comparison",
          "preset = custom\nbase = n64\n",
          {},
@@ -166,18 +167,13 @@ TEST(ControlsFile, ReaderCases) {
          "[zanth] controls.cfg: ignoring 'hello'\n[zanth] controls.cfg: ignoring '= key:X'\n"
          "[zanth] controls.cfg: ignoring 'foo = 1'\n[zanth] controls.cfg: ignoring ' a = key:X'\n"
          "[zanth] controls.cfg: ignoring '   # indented'\n"},
-        {"binary bytes",
-         std::string("preset = zanth-xbox\n\x01\xff\xfe\n", 24),
-         {},
-         "zanth-xbox",
-         0,
-         "[zanth] controls.cfg: ignoring '\x01\xEF\xBF\xBD\xEF\xBF\xBD'\n"},
-        {"a NUL inside a field never names another key",
-         std::string("preset = zanth-xbox\na = key:D\0x\n", 32),
+        {"control characters reach the terminal escaped",
+         "preset = zanth-xbox\n\x01\x1b[2J\na = key:\x1b[1m\n",
          {{"a", ""}},
          "custom",
          0,
-         "[zanth] controls.cfg: bad binding ' key:D' for a\n"},
+         "[zanth] controls.cfg: ignoring '\\x01\\x1b[2J'\n"
+         "[zanth] controls.cfg: bad binding ' key:\\x1b[1m' for a\n"},
         {"a line of a megabyte",
          "preset = zanth-xbox\n" + big + "\n",
          {},
@@ -319,16 +315,40 @@ TEST(ControlsFile, WithVerboseTheReaderCountsItsInputLines) {
 }
 
 TEST(ControlsFile, AFileThatCannotBeReadIsNeverOverwritten) {
-    TempFolder folder;
-    const fs::path file = folder.path() / "controls.cfg";
-    fs::create_directory(file);
-    write(file / "keep", "mine");
-    const Output output = load(folder.path());
-    EXPECT_EQ(output.out, "");
-    EXPECT_EQ(output.err, "[zanth] input: " + file.string() +
-                              " cannot be read; using the default bindings and leaving the file as it is\n");
-    EXPECT_EQ(read_whole(file / "keep"), "mine");
-    EXPECT_EQ(zanth::input::bindings_snapshot().state.layout, "zanth-xbox");
+    const struct {
+        const char* what;
+        std::string file; // empty: a folder stands there
+        const char* reason;
+    } rows[] = {
+        {"a folder", "", "it is a folder"},
+        // Neither names another key nor passes for the old generated layout.
+        {"a NUL inside a field", std::string("preset = zanth-xbox\na = key:D\0x\n", 32),
+         "it holds a NUL byte on line 2"},
+        {"bytes that are not text", std::string("\x01\xff\xfe\n"), "line 1 is not UTF-8 text"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempFolder folder;
+        const fs::path file = folder.path() / "controls.cfg";
+        if (row.file.empty()) {
+            fs::create_directory(file);
+            write(file / "keep", "mine");
+        } else {
+            write(file, row.file);
+        }
+        const Output output = load(folder.path());
+        EXPECT_EQ(output.out, "");
+        EXPECT_EQ(output.err, "[zanth] " + file.string() + ": cannot be read (" + row.reason +
+                                  "); using the default bindings and leaving the file as it is\n");
+        EXPECT_EQ(row.file.empty() ? read_whole(file / "keep") : read_whole(file),
+                  row.file.empty() ? "mine" : row.file);
+        EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{"controls.cfg"});
+        const BindingState state = zanth::input::bindings_snapshot().state;
+        EXPECT_EQ(state.layout, "zanth-xbox");
+        BindingTable xbox;
+        zanth::input::fill_preset_xbox(xbox);
+        EXPECT_EQ(state.table, xbox);
+    }
 }
 
 TEST(ControlsWriter, LayoutOfTheFile) {
@@ -349,23 +369,36 @@ TEST(ControlsWriter, LayoutOfTheFile) {
     EXPECT_EQ(text, expected);
 }
 
-TEST(ControlsWriter, AFailedWriteLeavesTheOldFileWhole) {
+TEST(ControlsWriter, AFailedWriteLeavesTheOldFileWholeAndClaimsNothing) {
     TempFolder folder;
     const fs::path file = folder.path() / "controls.cfg";
+    const std::string not_written = "[zanth] " + file.string() + ": cannot write " + file.string() +
+                                    ".tmp (" + std::make_error_code(std::errc::is_a_directory).message() +
+                                    "); the file stays as it was\n";
     write(file, "preset = n64\n");
     load(folder.path());
     fs::create_directory(folder.path() / "controls.cfg.tmp");
     testing::internal::CaptureStderr();
     EXPECT_FALSE(zanth::input::save_controls());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "[zanth] input: cannot write " + file.string() + "; it stays as it was\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), not_written);
     EXPECT_EQ(read_whole(file), "preset = n64\n");
+
+    // The old generated layout is not said to be moved when its replacement cannot be written: this run
+    // keeps the file's bindings, as the file does.
+    write(file, n64_lines);
+    const Output migration = load(folder.path());
+    EXPECT_EQ(migration.out, "");
+    EXPECT_EQ(migration.err, not_written);
+    EXPECT_EQ(read_whole(file), n64_lines);
+    BindingTable n64;
+    zanth::input::fill_preset_n64(n64);
+    EXPECT_EQ(zanth::input::bindings_snapshot().state.table, n64);
 
     // A first start that cannot write its defaults does not claim it did.
     fs::remove(file);
     const Output output = load(folder.path());
     EXPECT_EQ(output.out, "");
-    EXPECT_EQ(output.err, "[zanth] input: cannot write " + file.string() + "; it stays as it was\n");
+    EXPECT_EQ(output.err, not_written);
     EXPECT_FALSE(fs::exists(file));
 }
 

@@ -395,6 +395,44 @@ TEST_F(ControllerPak, AFailedWriteIsToldOnceAndTheNextSaveWritesAgain) {
         << told[0];
 }
 
+// A full save folder: the game still gets a formatted pak, but no line says a file holds it; each
+// failed write is named once and leaves no temporary file.
+TEST_F(ControllerPak, AFormattedPakThatCannotBeWrittenIsNotSaidToBeWritten) {
+    told.clear();
+    drovik::error_handling::set_callbacks({tell});
+    fs::path temporary = pak_file(0);
+    temporary += ".tmp";
+    fs::create_directories(temporary / "inside");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(init(0), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "");
+    // The pak's line, then the player's message.
+    EXPECT_TRUE(err.starts_with("[zanth] pak: write " + temporary.string() +
+                                " failed\nFailed to write the "
+                                "Controller Pak file "))
+        << err;
+    EXPECT_FALSE(fs::exists(pak_file(0)));
+    EXPECT_EQ(free_bytes(), 123 * 256);
+
+    // The name of the file taken by a folder: the rename is what fails.
+    fs::remove_all(temporary);
+    fs::create_directories(pak_file(0) / "inside");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(allocate(300), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[zanth] pak: rename to " + pak_file(0).string() +
+                  " failed: " + std::make_error_code(std::errc::is_a_directory).message() + "\n");
+    drovik::error_handling::set_callbacks({});
+    EXPECT_EQ(told.size(), 1u) << "told once until a write succeeds";
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(pak_file(0).parent_path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"zanth1_pak1.mpk"});
+}
+
 TEST_F(ControllerPak, AnUnreadableImageIsNeverFormattedOver) {
     fs::create_directories(pak_file(0) / "inside");
     EXPECT_EQ(init(0), 1);

@@ -1,0 +1,352 @@
+// The four text settings files of the settings folder under one rule: a file that cannot be read as
+// settings text is named in one line, the defaults are used and the file stays as it is until a
+// player's change replaces it, which first keeps it under a backup name; a write that fails is named
+// once and leaves no temporary file; lines echoed from a file reach the terminal escaped.
+#include "host/settings.h"
+#include "host/settings_file.h"
+#include "input/cheat_state.h"
+#include "input/controls_file.h"
+#include "tests/gfx/graphics_defaults.h"
+
+#include "program_runner.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace settings_files_test {
+
+namespace fs = std::filesystem;
+using zanth_test::read_whole;
+using zanth_test::TempFolder;
+
+void write(const fs::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+std::vector<std::string> entries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What stands at the path, in enough detail to tell whether anything changed it.
+std::string describe(const fs::path& path) {
+    const fs::file_status status = fs::symlink_status(path);
+    switch (status.type()) {
+    case fs::file_type::regular:
+        return "file " + read_whole(path);
+    case fs::file_type::symlink:
+        return "link to " + fs::read_symlink(path).string();
+    case fs::file_type::directory:
+        return "folder holding " + std::to_string(entries(path).size());
+    case fs::file_type::fifo:
+        return "fifo";
+    default:
+        return "nothing";
+    }
+}
+
+struct Output {
+    std::string out;
+    std::string err;
+};
+
+Output captured(const std::function<void()>& action) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    action();
+    Output output;
+    output.out = testing::internal::GetCapturedStdout();
+    output.err = testing::internal::GetCapturedStderr();
+    return output;
+}
+
+// One settings file, as its owner reads and writes it.
+struct Kind {
+    std::string name;
+    std::string instead; // what its unreadable line says is used in its place
+    std::string telling; // lines that change what is in force, when they are read
+    std::string changed; // a line the file holds after `change`
+    std::function<void(const fs::path& folder)> load;
+    std::function<bool()> defaults_in_force;
+    std::function<void(const fs::path& folder)> change; // a player's change, which writes the file
+    // The line for a file line the owner does not know, given as it is echoed.
+    std::function<std::string(const fs::path& file, const std::string& echoed)> ignored;
+    // The line for a write whose rename over the file failed with `error`.
+    std::function<std::string(const fs::path& file, const std::string& error)> not_replaced;
+    bool has_plain_temporary = true; // written through "<name>.tmp"
+};
+
+std::string shared_not_replaced(const fs::path& file, const std::string& error) {
+    return "[zanth] " + file.string() + ": cannot be replaced (" + error + "); the file stays as it was\n";
+}
+
+std::string plain_ignored(const fs::path& file, const std::string& echoed) {
+    return "[zanth] " + file.string() + ": ignoring " + echoed + "\n";
+}
+
+void restore_controls() {
+    zanth::input::BindingsLock lock;
+    *lock = zanth::input::BindingState{};
+    zanth::input::fill_preset_xbox(lock->table);
+    zanth::input::bindings_changed(lock);
+}
+
+// The cheats are read into a fresh state each time, as a new run reads them.
+std::vector<Kind> kinds(std::unique_ptr<zanth::cheats::CheatState>& cheats) {
+    namespace settings = zanth::settings;
+    namespace gfxopts = zanth::gfxopts;
+    return {
+        {"general.cfg", "the default settings", "volume = 30\n", "volume = 40\n",
+         [](const fs::path& folder) { settings::load(folder); },
+         [] { return settings::volume() == 1.0f && !settings::show_fps() && !settings::skip_intro(); },
+         [](const fs::path&) {
+             settings::set_volume(40);
+             settings::save();
+         },
+         plain_ignored, shared_not_replaced},
+        {"graphics.cfg", "the default graphics settings", "cfg_rev=3\nmsaa=2\n", "msaa=8\n",
+         [](const fs::path& folder) { gfxopts::load(folder / "graphics.cfg"); },
+         [] { return gfxopts::msaa == 4; },
+         [](const fs::path& folder) {
+             gfxopts::apply_option("msaa", "8");
+             gfxopts::save(folder / "graphics.cfg");
+         },
+         plain_ignored, shared_not_replaced},
+        {"controls.cfg", "the default bindings", "preset = n64\n", "preset = n64\n",
+         [](const fs::path& folder) { zanth::input::load_controls(folder); },
+         [] {
+             const zanth::input::BindingState state = zanth::input::bindings_snapshot().state;
+             return state.layout == "zanth-xbox" && state.base_preset == 0;
+         },
+         [](const fs::path&) {
+             {
+                 zanth::input::BindingsLock lock;
+                 zanth::input::fill_preset_n64(lock->table);
+                 lock->layout = "n64";
+                 lock->base_preset = 1;
+                 zanth::input::bindings_changed(lock);
+             }
+             zanth::input::save_controls();
+         },
+         [](const fs::path&, const std::string& echoed) {
+             return "[zanth] controls.cfg: ignoring '" + echoed + "'\n";
+         },
+         shared_not_replaced},
+        {"cheats.cfg", "no cheats from it", "unlock_levels = 1\n", "perfect_balance = 1\n",
+         [&cheats](const fs::path& folder) {
+             cheats = std::make_unique<zanth::cheats::CheatState>();
+             cheats->load_config(folder);
+         },
+         [&cheats] { return cheats->on_list().empty(); },
+         [&cheats](const fs::path&) { cheats->set_cheat(1, true); }, plain_ignored,
+         [](const fs::path& file, const std::string& error) {
+             return "[zanth] cheats: can't replace " + file.string() + " (" + error +
+                    "); the change holds for this run only\n";
+         },
+         false},
+    };
+}
+
+// Every test here leaves the process-wide settings as the program starts with them.
+class SettingsFiles : public zanth_test::GraphicsOptionsTest {
+protected:
+    void TearDown() override {
+        zanth::settings::set_volume(100);
+        restore_controls();
+        zanth_test::GraphicsOptionsTest::TearDown();
+    }
+    std::unique_ptr<zanth::cheats::CheatState> cheats_;
+    const std::vector<Kind> kinds_ = kinds(cheats_);
+};
+
+std::string random_bytes() {
+    std::mt19937 engine(112);
+    std::string bytes = "\xFE"; // never a UTF-8 byte, whatever follows
+    for (int i = 0; i < 4096; ++i) bytes += static_cast<char>(engine() & 0xFF);
+    return bytes;
+}
+
+struct Damage {
+    const char* what;
+    std::function<void(const fs::path& file, const std::string& telling)> plant;
+    // Why the file is not read, given the number of the first line after the telling ones.
+    std::function<std::string(const std::string& line)> reason;
+};
+
+TEST_F(SettingsFiles, AFileThatCannotBeReadIsNamedLeftAsItIsAndKeptBeforeAChangeReplacesIt) {
+    const Damage damages[] = {
+        {"a NUL byte",
+         [](const fs::path& file, const std::string& telling) {
+             write(file, telling + std::string("# a\0b\n", 6));
+         },
+         [](const std::string& line) { return "it holds a NUL byte on line " + line; }},
+        {"random bytes",
+         [](const fs::path& file, const std::string& telling) { write(file, telling + random_bytes()); },
+         [](const std::string& line) { return "line " + line + " is not UTF-8 text"; }},
+        {"over the size limit",
+         [](const fs::path& file, const std::string& telling) {
+             write(file, telling + std::string(zanth::settings_file_max_size, '#'));
+         },
+         [](const std::string&) { return std::string("it holds more than 1048576 bytes"); }},
+        {"a folder", [](const fs::path& file, const std::string&) { fs::create_directories(file / "mine"); },
+         [](const std::string&) { return std::string("it is a folder"); }},
+        {"a link to a device",
+         [](const fs::path& file, const std::string&) { fs::create_symlink("/dev/zero", file); },
+         [](const std::string&) { return std::string("it is not a regular file"); }},
+        {"a link to nothing",
+         [](const fs::path& file, const std::string&) {
+             fs::create_symlink(file.parent_path() / "nowhere", file);
+         },
+         [](const std::string&) { return std::string("it is a symbolic link to nothing"); }},
+        {"a FIFO", [](const fs::path& file, const std::string&) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); },
+         [](const std::string&) { return std::string("it is not a regular file"); }},
+    };
+    for (const Kind& kind : kinds_) {
+        for (const Damage& damage : damages) {
+            SCOPED_TRACE(kind.name + ": " + damage.what);
+            zanth_test::restore_graphics_defaults(); // the state a run starts with
+            TempFolder folder;
+            const fs::path file = folder.path() / kind.name;
+            damage.plant(file, kind.telling);
+            const std::string before = describe(file);
+            const std::string reason =
+                damage.reason(std::to_string(std::count(kind.telling.begin(), kind.telling.end(), '\n') + 1));
+
+            const Output loaded = captured([&] { kind.load(folder.path()); });
+            EXPECT_EQ(loaded.err, "[zanth] " + file.string() + ": cannot be read (" + reason + "); using " +
+                                      kind.instead + " and leaving the file as it is\n");
+            EXPECT_EQ(loaded.out, "");
+            EXPECT_TRUE(kind.defaults_in_force());
+            EXPECT_EQ(describe(file), before);
+            EXPECT_EQ(entries(folder.path()), std::vector<std::string>{kind.name});
+
+            const Output changed = captured([&] { kind.change(folder.path()); });
+            fs::path kept = file;
+            kept += ".damaged.bak";
+            if (fs::is_directory(fs::symlink_status(file))) {
+                // No rename replaces a folder: the change stays in memory, and the write names the file.
+                EXPECT_EQ(changed.err,
+                          kind.not_replaced(file, std::make_error_code(std::errc::is_a_directory).message()));
+                EXPECT_EQ(describe(file), before);
+                EXPECT_EQ(entries(folder.path()), std::vector<std::string>{kind.name});
+                continue;
+            }
+            EXPECT_EQ(changed.err, "");
+            EXPECT_NE(changed.out.find("[zanth] " + file.string() + " could not be read; kept it as " +
+                                       kept.string() + " before replacing it\n"),
+                      std::string::npos)
+                << changed.out;
+            EXPECT_EQ(describe(kept), before);
+            EXPECT_NE(describe(file).find("\n" + kind.changed), std::string::npos) << describe(file);
+            EXPECT_EQ(entries(folder.path()),
+                      (std::vector<std::string>{kind.name, kept.filename().string()}));
+        }
+    }
+}
+
+// A full settings folder, played by a folder standing where the temporary copy or the file goes: each
+// write that fails is named once, leaves the old file and no temporary file, and nothing claims it.
+TEST_F(SettingsFiles, AWriteThatFailsIsNamedOnceAndLeavesNoTemporaryFile) {
+    const std::string is_a_directory = std::make_error_code(std::errc::is_a_directory).message();
+    for (const Kind& kind : kinds_) {
+        SCOPED_TRACE(kind.name);
+        TempFolder folder;
+        const fs::path file = folder.path() / kind.name;
+        fs::path temporary = file;
+        temporary += ".tmp";
+        const std::string not_written = "[zanth] " + file.string() + ": cannot write " + temporary.string() +
+                                        " (" + is_a_directory + "); the file stays as it was\n";
+        if (kind.has_plain_temporary) {
+            // A first start that cannot write the file it would make.
+            fs::create_directory(temporary);
+            const Output first = captured([&] { kind.load(folder.path()); });
+            EXPECT_EQ(first.err, not_written);
+            EXPECT_EQ(first.out, "");
+            EXPECT_EQ(entries(folder.path()), std::vector<std::string>{temporary.filename().string()});
+            fs::remove(temporary);
+        }
+
+        write(file, kind.telling);
+        captured([&] { kind.load(folder.path()); });
+        if (kind.has_plain_temporary) {
+            fs::create_directory(temporary);
+            const Output blocked = captured([&] { kind.change(folder.path()); });
+            EXPECT_EQ(blocked.err, not_written);
+            EXPECT_EQ(read_whole(file), kind.telling);
+            EXPECT_EQ(entries(folder.path()),
+                      (std::vector<std::string>{kind.name, temporary.filename().string()}));
+            fs::remove(temporary);
+        }
+
+        // The file's name taken by a folder since it was read: the rename fails.
+        fs::remove(file);
+        fs::create_directories(file / "mine");
+        const Output replaced = captured([&] { kind.change(folder.path()); });
+        EXPECT_EQ(replaced.err, kind.not_replaced(file, is_a_directory));
+        EXPECT_EQ(entries(folder.path()), std::vector<std::string>{kind.name});
+        EXPECT_TRUE(fs::is_directory(file / "mine"));
+    }
+}
+
+TEST_F(SettingsFiles, LinesEchoedFromAFileReachTheTerminalEscaped) {
+    for (const Kind& kind : kinds_) {
+        SCOPED_TRACE(kind.name);
+        TempFolder folder;
+        const fs::path file = folder.path() / kind.name;
+        write(file, kind.telling + "col\x1B[31mour = \x13red\n");
+        const Output loaded = captured([&] { kind.load(folder.path()); });
+        EXPECT_EQ(loaded.err, kind.ignored(file, "col\\x1b[31mour = \\x13red"));
+    }
+}
+
+TEST(SettingsFile, AnEarlierKeptCopyIsNeverReplaced) {
+    TempFolder folder;
+    const fs::path file = folder.path() / "x.cfg";
+    for (const std::string& damaged : {std::string("one\0", 4), std::string("two\0", 4)}) {
+        write(file, damaged);
+        zanth::SettingsFile settings;
+        settings.reset(file);
+        std::string text;
+        const Output read =
+            captured([&] { EXPECT_EQ(settings.read(text, "x"), zanth::SettingsFile::Found::unreadable); });
+        EXPECT_EQ(text, "");
+        const Output written = captured([&] { EXPECT_TRUE(settings.write("new\n").written()); });
+        EXPECT_EQ(written.err, "");
+        // Only the first write after the read keeps the file.
+        captured([&] { EXPECT_TRUE(settings.write("newer\n").written()); });
+    }
+    EXPECT_EQ(read_whole(folder.path() / "x.cfg.damaged.bak"), std::string("one\0", 4));
+    EXPECT_EQ(read_whole(folder.path() / "x.cfg.damaged.2.bak"), std::string("two\0", 4));
+    EXPECT_EQ(read_whole(file), "newer\n");
+    EXPECT_EQ(entries(folder.path()),
+              (std::vector<std::string>{"x.cfg", "x.cfg.damaged.2.bak", "x.cfg.damaged.bak"}));
+}
+
+TEST(SettingsFile, LinesOfAText) {
+    const std::pair<std::string, std::vector<std::string>> rows[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\n", {"a"}},
+        {"a\n\nb\r\n", {"a", "", "b\r"}},
+    };
+    for (const auto& [text, lines] : rows) {
+        const std::vector<std::string_view> got = zanth::settings_lines(text);
+        EXPECT_EQ(std::vector<std::string>(got.begin(), got.end()), lines) << text;
+    }
+}
+
+} // namespace settings_files_test
