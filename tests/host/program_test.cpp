@@ -26,7 +26,7 @@ TEST(Program, OptionPassEndings) {
     const Row rows[] = {
         {{"--features"}, 0, "frontend=0\nmenu=1\nride_step=unsupported\n", ""},
         {{"--features", "--ride-step", "1/60"}, 2, "", "[zanth] ride: --ride-step supports only 1/30\n"},
-        {{"--rom"}, 2, "", "unknown argument --rom\n"},
+        {{"--rom"}, 2, "", "--rom needs a value\n"},
         {{"--api", "Vulkan"}, 2, "", "bad --api Vulkan (auto|d3d12|vulkan|metal)\n"},
         {{"--tv", "NTSC"}, 2, "", "bad --tv NTSC (pal|ntsc|mpal)\n"},
         {{"--press", "2:A"}, 2, "", "bad --press 2:A\n"},
@@ -86,6 +86,10 @@ TEST(Program, RejectedValuesEndTheStartBeforeAnythingIsWritten) {
         {{"--controls-preset", "bogus"},
          "[zanth] input: --controls-preset bogus: err preset 'bogus': zanth-xbox | n64\n"},
         {{"--volume", "loud"}, "bad --volume loud (0..100)\n"},
+        {{"--volume"}, "--volume needs a value\n"},
+        {{"--res-scale", "abc"}, "bad --res-scale abc (a whole number)\n"},
+        {{"--res-scale", "2x"}, "bad --res-scale 2x (a whole number)\n"},
+        {{"--msaa", "x"}, "bad --msaa x (a whole number)\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.args.front());
@@ -117,6 +121,10 @@ TEST(Program, GraphicsOverridesAreStored) {
     EXPECT_EQ(zanth_test::read_whole(file), text);
     const auto bad_scale = run_program({"--config", temp.path().string(), "--res-scale", "17"});
     EXPECT_EQ(bad_scale.err, "bad --res_scale 17\n");
+    const auto no_number = run_program({"--config", temp.path().string(), "--res-scale", "abc"});
+    EXPECT_EQ(no_number.status, 2);
+    EXPECT_EQ(no_number.err, "bad --res-scale abc (a whole number)\n");
+    EXPECT_EQ(zanth_test::read_whole(file), text);
     // A file that cannot be read is not replaced, not even to keep the command line's options.
     const std::string unreadable(2 << 20, '#');
     std::ofstream(file, std::ios::binary | std::ios::trunc) << unreadable;
