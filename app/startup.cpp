@@ -130,10 +130,4 @@ StepResult read_graphics_settings(const Startup& startup) {
     return std::nullopt;
 }
 
-int end_without_editions() {
-    std::fprintf(stderr,
-                 "[zanth] this build has no runnable ROM version (generate a payload: tools/gen.sh)\n");
-    return 1;
-}
-
 } // namespace zanth::startup

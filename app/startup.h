@@ -43,7 +43,4 @@ void read_general_settings(const Startup& startup);
 // (status 2 for a rejected one); the file keeps them.
 StepResult read_graphics_settings(const Startup& startup);
 
-// Prints why there is nothing to run and returns status 1.
-int end_without_editions();
-
 } // namespace zanth::startup
