@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace program_test {
@@ -46,8 +48,17 @@ TEST(Program, FirstStartCreatesTheSettingsFolderAndDefaultSettings) {
     const auto run = run_program({}, {{"LOCALAPPDATA", temp.path().string()}});
     EXPECT_EQ(run.status, 1);
     const fs::path folder = temp.path() / "ZANTH1-64Vexil";
-    EXPECT_EQ(run.out, "[zanth] input: wrote default bindings (preset zanth-xbox) to " +
-                           (folder / "controls.cfg").string() + "\n");
+    const std::string bindings_line = "[zanth] input: wrote default bindings (preset zanth-xbox) to " +
+                                      (folder / "controls.cfg").string() + "\n";
+    const std::string start_line =
+        "[zanth] start: seconds=0.0 config=" + folder.string() + " gfx: aspect=16:9 ";
+    EXPECT_TRUE(run.out.starts_with(bindings_line + start_line)) << run.out;
+    EXPECT_NE(
+        run.out.find(" preset=enhanced skip_intro=0 show_fps=0 volume=100% live: crop=1 fog=original hud=1 "
+                     "aspect=1.778\n"),
+        std::string::npos)
+        << run.out;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2) << run.out;
     EXPECT_TRUE(run.err.starts_with(kEndsWithoutRom)) << run.err;
     struct stat info {};
     ASSERT_EQ(stat(folder.c_str(), &info), 0);
@@ -66,10 +77,15 @@ TEST(Program, FirstStartCreatesTheSettingsFolderAndDefaultSettings) {
     // A second start reads the file and leaves it as it is, even with overrides given.
     const fs::path file = folder / "general.cfg";
     { std::ofstream(file) << "volume = 5\n"; }
-    const auto again =
-        run_program({"--volume", "90", "--skip-intro"}, {{"LOCALAPPDATA", temp.path().string()}});
+    const auto again = run_program({"--volume", "90", "--skip-intro", "--seconds", "2.5"},
+                                   {{"LOCALAPPDATA", temp.path().string()}});
     EXPECT_EQ(again.status, 1);
     EXPECT_EQ(zanth_test::read_whole(file), "volume = 5\n");
+    // The start line gives the settings in effect: the file's, with the command line's over them.
+    EXPECT_NE(again.out.find("[zanth] start: seconds=2.5 config=" + folder.string() + " gfx: "),
+              std::string::npos)
+        << again.out;
+    EXPECT_NE(again.out.find(" skip_intro=1 show_fps=0 volume=90% live: "), std::string::npos) << again.out;
 }
 
 // A rejected value ends the start with one line before the settings folder is made: no folder, no
