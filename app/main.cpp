@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
     // leaves its settings file behind even when this build runs no edition.
     read_general_settings(startup);
     if (StepResult end = read_graphics_settings(startup)) return *end;
+    print_start_summary(startup);
     zanth::cheats::load_config(startup.values.settings_folder);
     zanth::widescreen::install_hooks();
     zanth::drawdist::install_hooks();

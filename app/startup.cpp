@@ -130,10 +130,12 @@ StepResult read_graphics_settings(const Startup& startup) {
     return std::nullopt;
 }
 
-int end_without_editions() {
-    std::fprintf(stderr,
-                 "[zanth] this build has no runnable ROM version (generate a payload: tools/gen.sh)\n");
-    return 1;
+void print_start_summary(const Startup& startup) {
+    std::printf("[zanth] start: seconds=%.1f config=%s gfx: %s skip_intro=%d show_fps=%d volume=%.0f%% %s\n",
+                launch_options().seconds, platform::printable_path(startup.values.settings_folder).c_str(),
+                gfxopts::summary().c_str(), settings::skip_intro() ? 1 : 0, settings::show_fps() ? 1 : 0,
+                static_cast<double>(settings::volume()) * 100.0, gfxopts::live_summary().c_str());
+    std::fflush(stdout);
 }
 
 } // namespace zanth::startup

@@ -43,7 +43,8 @@ void read_general_settings(const Startup& startup);
 // (status 2 for a rejected one); the file keeps them.
 StepResult read_graphics_settings(const Startup& startup);
 
-// Prints why there is nothing to run and returns status 1.
-int end_without_editions();
+// The start summary on standard output: run time, settings folder, graphics options, the effective
+// general settings and the graphics values in force.
+void print_start_summary(const Startup& startup);
 
 } // namespace zanth::startup

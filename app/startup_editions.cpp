@@ -8,20 +8,36 @@
 #include "firstrun/rom_check_command.h"
 #include "gamedata/editions.h"
 #include "platform/folders.h"
+#include "platform/utf8.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
 namespace zanth::startup {
 
+std::string no_runnable_edition_line(EditionTable table, const std::filesystem::path& resources) {
+    const bool any_enabled =
+        std::any_of(table.begin(), table.end(), [](const VersionInfo& row) { return row.disabled == 0; });
+    const std::string advice =
+        any_enabled
+            ? "no recipe in " + platform::printable_path(resources / "classes") +
+                  " serves its editions: start the program where the build placed it, beside its "
+                  "resources folder, or load a game library with --game-lib FILE or ZANTH_GAME_LIB"
+            : "its table of editions disables every one: build the program with an editions file that "
+              "enables one, -DZANTH_EDITIONS_FILE=FILE";
+    return "[zanth] this build has no runnable ROM version (" + advice + ")\n";
+}
+
 StepResult prepare_editions(const Startup& startup, std::vector<vexil::GameEntry>& entries) {
+    const std::filesystem::path resources = platform::resources_folder(startup.words[0]);
     // With an explicit game library every edition counts as having its recipe.
-    firstrun::set_resources(platform::resources_folder(startup.words[0]),
-                            !startup.values.build.game_lib.empty());
+    firstrun::set_resources(resources, !startup.values.build.game_lib.empty());
     set_recipe_check(&firstrun::has_recipe);
     entries = runnable_game_entries(&run_boot_entry, &set_tv_type);
-    if (entries.empty()) return end_without_editions();
-    return std::nullopt;
+    if (!entries.empty()) return std::nullopt;
+    std::fputs(no_runnable_edition_line(editions(), resources).c_str(), stderr);
+    return 1;
 }
 
 StepResult register_editions(const std::vector<vexil::GameEntry>& entries) {

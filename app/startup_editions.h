@@ -3,9 +3,12 @@
 #pragma once
 
 #include "app/startup.h"
+#include "gamedata/editions.h"
 #include "gamedata/version_info.h"
 #include "runtime/game_registry.h"
 
+#include <filesystem>
+#include <string>
 #include <vector>
 
 namespace zanth::startup {
@@ -14,6 +17,11 @@ namespace zanth::startup {
 // counts as having one); `entries` gets one game-entry record per runnable edition.
 // None runnable: the no-edition line and status 1.
 StepResult prepare_editions(const Startup& startup, std::vector<vexil::GameEntry>& entries);
+
+// The line that ends a start with no runnable edition, with what the player can do about it: every
+// row of `table` is disabled, or the recipes in `resources` serve none of its editions (with a game
+// library given every enabled edition runs, so that case names the library option).
+std::string no_runnable_edition_line(EditionTable table, const std::filesystem::path& resources);
 
 // Registers every record with the runtime, in order.
 StepResult register_editions(const std::vector<vexil::GameEntry>& entries);

@@ -24,6 +24,7 @@
 #include "ui/render_hooks.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <string_view>
 #include <vector>
@@ -33,15 +34,32 @@ namespace zanth::startup {
 namespace {
 
 // The options of the graphics hooks (interpolation, transform ids, HUD anchoring) and of the runtime's
-// game choice; a word is offered only to the parser that lists it.
-constexpr std::string_view kGraphicsHookOptions[] = {
-    "--hfr-tags",  "--hfr-cut-jump", "--hfr-cut-angle", "--hfr-proj-ids", "--hfr-vp-split", "--interp-ids",
-    "--ids-tier2", "--ids-max-step", "--hud-debug",     "--hud-rects",    "--hud-force",
+// game choice, with what each takes after it; a word is offered only to the parser that lists it.
+constexpr SubsystemOption kGraphicsHookOptions[] = {
+    {"--hfr-tags", OptionValue::integer},      {"--hfr-cut-jump", OptionValue::decimal_pair},
+    {"--hfr-cut-angle", OptionValue::decimal}, {"--hfr-proj-ids", OptionValue::integer},
+    {"--hfr-vp-split", OptionValue::integer},  {"--interp-ids", OptionValue::text},
+    {"--ids-tier2", OptionValue::text},        {"--ids-max-step", OptionValue::decimal},
+    {"--hud-debug", OptionValue::integer},     {"--hud-rects", OptionValue::integer},
+    {"--hud-force", OptionValue::text},
 };
-constexpr std::string_view kGameOptions[] = {"--game", "--game-mode"};
+// Without a value each lists the choices.
+constexpr SubsystemOption kGameOptions[] = {
+    {"--game", OptionValue::optional_text},
+    {"--game-mode", OptionValue::optional_text},
+};
+
+// Both tables in one, for the command-line pass's value checks.
+constexpr auto kValueOptions = [] {
+    std::array<SubsystemOption, std::size(kGraphicsHookOptions) + std::size(kGameOptions)> all{};
+    std::copy(std::begin(kGameOptions), std::end(kGameOptions),
+              std::copy(std::begin(kGraphicsHookOptions), std::end(kGraphicsHookOptions), all.begin()));
+    return all;
+}();
 
 template <typename Table> bool listed(const Table& table, std::string_view word) {
-    return std::find(std::begin(table), std::end(table), word) != std::end(table);
+    return std::any_of(std::begin(table), std::end(table),
+                       [&](const SubsystemOption& option) { return option.name == word; });
 }
 
 bool take_subsystem_word(int count, const char* const* words, int& index) {
@@ -58,14 +76,15 @@ void note_name_entry() {
 } // namespace
 
 std::vector<std::string_view> subsystem_option_names() {
-    std::vector<std::string_view> names(std::begin(kGraphicsHookOptions), std::end(kGraphicsHookOptions));
-    names.insert(names.end(), std::begin(kGameOptions), std::end(kGameOptions));
+    std::vector<std::string_view> names;
+    for (const SubsystemOption& option : kValueOptions) names.push_back(option.name);
     for (int i = 0; i < cheats::kCheatCount; ++i) names.push_back(cheats::cheat_entry(i).flag);
     return names;
 }
 
 void link_subsystems() {
     SubsystemOptions options;
+    options.value_options = kValueOptions;
     options.take_word = &take_subsystem_word;
     options.add_press = &input::add_scripted_press;
     options.set_ride_step = &ride::set_step;

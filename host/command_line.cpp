@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
 #include <string_view>
 
 namespace zanth {
@@ -59,50 +60,57 @@ constexpr IntegerOption kIntegers[] = {
 struct GraphicsOption {
     std::string_view name;
     std::string_view key;
+    OptionValue value; // the graphics options check the rest of the value when they take it
 };
 
 constexpr GraphicsOption kGraphics[] = {
-    {"--aspect", "aspect"},
-    {"--window", "window"},
-    {"--res-scale", "res_scale"},
-    {"--msaa", "msaa"},
-    {"--refresh", "refresh"},
-    {"--hud", "hud"},
-    {"--split", "split"},
-    {"--preset", "preset"},
-    {"--border", "border"},
-    {"--fog", "fog"},
-    {"--draw-distance", "draw_distance"},
-    {"--dd-buffers", "dd_buffers"},
+    {"--aspect", "aspect", OptionValue::text},
+    {"--window", "window", OptionValue::size_or_auto},
+    {"--res-scale", "res_scale", OptionValue::integer},
+    {"--msaa", "msaa", OptionValue::integer},
+    {"--refresh", "refresh", OptionValue::text},
+    {"--hud", "hud", OptionValue::text},
+    {"--split", "split", OptionValue::text},
+    {"--preset", "preset", OptionValue::text},
+    {"--border", "border", OptionValue::text},
+    {"--fog", "fog", OptionValue::text},
+    {"--draw-distance", "draw_distance", OptionValue::text},
+    {"--dd-buffers", "dd_buffers", OptionValue::text},
+};
+
+struct ValueOption {
+    std::string_view name;
+    OptionValue value;
+    std::string_view hint = {}; // what the refusal line says a value looks like, when not the kind's
 };
 
 // The options with a branch of their own in the pass below; a word not in these tables goes straight to
 // the subsystems, so a branch whose name is missing here never runs.
-constexpr std::string_view kValueOptions[] = {
-    "--seconds",
-    "--config",
-    "--rom",
-    "--check-rom",
-    "--version",
-    "--api",
-    "--tv",
-    "--dump-dir",
-    "--texture-pack",
-    "--dump-frames",
-    "--lumara-dump-frames",
-    "--press",
-    "--save-dir",
-    "--cull-extra",
-    "--present-size",
-    "--controls-preset",
-    "--wav",
-    "--ride-step",
-    "--ride-record",
-    "--ride-play",
-    "--volume",
-    "--blob-hash",
-    "--dump-blob",
-    "--game-lib",
+constexpr ValueOption kValueOptions[] = {
+    {"--seconds", OptionValue::decimal},
+    {"--config", OptionValue::text},
+    {"--rom", OptionValue::text},
+    {"--check-rom", OptionValue::text},
+    {"--version", OptionValue::text},
+    {"--api", OptionValue::text},
+    {"--tv", OptionValue::text},
+    {"--dump-dir", OptionValue::text},
+    {"--texture-pack", OptionValue::text},
+    {"--dump-frames", OptionValue::text},
+    {"--lumara-dump-frames", OptionValue::text},
+    {"--press", OptionValue::text},
+    {"--save-dir", OptionValue::text},
+    {"--cull-extra", OptionValue::decimal},
+    {"--present-size", OptionValue::text},
+    {"--controls-preset", OptionValue::text},
+    {"--wav", OptionValue::text},
+    {"--ride-step", OptionValue::text},
+    {"--ride-record", OptionValue::text},
+    {"--ride-play", OptionValue::text},
+    {"--volume", OptionValue::integer, "0..100"},
+    {"--blob-hash", OptionValue::text},
+    {"--dump-blob", OptionValue::text},
+    {"--game-lib", OptionValue::text},
 };
 
 constexpr std::string_view kWordOptions[] = {
@@ -124,21 +132,21 @@ bool check_path_text(std::string_view option, const std::string& value) {
     return false;
 }
 
-// "T0:BUTTONS:DUR", split at the first and the last ':'.
+// "T0:BUTTONS:DUR", split at the first and the last ':'; T0 and DUR are seconds.
 bool add_press(const std::string& value) {
-    const size_t first = value.find(':');
-    const size_t last = value.rfind(':');
-    if (first == std::string::npos || first == last) {
-        std::fprintf(stderr, "bad --press %s\n", value.c_str());
+    const std::string_view text = value;
+    const size_t first = text.find(':');
+    const size_t last = text.rfind(':');
+    const bool split = first != std::string_view::npos && first != last;
+    if (!split || !is_whole_decimal(text.substr(0, first)) || !is_whole_decimal(text.substr(last + 1))) {
+        std::fprintf(stderr, "bad --press %s\n", platform::printable_utf8(value).c_str());
         return false;
     }
     float stick_x = 0.0f;
     float stick_y = 0.0f;
-    const int bits =
-        parse_buttons(std::string_view(value).substr(first + 1, last - first - 1), stick_x, stick_y);
-    const double start = parse_decimal_double(std::string_view(value).substr(0, first));
-    const double duration = parse_decimal_double(std::string_view(value).substr(last + 1));
-    subsystem_options.add_press(start, duration, bits, stick_x, stick_y);
+    const int bits = parse_buttons(text.substr(first + 1, last - first - 1), stick_x, stick_y);
+    subsystem_options.add_press(parse_decimal_double(text.substr(0, first)),
+                                parse_decimal_double(text.substr(last + 1)), bits, stick_x, stick_y);
     return true;
 }
 
@@ -173,9 +181,55 @@ void append_names(std::vector<std::string_view>& names, const Table& table, Name
     for (const auto& entry : table) names.push_back(name(entry));
 }
 
-bool is_host_option(std::string_view word) {
-    const std::vector<std::string_view> names = host_option_names();
-    return std::find(names.begin(), names.end(), word) != names.end();
+// What an option takes after it, and how the refusal line describes a good value.
+struct ValueSpec {
+    OptionValue value;
+    std::string_view hint;
+};
+
+// What the host's own option takes; nothing for a word that is none of the host's options.
+std::optional<ValueSpec> host_value_spec(std::string_view word) {
+    auto named = [&](const auto& entry) { return entry.name == word; };
+    if (std::any_of(std::begin(kSwitches), std::end(kSwitches), named))
+        return ValueSpec{OptionValue::none, {}};
+    if (std::any_of(std::begin(kIntegers), std::end(kIntegers), named)) {
+        return ValueSpec{OptionValue::integer, {}};
+    }
+    if (const auto g = std::find_if(std::begin(kGraphics), std::end(kGraphics), named);
+        g != std::end(kGraphics)) {
+        return ValueSpec{g->value, {}};
+    }
+    const auto v = std::find_if(std::begin(kValueOptions), std::end(kValueOptions), named);
+    if (v != std::end(kValueOptions)) return ValueSpec{v->value, v->hint};
+    if (std::find(std::begin(kWordOptions), std::end(kWordOptions), word) != std::end(kWordOptions)) {
+        return ValueSpec{OptionValue::none, {}};
+    }
+    return std::nullopt;
+}
+
+// What a subsystem's option takes; nothing for a word that takes no value or that no subsystem lists.
+std::optional<ValueSpec> subsystem_value_spec(std::string_view word) {
+    const std::span<const SubsystemOption> options = subsystem_options.value_options;
+    const auto found = std::find_if(options.begin(), options.end(),
+                                    [&](const SubsystemOption& option) { return option.name == word; });
+    if (found == options.end()) return std::nullopt;
+    return ValueSpec{found->value, {}};
+}
+
+// An option that needs a value gets one of its kind, else one line on standard error.
+bool check_value(const std::vector<std::string>& words, size_t index, const ValueSpec& spec) {
+    if (!needs_value(spec.value)) return true;
+    const std::string& option = words[index];
+    if (index + 1 >= words.size()) {
+        std::fprintf(stderr, "%s needs a value\n", option.c_str());
+        return false;
+    }
+    const std::string& value = words[index + 1];
+    if (is_option_value(spec.value, value)) return true;
+    const std::string_view hint = spec.hint.empty() ? option_value_hint(spec.value) : spec.hint;
+    std::fprintf(stderr, "bad %s %s (%s)\n", option.c_str(), platform::printable_utf8(value).c_str(),
+                 std::string(hint).c_str());
+    return false;
 }
 
 void resolve_tracer_defaults(LaunchOptions& options) {
@@ -190,7 +244,7 @@ std::vector<std::string_view> host_option_names() {
     append_names(names, kSwitches, [](const SwitchOption& o) { return o.name; });
     append_names(names, kIntegers, [](const IntegerOption& o) { return o.name; });
     append_names(names, kGraphics, [](const GraphicsOption& o) { return o.name; });
-    append_names(names, kValueOptions, [](std::string_view name) { return name; });
+    append_names(names, kValueOptions, [](const ValueOption& o) { return o.name; });
     append_names(names, kWordOptions, [](std::string_view name) { return name; });
     return names;
 }
@@ -205,9 +259,8 @@ std::optional<int> parse_command_line(const std::vector<std::string>& words, Sta
 
     for (size_t i = 1; i < words.size(); ++i) {
         const std::string& word = words[i];
-        // A value option matches only when a value follows; as the last word it is unknown.
-        const bool has_value = i + 1 < words.size();
-        auto takes = [&](std::string_view name) { return has_value && word == name; };
+        // Every option that takes a value has one by the time its branch runs: check_value saw to it.
+        auto takes = [&](std::string_view name) { return word == name; };
         auto value = [&]() -> const std::string& { return words[++i]; };
         auto path = [&](std::filesystem::path& target) {
             const std::string& text = value();
@@ -222,7 +275,11 @@ std::optional<int> parse_command_line(const std::vector<std::string>& words, Sta
             return true;
         };
 
-        if (!is_host_option(word)) {
+        std::optional<ValueSpec> spec = host_value_spec(word);
+        const bool host_option = spec.has_value();
+        if (!host_option) spec = subsystem_value_spec(word);
+        if (spec && !check_value(words, i, *spec)) return kBadOption;
+        if (!host_option) {
             if (offer_to_subsystems(words, i)) continue;
             std::fprintf(stderr, "unknown argument %s\n", word.c_str());
             return kBadOption;
@@ -242,9 +299,9 @@ std::optional<int> parse_command_line(const std::vector<std::string>& words, Sta
             return 0;
         } else if (as_switch != std::end(kSwitches)) {
             options.*(as_switch->field) = as_switch->value;
-        } else if (as_integer != std::end(kIntegers) && has_value) {
+        } else if (as_integer != std::end(kIntegers)) {
             options.*(as_integer->field) = parse_decimal_int(value());
-        } else if (as_graphics != std::end(kGraphics) && has_value) {
+        } else if (as_graphics != std::end(kGraphics)) {
             values.graphics_overrides.push_back(GraphicsOverride{std::string(as_graphics->key), value()});
         } else if (word == "--fullscreen" || word == "--windowed") {
             values.graphics_overrides.push_back(
@@ -319,13 +376,7 @@ std::optional<int> parse_command_line(const std::vector<std::string>& words, Sta
         } else if (word == "--show-fps" || word == "--no-show-fps") {
             settings::override_show_fps(word == "--show-fps" ? 1 : 0);
         } else if (takes("--volume")) {
-            const std::string& text = value();
-            const std::optional<int32_t> volume = parse_setting_int(text);
-            if (!volume) {
-                std::fprintf(stderr, "bad --volume %s (0..100)\n", platform::printable_utf8(text).c_str());
-                return kBadOption;
-            }
-            settings::override_volume(std::clamp(*volume, 0, 100));
+            settings::override_volume(std::clamp(parse_decimal_int(value()), 0, 100));
         } else if (word == "--no-launcher" || word == "--launcher") {
             // Accepted and ignored: this build has no launcher to show or skip.
         } else if (word == "--no-ui") {

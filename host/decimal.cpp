@@ -26,6 +26,10 @@ size_t skip_digits(std::string_view text, size_t i) {
     return i;
 }
 
+size_t skip_sign(std::string_view text, size_t i) {
+    return i < text.size() && (text[i] == '+' || text[i] == '-') ? i + 1 : i;
+}
+
 } // namespace
 
 int32_t parse_decimal_int(std::string_view text) {
@@ -73,6 +77,30 @@ double parse_decimal_double(std::string_view text) {
     }
     const std::string number(text.substr(start, end - start));
     return std::strtod(number.c_str(), nullptr);
+}
+
+bool is_whole_int(std::string_view text) {
+    const size_t digits = skip_sign(text, 0);
+    const size_t end = skip_digits(text, digits);
+    return end > digits && end == text.size();
+}
+
+bool is_whole_decimal(std::string_view text) {
+    const size_t integer = skip_sign(text, 0);
+    size_t end = skip_digits(text, integer);
+    bool digits = end > integer;
+    if (end < text.size() && text[end] == '.') {
+        const size_t fraction_end = skip_digits(text, end + 1);
+        digits = digits || fraction_end > end + 1;
+        end = fraction_end;
+    }
+    if (!digits) return false;
+    if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
+        const size_t exponent = skip_sign(text, end + 1);
+        end = skip_digits(text, exponent);
+        if (end == exponent) return false;
+    }
+    return end == text.size();
 }
 
 } // namespace zanth

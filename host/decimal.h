@@ -19,4 +19,10 @@ std::optional<int32_t> parse_setting_int(std::string_view text);
 // Only decimal notation counts: "inf", "nan" and hexadecimal forms read as 0.
 double parse_decimal_double(std::string_view text);
 
+// Whether the text is one number of the forms above and nothing else: no blanks, no other
+// characters after it ("2x", "abc", " 2" and "" are not). A word that passes reads the same number
+// through parse_decimal_int or parse_decimal_double.
+bool is_whole_int(std::string_view text);
+bool is_whole_decimal(std::string_view text);
+
 } // namespace zanth

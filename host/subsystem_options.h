@@ -3,12 +3,24 @@
 // command line is read; an option whose handler is missing is an unknown word.
 #pragma once
 
+#include "host/option_value.h"
+
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace zanth {
 
+// A subsystem's option that takes a value, and what the value is.
+struct SubsystemOption {
+    std::string_view name;
+    OptionValue value;
+};
+
 struct SubsystemOptions {
+    // The subsystems' options that take a value: the pass checks the value the way it checks its own
+    // before it offers the word to `take_word`. Words not listed here (the cheat flags) take none.
+    std::span<const SubsystemOption> value_options;
     // Offered each word none of the host's options took: true when taken, with `index` moved to the
     // option's last word.
     bool (*take_word)(int count, const char* const* words, int& index) = nullptr;

@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kUnlockLevels = 0;
 constexpr std::int32_t kLastCourse = 8;
+constexpr std::uint32_t kCourseCount = 10;
 
 struct GameFlag {
     int cheat;
@@ -46,6 +47,10 @@ void CheatState::apply_frame(std::uint8_t* rdram, const GameSymbols* symbols) {
     }
 }
 
+bool CheatState::course_open(const vexil_context& ctx) const {
+    return is_on(kUnlockLevels) && static_cast<std::uint32_t>(ctx.r4) < kCourseCount;
+}
+
 std::int32_t CheatState::unlock_course(std::uint8_t* rdram, const GameSymbols* symbols) const {
     if (!is_on(kUnlockLevels) || rdram == nullptr || symbols == nullptr) return 0;
     if (!game_word(symbols->gCourseCursor) || symbols->gCourseTable == 0 || symbols->Course_Stride == 0) return 0;
@@ -64,6 +69,10 @@ void apply_frame(std::uint8_t* rdram) {
     state().apply_frame(rdram, gamehooks::symbols());
 }
 
+bool course_open(std::uint8_t*, vexil_context* ctx) {
+    return state().course_open(*ctx);
+}
+
 void install_hooks() {
     course_select_hook::install(&zanth_unlock_course);
 }
@@ -72,7 +81,9 @@ void install_hooks() {
 
 namespace zanth {
 
-std::int32_t zanth_unlock_course(std::uint8_t* rdram, vexil_context*) {
+std::int32_t zanth_unlock_course(std::uint8_t* rdram, vexil_context* ctx) {
+    // A course number the game's table does not hold is left to the game's own routine.
+    if (!cheats::course_open(rdram, ctx)) return 0;
     return cheats::state().unlock_course(rdram, gamehooks::symbols());
 }
 

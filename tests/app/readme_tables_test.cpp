@@ -1,5 +1,6 @@
 // The README and its reference pages against the program: every command-line option and console word the
-// program takes has one row in their tables, and every row names one the program takes.
+// program takes has one row in their tables, and every row names one the program takes; the key table is
+// the default layout.
 #include "app/subsystem_links.h"
 #include "diag/ctl_console.h"
 #include "host/command_line.h"
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,121 @@ TEST(ReadmeTables, EveryCommandLineOptionHasOneRowAndEveryRowIsAnOption) {
 
 TEST(ReadmeTables, EveryConsoleWordHasOneRowAndEveryRowIsAWord) {
     expect_agreement("word", zanth::ctl::Console::word_names());
+}
+
+// What the README's key table calls a binding of controls.cfg ("key:Space", "axis:righty-").
+std::string binding_words(const std::string& field) {
+    static const std::map<std::string, std::string> words = {
+        {"key:Left", "arrow keys"},
+        {"key:Right", "arrow keys"},
+        {"key:Up", "arrow keys"},
+        {"key:Down", "arrow keys"},
+        {"button:a", "A"},
+        {"button:b", "B"},
+        {"button:x", "X"},
+        {"button:y", "Y"},
+        {"button:start", "Start"},
+        {"button:leftshoulder", "left shoulder"},
+        {"button:rightshoulder", "right shoulder"},
+        {"button:dpup", "D-pad"},
+        {"button:dpdown", "D-pad"},
+        {"button:dpleft", "D-pad"},
+        {"button:dpright", "D-pad"},
+        {"axis:lefttrigger+", "left trigger"},
+        {"axis:righttrigger+", "right trigger"},
+        {"axis:leftx-", "left stick"},
+        {"axis:leftx+", "left stick"},
+        {"axis:lefty-", "left stick"},
+        {"axis:lefty+", "left stick"},
+        {"axis:rightx-", "right stick left"},
+        {"axis:rightx+", "right stick right"},
+        {"axis:righty-", "right stick up"},
+        {"axis:righty+", "right stick down"},
+    };
+    if (const auto found = words.find(field); found != words.end()) return found->second;
+    if (field.starts_with("key:")) return field.substr(4);
+    ADD_FAILURE() << "the test has no README words for " << field;
+    return field;
+}
+
+// The row of the key table each input of controls.cfg belongs to.
+std::string key_table_row(const std::string& input) {
+    static const std::map<std::string, std::string> rows = {
+        {"a", "A"},           {"b", "B"},
+        {"z", "Z"},           {"l", "L"},
+        {"r", "R"},           {"start", "Start"},
+        {"c_up", "C up"},     {"c_down", "C down"},
+        {"c_left", "C left"}, {"c_right", "C right"},
+    };
+    if (const auto found = rows.find(input); found != rows.end()) return found->second;
+    if (input.starts_with("dpad_")) return "D-pad";
+    if (input.starts_with("stick_")) return "stick";
+    ADD_FAILURE() << "the test has no key table row for " << input;
+    return input;
+}
+
+// Each key table row's keyboard and controller cells, as the default controls file gives them.
+std::map<std::string, std::pair<std::string, std::string>> default_layout_rows() {
+    std::map<std::string, std::pair<std::vector<std::string>, std::vector<std::string>>> words;
+    std::ifstream in(source_dir / "tests" / "input" / "data" / "default_controls.cfg");
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t equals = line.find(" = ");
+        if (line.starts_with("#") || equals == std::string::npos || line.starts_with("preset")) continue;
+        auto& [keyboard, controller] = words[key_table_row(line.substr(0, equals))];
+        std::stringstream fields(line.substr(equals + 3));
+        std::string field;
+        while (std::getline(fields, field, ',')) {
+            field = trimmed(field);
+            std::vector<std::string>& cell = field.starts_with("key:") ? keyboard : controller;
+            const std::string word = binding_words(field);
+            if (std::find(cell.begin(), cell.end(), word) == cell.end()) cell.push_back(word);
+        }
+    }
+    auto joined = [](const std::vector<std::string>& cell) {
+        std::string text;
+        for (const std::string& word : cell) text += (text.empty() ? "" : ", ") + word;
+        return text.empty() ? std::string("—") : text;
+    };
+    std::map<std::string, std::pair<std::string, std::string>> rows;
+    for (const auto& [row, cells] : words) rows[row] = {joined(cells.first), joined(cells.second)};
+    return rows;
+}
+
+// The README's key table, row by row, without the menu's own row.
+std::map<std::string, std::pair<std::string, std::string>> readme_key_rows() {
+    std::map<std::string, std::pair<std::string, std::string>> rows;
+    std::ifstream in(source_dir / "README.md");
+    std::string line;
+    bool in_table = false;
+    while (std::getline(in, line)) {
+        if (line == "| console input | keyboard | controller |") {
+            in_table = true;
+        } else if (in_table && !line.starts_with("|")) {
+            break;
+        } else if (in_table && !line.starts_with("|---")) {
+            std::vector<std::string> cells;
+            std::stringstream row(line.substr(1));
+            std::string cell;
+            while (std::getline(row, cell, '|')) cells.push_back(trimmed(cell));
+            if (cells.size() == 3 && cells[0] != "settings menu") rows[cells[0]] = {cells[1], cells[2]};
+        }
+    }
+    return rows;
+}
+
+TEST(ReadmeTables, TheKeyTableIsTheDefaultLayout) {
+    const std::map<std::string, std::pair<std::string, std::string>> readme = readme_key_rows();
+    ASSERT_FALSE(readme.empty()) << "no key table in the README";
+    const std::map<std::string, std::pair<std::string, std::string>> layout = default_layout_rows();
+    ASSERT_FALSE(layout.empty());
+    for (const auto& [row, cells] : layout) {
+        ASSERT_TRUE(readme.contains(row)) << "the README's key table has no row " << row;
+        EXPECT_EQ(readme.at(row).first, cells.first) << row << ", keyboard";
+        EXPECT_EQ(readme.at(row).second, cells.second) << row << ", controller";
+    }
+    for (const auto& [row, cells] : readme)
+        EXPECT_TRUE(layout.contains(row)) << "the README's key table has a row " << row << " for no input";
 }
 
 // The anchor a heading gets: lower case, spaces to hyphens, other punctuation dropped.

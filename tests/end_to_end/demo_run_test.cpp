@@ -155,6 +155,19 @@ TEST_F(DemoRun, AFreshFolderTakesInTheRomBuildsTheLibraryRunsTheGameAndTheNextSt
     });
     ASSERT_EQ(second.status, 0) << second.out << second.err;
     EXPECT_EQ(second.out.find("[first-run] building"), std::string::npos) << second.out;
+    // The start line: run time, settings folder, graphics options, the general settings in effect (the
+    // command line's skip_intro over the file's) and the graphics values in force.
+    const std::size_t start_at = second.out.find("[zanth] start: ");
+    ASSERT_NE(start_at, std::string::npos) << second.out;
+    const std::string start_line = second.out.substr(start_at, second.out.find('\n', start_at) - start_at);
+    EXPECT_TRUE(start_line.starts_with("[zanth] start: seconds=0.0 config=" + settings.string() +
+                                       " gfx: aspect=16:9 window="))
+        << start_line;
+    EXPECT_NE(
+        start_line.find(" preset=enhanced skip_intro=1 show_fps=0 volume=100% live: crop=1 fog=original "
+                        "hud=1 aspect=1.778"),
+        std::string::npos)
+        << start_line;
     EXPECT_NE(second.out.find("[zanth] skip intro: legal screen + logos skipped (frame "), std::string::npos)
         << second.out;
     EXPECT_NE(second.out.find("[zanth] skip intro: pressing B on the Expansion Pak notice (frame "),

@@ -34,7 +34,10 @@ protected:
                                       "--game-lib", "unused.so", "--blob-hash",
                                       rom.string()};
         if (!dump.empty()) args.insert(args.end(), {"--dump-blob", dump.string()});
-        return fixtures::run_tool(args);
+        // The answer follows the start line every start prints once it has read its settings.
+        fixtures::ToolRun run = fixtures::run_tool(args);
+        if (run.out.starts_with("[zanth] start: ")) run.out.erase(0, run.out.find('\n') + 1);
+        return run;
     }
 
     zanth::test::TempFolder dir;

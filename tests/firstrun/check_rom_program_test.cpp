@@ -34,6 +34,14 @@ std::string first_word(const std::string& text) {
     return text.substr(0, text.find_first_of(" \n"));
 }
 
+// Runs the program for a one-shot answer, which follows the start line every start prints once it has
+// read its settings.
+fixtures::ToolRun one_shot(const std::vector<std::string>& args) {
+    fixtures::ToolRun run = fixtures::run_tool(args);
+    if (run.out.starts_with("[zanth] start: ")) run.out.erase(0, run.out.find('\n') + 1);
+    return run;
+}
+
 class CheckRomProgram : public testing::Test {
 protected:
     void SetUp() override {
@@ -51,8 +59,8 @@ protected:
     // The fixture build with an explicit game library, so that every edition counts as
     // having its recipe.
     fixtures::ToolRun check(const fs::path& rom, const std::string& which = fixture_program) {
-        return fixtures::run_tool({which, "--config", (dir / "settings").string(), "--game-lib", "unused.so",
-                                   "--check-rom", rom.string()});
+        return one_shot({which, "--config", (dir / "settings").string(), "--game-lib", "unused.so",
+                         "--check-rom", rom.string()});
     }
 
     zanth::test::TempFolder dir;
@@ -130,8 +138,8 @@ TEST_F(CheckRomProgram, FilesThisBuildDoesNotRun) {
 }
 
 TEST_F(CheckRomProgram, VersionOptionListsTheRunnableEditions) {
-    const auto run = fixtures::run_tool({fixture_program, "--config", (dir / "settings").string(),
-                                         "--game-lib", "unused.so", "--version", "nosuch"});
+    const auto run = one_shot({fixture_program, "--config", (dir / "settings").string(), "--game-lib",
+                               "unused.so", "--version", "nosuch"});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err,
@@ -160,7 +168,7 @@ TEST_F(CheckRomProgram, BuiltInTableListsTheDemoEditions) {
     // The build installs the demo's recipes beside the program, so the demo editions are runnable
     // and the check is reached.
     const auto installed =
-        fixtures::run_tool({program, "--config", (dir / "settings").string(), "--check-rom", "unused.z64"});
+        one_shot({program, "--config", (dir / "settings").string(), "--check-rom", "unused.z64"});
     EXPECT_EQ(installed.status, 3);
     EXPECT_EQ(installed.out.rfind("[zanth] check-rom unused.z64: 1\n", 0), 0u) << installed.out;
 }

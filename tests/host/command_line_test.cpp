@@ -75,7 +75,7 @@ TEST(CommandLine, OptionTable) {
              EXPECT_EQ(o.dl_log, 0);
              EXPECT_EQ(o.dl_every, 60);
          }},
-        {{"--rom"}, 2, "unknown argument --rom\n", no_check},
+        {{"--rom"}, 2, "--rom needs a value\n", no_check},
         {{"--rom", "game.z64", "--rom", "other.z64"},
          std::nullopt,
          "",
@@ -156,16 +156,16 @@ TEST(CommandLine, OptionTable) {
              EXPECT_EQ(o.present_width, 0);
              EXPECT_EQ(o.present_height, 0);
          }},
-        {{"--seconds", "2.5", "--cull-extra", "1.5e0", "--audio-fifo", "1200", "--dl-trace", "7",
-          "--dump-every", "x"},
+        {{"--seconds", "2.5", "--cull-extra", "1.5e0", "--audio-fifo", "1200", "--dl-trace", "-7",
+          "--dump-every", "+3"},
          std::nullopt,
          "",
          [](const LaunchOptions& o, const StartupValues&) {
              EXPECT_DOUBLE_EQ(o.seconds, 2.5);
              EXPECT_FLOAT_EQ(o.cull_extra, 1.5f);
              EXPECT_EQ(o.audio_fifo, 1200);
-             EXPECT_EQ(o.dl_trace, 7);
-             EXPECT_EQ(o.dump_every, 0);
+             EXPECT_EQ(o.dl_trace, -7);
+             EXPECT_EQ(o.dump_every, 3);
          }},
         {{"--no-keyboard", "--keyboard", "--no-pads", "--no-edge-fix", "--always-present", "--mute",
           "--no-pak", "--si-requeue", "--rumble-pak", "--null-audio", "--hidden", "--present-pair",
@@ -198,7 +198,7 @@ TEST(CommandLine, OptionTable) {
          [](const LaunchOptions& o, const StartupValues&) {
              EXPECT_EQ(o.texture_packs, (std::vector<std::filesystem::path>{"hud.lmz", "fonts"}));
          }},
-        {{"--texture-pack"}, 2, "unknown argument --texture-pack\n", no_check},
+        {{"--texture-pack"}, 2, "--texture-pack needs a value\n", no_check},
         {{"--check-rom", "a.z64", "--blob-hash", "b.z64", "--dump-blob", "c.bin", "--version", "us"},
          std::nullopt,
          "",
@@ -233,7 +233,7 @@ TEST(CommandLine, OptionTable) {
                  EXPECT_EQ(v.graphics_overrides[i].value, expected[i].second);
              }
          }},
-        {{"--aspect"}, 2, "unknown argument --aspect\n", no_check},
+        {{"--aspect"}, 2, "--aspect needs a value\n", no_check},
         {{"--press", "2:A"}, 2, "bad --press 2:A\n", no_check},
         {{"--press", "2"}, 2, "bad --press 2\n", no_check},
         {{"--ride-step", "1/30"},
@@ -259,7 +259,7 @@ TEST(CommandLine, OptionTable) {
              EXPECT_TRUE(zanth::cheats::is_on(0));
              EXPECT_TRUE(zanth::cheats::is_on(2));
          }},
-        {{"--hfr-tags"}, 2, "unknown argument --hfr-tags\n", no_check},
+        {{"--hfr-tags"}, 2, "--hfr-tags needs a value\n", no_check},
         {{"--Verbose"}, 2, "unknown argument --Verbose\n", no_check},
         {{"--verbose", "extra"}, 2, "unknown argument extra\n", no_check},
     };
@@ -273,6 +273,57 @@ TEST(CommandLine, OptionTable) {
         EXPECT_EQ(outcome.out, "");
         row.check(zanth::launch_options(), outcome.values);
     }
+}
+
+// A number option takes a number and nothing else, and an option that takes a value does not go without
+// one: either ends the pass with status 2 and one line naming the option. A value in range is for the
+// option to judge later; out of range the option keeps its own rule (--volume clamps).
+TEST(CommandLine, NumberOptionsTakeWholeNumbersAndValueOptionsTheirValue) {
+    struct Refused {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Refused refused[] = {
+        {{"--res-scale", "abc"}, "bad --res-scale abc (a whole number)\n"},
+        {{"--res-scale", "2x"}, "bad --res-scale 2x (a whole number)\n"},
+        {{"--msaa", "x"}, "bad --msaa x (a whole number)\n"},
+        {{"--volume"}, "--volume needs a value\n"},
+        {{"--volume", "5 "}, "bad --volume 5  (0..100)\n"},
+        {{"--res-scale", "2", "--msaa"}, "--msaa needs a value\n"},
+        {{"--window", "1280x720p"}, "bad --window 1280x720p (auto, or WIDTHxHEIGHT)\n"},
+        {{"--window", "wide"}, "bad --window wide (auto, or WIDTHxHEIGHT)\n"},
+        {{"--dump-every", "x"}, "bad --dump-every x (a whole number)\n"},
+        {{"--audio-fifo", "1e3"}, "bad --audio-fifo 1e3 (a whole number)\n"},
+        {{"--seconds", "5s"}, "bad --seconds 5s (a number)\n"},
+        {{"--cull-extra", ""}, "bad --cull-extra  (a number)\n"},
+        {{"--press", "a:A:1"}, "bad --press a:A:1\n"},
+        {{"--press", "1:A:"}, "bad --press 1:A:\n"},
+        {{"--hfr-cut-angle", "wide"}, "bad --hfr-cut-angle wide (a number)\n"},
+        {{"--hfr-cut-jump", "8:x"}, "bad --hfr-cut-jump 8:x (a number, or two joined by ':')\n"},
+        {{"--hud-debug"}, "--hud-debug needs a value\n"},
+    };
+    for (const Refused& row : refused) {
+        SCOPED_TRACE(row.args.front());
+        const Outcome outcome = parse(row.args);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.err, row.err);
+        EXPECT_EQ(outcome.out, "");
+    }
+
+    const Outcome taken = parse({"--window", "auto", "--window", "1280x720", "--res-scale", "-1", "--msaa",
+                                 "16", "--hfr-cut-jump", "8:40", "--hfr-cut-angle", "25", "--seconds", "-1e1",
+                                 "--volume", "+30", "--game"});
+    EXPECT_EQ(taken.status, std::nullopt);
+    EXPECT_EQ(taken.err, "");
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"window", "auto"}, {"window", "1280x720"}, {"res_scale", "-1"}, {"msaa", "16"}};
+    ASSERT_EQ(taken.values.graphics_overrides.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(taken.values.graphics_overrides[i].key, expected[i].first);
+        EXPECT_EQ(taken.values.graphics_overrides[i].value, expected[i].second);
+    }
+    EXPECT_DOUBLE_EQ(zanth::launch_options().seconds, -10.0);
+    EXPECT_FLOAT_EQ(zanth::settings::volume(), 0.3f);
 }
 
 TEST(CommandLine, FeaturesEndThePassWhereItStands) {

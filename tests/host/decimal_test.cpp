@@ -46,4 +46,25 @@ TEST(Decimal, FractionsReadOnlyDecimalNotation) {
     for (const auto& [text, value] : rows) EXPECT_DOUBLE_EQ(zanth::parse_decimal_double(text), value) << text;
 }
 
+// A command-line value is a number only when the whole word is one.
+TEST(Decimal, WholeWordsAreNumbersAndNothingElse) {
+    struct Row {
+        const char* text;
+        bool integer;
+        bool decimal;
+    };
+    const Row rows[] = {
+        {"42", true, true},      {"-7", true, true},    {"+3", true, true},    {"99999999999", true, true},
+        {"2.5", false, true},    {".5", false, true},   {"5.", false, true},   {"-2e3", false, true},
+        {"1E+2", false, true},   {"", false, false},    {"abc", false, false}, {"2x", false, false},
+        {" 2", false, false},    {"2 ", false, false},  {"-", false, false},   {".", false, false},
+        {"1e", false, false},    {"1e+", false, false}, {"inf", false, false}, {"0x10", false, false},
+        {"1.2.3", false, false}, {"--5", false, false},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(zanth::is_whole_int(row.text), row.integer) << row.text;
+        EXPECT_EQ(zanth::is_whole_decimal(row.text), row.decimal) << row.text;
+    }
+}
+
 } // namespace decimal_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace program_test {
@@ -26,7 +28,7 @@ TEST(Program, OptionPassEndings) {
     const Row rows[] = {
         {{"--features"}, 0, "frontend=0\nmenu=1\nride_step=unsupported\n", ""},
         {{"--features", "--ride-step", "1/60"}, 2, "", "[zanth] ride: --ride-step supports only 1/30\n"},
-        {{"--rom"}, 2, "", "unknown argument --rom\n"},
+        {{"--rom"}, 2, "", "--rom needs a value\n"},
         {{"--api", "Vulkan"}, 2, "", "bad --api Vulkan (auto|d3d12|vulkan|metal)\n"},
         {{"--tv", "NTSC"}, 2, "", "bad --tv NTSC (pal|ntsc|mpal)\n"},
         {{"--press", "2:A"}, 2, "", "bad --press 2:A\n"},
@@ -46,8 +48,17 @@ TEST(Program, FirstStartCreatesTheSettingsFolderAndDefaultSettings) {
     const auto run = run_program({}, {{"LOCALAPPDATA", temp.path().string()}});
     EXPECT_EQ(run.status, 1);
     const fs::path folder = temp.path() / "ZANTH1-64Vexil";
-    EXPECT_EQ(run.out, "[zanth] input: wrote default bindings (preset zanth-xbox) to " +
-                           (folder / "controls.cfg").string() + "\n");
+    const std::string bindings_line = "[zanth] input: wrote default bindings (preset zanth-xbox) to " +
+                                      (folder / "controls.cfg").string() + "\n";
+    const std::string start_line =
+        "[zanth] start: seconds=0.0 config=" + folder.string() + " gfx: aspect=16:9 ";
+    EXPECT_TRUE(run.out.starts_with(bindings_line + start_line)) << run.out;
+    EXPECT_NE(
+        run.out.find(" preset=enhanced skip_intro=0 show_fps=0 volume=100% live: crop=1 fog=original hud=1 "
+                     "aspect=1.778\n"),
+        std::string::npos)
+        << run.out;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2) << run.out;
     EXPECT_TRUE(run.err.starts_with(kEndsWithoutRom)) << run.err;
     struct stat info {};
     ASSERT_EQ(stat(folder.c_str(), &info), 0);
@@ -66,10 +77,15 @@ TEST(Program, FirstStartCreatesTheSettingsFolderAndDefaultSettings) {
     // A second start reads the file and leaves it as it is, even with overrides given.
     const fs::path file = folder / "general.cfg";
     { std::ofstream(file) << "volume = 5\n"; }
-    const auto again =
-        run_program({"--volume", "90", "--skip-intro"}, {{"LOCALAPPDATA", temp.path().string()}});
+    const auto again = run_program({"--volume", "90", "--skip-intro", "--seconds", "2.5"},
+                                   {{"LOCALAPPDATA", temp.path().string()}});
     EXPECT_EQ(again.status, 1);
     EXPECT_EQ(zanth_test::read_whole(file), "volume = 5\n");
+    // The start line gives the settings in effect: the file's, with the command line's over them.
+    EXPECT_NE(again.out.find("[zanth] start: seconds=2.5 config=" + folder.string() + " gfx: "),
+              std::string::npos)
+        << again.out;
+    EXPECT_NE(again.out.find(" skip_intro=1 show_fps=0 volume=90% live: "), std::string::npos) << again.out;
 }
 
 // A rejected value ends the start with one line before the settings folder is made: no folder, no
@@ -86,6 +102,10 @@ TEST(Program, RejectedValuesEndTheStartBeforeAnythingIsWritten) {
         {{"--controls-preset", "bogus"},
          "[zanth] input: --controls-preset bogus: err preset 'bogus': zanth-xbox | n64\n"},
         {{"--volume", "loud"}, "bad --volume loud (0..100)\n"},
+        {{"--volume"}, "--volume needs a value\n"},
+        {{"--res-scale", "abc"}, "bad --res-scale abc (a whole number)\n"},
+        {{"--res-scale", "2x"}, "bad --res-scale 2x (a whole number)\n"},
+        {{"--msaa", "x"}, "bad --msaa x (a whole number)\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.args.front());
@@ -117,6 +137,10 @@ TEST(Program, GraphicsOverridesAreStored) {
     EXPECT_EQ(zanth_test::read_whole(file), text);
     const auto bad_scale = run_program({"--config", temp.path().string(), "--res-scale", "17"});
     EXPECT_EQ(bad_scale.err, "bad --res_scale 17\n");
+    const auto no_number = run_program({"--config", temp.path().string(), "--res-scale", "abc"});
+    EXPECT_EQ(no_number.status, 2);
+    EXPECT_EQ(no_number.err, "bad --res-scale abc (a whole number)\n");
+    EXPECT_EQ(zanth_test::read_whole(file), text);
     // A file that cannot be read is not replaced, not even to keep the command line's options.
     const std::string unreadable(2 << 20, '#');
     std::ofstream(file, std::ios::binary | std::ios::trunc) << unreadable;

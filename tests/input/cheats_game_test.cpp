@@ -151,6 +151,29 @@ TEST_F(CheatsGame, TheHookOpensTheCourseUnderTheCursorForCourses0To8) {
     }
 }
 
+// The hook's gate reads the course the game asks about from a0, as an unsigned 32-bit value.
+TEST_F(CheatsGame, TheGateOpensCoursesBelow10WhileUnlockLevelsIsOn) {
+    struct Case {
+        std::uint64_t a0;
+        bool cheat;
+        bool open;
+    };
+    const Case cases[] = {
+        {0, true, true},
+        {9, true, true},
+        {10, true, false},
+        {0xFFFF'FFFF'FFFF'FFFF, true, false}, // 0xFFFFFFFF as the register holds it, sign-extended
+        {9, false, false},
+        {0, false, false},
+    };
+    for (const Case& c : cases) {
+        turn(0, c.cheat);
+        vexil_context ctx{};
+        ctx.r4 = c.a0;
+        EXPECT_EQ(cheats_.course_open(ctx), c.open) << std::hex << c.a0 << (c.cheat ? " on" : " off");
+    }
+}
+
 // Addresses are formed in 64 bits: a stride or table that wraps around 32 bits, or one that leaves the
 // console's memory or its word alignment, writes nothing, and the game's own routine runs.
 TEST_F(CheatsGame, TheHookWritesNothingForMissingSymbolsOrRecordsOutsideMemory) {
@@ -185,7 +208,8 @@ TEST_F(CheatsGame, TheHookWritesNothingForMissingSymbolsOrRecordsOutsideMemory) 
 }
 
 // The program's cheats through the host table's entry 93 and the poll callback's writes, finding the
-// game's data in the symbol table the hooks see.
+// game's data in the symbol table the hooks see. Entry 93 asks the gate first: a course number of 10 or
+// more leaves the game's routine to run, whatever the cursor.
 TEST_F(CheatsGame, TheProgramsCheatsServeEntry93AndThePerReadWrites) {
     hook_kit::Symbols kit;
     kit.table = game_symbols();
@@ -198,6 +222,12 @@ TEST_F(CheatsGame, TheProgramsCheatsServeEntry93AndThePerReadWrites) {
 
     ASSERT_TRUE(zanth::cheats::parse_flag("--unlock-levels"));
     ASSERT_TRUE(zanth::cheats::parse_flag("--skip-to-restart"));
+    ctx.r4 = 10;
+    EXPECT_FALSE(zanth::cheats::course_open(memory_.rdram(), &ctx));
+    EXPECT_EQ(entry(memory_.rdram(), &ctx), 0) << "the gate says no";
+    EXPECT_EQ(memory_.word(lock_word(5)), locked);
+    ctx.r4 = 5;
+    EXPECT_TRUE(zanth::cheats::course_open(memory_.rdram(), &ctx));
     EXPECT_EQ(entry(memory_.rdram(), &ctx), 1);
     EXPECT_EQ(memory_.word(lock_word(5)), 0u);
     EXPECT_EQ(memory_.word(lock_word(4)), locked);

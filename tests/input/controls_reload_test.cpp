@@ -107,8 +107,9 @@ TEST(ControlsReload, TheProgramWritesTheDefaultFileOnAnEmptySettingsFolder) {
     const zanth_test::ProgramRun run = zanth_test::run_program({"--config", settings.string()});
     EXPECT_EQ(run.status, 1) << run.err;
     const fs::path file = settings / "controls.cfg";
-    EXPECT_EQ(run.out,
-              "[zanth] input: wrote default bindings (preset zanth-xbox) to " + file.string() + "\n");
+    EXPECT_TRUE(run.out.starts_with("[zanth] input: wrote default bindings (preset zanth-xbox) to " +
+                                    file.string() + "\n"))
+        << run.out;
     EXPECT_EQ(zanth_test::read_whole(file),
               zanth_test::read_whole(fs::path(ZANTH_SOURCE_DIR) / "tests" / "input" / "data" /
                                      "default_controls.cfg"));
