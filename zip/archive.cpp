@@ -83,7 +83,8 @@ OpenStatus Archive::build_lookup(std::string* duplicate_name) {
         return OpenStatus::InvalidZip;
     }
     std::size_t slot_count = 16;
-    while (slot_count < entries_.size() * 2) slot_count *= 2;
+    // At most two thirds full: the tags keep the probes of a fuller table cheap.
+    while (slot_count < entries_.size() + entries_.size() / 2) slot_count *= 2;
     try {
         slots_.assign(slot_count, 0);
     } catch (const std::bad_alloc&) {
