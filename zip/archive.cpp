@@ -4,8 +4,11 @@
 #include "zip/entry_data.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <exception>
 #include <new>
+#include <random>
 
 namespace zanth::zip {
 
@@ -13,39 +16,71 @@ namespace {
 
 constexpr std::uint64_t tag_mask = ~std::uint64_t{0xFFFFFFFF};
 
-std::uint64_t avalanche(std::uint64_t value) noexcept {
-    value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9;
-    value = (value ^ (value >> 27)) * 0x94D049BB133111EB;
-    return value ^ (value >> 31);
+__extension__ typedef unsigned __int128 Product;
+
+// The 128-bit product of the two folded to 64 bits: every bit of either reaches both ends.
+std::uint64_t fold(std::uint64_t a, std::uint64_t b) noexcept {
+    const Product product = static_cast<Product>(a) * b;
+    return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
 }
 
-// Eight bytes at a time, inline and without a call for the last bytes (which the last word reads
-// again from the end): opening a pack of many thousand entries hashes every name once. Both ends of
-// the result are used, the low bits for the slot and the high ones for the tag.
+// Drawn once per process, so that no one can choose names in advance that all fall on one chain of
+// slots and make opening an archive take quadratic time.
+struct HashKeys {
+    std::uint64_t first;
+    std::uint64_t second;
+};
+
+const HashKeys& hash_keys() noexcept {
+    static const HashKeys keys = [] {
+        const auto draw = [](std::random_device& device) { return std::uint64_t{device()} << 32 | device(); };
+        try {
+            std::random_device device;
+            return HashKeys{draw(device) | 1, draw(device) | 1};
+        } catch (const std::exception&) {
+            // No source of randomness: where the program was loaded still differs from run to run.
+            const auto place = reinterpret_cast<std::uintptr_t>(&hash_keys);
+            return HashKeys{fold(place, 0x9E3779B97F4A7C15) | 1, fold(place, 0xC2B2AE3D27D4EB4F) | 1};
+        }
+    }();
+    return keys;
+}
+
+// Sixteen bytes at a time, the last ones read again from the end, inline: opening a pack of many
+// thousand entries hashes every name once. Both ends of the result are used, the low bits for the
+// slot and the high ones for the tag.
 std::uint64_t name_hash(std::string_view name) noexcept {
+    const HashKeys& keys = hash_keys();
     const char* bytes = name.data();
     const std::size_t size = name.size();
-    std::uint64_t hash = size * 0x9E3779B97F4A7C15;
-    std::uint64_t word = 0;
-    for (std::size_t at = 0; at + 8 < size; at += 8) {
-        std::memcpy(&word, bytes + at, 8);
-        hash = (hash ^ word) * 0x9FB21C651E98DF25;
-        hash ^= hash >> 32;
-    }
-    if (size >= 8) {
-        std::memcpy(&word, bytes + size - 8, 8);
+    std::uint64_t hash = keys.first ^ size;
+    std::uint64_t first = 0;
+    std::uint64_t second = 0;
+    if (size > 16) {
+        for (std::size_t at = 0; at + 16 < size; at += 16) {
+            std::memcpy(&first, bytes + at, 8);
+            std::memcpy(&second, bytes + at + 8, 8);
+            hash = fold(first ^ keys.second, second ^ hash);
+        }
+        std::memcpy(&first, bytes + size - 16, 8);
+        std::memcpy(&second, bytes + size - 8, 8);
+    } else if (size >= 8) {
+        std::memcpy(&first, bytes, 8);
+        std::memcpy(&second, bytes + size - 8, 8);
     } else if (size >= 4) {
-        std::uint32_t first = 0;
-        std::uint32_t last = 0;
-        std::memcpy(&first, bytes, 4);
-        std::memcpy(&last, bytes + size - 4, 4);
-        word = std::uint64_t{first} << 32 | last;
+        std::uint32_t head = 0;
+        std::uint32_t tail = 0;
+        std::memcpy(&head, bytes, 4);
+        std::memcpy(&tail, bytes + size - 4, 4);
+        first = head;
+        second = tail;
     } else if (size > 0) {
-        word = std::uint64_t{static_cast<unsigned char>(bytes[0])} |
-               std::uint64_t{static_cast<unsigned char>(bytes[size / 2])} << 8 |
-               std::uint64_t{static_cast<unsigned char>(bytes[size - 1])} << 16;
+        first = std::uint64_t{static_cast<unsigned char>(bytes[0])} |
+                std::uint64_t{static_cast<unsigned char>(bytes[size / 2])} << 8 |
+                std::uint64_t{static_cast<unsigned char>(bytes[size - 1])} << 16;
     }
-    return avalanche(hash ^ word);
+    hash = fold(first ^ keys.second, second ^ hash);
+    return fold(hash ^ keys.first, size ^ keys.second);
 }
 
 } // namespace

@@ -256,7 +256,9 @@ TEST_F(ZipReaderTest, NamesMatchExactly) {
                                          "abcdefg",
                                          "abcdefgh",
                                          "abcdefghi",
-                                         "textures/0123456789abcdef.png"};
+                                         "textures/0123456789abcdef.png",
+                                         "sixteen_bytes_16",
+                                         "a/name/longer/than/thirty/two/bytes.txt"};
     std::vector<std::string> args;
     for (std::size_t i = 0; i < names.size(); ++i) {
         zip_test::write_bytes(path("in" + std::to_string(i)), zip_test::as_bytes(std::to_string(i)));
