@@ -115,8 +115,9 @@ public:
     static ConfigValue parse_option_value(const nlohmann::json& stored, const ConfigOption& option);
     nlohmann::json to_json() const;
     nlohmann::json storage_to_json() const;
-    // Replaces the file through ".temp" and keeps the previous one as ".bak". False, with the file and
-    // its ".bak" as they were, when the copy cannot be opened or written whole.
+    // Replaces the file through ".temp" and keeps the previous one as ".bak" (stored_file.h). False,
+    // with the file and its ".bak" as they were and the failure named on standard error, when the copy
+    // cannot be written whole or put in place; false without a word when the id names no file.
     bool write_file(const nlohmann::json& content) const;
     // Confirms every pending value (with confirmation), then writes the file.
     bool save();

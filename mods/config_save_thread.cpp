@@ -82,6 +82,8 @@ void ModManager::write_pending_batch() {
             const config::Config& config = opened_mods_[found->second].config;
             documents.emplace_back(config, config.to_json());
         }
+        // An unreadable list stays as it is until the player changes the mod list.
+        save_mods_json = save_mods_json && !keep_mods_json_;
         if (save_mods_json) {
             mods_json_path = mods_json_path_;
             latest_game_mode = latest_game_mode_;

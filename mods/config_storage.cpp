@@ -4,6 +4,7 @@
 
 #include "mods/json_text.h"
 #include "mods/saturating_int.h"
+#include "mods/stored_file.h"
 #include "platform/files.h"
 #include "platform/utf8.h"
 #include "runtime/backup_file.h"
@@ -12,8 +13,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
-#include <system_error>
 #include <utility>
 
 namespace vexil::config {
@@ -165,20 +164,7 @@ bool Config::write_file(const nlohmann::json& content) const {
     if (!path) {
         return false;
     }
-    const std::string text = mods::dump_json_text(content);
-    std::ofstream out = open_output_file_with_backup(*path);
-    if (!out.is_open()) {
-        return false;
-    }
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (out.fail()) {
-        // A half-written copy must never take the file's place.
-        std::error_code ignored;
-        std::filesystem::remove(with_suffix(*path, ".temp"), ignored);
-        return false;
-    }
-    return finalize_output_file_with_backup(*path);
+    return mods::replace_stored_file(*path, mods::dump_json_text(content));
 }
 
 bool Config::save() {

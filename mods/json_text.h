@@ -15,6 +15,9 @@ nlohmann::json parse_json_document(std::span<const std::uint8_t> bytes);
 
 // The first JSON value of the bytes; whatever follows it is not looked at.
 nlohmann::json parse_json_prefix(std::span<const std::uint8_t> bytes);
+// The same, telling in `error` why there is none ("parse error at line 2, column 9: syntax error while
+// parsing value - invalid literal"): the parser's own words, without the bytes it last read.
+nlohmann::json parse_json_prefix(std::span<const std::uint8_t> bytes, std::string& error);
 
 // The member under `key`; null when there is none or the value is no object.
 const nlohmann::json* find_member(const nlohmann::json& object, const std::string& key);

@@ -1,7 +1,7 @@
 #include "mods/loose_mod_file_handle.h"
 
-#include "platform/files.h"
 #include "mods/package_file_limit.h"
+#include "platform/files.h"
 
 #include <string_view>
 #include <system_error>
@@ -42,11 +42,23 @@ LooseModFileHandle::LooseModFileHandle(std::filesystem::path folder, ModOpenErro
     }
 }
 
-std::vector<std::uint8_t> LooseModFileHandle::read_file(const std::string& filepath, bool& exists) const {
+std::vector<std::uint8_t> LooseModFileHandle::read_file(const std::string& filepath,
+                                                        PackageFileRead& outcome) const {
     std::vector<std::uint8_t> contents;
-    // Folders, FIFOs, devices, dangling links and link loops read as not found.
-    exists = stays_inside(filepath) &&
-             zanth::platform::read_regular_file(folder_ / filepath, package_file_limit(filepath), contents);
+    const std::uint64_t limit = package_file_limit(filepath);
+    if (stays_inside(filepath) && zanth::platform::read_regular_file(folder_ / filepath, limit, contents)) {
+        outcome = PackageFileRead::Ok;
+    } else if (!file_exists(filepath)) {
+        // Folders, dangling links and link loops are no files.
+        outcome = PackageFileRead::Missing;
+    } else {
+        // FIFOs, devices and files that cannot be opened are there but do not read.
+        std::error_code failure;
+        const bool regular = std::filesystem::is_regular_file(folder_ / filepath, failure);
+        const std::uintmax_t size = regular ? std::filesystem::file_size(folder_ / filepath, failure) : 0;
+        outcome =
+            regular && !failure && size > limit ? PackageFileRead::TooLarge : PackageFileRead::Unreadable;
+    }
     return contents;
 }
 

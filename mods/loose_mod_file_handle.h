@@ -15,7 +15,8 @@ public:
     // path is no folder.
     LooseModFileHandle(std::filesystem::path folder, ModOpenError& error);
 
-    std::vector<std::uint8_t> read_file(const std::string& filepath, bool& exists) const override;
+    using ModFileHandle::read_file;
+    std::vector<std::uint8_t> read_file(const std::string& filepath, PackageFileRead& outcome) const override;
     // Whether the name is there (links followed) and is no folder.
     bool file_exists(const std::string& filepath) const override;
 

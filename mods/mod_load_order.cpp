@@ -1,12 +1,36 @@
 // The enabled sets and the load order: applying "mods.json" after a scan, enabling and disabling with
 // the mods they require, and moving a mod within the order.
+#include "mods/log_text.h"
 #include "mods/mod_manager.h"
 #include "mods/mods_json.h"
+#include "platform/utf8.h"
+#include "runtime/backup_file.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 namespace vexil::mods {
+
+namespace {
+
+// One line per copy of the list that is there but holds none, with what the scan does instead.
+void report_unreadable(const ModsJsonRead& read) {
+    for (const auto& [path, problem] : read.unreadable) {
+        const std::string instead =
+            read.from_backup
+                ? "using its backup " + zanth::platform::printable_path(with_suffix(path, ".bak"))
+                : std::string("starting every mod as its default says");
+        std::fprintf(stderr,
+                     "[zanth] mods: %s cannot be read (%s); %s, and leaving the file as it is until the "
+                     "mod list changes\n",
+                     zanth::platform::printable_path(path).c_str(), log_text(problem).c_str(),
+                     instead.c_str());
+    }
+    std::fflush(stderr);
+}
+
+} // namespace
 
 std::vector<std::string> ModManager::load_mods_config() {
     std::filesystem::path path;
@@ -19,9 +43,11 @@ std::vector<std::string> ModManager::load_mods_config() {
     // The file is read with no lock held; the result is applied in one step.
     std::unordered_set<std::string> enabled;
     std::vector<std::string> order;
-    const bool read = read_mods_json(path, latest_game_mode, enabled, order);
+    const ModsJsonRead read = read_mods_json(path, latest_game_mode, enabled, order);
+    report_unreadable(read);
     std::lock_guard lock(mod_state_mutex_);
-    if (read) latest_game_mode_ = std::move(latest_game_mode);
+    keep_mods_json_ = !read.unreadable.empty();
+    if (read.read) latest_game_mode_ = std::move(latest_game_mode);
     const std::size_t count = opened_mods_.size();
     // Unlisted mods keep their opening index as key and so come first; a listed one takes the key of
     // its last place in the file.
@@ -119,8 +145,11 @@ void ModManager::call_on_disabled(ModHandle& mod) {
 
 void ModManager::enable_mod(const std::string& mod_id, bool enabled, bool request_save) {
     std::lock_guard lock(mod_state_mutex_);
+    const bool was_enabled = enabled_mods_.contains(mod_id);
     // A save is queued whenever the mod may be switched, even when nothing changes.
-    if (enable_mod_locked(mod_id, enabled) && request_save) queue_save(ModConfigQueueSave{});
+    if (!enable_mod_locked(mod_id, enabled) || !request_save) return;
+    if (enabled_mods_.contains(mod_id) != was_enabled) keep_mods_json_ = false;
+    queue_save(ModConfigQueueSave{});
 }
 
 bool ModManager::enable_mod_locked(const std::string& mod_id, bool enabled) {
@@ -167,6 +196,7 @@ void ModManager::set_mod_index(const std::string& game_id, const std::string& mo
         const auto of_game = [&](std::size_t index) {
             return game_id.empty() || opened_mods_[index].supports_game(game);
         };
+        const std::vector<std::size_t> before = mod_order_;
         mod_order_.erase(std::find(mod_order_.begin(), mod_order_.end(), moved));
         const std::uint64_t target = position < 0 ? 0 : static_cast<std::uint64_t>(position);
         std::uint64_t counted = 0;
@@ -181,6 +211,7 @@ void ModManager::set_mod_index(const std::string& game_id, const std::string& mo
         }
         mod_order_.insert(place, moved);
         fill_order_lookup();
+        if (mod_order_ != before) keep_mods_json_ = false;
     }
     // With the state lock released, so that a callback may ask for the new order. The mod manager
     // mutex the caller holds keeps the opened mods in place.

@@ -77,7 +77,8 @@ std::vector<ModLoadFailure> ModManager::load_mods(const GameEntry& entry, const 
         for (std::size_t i = 0; i < opened_mods_.size(); ++i) {
             const ModHandle& mod = opened_mods_[i];
             const std::string& id = mod.manifest.mod_id;
-            if (!mod.supports_game(game) || (!enabled_mods_.contains(id) && !auto_enabled_mods_.contains(id))) {
+            if (!mod.supports_game(game) ||
+                (!enabled_mods_.contains(id) && !auto_enabled_mods_.contains(id))) {
                 continue;
             }
             if (mod.manifest.custom_gamemode && id != game_mode) continue;
@@ -113,11 +114,13 @@ std::vector<ModLoadFailure> ModManager::load_mods(const GameEntry& entry, const 
     }
     if (failed()) return errors;
     if (patching != nullptr) {
-        bool found = false;
-        const std::vector<std::uint8_t> patch = patching->manifest.file_handle->read_file("patch.bps", found);
+        PackageFileRead patch_read = PackageFileRead::Missing;
+        const std::vector<std::uint8_t> patch =
+            patching->manifest.file_handle->read_file("patch.bps", patch_read);
         std::vector<std::uint8_t> patched_rom;
-        if (!found) {
-            errors.push_back({patching->manifest.mod_id, load_error(ModLoadError::InvalidRomPatch), "Internal error"});
+        if (patch_read != PackageFileRead::Ok) {
+            errors.push_back({patching->manifest.mod_id, load_error(ModLoadError::InvalidRomPatch),
+                              package_file_problem("patch.bps", patch_read)});
         } else if (apply_bps_patch(get_rom(), patch, patched_rom) != 0) {
             errors.push_back({patching->manifest.mod_id, load_error(ModLoadError::InvalidRomPatch), {}});
         } else {
@@ -130,7 +133,8 @@ std::vector<ModLoadFailure> ModManager::load_mods(const GameEntry& entry, const 
         std::vector<DependencyFailure> failures;
         check_dependencies(opened_mods_[i], failures);
         for (DependencyFailure& failure : failures) {
-            errors.push_back({opened_mods_[i].manifest.mod_id, load_error(failure.error), std::move(failure.detail)});
+            errors.push_back(
+                {opened_mods_[i].manifest.mod_id, load_error(failure.error), std::move(failure.detail)});
         }
     }
     if (failed()) return errors;
@@ -156,7 +160,8 @@ std::vector<ModLoadFailure> ModManager::load_mods(const GameEntry& entry, const 
 
     for (const std::size_t i : code_mods_to_load_) {
         std::string detail;
-        if (const CodeModLoadError error = create_mod_code_handle(opened_mods_[i], base_event_indices[i], detail);
+        if (const CodeModLoadError error =
+                create_mod_code_handle(opened_mods_[i], base_event_indices[i], detail);
             error != CodeModLoadError::Good) {
             errors.push_back(code_failure(opened_mods_[i].manifest.mod_id, error, detail));
         }
@@ -174,12 +179,14 @@ std::vector<ModLoadFailure> ModManager::load_mods(const GameEntry& entry, const 
     std::vector<UnprocessedHook> unprocessed;
     for (const auto& [point, slot] : hook_slot_indices_) {
         set_hook_slot_return(slot, point.at_return);
-        if (!processed_hook_slots_[slot]) unprocessed.push_back({point.section_rom, point.guest_address, point.at_return, slot});
+        if (!processed_hook_slots_[slot])
+            unprocessed.push_back({point.section_rom, point.guest_address, point.at_return, slot});
     }
     if (!unprocessed.empty()) {
-        std::sort(unprocessed.begin(), unprocessed.end(), [](const UnprocessedHook& a, const UnprocessedHook& b) {
-            return std::pair(a.section_rom, a.guest_address) < std::pair(b.section_rom, b.guest_address);
-        });
+        std::sort(
+            unprocessed.begin(), unprocessed.end(), [](const UnprocessedHook& a, const UnprocessedHook& b) {
+                return std::pair(a.section_rom, a.guest_address) < std::pair(b.section_rom, b.guest_address);
+            });
         errors = regenerate_hooked_functions(std::move(unprocessed), section_rom_map, patched, view);
         if (failed()) return errors;
     }

@@ -126,14 +126,20 @@ public:
     // order) and the enabled sets (an unlisted mod follows its "enabled_by_default"). Writes nothing.
     // Called after a scan without the mod-manager mutex. Entries that name no opened mod stay in the
     // file; the enabled ones are returned, sorted, for the scan to report.
+    // A copy of the list that is there but cannot be read (damaged JSON, no object, no regular file) is
+    // named on standard error with why, one line per copy, and from then on "mods.json" is not written
+    // until the player changes the mod list: the file stays as it is, and the ".bak" copy is never
+    // replaced by a list that the defaults made up.
     std::vector<std::string> load_mods_config();
     // Enables or disables the mod (enabling also makes every mod it requires, directly or not, active;
     // disabling rebuilds that set), then queues a write of "mods.json" when asked. Nothing happens for
     // an id of no opened mod, a mod with a known issue, or, while a game runs, a mod that cannot be
-    // switched then.
+    // switched then. A change asked with a save request is the player's: it lets "mods.json" be
+    // written again after an unreadable one was kept.
     void enable_mod(const std::string& mod_id, bool enabled, bool request_save);
     // Moves the mod so that it stands at `position` among the mods of the game (all mods for an empty
-    // game id), or last when fewer follow; a negative position counts as 0.
+    // game id), or last when fewer follow; a negative position counts as 0. A move is the player's
+    // change of the mod list, as with enable_mod.
     void set_mod_index(const std::string& game_id, const std::string& mod_id, std::int64_t position);
     // The background writer's body; it returns after a ModConfigQueueEnd.
     void config_save_thread();
@@ -171,7 +177,8 @@ public:
                                    std::uint32_t& bytes_used);
     // Builds the mod's code handle, opens the native libraries it lists and enters its functions in the
     // runtime's function map at their placed addresses.
-    CodeModLoadError create_mod_code_handle(ModHandle& mod, std::uint32_t base_event_index, std::string& detail);
+    CodeModLoadError create_mod_code_handle(ModHandle& mod, std::uint32_t base_event_index,
+                                            std::string& detail);
     // Binds base calls, imports, callbacks, hooks and section addresses, then writes a jump over every
     // base function the mod replaces (refused when another mod replaced it first, when the base game's
     // own patches replaced it and the replacement is not forced, or when the entry may be shorter than
@@ -340,6 +347,9 @@ private:
     // opened mod it followed in the file (empty: listed before every opened mod).
     std::unordered_set<std::string> unopened_enabled_;
     std::vector<std::pair<std::string, std::string>> unopened_order_;
+    // Set when the last reading of "mods.json" met a copy that cannot be read: the writer leaves the
+    // file alone until the player changes the mod list.
+    bool keep_mods_json_ = false;
     std::thread config_save_thread_;
 };
 

@@ -113,7 +113,7 @@ ModOpenError parse_mod_manifest(ModManifest& manifest, std::span<const std::uint
             const ModOpenError error = get_string_field(object, "id", manifest.mod_id, error_param, true);
             // The id names the mod's configuration file and save folder: only a plain name will do.
             if (error == ModOpenError::Good && !is_valid_mod_id(manifest.mod_id)) {
-                return open_failure(ModOpenError::IncorrectManifestFieldType, error_param, "id");
+                return open_failure(ModOpenError::InvalidModId, error_param, manifest.mod_id);
             }
             return error;
         },

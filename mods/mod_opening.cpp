@@ -50,7 +50,7 @@ ModOpenError ModManager::open_mod_from_path(const std::filesystem::path& path, s
 
     ModOpenError error = ModOpenError::Good;
     if (is_file) {
-        manifest.file_handle = std::make_unique<ZipModFileHandle>(path, error);
+        manifest.file_handle = std::make_unique<ZipModFileHandle>(path, error, &error_param);
     } else if (is_folder) {
         manifest.file_handle = std::make_unique<LooseModFileHandle>(path, error);
     } else {
@@ -66,7 +66,7 @@ ModOpenError ModManager::open_mod_from_memory(std::span<const std::uint8_t> byte
     error_param.clear();
     ModManifest manifest;
     ModOpenError error = ModOpenError::Good;
-    manifest.file_handle = std::make_unique<ZipModFileHandle>(bytes, error);
+    manifest.file_handle = std::make_unique<ZipModFileHandle>(bytes, error, &error_param);
     if (error != ModOpenError::Good) return error;
     return open_mod(manifest, error_param, supported_content_types, requires_manifest);
 }
@@ -75,11 +75,16 @@ ModOpenError ModManager::open_mod(ModManifest& manifest, std::string& error_para
                                   const std::vector<std::size_t>& supported_content_types,
                                   bool requires_manifest) {
     config::Config config;
-    bool found = false;
-    const std::vector<std::uint8_t> manifest_data = manifest.file_handle->read_file("mod.json", found);
-    if (found) {
+    PackageFileRead manifest_read = PackageFileRead::Missing;
+    const std::vector<std::uint8_t> manifest_data =
+        manifest.file_handle->read_file("mod.json", manifest_read);
+    if (manifest_read == PackageFileRead::Ok) {
         const ModOpenError error = parse_mod_manifest(manifest, manifest_data, error_param, &config);
         if (error != ModOpenError::Good) return error;
+    } else if (manifest_read != PackageFileRead::Missing) {
+        // A manifest that is there but does not read is no missing one.
+        return open_failure(ModOpenError::FileError, error_param,
+                            package_file_problem("mod.json", manifest_read));
     } else if (requires_manifest) {
         return open_failure(ModOpenError::NoManifest, error_param);
     } else {

@@ -1,27 +1,48 @@
 #include "mods/mods_json.h"
 
 #include "mods/json_text.h"
+#include "mods/stored_file.h"
+#include "platform/files.h"
 #include "runtime/backup_file.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cstdint>
 #include <optional>
+#include <system_error>
 
 namespace vexil::mods {
 
 namespace {
 
-std::optional<nlohmann::json> parse_object_prefix(std::ifstream& file) {
-    if (!file) return std::nullopt;
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file),
-                                          std::istreambuf_iterator<char>()};
-    if (file.bad()) return std::nullopt;
-    nlohmann::json document = parse_json_prefix(bytes);
-    if (document.is_discarded()) return std::nullopt;
-    return document;
+// Far beyond any list of mod ids; a larger file is no mod list.
+constexpr std::size_t max_list_size = 16 << 20;
+
+// One copy of the list: its document; or none, with why when the copy is there.
+struct ListCopy {
+    std::optional<nlohmann::json> document;
+    std::string problem; // empty when the copy is missing
+};
+
+ListCopy read_copy(const std::filesystem::path& path) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) return {};
+    if (error) return {std::nullopt, error.message()};
+    if (!std::filesystem::is_regular_file(status)) return {std::nullopt, "not a regular file"};
+    std::vector<std::uint8_t> bytes;
+    if (!zanth::platform::read_regular_file(path, max_list_size, bytes)) {
+        const std::uintmax_t size = std::filesystem::file_size(path, error);
+        return {std::nullopt,
+                !error && size > max_list_size ? "larger than 16 MiB" : "opening or reading it failed"};
+    }
+    std::string parse_error;
+    nlohmann::json document = parse_json_prefix(bytes, parse_error);
+    if (document.is_discarded()) return {std::nullopt, parse_error};
+    // Only an object holds a list; anything else would be taken for an empty one.
+    if (!document.is_object()) return {std::nullopt, "no JSON object"};
+    return {std::move(document), {}};
 }
 
 // The array's strings, or none when the value is no array or holds anything but strings.
@@ -37,26 +58,31 @@ std::optional<std::vector<std::string>> string_array(const nlohmann::json* value
 
 } // namespace
 
-bool read_mods_json(const std::filesystem::path& path, std::string& latest_game_mode,
-                    std::unordered_set<std::string>& enabled_mods, std::vector<std::string>& mod_order) {
-    std::ifstream file(path, std::ios::binary);
-    std::optional<nlohmann::json> document = parse_object_prefix(file);
-    if (!document) {
-        std::ifstream backup = open_input_backup_file(path);
-        document = parse_object_prefix(backup);
+ModsJsonRead read_mods_json(const std::filesystem::path& path, std::string& latest_game_mode,
+                            std::unordered_set<std::string>& enabled_mods,
+                            std::vector<std::string>& mod_order) {
+    ModsJsonRead result;
+    ListCopy copy = read_copy(path);
+    if (!copy.document) {
+        if (!copy.problem.empty()) result.unreadable.emplace_back(path, std::move(copy.problem));
+        const std::filesystem::path backup = with_suffix(path, ".bak");
+        copy = read_copy(backup);
+        if (!copy.problem.empty()) result.unreadable.emplace_back(backup, std::move(copy.problem));
+        result.from_backup = copy.document.has_value();
     }
-    if (!document) return false;
-    if (!document->is_object()) return true;
-    if (auto enabled = string_array(find_member(*document, "enabled_mods"))) {
+    if (!copy.document) return result;
+    result.read = true;
+    const nlohmann::json& document = *copy.document;
+    if (auto enabled = string_array(find_member(document, "enabled_mods"))) {
         enabled_mods.insert(enabled->begin(), enabled->end());
     }
-    if (auto order = string_array(find_member(*document, "mod_order"))) {
+    if (auto order = string_array(find_member(document, "mod_order"))) {
         mod_order = std::move(*order);
     }
-    if (const nlohmann::json* mode = find_member(*document, "latest_game_mode")) {
+    if (const nlohmann::json* mode = find_member(document, "latest_game_mode")) {
         latest_game_mode = mode->is_string() ? mode->get<std::string>() : std::string();
     }
-    return true;
+    return result;
 }
 
 std::string mods_json_text(const std::string& latest_game_mode,
@@ -74,14 +100,7 @@ std::string mods_json_text(const std::string& latest_game_mode,
 bool write_mods_json(const std::filesystem::path& path, const std::string& latest_game_mode,
                      const std::unordered_set<std::string>& enabled_mods,
                      const std::vector<std::string>& mod_order) {
-    const std::string text = mods_json_text(latest_game_mode, enabled_mods, mod_order);
-    std::ofstream file = open_output_file_with_backup(path);
-    if (!file) return false;
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    file.close();
-    // A copy that broke off midway never replaces the good file.
-    if (!file) return false;
-    return finalize_output_file_with_backup(path);
+    return replace_stored_file(path, mods_json_text(latest_game_mode, enabled_mods, mod_order));
 }
 
 } // namespace vexil::mods

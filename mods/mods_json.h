@@ -5,16 +5,27 @@
 #include <filesystem>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace vexil::mods {
 
-// Reads the file, or its ".bak" copy when the file cannot be opened or parsed. Each key is taken
+// What reading the mod list found.
+struct ModsJsonRead {
+    bool read = false;        // a document was taken, from the file or from its ".bak" copy
+    bool from_backup = false; // it came from the ".bak" copy
+    // The copies that are there but hold no mod list, each with why: damaged JSON, no JSON object,
+    // not a regular file, not readable.
+    std::vector<std::pair<std::filesystem::path, std::string>> unreadable;
+};
+
+// Reads the file, or its ".bak" copy when the file is missing or holds no mod list. Each key is taken
 // only when it has the right type: "enabled_mods" and "mod_order" as arrays of strings (one element
 // of another type voids the whole key), "latest_game_mode" as a string (any other value makes it
-// empty; an absent key leaves it). False, with nothing changed, when neither file holds a document.
-bool read_mods_json(const std::filesystem::path& path, std::string& latest_game_mode,
-                    std::unordered_set<std::string>& enabled_mods, std::vector<std::string>& mod_order);
+// empty; an absent key leaves it). Nothing changes when neither copy holds a mod list.
+ModsJsonRead read_mods_json(const std::filesystem::path& path, std::string& latest_game_mode,
+                            std::unordered_set<std::string>& enabled_mods,
+                            std::vector<std::string>& mod_order);
 
 // The document as it is written: the three keys, indented by 4, "enabled_mods" sorted so that equal
 // states give equal files.
@@ -22,8 +33,8 @@ std::string mods_json_text(const std::string& latest_game_mode,
                            const std::unordered_set<std::string>& enabled_mods,
                            const std::vector<std::string>& mod_order);
 
-// Replaces the file through ".temp" and keeps the previous one as ".bak". False, with the file as it
-// was, when the copy cannot be opened or written whole.
+// Replaces the file through ".temp" and keeps the previous one as ".bak" (stored_file.h). False, with
+// the file as it was and the failure named on standard error, when that fails.
 bool write_mods_json(const std::filesystem::path& path, const std::string& latest_game_mode,
                      const std::unordered_set<std::string>& enabled_mods,
                      const std::vector<std::string>& mod_order);

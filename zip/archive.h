@@ -1,6 +1,8 @@
 // A zip archive opened for reading, from a file or from a block of memory: its entries in
 // directory order, lookup by exact name, and whole-entry reads (stored, deflate, Zstandard).
-// Nothing changes after opening, so any number of threads may read entries at once. No call throws.
+// An archive in which two entries have the same name is refused, so that a name always means one
+// entry to every reader. Nothing changes after opening, so any number of threads may read entries at
+// once. No call throws.
 #pragma once
 
 #include "zip/byte_source.h"
@@ -10,10 +12,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <span>
+#include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace zanth::zip {
@@ -21,19 +22,21 @@ namespace zanth::zip {
 class Archive {
 public:
     // Null, with the reason in `status`, when the file cannot be opened or holds no usable archive.
-    static std::unique_ptr<Archive> open_file(const std::filesystem::path& path, OpenStatus& status) noexcept;
+    // For DuplicateName, the name that occurs twice (its stored bytes) goes to `duplicate_name` when
+    // one is given.
+    static std::unique_ptr<Archive> open_file(const std::filesystem::path& path, OpenStatus& status,
+                                              std::string* duplicate_name = nullptr) noexcept;
     // Reads `bytes` in place: the caller keeps them alive and unchanged while the archive exists.
-    static std::unique_ptr<Archive> open_memory(std::span<const std::uint8_t> bytes,
-                                                OpenStatus& status) noexcept;
+    static std::unique_ptr<Archive> open_memory(std::span<const std::uint8_t> bytes, OpenStatus& status,
+                                                std::string* duplicate_name = nullptr) noexcept;
 
     Archive(const Archive&) = delete;
     Archive& operator=(const Archive&) = delete;
 
     // Every entry, folders included, in central-directory order.
     const std::vector<Entry>& entries() const noexcept { return entries_; }
-    // The entry whose stored name equals `name` byte for byte (case and folder part included); of
-    // several, the first in directory order. Null when there is none. The first call builds the
-    // lookup, which readers that list the entries themselves never pay for.
+    // The entry whose stored name equals `name` byte for byte (case and folder part included); null
+    // when there is none.
     const Entry* find(std::string_view name) const noexcept;
 
     // Replaces `out` with the whole contents of `entry` (one of this archive's). An entry declaring
@@ -46,13 +49,17 @@ public:
 
 private:
     Archive() = default;
-    OpenStatus index();
+    OpenStatus index(std::string* duplicate_name);
+    // Enters every entry's name in the lookup; DuplicateName at the first name entered twice.
+    OpenStatus build_lookup(std::string* duplicate_name);
 
     ByteSource source_;
     ReadBuffer directory_bytes_; // read from a file: the entries' names point into them
     std::vector<Entry> entries_;
-    mutable std::once_flag by_name_built_;
-    mutable std::unordered_map<std::string_view, std::size_t> by_name_;
+    // The lookup by name, built while opening since finding a name entered twice needs it anyway:
+    // open addressing over a power-of-two count of slots, each the name hash's upper 32 bits over the
+    // entry's position + 1 (0 is free). One allocation however many entries there are.
+    std::vector<std::uint64_t> slots_;
 };
 
 } // namespace zanth::zip

@@ -46,14 +46,15 @@ TEST_F(FileSystemZipTest, ListsAndLoadsEveryMethodUnderTheBaseFolder) {
          "zstd:B/z.bin=" + file("z", noise).string(), "stored:B2/hidden.txt=" + file("h", text).string(),
          "stored:top.txt=" + file("top", text).string(), "stored:B/../escape.txt=" + file("e", text).string(),
          "stored:B/twice.txt=" + file("1", zip_test::as_bytes("first")).string(),
-         "stored:B/twice.txt=" + file("2", zip_test::as_bytes("last")).string()});
+         "stored:B\\twice.txt=" + file("2", zip_test::as_bytes("last")).string()});
     ASSERT_TRUE(oracles_accept(archive));
 
     const auto all = FileSystemZip::create(archive, "");
     ASSERT_NE(all, nullptr);
     EXPECT_EQ(listing(*all), (std::set<std::string>{"B/a.bin", "B/sub/t.txt", "B/z.bin", "B2/hidden.txt",
                                                     "top.txt", "B/twice.txt"}));
-    // The name given twice is listed once, with its last entry, and every other name still found.
+    // The name given twice (the zip reader refuses two equal names; here they differ in the
+    // separator) is listed once, with its last entry, and every other name still found.
     EXPECT_EQ(all->getSize("B/twice.txt"), 4u);
     for (const std::string name : {"B/a.bin", "B/sub/t.txt", "B/z.bin", "B2/hidden.txt", "top.txt"})
         EXPECT_TRUE(all->exists(name)) << name;

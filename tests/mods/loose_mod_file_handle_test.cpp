@@ -1,5 +1,6 @@
 // Mod packages that are plain folders: regular files read within their limits; folders, FIFOs,
-// devices, dangling links and link loops do not; names that would leave the folder are refused.
+// devices, dangling links and link loops do not, each with its reason; names that would leave the
+// folder are refused.
 #include "mods/loose_mod_file_handle.h"
 #include "tests/zip/zip_tools.h"
 
@@ -13,6 +14,7 @@ namespace loose_mod_file_handle_test {
 
 using vexil::mods::LooseModFileHandle;
 using vexil::mods::ModOpenError;
+using Read = vexil::mods::PackageFileRead;
 using zip_test::Bytes;
 
 class LooseModFileHandleTest : public ::testing::Test {
@@ -70,27 +72,28 @@ TEST_F(LooseModFileHandleTest, ReadsAndExistence) {
         std::string name;
         bool exists;
         std::optional<Bytes> contents; // nothing: not found
+        Read outcome;
     } cases[] = {
-        {"regular file", "mod", "mod.json", true, manifest},
-        {"in a subfolder", "mod", "sub/mod_syms.bin", true, zip_test::as_bytes("syms")},
-        {"zero length", "mod", "thumb.png", true, Bytes{}},
-        {"link to a regular file", "mod", "manifest_link", true, manifest},
-        {"missing", "mod", "mod_binary.bin", false, std::nullopt},
-        {"a folder named mod.json", "nested", "mod.json", false, std::nullopt},
-        {"a FIFO", "mod", "fifo", true, std::nullopt},
-        {"a link to a FIFO", "mod", "fifo_link", true, std::nullopt},
-        {"a device", "mod", "device", true, std::nullopt},
-        {"a link loop", "mod", "loop_a", false, std::nullopt},
-        {"a dangling link", "mod", "dangling", false, std::nullopt},
-        {"mod.json past its 1 MiB limit", "big", "mod.json", true, std::nullopt},
-        {"the same size as a ROM patch", "big", "patch.bps", true, Bytes((1 << 20) + 1, 0)},
-        {"a parent step", "mod", "../outside.txt", false, std::nullopt},
-        {"a parent step inside", "mod", "sub/../mod.json", false, std::nullopt},
-        {"a backslash parent step", "mod", "..\\outside.txt", false, std::nullopt},
-        {"an absolute name", "mod", (mod / "mod.json").string(), false, std::nullopt},
-        {"a leading backslash", "mod", "\\mod.json", false, std::nullopt},
-        {"an empty name", "mod", "", false, std::nullopt},
-        {"a NUL inside", "mod", std::string("mod.json\0.txt", 13), false, std::nullopt},
+        {"regular file", "mod", "mod.json", true, manifest, Read::Ok},
+        {"in a subfolder", "mod", "sub/mod_syms.bin", true, zip_test::as_bytes("syms"), Read::Ok},
+        {"zero length", "mod", "thumb.png", true, Bytes{}, Read::Ok},
+        {"link to a regular file", "mod", "manifest_link", true, manifest, Read::Ok},
+        {"missing", "mod", "mod_binary.bin", false, std::nullopt, Read::Missing},
+        {"a folder named mod.json", "nested", "mod.json", false, std::nullopt, Read::Missing},
+        {"a FIFO", "mod", "fifo", true, std::nullopt, Read::Unreadable},
+        {"a link to a FIFO", "mod", "fifo_link", true, std::nullopt, Read::Unreadable},
+        {"a device", "mod", "device", true, std::nullopt, Read::Unreadable},
+        {"a link loop", "mod", "loop_a", false, std::nullopt, Read::Missing},
+        {"a dangling link", "mod", "dangling", false, std::nullopt, Read::Missing},
+        {"mod.json past its 1 MiB limit", "big", "mod.json", true, std::nullopt, Read::TooLarge},
+        {"the same size as a ROM patch", "big", "patch.bps", true, Bytes((1 << 20) + 1, 0), Read::Ok},
+        {"a parent step", "mod", "../outside.txt", false, std::nullopt, Read::Missing},
+        {"a parent step inside", "mod", "sub/../mod.json", false, std::nullopt, Read::Missing},
+        {"a backslash parent step", "mod", "..\\outside.txt", false, std::nullopt, Read::Missing},
+        {"an absolute name", "mod", (mod / "mod.json").string(), false, std::nullopt, Read::Missing},
+        {"a leading backslash", "mod", "\\mod.json", false, std::nullopt, Read::Missing},
+        {"an empty name", "mod", "", false, std::nullopt, Read::Missing},
+        {"a NUL inside", "mod", std::string("mod.json\0.txt", 13), false, std::nullopt, Read::Missing},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -102,6 +105,9 @@ TEST_F(LooseModFileHandleTest, ReadsAndExistence) {
         EXPECT_EQ(found, c.contents.has_value());
         EXPECT_EQ(contents, c.contents.value_or(Bytes{}));
         EXPECT_EQ(handle.file_exists(c.name), c.exists);
+        Read outcome = Read::Ok;
+        EXPECT_EQ(handle.read_file(c.name, outcome), contents);
+        EXPECT_EQ(outcome, c.outcome);
     }
 }
 

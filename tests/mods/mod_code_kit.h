@@ -21,9 +21,12 @@ namespace mod_test {
 class MemoryFiles final : public vexil::mods::ModFileHandle {
 public:
     explicit MemoryFiles(std::map<std::string, std::vector<std::uint8_t>> files) : files_(std::move(files)) {}
-    std::vector<std::uint8_t> read_file(const std::string& filepath, bool& exists) const override {
+    using vexil::mods::ModFileHandle::read_file;
+    std::vector<std::uint8_t> read_file(const std::string& filepath,
+                                        vexil::mods::PackageFileRead& outcome) const override {
         const auto found = files_.find(filepath);
-        exists = found != files_.end();
+        const bool exists = found != files_.end();
+        outcome = exists ? vexil::mods::PackageFileRead::Ok : vexil::mods::PackageFileRead::Missing;
         return exists ? found->second : std::vector<std::uint8_t>{};
     }
     bool file_exists(const std::string& filepath) const override { return files_.contains(filepath); }
@@ -85,8 +88,9 @@ inline vexil::mods::ModManifest code_manifest(const std::string& mod_id, const s
 }
 
 inline std::map<std::string, std::vector<std::uint8_t>> code_files(const N64Vexil::Context& context,
-                                                                  std::vector<std::uint8_t> binary) {
-    return {{"mod_syms.bin", N64Vexil::write_mod_symbol_file(context)}, {"mod_binary.bin", std::move(binary)}};
+                                                                   std::vector<std::uint8_t> binary) {
+    return {{"mod_syms.bin", N64Vexil::write_mod_symbol_file(context)},
+            {"mod_binary.bin", std::move(binary)}};
 }
 
 } // namespace mod_test

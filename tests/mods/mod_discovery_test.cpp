@@ -180,6 +180,8 @@ TEST_F(ModDiscovery, ThePublicScanPrintsFailuresAfterwards) {
     mod_test::folder_package(mods() / "bare", {{"readme.txt", {}}});
     mod_test::zip_package(mods() / "good.nrm", {{"mod.json", manifest("good")}});
     mod_test::zip_package(mods() / "foreign.nrm", {{"mod.json", manifest("foreign", "elsewhere")}});
+    // The detail echoes the package's text, its control characters escaped.
+    mod_test::folder_package(mods() / "red", {{"mod.json", manifest("\\u001b[31mred")}});
     {
         std::lock_guard lock(vexil::mod_manager_mutex());
         vexil::mods::mod_manager().register_game("zanth1");
@@ -187,13 +189,15 @@ TEST_F(ModDiscovery, ThePublicScanPrintsFailuresAfterwards) {
     testing::internal::CaptureStdout();
     vexil::mods::scan_mods();
     const std::vector<std::string> lines = lines_of(testing::internal::GetCapturedStdout());
-    ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(sorted({lines[0], lines[1], lines[2]}),
-              sorted({"Opening mod bare", "Opening mod good", "Opening mod foreign"}));
-    EXPECT_EQ(sorted({lines[3], lines[4]}),
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(sorted({lines[0], lines[1], lines[2], lines[3]}),
+              sorted({"Opening mod bare", "Opening mod good", "Opening mod foreign", "Opening mod red"}));
+    EXPECT_EQ(sorted({lines[4], lines[5], lines[6]}),
               sorted({"Error opening mod " + (mods() / "bare").string() + ": Mod is missing a mod.json",
                       "Error opening mod " + (mods() / "foreign.nrm").string() +
-                          ": Mod is for a different game (elsewhere)"}));
+                          ": Mod is for a different game (elsewhere)",
+                      "Error opening mod " + (mods() / "red").string() +
+                          ": Invalid mod id in mod.json (\\x1B[31mred)"}));
     EXPECT_EQ(vexil::mods::get_mod_order_index("good"), 0);
     EXPECT_EQ(vexil::mods::get_mod_path_at(0), mods() / "good.nrm");
     EXPECT_EQ(vexil::mods::get_mods_folder(), mods());

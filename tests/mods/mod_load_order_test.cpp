@@ -5,9 +5,11 @@
 #include "runtime/stored_roms.h"
 #include "tests/mods/file_events.h"
 #include "tests/mods/manual_settle.h"
+#include "tests/zip/zip_tools.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -138,10 +140,76 @@ TEST_F(ModLoadOrder, ABrokenFileFallsBackToItsBackup) {
     EXPECT_EQ(read(mods_json), R"({"enabled_mods": ["M2"], )") << "reading never rewrites";
 }
 
+// A mod list that cannot be read is named once at each start, with why, and is still on disk, byte
+// for byte, after two starts and their end-of-run saves: a list the defaults made up never replaces
+// it or its backup. When the player changes the mod list, the new list is written and the damaged one
+// becomes the backup.
+TEST_F(ModLoadOrder, ADamagedListSurvivesStartsUntilThePlayerChangesIt) {
+    const std::string good = vexil::mods::mods_json_text("M1", {"M2"}, {"M2", "M1"});
+    std::string one_nul = good;
+    one_nul[one_nul.find("\"M2\"") + 2] = '\0';
+    const zip_test::Bytes noise = zip_test::noise(300, 11);
+    const struct {
+        const char* what;
+        std::string file;
+        const char* reason;
+        std::string backup; // empty: none
+        bool from_backup;
+    } cases[] = {
+        {"one NUL in a mod id", one_nul, "control character U+0000 (NUL) must be escaped", "", false},
+        {"random bytes", std::string(noise.begin(), noise.end()), "parse error", "", false},
+        {"cut short", good.substr(0, good.size() / 2), "missing closing quote", "", false},
+        {"a number and then text", "7 mods", "no JSON object", "", false},
+        {"cut short, with a good backup", good.substr(0, 20), "unexpected end of input",
+         vexil::mods::mods_json_text("", {"M1", "M2"}, {}), true},
+    };
+    const fs::path backup = folder / "mods.json.bak";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(backup);
+        write(mods_json, c.file);
+        if (!c.backup.empty()) write(backup, c.backup);
+        for (int start = 0; start < 3; ++start) {
+            ModManager manager;
+            manager.set_mods_json_path(mods_json);
+            open(manager, "M1", true);
+            open(manager, "M2", false);
+            testing::internal::CaptureStderr();
+            manager.load_mods_config();
+            const std::string said = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+            EXPECT_EQ(said.find("[zanth] mods: " + mods_json.string() + " cannot be read ("), 0u) << said;
+            EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+            EXPECT_EQ(manager.is_mod_enabled("M2"), c.from_backup) << "the backup's list, or the defaults";
+            EXPECT_TRUE(manager.is_mod_enabled("M1"));
+            // The game starts, and the run ends; at the third start the player switches M2.
+            manager.set_latest_game_mode("M1");
+            if (start == 2) manager.enable_mod("M2", !c.from_backup, true);
+            testing::internal::CaptureStderr();
+            manager.flush_config_saves();
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+            if (start < 2) {
+                EXPECT_EQ(read(mods_json), c.file) << "after start " << start + 1;
+                EXPECT_EQ(fs::exists(backup), !c.backup.empty());
+                if (!c.backup.empty()) {
+                    EXPECT_EQ(read(backup), c.backup);
+                }
+            }
+        }
+        const std::unordered_set<std::string> enabled = c.from_backup
+                                                            ? std::unordered_set<std::string>{"M1"}
+                                                            : std::unordered_set<std::string>{"M1", "M2"};
+        EXPECT_EQ(read(mods_json), vexil::mods::mods_json_text("M1", enabled, {"M1", "M2"}));
+        EXPECT_EQ(read(backup), c.file) << "the damaged list is the backup now";
+        EXPECT_FALSE(fs::exists(folder / "mods.json.temp"));
+    }
+}
+
 // A mod whose package is missing or broken keeps its entries, enabled and in place in the order, so
 // that it comes back as it was once the package is fixed; the file and its backup both keep them.
 TEST_F(ModLoadOrder, EntriesOfModsThatDidNotOpenAreKeptInPlace) {
-    write(mods_json, vexil::mods::mods_json_text("", {"gone", "M1", "broken"}, {"broken", "M1", "gone", "M2", "late"}));
+    write(mods_json,
+          vexil::mods::mods_json_text("", {"gone", "M1", "broken"}, {"broken", "M1", "gone", "M2", "late"}));
     {
         ModManager manager;
         manager.set_mods_json_path(mods_json);
@@ -335,6 +403,58 @@ TEST_F(ModConfigWriter, AnEndDropsTheUnsettledBurstAndAFlushWritesAtOnce) {
     EXPECT_TRUE(fast_stored("M1"));
     EXPECT_NE(read(mods_json).find("flushed"), std::string::npos);
     EXPECT_EQ(settle.batches_written(), 0u) << "the writer itself never settled";
+}
+
+// A settings folder that takes no more files is stood in for by a folder where a file goes (the tests
+// run as root, which no permission stops). The end-of-run write of the mod list and of a mod's option
+// file then fails with one line each naming the file, leaves both files and their backups as they
+// were, and leaves no temporary file behind.
+TEST_F(ModConfigWriter, AWriteThatFailsIsNamedOnceAndLeavesNoTemporaryFile) {
+    const fs::path files[] = {mods_json, mod_file("M1")};
+    const std::string contents[] = {vexil::mods::mods_json_text("", {"M1"}, {"M1"}),
+                                    R"({"mod_id": "M1", "storage": {"fast": false}})"};
+    const struct {
+        const char* what;
+        std::string in_the_way; // appended to each file's name: a folder stands there
+    } cases[] = {
+        {"the temporary copy cannot be made", ".temp"},
+        {"the backup cannot be kept", ".bak"},
+        {"the file cannot be replaced", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < 2; ++i) write(files[i], contents[i]);
+        ModManager manager(settle);
+        manager.set_mods_json_path(mods_json);
+        open_configured(manager, "M1");
+        open_configured(manager, "M2");
+        manager.load_mods_config();
+        for (const fs::path& file : files) {
+            const fs::path blocked = file.string() + c.in_the_way;
+            fs::remove(blocked);
+            // Not empty, so that no rename can take its name.
+            fs::create_directories(blocked / "kept");
+        }
+        manager.set_mod_config_value("M1", "fast", true);
+        manager.enable_mod("M2", true, true);
+        testing::internal::CaptureStderr();
+        manager.flush_config_saves();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(files[i].filename().string());
+            EXPECT_NE(said.find("[zanth] mods: " + files[i].string() + " was not written ("),
+                      std::string::npos)
+                << said;
+            if (!c.in_the_way.empty()) {
+                EXPECT_EQ(read(files[i]), contents[i]);
+            }
+            if (c.in_the_way != ".temp") {
+                EXPECT_FALSE(fs::exists(files[i].string() + ".temp"));
+            }
+            for (const char* suffix : {"", ".temp", ".bak"}) fs::remove_all(files[i].string() + suffix);
+        }
+    }
 }
 
 // The program's own settle time, in real time: a burst is written once, after it settled.

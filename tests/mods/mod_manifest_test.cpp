@@ -111,11 +111,11 @@ TEST(ModManifest, EveryFailureHasItsCodeAndParameter) {
         {manifest(R"({"config_schema": []})"), E::IncorrectManifestFieldType, "config_schema"},
         {manifest(R"({"config_schema": {}})"), E::MissingConfigSchemaField, "options"},
         {manifest(R"({"config_schema": {"options": {}}})"), E::IncorrectManifestFieldType, "options"},
-        // The id names files: only a plain name will do.
-        {manifest(R"({"id": "../../general"})"), E::IncorrectManifestFieldType, "id"},
-        {manifest(R"({"id": "my-mod"})"), E::IncorrectManifestFieldType, "id"},
-        {manifest(R"({"id": "9lives"})"), E::IncorrectManifestFieldType, "id"},
-        {manifest(R"({"id": ""})"), E::IncorrectManifestFieldType, "id"},
+        // The id names files: only a plain name will do, and the failure names the id.
+        {manifest(R"({"id": "../../general"})"), E::InvalidModId, "../../general"},
+        {manifest(R"({"id": "my-mod"})"), E::InvalidModId, "my-mod"},
+        {manifest(R"({"id": "9lives"})"), E::InvalidModId, "9lives"},
+        {manifest(R"({"id": ""})"), E::InvalidModId, ""},
         {manifest(R"({"id": "_Mod_9"})"), E::Good, ""},
         // The dependency grammar.
         {manifest(R"({"dependencies": ["lib", "lib:1.2.0", "*", ".", "_x:1.0.0-beta"]})"), E::Good, ""},

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace mod_opening_test {
@@ -41,11 +42,40 @@ protected:
     ModManager manager_;
 };
 
+// A package's manifest made unreadable by byte surgery on its first (only) entry: `central` and
+// `local` are offsets in the central and the local header.
+fs::path damaged_manifest(const fs::path& package, std::size_t central, std::size_t local,
+                          std::uint32_t (*value)(std::uint32_t stored)) {
+    mod_test::zip_package(package, {{"mod.json", manifest("damaged")}});
+    Bytes bytes = zip_test::read_bytes(package);
+    const std::size_t record = zip_test::central_record(bytes, 0);
+    const auto field = [&](std::size_t at) {
+        return std::uint32_t(bytes.at(at)) | std::uint32_t(bytes.at(at + 1)) << 8 |
+               std::uint32_t(bytes.at(at + 2)) << 16 | std::uint32_t(bytes.at(at + 3)) << 24;
+    };
+    zip_test::put_le32(bytes, record + central, value(field(record + central)));
+    zip_test::put_le32(bytes, local, value(field(local)));
+    zip_test::write_bytes(package, bytes);
+    return package;
+}
+
 TEST_F(ModOpening, FailuresGiveTheirCodeAndDetail) {
     fs::create_directories(path(""));
     zip_test::write_bytes(path("text.nrm"), zip_test::as_bytes("not a zip"));
     ASSERT_EQ(mkfifo(path("fifo.nrm").c_str(), 0600), 0);
     fs::create_symlink(path("loop.nrm"), path("loop.nrm"));
+    const Bytes over_limit((1 << 20) + 1, ' ');
+    fs::create_directories(path("fifo_manifest"));
+    ASSERT_EQ(mkfifo(path("fifo_manifest/mod.json").c_str(), 0600), 0);
+    // Two manifests: the second entry's name made the first one's in both its headers.
+    mod_test::zip_package(path("twice.nrm"),
+                          {{"mod.json", manifest("first")}, {"mod.jsoX", manifest("second")}});
+    Bytes twice = zip_test::read_bytes(path("twice.nrm"));
+    const std::string second_name = "mod.jsoX";
+    for (auto at = twice.begin();
+         (at = std::search(at, twice.end(), second_name.begin(), second_name.end())) != twice.end();)
+        *(at + 7) = 'n';
+    zip_test::write_bytes(path("twice.nrm"), twice);
     const struct {
         const char* what;
         fs::path package;
@@ -70,6 +100,24 @@ TEST_F(ModOpening, FailuresGiveTheirCodeAndDetail) {
         {"other game",
          mod_test::zip_package(path("other.nrm"), {{"mod.json", manifest("other_game", "elsewhere")}}),
          ModOpenError::WrongGame, "elsewhere"},
+        // What is wrong is said as it is: a manifest that is there is never called missing, a bad id
+        // never a wrong type, and of two manifests neither is taken.
+        {"manifest inflating past its declared size",
+         damaged_manifest(path("inflating.nrm"), 24, 22, [](std::uint32_t size) { return size - 10; }),
+         ModOpenError::FileError, "mod.json is damaged"},
+        {"manifest marked encrypted",
+         damaged_manifest(path("encrypted.nrm"), 8, 6, [](std::uint32_t flags) { return flags | 1; }),
+         ModOpenError::FileError, "mod.json is encrypted or compressed in a way this program cannot read"},
+        {"zipped manifest over 1 MiB", mod_test::zip_package(path("large.nrm"), {{"mod.json", over_limit}}),
+         ModOpenError::FileError, "mod.json is larger than the 1 MiB it may hold"},
+        {"manifest over 1 MiB in a folder",
+         mod_test::folder_package(path("large"), {{"mod.json", over_limit}}), ModOpenError::FileError,
+         "mod.json is larger than the 1 MiB it may hold"},
+        {"manifest that is a FIFO", path("fifo_manifest"), ModOpenError::FileError,
+         "mod.json cannot be read"},
+        {"two manifests", path("twice.nrm"), ModOpenError::InvalidZip, "two entries are named \"mod.json\""},
+        {"id that is a path", mod_test::folder_package(path("climbing"), {{"mod.json", manifest("../../x")}}),
+         ModOpenError::InvalidModId, "../../x"},
     };
     for (const auto& c : cases) {
         std::string param = "left over";

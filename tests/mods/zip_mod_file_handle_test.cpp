@@ -1,6 +1,7 @@
 // Mod packages that are zip archives, made by Info-ZIP's zip, read through the handle from a file
-// and from memory: exact names, empty entries, entries that exist but do not read, data
-// descriptors, the limits per kind of file, lying headers, and what is no archive at all.
+// and from memory: exact names, empty entries, entries that exist but do not read (each with its
+// reason), data descriptors, the limits per kind of file, lying headers, and what is no archive at
+// all.
 #include "mods/zip_mod_file_handle.h"
 #include "tests/zip/zip_tools.h"
 
@@ -12,6 +13,7 @@ namespace zip_mod_file_handle_test {
 
 using vexil::mods::ModOpenError;
 using vexil::mods::ZipModFileHandle;
+using Read = vexil::mods::PackageFileRead;
 using zip_test::Bytes;
 
 const Bytes manifest = zip_test::as_bytes(R"({"id": "zip_handle", "version": "1.2.3"})");
@@ -69,20 +71,21 @@ TEST_F(ZipModFileHandleTest, ReadsAndExistenceFromAFileAndFromMemory) {
         std::string name;
         bool exists;
         std::optional<Bytes> contents; // nothing: not found
+        Read outcome;
     } cases[] = {
-        {"stored", stored, "mod.json", true, manifest},
-        {"deflated", deflated, "mod.json", true, manifest},
-        {"data descriptors", path("streamed.nrm"), "mod.json", true, manifest},
-        {"under a top folder", top_folder, "mod.json", false, std::nullopt},
-        {"under a top folder, by its full name", top_folder, "x/mod.json", true, manifest},
-        {"other letter case", upper, "mod.json", false, std::nullopt},
-        {"zero length", empty, "thumb.png", true, Bytes{}},
-        {"bzip2", bzip2, "mod_binary.bin", true, std::nullopt},
-        {"encrypted", encrypted, "mod.json", true, std::nullopt},
-        {"mod.json past its 1 MiB limit", bomb, "mod.json", true, std::nullopt},
-        {"the same bytes as a ROM patch", bomb, "patch.bps", true, zeros},
-        {"size header lying", path("lying.nrm"), "mod.json", true, std::nullopt},
-        {"absent", stored, "thumb.png", false, std::nullopt},
+        {"stored", stored, "mod.json", true, manifest, Read::Ok},
+        {"deflated", deflated, "mod.json", true, manifest, Read::Ok},
+        {"data descriptors", path("streamed.nrm"), "mod.json", true, manifest, Read::Ok},
+        {"under a top folder", top_folder, "mod.json", false, std::nullopt, Read::Missing},
+        {"under a top folder, by its full name", top_folder, "x/mod.json", true, manifest, Read::Ok},
+        {"other letter case", upper, "mod.json", false, std::nullopt, Read::Missing},
+        {"zero length", empty, "thumb.png", true, Bytes{}, Read::Ok},
+        {"bzip2", bzip2, "mod_binary.bin", true, std::nullopt, Read::Unsupported},
+        {"encrypted", encrypted, "mod.json", true, std::nullopt, Read::Unsupported},
+        {"mod.json past its 1 MiB limit", bomb, "mod.json", true, std::nullopt, Read::TooLarge},
+        {"the same bytes as a ROM patch", bomb, "patch.bps", true, zeros, Read::Ok},
+        {"size header lying", path("lying.nrm"), "mod.json", true, std::nullopt, Read::Damaged},
+        {"absent", stored, "thumb.png", false, std::nullopt, Read::Missing},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -101,6 +104,9 @@ TEST_F(ZipModFileHandleTest, ReadsAndExistenceFromAFileAndFromMemory) {
             EXPECT_EQ(found, c.contents.has_value());
             EXPECT_EQ(contents, c.contents.value_or(Bytes{}));
             EXPECT_EQ(handle->file_exists(c.name), c.exists);
+            Read outcome = Read::Ok;
+            EXPECT_EQ(handle->read_file(c.name, outcome), contents);
+            EXPECT_EQ(outcome, c.outcome);
         }
     }
 }

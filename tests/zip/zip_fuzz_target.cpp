@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!archive) return 0;
     std::vector<std::uint8_t> buffer(64 * 1024);
     for (const zanth::zip::Entry& entry : archive->entries()) {
-        if (archive->find(entry.name) == nullptr) std::abort();
+        // An opened archive holds each name once, so every name finds its own entry.
+        if (archive->find(entry.name) != &entry) std::abort();
         std::vector<std::uint8_t> out;
         const zanth::zip::ReadStatus whole = archive->read(entry, out, 1 << 20);
         if (whole == zanth::zip::ReadStatus::Ok ? out.size() != entry.uncompressed_size : !out.empty())

@@ -1,6 +1,6 @@
 // The reader's refusals and limits: files that are no archive, damaged directories, entries whose
 // headers lie about their size or checksum, entries it cannot decode, buffers too small, offsets
-// beyond 4 GiB, duplicate names, and several threads reading one archive at once.
+// beyond 4 GiB, exact names and names given twice, and several threads reading one archive at once.
 #include "tests/zip/zip_tools.h"
 #include "zip/archive.h"
 
@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace zip_reader_test {
@@ -83,7 +84,8 @@ TEST_F(ZipReaderTest, WhatIsNoUsableArchiveIsRefusedAtOpening) {
 
 // Without a comment the end record is the file's last 22 bytes; with one it is searched for.
 TEST_F(ZipReaderTest, ArchivesOpenFromAFileWithOrWithoutAComment) {
-    const Bytes plain = make_zip({{"a.txt", zip_test::as_bytes("alpha\n")}, {"b.txt", zip_test::as_bytes("beta\n")}});
+    const Bytes plain =
+        make_zip({{"a.txt", zip_test::as_bytes("alpha\n")}, {"b.txt", zip_test::as_bytes("beta\n")}});
     Bytes commented = plain;
     const std::string comment = "a comment that ends like an end record's first bytes: PK\x05\x06";
     commented.insert(commented.end(), comment.begin(), comment.end());
@@ -239,18 +241,97 @@ TEST_F(ZipReaderTest, Zip64OffsetsBeyondFourGibibytes) {
     }
 }
 
-TEST_F(ZipReaderTest, NamesMatchExactlyAndTheFirstOfTwoEqualNamesWins) {
-    zip_test::write_bytes(path("one"), zip_test::as_bytes("first"));
-    zip_test::write_bytes(path("two"), zip_test::as_bytes("second"));
-    zip_test::zip_fixture(path("twice.zip"), {"stored:Dir/same=" + path("one").string(),
-                                              "deflate:Dir/same=" + path("two").string()});
+// Names alike but for letter case, separator, a trailing slash or blank, and names of every length
+// the lookup reads in its own way, each found as itself and nothing else.
+TEST_F(ZipReaderTest, NamesMatchExactly) {
+    const std::vector<std::string> names{"Dir/same",
+                                         "dir/same",
+                                         "Dir\\same",
+                                         "Dir/same/",
+                                         "Dir/same ",
+                                         "a",
+                                         "ab",
+                                         "abc",
+                                         "abcd",
+                                         "abcdefg",
+                                         "abcdefgh",
+                                         "abcdefghi",
+                                         "textures/0123456789abcdef.png",
+                                         "sixteen_bytes_16",
+                                         "a/name/longer/than/thirty/two/bytes.txt"};
+    std::vector<std::string> args;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        zip_test::write_bytes(path("in" + std::to_string(i)), zip_test::as_bytes(std::to_string(i)));
+        args.push_back((i % 2 ? "deflate:" : "stored:") + names[i] + "=" +
+                       path("in" + std::to_string(i)).string());
+    }
+    zip_test::zip_fixture(path("alike.zip"), args);
     OpenStatus status = OpenStatus::InvalidZip;
-    const std::unique_ptr<Archive> archive = Archive::open_file(path("twice.zip"), status);
+    const std::unique_ptr<Archive> archive = Archive::open_file(path("alike.zip"), status);
     ASSERT_EQ(status, OpenStatus::Ok);
-    EXPECT_EQ(archive->entries().size(), 2u);
-    EXPECT_EQ(archive->find("Dir/same"), &archive->entries()[0]);
-    for (const char* other : {"dir/same", "same", "/Dir/same", "Dir\\same", "Dir/same/", ""}) {
+    ASSERT_EQ(archive->entries().size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(archive->find(names[i]), &archive->entries()[i]) << names[i];
+    }
+    for (const char* other : {"same", "/Dir/same", "DIR/SAME", "Dir/sam", "abcdefghij", ""}) {
         EXPECT_EQ(archive->find(other), nullptr) << other;
+    }
+}
+
+// Two entries of one name leave no way to tell which one a reader means: the archive is refused at
+// opening, from a file and from memory, with the name. zip stores no name twice, so the second entry's
+// name is made the first one's in both its headers; the outside tools accept each archive, so nothing
+// else about it is wrong.
+TEST_F(ZipReaderTest, TwoEntriesOfOneNameRefuseTheArchive) {
+    std::vector<std::string> many;
+    for (int i = 10000; i < 11000; ++i) many.push_back("f/" + std::to_string(i) + ".txt");
+    many.push_back("g/10500.txt");
+    const struct {
+        const char* what;
+        std::vector<std::string> names; // files, and folders where the name ends in "/"
+        std::string second;             // renamed to `name`
+        std::string name;
+    } cases[] = {
+        {"a file", {"Dir/same", "Dir/samf"}, "Dir/samf", "Dir/same"},
+        {"a folder", {"folder_a/", "folder_a/f", "folder_b/"}, "folder_b/", "folder_a/"},
+        {"the last of 1001 repeating one of the middle", many, "g/10500.txt", "f/10500.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path in = path(std::string("in ") + c.what);
+        std::vector<std::string> args{"zip", "-q", "-X", path("twice.zip").string()};
+        for (const std::string& name : c.names) {
+            if (name.ends_with('/')) {
+                std::filesystem::create_directories(in / name);
+            } else {
+                zip_test::write_bytes(in / name, zip_test::as_bytes("x"));
+            }
+            args.push_back(name);
+        }
+        std::filesystem::remove(path("twice.zip"));
+        zip_test::run_ok(args, in);
+        Bytes image = zip_test::read_bytes(path("twice.zip"));
+        int renamed = 0;
+        for (auto at = image.begin();
+             (at = std::search(at, image.end(), c.second.begin(), c.second.end())) != image.end();
+             ++renamed) {
+            at = std::copy(c.name.begin(), c.name.end(), at);
+        }
+        ASSERT_EQ(renamed, 2) << "the local and the central header";
+        zip_test::write_bytes(path("twice.zip"), image);
+        EXPECT_EQ(fixtures::run_tool({"7zz", "t", path("twice.zip").string()}, "").status, 0);
+
+        OpenStatus status = OpenStatus::Ok;
+        std::string name = "left over";
+        EXPECT_EQ(Archive::open_file(path("twice.zip"), status, &name), nullptr);
+        EXPECT_EQ(status, OpenStatus::DuplicateName);
+        EXPECT_EQ(name, c.name);
+        name.clear();
+        EXPECT_EQ(Archive::open_memory(image, status, &name), nullptr);
+        EXPECT_EQ(status, OpenStatus::DuplicateName);
+        EXPECT_EQ(name, c.name);
+        EXPECT_EQ(Archive::open_memory(image, status), nullptr) << "without asking for the name";
+        EXPECT_EQ(status, OpenStatus::DuplicateName);
     }
 }
 
