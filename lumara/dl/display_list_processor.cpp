@@ -1,7 +1,6 @@
 #include "lumara/dl/display_list_processor.h"
 
 #include "lumara/dl/state.h"
-#include "lumara/frame/workload.h"
 
 #include <algorithm>
 #include <array>
@@ -23,44 +22,45 @@ bool insideRDRAM(const State& state, const DisplayList* cursor) {
            state.rdramSize >= sizeof(DisplayList) && (address - base) % 4 == 0;
 }
 
-// What one walk has added to the frame, counted in vertices, triangles, texture loads and draw calls;
-// a full sync inside the walk starts a new frame from nothing.
+// What one walk has added to the frames it filled: full syncs, and vertices, triangles, texture
+// loads and draw calls counted across them.
 class WalkBudget {
 public:
-    explicit WalkBudget(State& walked) : state(walked), frame(walked.frameCounter), start(counts()) {}
+    explicit WalkBudget(State& walked)
+        : state(walked), startFrame(walked.frameCounter), start(walked.geometryAdded()) {}
 
-    // Why the walk must stop, or null while it may go on.
-    const char* exceeded() {
-        if (state.frameCounter != frame) {
-            frame = state.frameCounter;
-            start = {};
-        }
+    // Cheap enough for every command: a list that loops over a full sync stops at the first one too
+    // many.
+    const char* fullSyncsExceeded() const {
+        return state.frameCounter - startFrame > DisplayListProcessor::MaxFullSyncsPerList
+                   ? "it ran more than 16 full syncs"
+                   : nullptr;
+    }
+
+    // Why the walk's geometry must stop it, or null while it may go on.
+    const char* geometryExceeded() {
         static constexpr const char* reasons[] = {
-            "it added more than 262,144 vertices to the frame", "it added more than 262,144 triangles to the frame",
-            "it added more than 262,144 texture loads to the frame",
-            "it added more than 262,144 draw calls to the frame"};
-        const Counts now = counts();
+            "it added more than 262,144 vertices", "it added more than 262,144 triangles",
+            "it added more than 262,144 texture loads", "it added more than 262,144 draw calls"};
+        const State::GeometryCounts now = state.geometryAdded();
         for (size_t i = 0; i < now.size(); i++) {
-            if (now[i] > start[i] && now[i] - start[i] > DisplayListProcessor::MaxGeometryPerList) return reasons[i];
+            if (now[i] > start[i] && now[i] - start[i] > DisplayListProcessor::MaxGeometryPerList)
+                return reasons[i];
         }
         return nullptr;
     }
 
 private:
-    using Counts = std::array<uint64_t, 4>;
-
-    Counts counts() const {
-        const Workload& w = state.workload();
-        return {w.vertexCount() + w.rectPositions.size() / 4, w.faceIndices.size() / 3, w.loadOperations.size(),
-                w.drawCallCount};
-    }
-
     State& state;
-    uint64_t frame;
-    Counts start;
+    uint64_t startFrame;
+    State::GeometryCounts start;
 };
+static_assert(DisplayListProcessor::MaxFullSyncsPerList == 16 &&
+                  DisplayListProcessor::MaxGeometryPerList == 262144,
+              "the walk's messages name its bounds");
 
-// Commands between two looks at the walk's budget; the most one command adds is a few dozen vertices.
+// Commands between two looks at the walk's geometry; the most one command adds is a few dozen
+// vertices.
 constexpr uint64_t BudgetInterval = 256;
 
 } // namespace
@@ -120,7 +120,11 @@ void DisplayListProcessor::processDisplayLists(uint32_t address, DisplayList* li
             dropped = "it did not end";
             break;
         }
-        if (commands % BudgetInterval == BudgetInterval - 1 && (dropped = budget.exceeded()) != nullptr) {
+        if ((dropped = budget.fullSyncsExceeded()) != nullptr) {
+            break;
+        }
+        if (commands % BudgetInterval == BudgetInterval - 1 &&
+            (dropped = budget.geometryExceeded()) != nullptr) {
             break;
         }
         const uint32_t w0 = cursor->w0;

@@ -22,9 +22,15 @@ public:
     // A walk runs at most this many commands: a list that never ends cannot hold the graphics thread.
     static constexpr uint64_t MaxCommandsPerList = uint64_t(1) << 22;
     // A walk adds at most this many vertices, and as many triangles, texture loads and draw calls, to
-    // the frame: a list that loops over geometry cannot fill memory or hold the game for a minute. A
-    // frame of the console's draws a few tens of thousands.
+    // the frames it fills, counted across its full syncs: a list that loops over geometry cannot fill
+    // memory or hold the game for a minute. A frame of the console's draws a few tens of thousands.
     static constexpr uint64_t MaxGeometryPerList = uint64_t(1) << 18;
+    // A walk runs at most this many full syncs. A game's task ends one frame, at times a few (a frame
+    // drawn in parts, a picture drawn for a later frame); sixteen leaves room for any of them. Each
+    // one hashes every tracked framebuffer, replays the frame's texture loads and hands a workload to
+    // the ring, waiting while the ring is full: a list that loops over one would hold the graphics
+    // thread for seconds with little geometry.
+    static constexpr uint64_t MaxFullSyncsPerList = 16;
 
     // database: the microcode signatures to identify by (the built-in ones unless a test names others).
     explicit DisplayListProcessor(const GBIDatabase& database = GBIDatabase::builtIn());

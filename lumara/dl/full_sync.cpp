@@ -133,6 +133,7 @@ void State::fullSync() {
     if (ext.developerFrame && ext.userConfig != nullptr && ext.userConfig->developerMode) ext.developerFrame(current);
     if (ext.debugger != nullptr) ext.debugger->copySnapshot(current, false);
 
+    handedGeometry = geometryAdded();
     stampWorkload(current, 0);
     ext.workloadQueue->advanceWriteCursor();
 

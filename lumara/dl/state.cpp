@@ -314,6 +314,13 @@ Workload& State::workload() {
     return ext.workloadQueue->writeSlot();
 }
 
+State::GeometryCounts State::geometryAdded() {
+    const Workload& w = workload();
+    return {handedGeometry[0] + w.vertexCount() + w.rectPositions.size() / 4,
+            handedGeometry[1] + w.faceIndices.size() / 3, handedGeometry[2] + w.loadOperations.size(),
+            handedGeometry[3] + w.drawCallCount};
+}
+
 FramebufferPair& State::currentFramebufferPair() {
     Workload& current = workload();
     return current.framebufferPairs[current.currentFramebufferPairIndex()];

@@ -18,6 +18,7 @@
 #include "lumara/presets/preset_libraries.h"
 #include "lumara/textures/texture_manager.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -145,6 +146,12 @@ public:
     void beginDrawCallGroup(uint64_t key);
     void endDrawCallGroup();
 
+    // Vertices, triangles, texture loads and draw calls, in that order.
+    using GeometryCounts = std::array<uint64_t, 4>;
+    // What every frame so far has added, the one being filled included: what bounds the work of one
+    // display list across its full syncs.
+    GeometryCounts geometryAdded();
+
     // The workload being filled: the slot at the workload ring's write cursor.
     Workload& workload();
     // Its current framebuffer pair.
@@ -162,6 +169,7 @@ public:
     std::filesystem::path textureDumpFolder; // empty while textures are not dumped
     std::vector<uint64_t> evictedHashes;     // kept between full syncs for its storage
     uint64_t frameCounter = 0;
+    GeometryCounts handedGeometry{}; // what the frames handed to the ring added
     DrawCall drawCall;
     DrawAttributes changedAttributes;
     uint32_t groupPairIndex = 0;

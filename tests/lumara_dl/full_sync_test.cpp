@@ -1,6 +1,7 @@
 // The end of a frame: the workload handed to the ring with its refresh rate and screen size, pending
-// framebuffer operations, the shader description's flags word and blender classes, tile checks with
-// their messages, index starts, materials, and the frame's extended settings restored.
+// framebuffer operations, the shader description's flags word (with the sample count's level) and
+// blender classes, tile checks with their messages, index starts, materials, and the frame's extended
+// settings restored.
 #include "tests/lumara_dl/state_fixture.h"
 
 #include "lumara/dl/draw_attribute_names.h"
@@ -288,6 +289,23 @@ TEST_F(FullSyncTest, BlenderClasses) {
         const Lumara::BlenderClass result = Lumara::classifyBlender(c.low, c.high);
         EXPECT_EQ(result.fastPath, c.fastPath) << c.what;
         EXPECT_EQ(result.specialCode, c.specialCode) << c.what;
+    }
+}
+
+TEST_F(FullSyncTest, TheSampleCountSetsTheLevelEveryDrawCallsFlagsCarry) {
+    // As the application changes the anti-aliasing: counts of 1, 2, 4 and 8 samples are levels 0 to 3;
+    // any other count keeps the level before it.
+    const struct {
+        uint32_t samples, level;
+    } cases[] = {{2, 1}, {8, 3}, {3, 3}, {1, 0}, {16, 0}, {4, 2}, {0, 2}};
+    for (const auto& c : cases) {
+        state.updateMultisampling(c.samples, nullptr, nullptr);
+        EXPECT_EQ(state.multisamplingLevel, c.level) << c.samples << " samples";
+        openPair();
+        drawTriangles(1);
+        state.fullSync();
+        EXPECT_EQ(drawCallOf(handedOver(), 0, 0, 0).shaderDescription.flags >> 30, c.level)
+            << c.samples << " samples";
     }
 }
 

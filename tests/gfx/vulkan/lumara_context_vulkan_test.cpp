@@ -1,6 +1,7 @@
 // The renderer context made by its factory on lavapipe under the X display: the renderer it sets up,
-// the dummy frames and graphics tasks it runs through it, the screen updates it counts, the
-// configuration changes it hands on, and the results of the graphics APIs this platform lacks.
+// the dummy frames and graphics tasks it runs through it, the screen updates it counts, with presenting
+// on or off and the present counters they copy, the configuration changes it hands on, and the results
+// of the graphics APIs this platform lacks.
 #include "tests/ferrin/vulkan/vulkan_harness.h"
 #include "tests/gfx/graphics_defaults.h"
 
@@ -14,6 +15,7 @@
 #include "lumara/frame/shared_frame_resources.h"
 #include "lumara/frame/workload_queue.h"
 #include "runtime/guest_memory.h"
+#include "runtime/vi_registers.h"
 
 #include <SDL.h>
 
@@ -98,6 +100,44 @@ TEST_F(LumaraContextTest, RunsDummyFramesAndGraphicsTasksThroughTheRendererAndSh
     EXPECT_EQ(application->workloadQueue->processedWorkloadId(), 100u);
     // Every present the frames handed over went through the present thread.
     EXPECT_EQ(application->presentQueue->presentedId(), application->state->presentCounter);
+
+    // The registers show the dummy frames' image; each frame is then presented as soon as it is drawn.
+    // Presenting is on while the window is visible or with --always-present: a frame handed over while
+    // it is off is handled but never reaches the window, and the screen update counts itself skipped.
+    // Each screen update copies the present queue's two counters for the status lines.
+    auto& registers = const_cast<drovik::ViRegisters&>(*drovik::renderer::current_vi_registers());
+    const drovik::ViRegisters shown_before = registers;
+    registers = {0x311E, 0x0010'0000 + 640, 320,         0x200,       0,           0x03E52239, 0x20D,
+                 0xC15,  0x0C15'0C15,       0x006C'02EC, 0x0025'01FF, 0x000E'0204, 0x200,      0x400};
+    const std::uint8_t visible_before = stats.window_visible.load();
+    Lumara::PresentQueue& presents = *application->presentQueue;
+    struct Case {
+        std::uint8_t window_visible;
+        bool always_present;
+        bool presenting;
+    };
+    for (const Case c : {Case{0, false, false}, Case{0, true, true}, Case{1, false, true}}) {
+        SCOPED_TRACE(testing::Message() << "window visible " << int(c.window_visible) << ", --always-present "
+                                        << c.always_present);
+        stats.window_visible = c.window_visible;
+        zanth::mutable_launch_options().always_present = c.always_present;
+        const std::uint64_t skipped = stats.skipped_presents.load();
+        context->update_screen();
+        EXPECT_EQ(presents.presentToWindow.load(), c.presenting);
+        const std::uint64_t published = presents.publishedCount();
+        const std::uint64_t on_window = presents.framesPresented.load();
+        context->send_dummy_workload(0x0010'0000);
+        application->waitForIdle();
+        EXPECT_EQ(presents.publishedCount(), published + 1);
+        EXPECT_EQ(presents.framesPresented.load(), on_window + (c.presenting ? 1 : 0));
+        context->update_screen();
+        EXPECT_EQ(stats.presented_total.load(), presents.publishedCount());
+        EXPECT_EQ(stats.window_presents.load(), presents.framesPresented.load());
+        EXPECT_EQ(stats.skipped_presents.load() - skipped, c.presenting ? 0u : 2u);
+    }
+    stats.window_visible = visible_before;
+    zanth::mutable_launch_options().always_present = false;
+    registers = shown_before;
     context->shutdown();
     EXPECT_EQ(application->device, nullptr);
     context.reset();

@@ -1,7 +1,7 @@
 // The renderer application set up on lavapipe in a window of its own under the X display: the device
 // it names is vulkaninfo's, frames run through its threads and its end leaves the validation layer
-// quiet, an image no display list drew reaches the window from guest memory; the graphics APIs this
-// platform lacks answer their setup results.
+// quiet, an image no display list drew, or any image under the developer's F3 view, reaches the window
+// from guest memory; the graphics APIs this platform lacks answer their setup results.
 #include "tests/ferrin/vulkan/vulkan_harness.h"
 
 #include "lumara/app/application.h"
@@ -162,7 +162,9 @@ TEST_F(ApplicationTest, SetsUpOnTheDeviceVulkaninfoNamesRunsFramesAndEndsQuietly
     EXPECT_EQ(application.renderInterface, nullptr);
 }
 
-TEST_F(ApplicationTest, AnImageNoFramebufferCoversIsShownFromItsRDRAMCopy) {
+// Where no framebuffer covers the image the video interface shows, and for any image while the
+// developer's F3 view is on, the present thread draws the present's copy of guest memory.
+TEST_F(ApplicationTest, AnImageNoFramebufferCoversOrUnderF3IsShownFromItsRDRAMCopy) {
     // Four flat quadrants of a 320 x 240 16-bit image that no display list drew, in guest memory's
     // word order (16-bit pixel at address a lives at a ^ 2 in the host's 32-bit words).
     constexpr std::uint32_t image = 0x200000;
@@ -176,6 +178,8 @@ TEST_F(ApplicationTest, AnImageNoFramebufferCoversIsShownFromItsRDRAMCopy) {
     }
 
     Application application(core, configuration);
+    // The frames drawn below stay on the GPU: guest memory keeps the quadrants.
+    application.emulatorConfig.renderToRAM = false;
     testing::internal::CaptureStdout();
     ASSERT_EQ(application.setup(0), Application::SetupSuccess);
     testing::internal::GetCapturedStdout();
@@ -193,28 +197,54 @@ TEST_F(ApplicationTest, AnImageNoFramebufferCoversIsShownFromItsRDRAMCopy) {
     application.presentQueue->captureHeight = 48;
     application.presentQueue->captureInterval = 1;
 
+    // Each quadrant's middle holds its colour (black when `black`), widened to 8 bits and raised to the
+    // video interface's gamma (status bit 3).
+    const auto expectShown = [&](bool black, const char* what) {
+        const auto expected = [](std::uint32_t c) {
+            const double widened = double((c << 3) | (c >> 2));
+            return int(std::lround(255.0 * std::pow(widened / 255.0, double(0.45454544f))));
+        };
+        std::lock_guard lock(capturesMutex);
+        ASSERT_EQ(captured.size(), 64u * 48u * 4u) << what << ": the present was read back";
+        for (int q = 0; q < 4; ++q) {
+            const std::uint32_t x = (q % 2 == 0) ? 16 : 48;
+            const std::uint32_t y = (q < 2) ? 12 : 36;
+            const std::uint8_t* bgra = &captured[(y * 64 + x) * 4];
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_NEAR(bgra[2 - c], black ? 0 : expected(quadrants[q][c]), 2)
+                    << what << ": quadrant " << q << " channel " << c;
+            }
+            EXPECT_EQ(bgra[3], 255) << what;
+        }
+        captured.clear();
+    };
+
     showImage(image + 320 * 2); // the origin register points one line in
     application.updateScreen();
     application.waitForIdle();
     EXPECT_EQ(application.presentQueue->presentedId(), 1u);
+    expectShown(false, "uncovered");
 
-    // Each quadrant's middle holds its colour, widened to 8 bits and raised to the video interface's
-    // gamma (status bit 3).
-    const auto expected = [](std::uint32_t c) {
-        const double widened = double((c << 3) | (c >> 2));
-        return int(std::lround(255.0 * std::pow(widened / 255.0, double(0.45454544f))));
-    };
-    std::lock_guard lock(capturesMutex);
-    ASSERT_EQ(captured.size(), 64u * 48u * 4u) << "the present was read back";
-    for (int q = 0; q < 4; ++q) {
-        const std::uint32_t x = (q % 2 == 0) ? 16 : 48;
-        const std::uint32_t y = (q < 2) ? 12 : 36;
-        const std::uint8_t* bgra = &captured[(y * 64 + x) * 4];
-        for (int c = 0; c < 3; ++c) {
-            EXPECT_NEAR(bgra[2 - c], expected(quadrants[q][c]), 2) << "quadrant " << q << " channel " << c;
-        }
-        EXPECT_EQ(bgra[3], 255);
-    }
+    // A frame draws the image's framebuffer black on the GPU; each screen update after it moves the
+    // current-line register, so that it publishes a present of the same image.
+    drawBlackFrame(*application.state, image);
+    vi[4] = 1;
+    application.updateScreen();
+    application.waitForIdle();
+    expectShown(true, "the framebuffer drawn");
+    application.processDeveloperShortcut(2); // F3
+    vi[4] = 2;
+    application.updateScreen();
+    application.waitForIdle();
+    expectShown(false, "F3 on");
+    application.processDeveloperShortcut(2);
+    drawBlackFrame(*application.state, image);
+    vi[4] = 3;
+    application.updateScreen();
+    application.waitForIdle();
+    expectShown(true, "F3 off, the next frame drawn");
+    EXPECT_EQ(application.presentQueue->presentedId(), 4u);
+
     application.presentQueue->setCaptureCallback(nullptr);
     application.end();
 }

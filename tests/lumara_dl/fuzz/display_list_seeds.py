@@ -29,6 +29,9 @@ def main():
     seed(folder, "older_triangle", 1,
          [setcimg, (0x04700080, LIST + 0x100), (0xBF000000, 0x00000A14), (0xE9000000, 0), (0xB8000000, 0)])
     seed(folder, "sprite_frame", 2, [setcimg, (0xE9000000, 0), (0xDF000000, 0)])
+    seed(folder, "branch_over_full_sync", 0,
+         [setcimg, (0xE4280078, 0), (0xE7000000, 0), (0xF2000000, 0x04000400), (0xE9000000, 0),
+          (0xDE010000, LIST + 8)])
 
 
 if __name__ == "__main__":
