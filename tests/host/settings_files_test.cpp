@@ -7,6 +7,7 @@
 #include "input/cheat_state.h"
 #include "input/controls_file.h"
 #include "tests/gfx/graphics_defaults.h"
+#include "tests/support/captured_output.h"
 
 #include "program_runner.h"
 #include "temp_folder.h"
@@ -59,20 +60,8 @@ std::string describe(const fs::path& path) {
     }
 }
 
-struct Output {
-    std::string out;
-    std::string err;
-};
-
-Output captured(const std::function<void()>& action) {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    action();
-    Output output;
-    output.out = testing::internal::GetCapturedStdout();
-    output.err = testing::internal::GetCapturedStderr();
-    return output;
-}
+using Output = zanth::test::CapturedOutput;
+using zanth::test::captured_output;
 
 // One settings file, as its owner reads and writes it.
 struct Kind {
@@ -226,7 +215,7 @@ TEST_F(SettingsFiles, AFileThatCannotBeReadIsNamedLeftAsItIsAndKeptBeforeAChange
             const std::string reason =
                 damage.reason(std::to_string(std::count(kind.telling.begin(), kind.telling.end(), '\n') + 1));
 
-            const Output loaded = captured([&] { kind.load(folder.path()); });
+            const Output loaded = captured_output([&] { kind.load(folder.path()); });
             EXPECT_EQ(loaded.err, "[zanth] " + file.string() + ": cannot be read (" + reason + "); using " +
                                       kind.instead + " and leaving the file as it is\n");
             EXPECT_EQ(loaded.out, "");
@@ -234,7 +223,7 @@ TEST_F(SettingsFiles, AFileThatCannotBeReadIsNamedLeftAsItIsAndKeptBeforeAChange
             EXPECT_EQ(describe(file), before);
             EXPECT_EQ(entries(folder.path()), std::vector<std::string>{kind.name});
 
-            const Output changed = captured([&] { kind.change(folder.path()); });
+            const Output changed = captured_output([&] { kind.change(folder.path()); });
             fs::path kept = file;
             kept += ".damaged.bak";
             if (fs::is_directory(fs::symlink_status(file))) {
@@ -273,7 +262,7 @@ TEST_F(SettingsFiles, AWriteThatFailsIsNamedOnceAndLeavesNoTemporaryFile) {
         if (kind.has_plain_temporary) {
             // A first start that cannot write the file it would make.
             fs::create_directory(temporary);
-            const Output first = captured([&] { kind.load(folder.path()); });
+            const Output first = captured_output([&] { kind.load(folder.path()); });
             EXPECT_EQ(first.err, not_written);
             EXPECT_EQ(first.out, "");
             EXPECT_EQ(entries(folder.path()), std::vector<std::string>{temporary.filename().string()});
@@ -281,10 +270,10 @@ TEST_F(SettingsFiles, AWriteThatFailsIsNamedOnceAndLeavesNoTemporaryFile) {
         }
 
         write(file, kind.telling);
-        captured([&] { kind.load(folder.path()); });
+        captured_output([&] { kind.load(folder.path()); });
         if (kind.has_plain_temporary) {
             fs::create_directory(temporary);
-            const Output blocked = captured([&] { kind.change(folder.path()); });
+            const Output blocked = captured_output([&] { kind.change(folder.path()); });
             EXPECT_EQ(blocked.err, not_written);
             EXPECT_EQ(read_whole(file), kind.telling);
             EXPECT_EQ(entries(folder.path()),
@@ -295,7 +284,7 @@ TEST_F(SettingsFiles, AWriteThatFailsIsNamedOnceAndLeavesNoTemporaryFile) {
         // The file's name taken by a folder since it was read: the rename fails.
         fs::remove(file);
         fs::create_directories(file / "mine");
-        const Output replaced = captured([&] { kind.change(folder.path()); });
+        const Output replaced = captured_output([&] { kind.change(folder.path()); });
         EXPECT_EQ(replaced.err, kind.not_replaced(file, is_a_directory));
         EXPECT_EQ(entries(folder.path()), std::vector<std::string>{kind.name});
         EXPECT_TRUE(fs::is_directory(file / "mine"));
@@ -308,7 +297,7 @@ TEST_F(SettingsFiles, LinesEchoedFromAFileReachTheTerminalEscaped) {
         TempFolder folder;
         const fs::path file = folder.path() / kind.name;
         write(file, kind.telling + "col\x1B[31mour = \x13red\n");
-        const Output loaded = captured([&] { kind.load(folder.path()); });
+        const Output loaded = captured_output([&] { kind.load(folder.path()); });
         EXPECT_EQ(loaded.err, kind.ignored(file, "col\\x1b[31mour = \\x13red"));
     }
 }
@@ -321,13 +310,13 @@ TEST(SettingsFile, AnEarlierKeptCopyIsNeverReplaced) {
         zanth::SettingsFile settings;
         settings.reset(file);
         std::string text;
-        const Output read =
-            captured([&] { EXPECT_EQ(settings.read(text, "x"), zanth::SettingsFile::Found::unreadable); });
+        const Output read = captured_output(
+            [&] { EXPECT_EQ(settings.read(text, "x"), zanth::SettingsFile::Found::unreadable); });
         EXPECT_EQ(text, "");
-        const Output written = captured([&] { EXPECT_TRUE(settings.write("new\n").written()); });
+        const Output written = captured_output([&] { EXPECT_TRUE(settings.write("new\n").written()); });
         EXPECT_EQ(written.err, "");
         // Only the first write after the read keeps the file.
-        captured([&] { EXPECT_TRUE(settings.write("newer\n").written()); });
+        captured_output([&] { EXPECT_TRUE(settings.write("newer\n").written()); });
     }
     EXPECT_EQ(read_whole(folder.path() / "x.cfg.damaged.bak"), std::string("one\0", 4));
     EXPECT_EQ(read_whole(folder.path() / "x.cfg.damaged.2.bak"), std::string("two\0", 4));

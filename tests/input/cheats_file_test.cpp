@@ -4,6 +4,7 @@
 #include "input/cheats.h"
 
 #include "tests/host/program_runner.h"
+#include "tests/support/captured_output.h"
 
 #include <gtest/gtest.h>
 
@@ -26,20 +27,8 @@ void write(const fs::path& file, const std::string& text) {
     std::ofstream(file, std::ios::binary) << text;
 }
 
-struct Output {
-    std::string out;
-    std::string err;
-};
-
-template <typename Action> Output captured(Action action) {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    action();
-    Output output;
-    output.out = testing::internal::GetCapturedStdout();
-    output.err = testing::internal::GetCapturedStderr();
-    return output;
-}
+using Output = zanth::test::CapturedOutput;
+using zanth::test::captured_output;
 
 std::vector<std::string> folder_entries(const fs::path& folder) {
     std::vector<std::string> names;
@@ -52,7 +41,7 @@ class CheatsFile : public testing::Test {
 protected:
     fs::path file() const { return temp_.path() / "cheats.cfg"; }
     Output load(CheatState& cheats) const {
-        return captured([&] { cheats.load_config(temp_.path()); });
+        return captured_output([&] { cheats.load_config(temp_.path()); });
     }
 
     TempFolder temp_;
@@ -149,7 +138,7 @@ TEST_F(CheatsFile, AChangeWritesTheWholeFileAndLogsTheCheatsNowOn) {
     write(file(), "unlock_levels = 1\nalways_special = 1\n");
     CheatState cheats;
     load(cheats);
-    const Output on = captured([&] { cheats.set_cheat(1, true); });
+    const Output on = captured_output([&] { cheats.set_cheat(1, true); });
     EXPECT_EQ(on.out, "[zanth] cheats: perfect_balance on (now on: unlock_levels, perfect_balance)\n");
     EXPECT_EQ(on.err, "");
     // Typed from the file's description, not produced by the writer; the fifth cheat's line is gone.
@@ -157,7 +146,7 @@ TEST_F(CheatsFile, AChangeWritesTheWholeFileAndLogsTheCheatsNowOn) {
     EXPECT_EQ(folder_entries(temp_.path()), std::vector<std::string>{"cheats.cfg"});
 
     cheats.set_cheat(1, false);
-    const Output off = captured([&] { cheats.set_cheat(0, false); });
+    const Output off = captured_output([&] { cheats.set_cheat(0, false); });
     EXPECT_EQ(off.out, "[zanth] cheats: unlock_levels off (now on: none)\n");
     EXPECT_NE(read_whole(file()).find("cfg_rev = 1\nunlock_levels = 0\nperfect_balance = 0\n"),
               std::string::npos);
@@ -179,7 +168,7 @@ TEST_F(CheatsFile, FlagsHoldForTheRunOnlyAndAnUnchangedOrUnlistedCheatDoesNothin
     EXPECT_TRUE(cheats.is_on(2));
     EXPECT_FALSE(cheats.is_on(4));
 
-    const Output unchanged = captured([&] {
+    const Output unchanged = captured_output([&] {
         cheats.set_cheat(2, true);
         cheats.set_cheat(4, true);
         cheats.set_cheat(3, false);
@@ -190,7 +179,7 @@ TEST_F(CheatsFile, FlagsHoldForTheRunOnlyAndAnUnchangedOrUnlistedCheatDoesNothin
     EXPECT_FALSE(cheats.is_on(4));
 
     // Another change writes the file: the flag's cheat is not in it.
-    captured([&] { cheats.set_cheat(3, true); });
+    captured_output([&] { cheats.set_cheat(3, true); });
     EXPECT_NE(read_whole(file()).find("\nslow_motion = 0\nskip_to_restart = 1\n"), std::string::npos)
         << read_whole(file());
     EXPECT_EQ(cheats.on_list(), "slow_motion, skip_to_restart");
@@ -198,7 +187,7 @@ TEST_F(CheatsFile, FlagsHoldForTheRunOnlyAndAnUnchangedOrUnlistedCheatDoesNothin
 
 TEST_F(CheatsFile, WithoutAFileReadChangesHoldInMemoryAndWriteNothing) {
     CheatState cheats;
-    captured([&] { cheats.set_cheat(0, true); });
+    captured_output([&] { cheats.set_cheat(0, true); });
     EXPECT_TRUE(cheats.is_on(0));
     EXPECT_TRUE(folder_entries(temp_.path()).empty());
 }
@@ -207,7 +196,7 @@ TEST_F(CheatsFile, AFolderStandingAtTheFileKeepsTheChangeForTheRunAndLeavesNoTem
     fs::create_directory(file());
     CheatState cheats;
     load(cheats);
-    const Output output = captured([&] { cheats.set_cheat(2, true); });
+    const Output output = captured_output([&] { cheats.set_cheat(2, true); });
     EXPECT_TRUE(output.err.starts_with("[zanth] cheats: can't replace " + file().string() + " ("))
         << output.err;
     EXPECT_TRUE(output.err.ends_with("); the change holds for this run only\n")) << output.err;
@@ -222,9 +211,9 @@ TEST_F(CheatsFile, AWriteThatCannotStartNamesItsTemporaryFile) {
     fs::create_directory(folder);
     write(folder / "cheats.cfg", "perfect_balance = 1\n");
     CheatState cheats;
-    captured([&] { cheats.load_config(folder); });
+    captured_output([&] { cheats.load_config(folder); });
     fs::remove_all(folder);
-    const Output output = captured([&] {
+    const Output output = captured_output([&] {
         cheats.set_cheat(0, true);
         cheats.set_cheat(0, false);
     });
@@ -247,13 +236,13 @@ TEST_F(CheatsFile, AWriteThatCannotStartNamesItsTemporaryFile) {
 TEST(CheatsCrashText, NamesTheListedCheatsOnAsOneLineOrNothing) {
     CheatState cheats;
     EXPECT_STREQ(cheats.crash_summary(), "");
-    captured([&] {
+    captured_output([&] {
         cheats.set_cheat(2, true);
         cheats.set_cheat(0, true);
     });
     EXPECT_STREQ(cheats.crash_summary(),
                  "cheats on (test aids, not in the save): unlock_levels, slow_motion\n");
-    captured([&] {
+    captured_output([&] {
         cheats.set_cheat(0, false);
         cheats.set_cheat(2, false);
     });
