@@ -97,6 +97,7 @@ void ReplacementDatabase::read(const json& value, uint32_t& unknownTexts) {
                                           : readConfiguration(*configuration, unknownTexts);
     textures.clear();
     if (const json::array_t* entries = arrayAt(value, "textures")) {
+        textures.reserve(entries->size());
         for (const json& entry : *entries) {
             textures.push_back(readTexture(entry, unknownTexts));
         }
@@ -127,6 +128,35 @@ void ReplacementDatabase::read(const json& value, uint32_t& unknownTexts) {
     }
     buildHashIndex();
     config.configurationVersion = 3;
+}
+
+void ReplacementDatabase::readFile(std::span<const uint8_t> bytes, uint32_t& unknownTexts) {
+    // Depth 1 is the file's own object (its keys, and the "textures" array); depth 2 an entry.
+    std::vector<ReplacementTexture> entries;
+    bool texturesKey = false;
+    bool inTextures = false;
+    const json value = json::parse(
+        bytes.begin(), bytes.end(),
+        [&](int depth, json::parse_event_t event, json& parsed) {
+            if (depth == 1 && event == json::parse_event_t::key) {
+                texturesKey = parsed == "textures";
+            } else if (depth == 1 && event == json::parse_event_t::array_start) {
+                // Of two "textures" keys the later stands, as in a parsed value.
+                inTextures = texturesKey;
+                if (inTextures) entries.clear();
+            } else if (depth == 1 && event == json::parse_event_t::array_end) {
+                inTextures = false;
+            } else if (inTextures && depth == 2 && event == json::parse_event_t::object_end) {
+                entries.push_back(readTexture(parsed, unknownTexts));
+                return false;
+            }
+            return true;
+        },
+        true, false);
+    // What the array still holds is no object, and raises.
+    read(value, unknownTexts);
+    textures = std::move(entries);
+    buildHashIndex();
 }
 
 json ReplacementDatabase::toJson() const {
