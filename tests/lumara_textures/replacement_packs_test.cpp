@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 
 namespace replacement_packs_test {
 
@@ -159,6 +160,31 @@ TEST_F(ReplacementPacksTest, RiceNamesGiveTheKeyBetweenTheFirstHashAndTheLastUnd
     const LoadedPack loaded = load({folder, ""});
     EXPECT_EQ(paths(loaded.table), (std::map<uint64_t, std::string>{{1, "NAME#1A2B3C4D#3#1_all.png"},
                                                                     {2, "x/OTHER#55#0_ci_rgb.dds"}}));
+}
+
+// The README's example lumara.json, taken from its "Texture packs" section, loads as it says: one
+// entry by its path (the DDS form tried before the PNG), one by its file name, preloaded.
+TEST_F(ReplacementPacksTest, TheReadmesExampleLoadsAsTheReadmeSays) {
+    std::ifstream readme(std::string(ZANTH_SOURCE_DIR) + "/README.md");
+    const std::string text((std::istreambuf_iterator<char>(readme)), std::istreambuf_iterator<char>());
+    const size_t section = text.find("\n## Texture packs\n");
+    ASSERT_NE(section, std::string::npos);
+    const size_t start = text.find("```json\n", section);
+    ASSERT_LT(start, text.find("\n## ", section + 1));
+    const size_t end = text.find("```", start + 8);
+    ASSERT_NE(end, std::string::npos);
+    const fs::path folder = pack("readme");
+    writeFile(folder / "lumara.json", text.substr(start + 8, end - start - 8));
+    writeFile(folder / "hud" / "score.png", "image");
+    writeFile(folder / "textures" / "0123456789abcdef.png", "image");
+    const LoadedPack loaded = load({folder, ""});
+    EXPECT_EQ(loaded.messages, "");
+    EXPECT_EQ(loaded.hashVersion, 5u);
+    EXPECT_EQ(paths(loaded.table),
+              (std::map<uint64_t, std::string>{{0x8c1f06e2d1b6a903, "hud/score.png"},
+                                               {0x0123456789abcdef, "textures/0123456789abcdef.png"}}));
+    EXPECT_EQ(loaded.table.at(0x8c1f06e2d1b6a903).operation, ReplacementOperation::Stream);
+    EXPECT_EQ(loaded.table.at(0x0123456789abcdef).operation, ReplacementOperation::Preload);
 }
 
 // Every database that cannot be used, each in a pack of its own: one line that begins with the pack's
