@@ -280,16 +280,18 @@ std::string FileSystemDirectory::makeCanonical(const std::string& path) {
     return relativeBelow(file->native(), root_.native()).value_or(std::string());
 }
 
-// Lookups by a part of a path's text, without a copy of it.
-struct TextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-};
-
 struct FileSystemDirectory::Folder {
+    // Lookups by a part of a path's text, without a copy of it.
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    template <typename Value>
+    using ByText = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
+
     enum Kind { Missing, Listed, Unlisted } kind = Missing; // Unlisted: asked after one path at a time
     std::string relative;                                   // with a final separator; empty for the root
-    std::unordered_map<std::string, bool, TextHash, std::equal_to<>> entries; // by name; true for a link
+    ByText<bool> entries;                                   // by name; true for a link
 };
 
 FileSystemDirectory::Folder FileSystemDirectory::lookAt(const fs::path& folder) const {
@@ -313,25 +315,27 @@ FileSystemDirectory::Folder FileSystemDirectory::lookAt(const fs::path& folder) 
         }
         result.relative = *relative + char(fs::path::preferred_separator);
     }
-    result.kind = Folder::Listed;
+    // A folder that cannot be listed, or holds more than a listing takes, is asked after path by path.
+    result.kind = Folder::Unlisted;
     uint64_t seen = 0;
     for (fs::directory_iterator it(resolved, error), end; !error && it != end; it.increment(error)) {
         if (++seen > limits_.entries) {
-            error = std::make_error_code(std::errc::file_too_large);
-            break;
+            result.entries.clear();
+            return result;
         }
         result.entries.emplace(it->path().filename().native(), it->is_symlink());
     }
     if (error) {
-        result.kind = Folder::Unlisted;
         result.entries.clear();
+        return result;
     }
+    result.kind = Folder::Listed;
     return result;
 }
 
 std::vector<std::string> FileSystemDirectory::findFiles(const std::vector<std::string>& paths) {
     std::vector<std::string> found(paths.size());
-    std::unordered_map<std::string, Folder, TextHash, std::equal_to<>> folders;
+    Folder::ByText<Folder> folders;
     const auto one = [this](const std::string& path) {
         std::string canonical = makeCanonical(path);
         return !canonical.empty() && exists(canonical) ? canonical : std::string();

@@ -68,9 +68,10 @@ public:
     // value; `unknownTexts` counts them.
     void read(const nlohmann::json& value, uint32_t& unknownTexts);
     // The same from the bytes of a "lumara.json", which raise nlohmann::json::exception where they are
-    // no JSON. Each entry is converted as the parser finishes it, so that a database of a million
-    // entries never stands whole in memory as JSON values.
-    void readFile(std::span<const uint8_t> bytes, uint32_t& unknownTexts);
+    // no JSON; `file` names it in the lines about numbers out of range. Each entry is converted as the
+    // parser finishes it, so that a database of a million entries never stands whole in memory as JSON
+    // values.
+    void readFile(std::span<const uint8_t> bytes, uint32_t& unknownTexts, const std::string& file);
     // The file's JSON value: every object's keys sort, as the JSON library keeps them.
     nlohmann::json toJson() const;
 
@@ -103,6 +104,9 @@ public:
     // Base 16 as strtoull reads it (leading blanks and "0x" allowed, stops at the first other
     // character); 0 for empty or invalid text.
     static uint64_t stringToHash(const std::string& text);
+
+private:
+    void readValue(const nlohmann::json& value, uint32_t& unknownTexts, const char* fileName);
 };
 
 // Whether the whole text matches the pattern: '*' any run of bytes, '?' any one byte, every other

@@ -134,7 +134,7 @@ uint32_t loadReplacementDatabase(FileSystem& fileSystem, const fs::path& packPat
     }
     try {
         uint32_t unknownTexts = 0;
-        database.readFile(bytes, unknownTexts);
+        database.readFile(bytes, unknownTexts, shown + "/" + databaseFileName);
         if (unknownTexts > 0) {
             std::fprintf(stderr,
                          "%s: %s has %u choices with unknown texts; each reads as its first choice.\n",

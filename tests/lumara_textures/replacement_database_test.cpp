@@ -171,6 +171,9 @@ TEST(ReplacementDatabaseTest, ReadingTheBytesEqualsReadingTheirParsedValue) {
             "operationFilters": [{"wildcard": "a\\*"}], "extraFiles": ["e"]})",
         R"({"textures": [{"path": "first", "hashes": {"lumara": "1"}}], "textures": [{"path": "second"}]})",
         R"({"textures": [{"path": "first"}], "textures": 5})",
+        R"({"textures": [{"path": 1}], "textures": []})",
+        R"({"textures": [{"operation": "odd"}], "textures": [{"shift": "odd"}, {"path": 2}]})",
+        R"({"textures": [{"operation": "odd"}], "textures": [{"shift": "odd"}]})",
         R"({"textures": 5, "textures": [{"path": "second"}]})",
         R"({"textures": {"a": {"path": "inside an object"}}})",
         R"({"textures": [{"path": "a"}, "x"]})",
@@ -196,10 +199,10 @@ TEST(ReplacementDatabaseTest, ReadingTheBytesEqualsReadingTheirParsedValue) {
             valueRaised = true;
         }
         if (valueRaised) {
-            EXPECT_THROW(fromBytes.readFile(bytes, unknownFromBytes), json::exception);
+            EXPECT_THROW(fromBytes.readFile(bytes, unknownFromBytes, "lumara.json"), json::exception);
             continue;
         }
-        ASSERT_NO_THROW(fromBytes.readFile(bytes, unknownFromBytes));
+        ASSERT_NO_THROW(fromBytes.readFile(bytes, unknownFromBytes, "lumara.json"));
         EXPECT_EQ(written(fromBytes), written(fromValue));
         EXPECT_EQ(fromBytes.hashIndex, fromValue.hashIndex);
         EXPECT_EQ(unknownFromBytes, unknownFromValue);

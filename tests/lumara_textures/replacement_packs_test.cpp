@@ -250,6 +250,21 @@ TEST_F(ReplacementPacksTest, UnusableDatabasesLeaveThePackWithoutReplacements) {
     }
 }
 
+// The lines about a database that is used all the same name its pack too.
+TEST_F(ReplacementPacksTest, LinesAboutAUsableDatabaseNameThePack) {
+    const fs::path folder = pack("odd values");
+    writeFile(folder / "a.png", "image");
+    writeFile(folder / "lumara.json", R"({"configuration": {"configurationVersion": -1, "hashVersion": 5},
+        "textures": [{"path": "a", "hashes": {"lumara": "1"}, "operation": "Preload"}]})");
+    const LoadedPack loaded = load({folder, ""});
+    EXPECT_EQ(paths(loaded.table), (std::map<uint64_t, std::string>{{1, "a.png"}}));
+    EXPECT_EQ(loaded.messages,
+              "[lumara] " + folder.string() +
+                  "/lumara.json: \"configurationVersion\" is -1, out of range; 1 is used instead\n" +
+                  folder.string() +
+                  ": lumara.json has 1 choices with unknown texts; each reads as its first choice.\n");
+}
+
 // A folder pack nested thousands of folders deep loads at once: the walk stops at its depth, says so
 // once, and the files above still resolve.
 TEST_F(ReplacementPacksTest, AFolderPackNestedThousandsDeepSaysItsBoundAndResolvesWhatLiesAbove) {
