@@ -5,8 +5,20 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Lumara {
+
+// What reading a whole file found.
+enum class FileRead {
+    Ok,
+    Missing,
+    OutsideRoot,    // a link leads out of the file system's root
+    NotRegularFile, // a folder, a device, a pipe
+    TooLarge,       // more bytes than the caller takes
+    Damaged,        // an archive entry that does not decode to what its record says
+    Failed,         // the system could not read it
+};
 
 class FileSystemIteratorImplementation {
 public:
@@ -32,11 +44,18 @@ public:
     virtual FileSystemIterator end() = 0;
     // Reads the file into the first bytes of `destination`; false when it is missing or unreadable.
     virtual bool load(const std::string& path, uint8_t* destination, uint64_t capacity) = 0;
+    // Replaces `bytes` with the whole file when it is a regular file of at most `maxSize` bytes; leaves
+    // them empty and says why otherwise.
+    virtual FileRead readWhole(const std::string& path, uint64_t maxSize, std::vector<uint8_t>& bytes) = 0;
     // 0 when the file is missing.
     virtual uint64_t getSize(const std::string& path) = 0;
     virtual bool exists(const std::string& path) = 0;
     // The form under which the file system lists the file; empty when it has none.
     virtual std::string makeCanonical(const std::string& path) = 0;
+    // For each path, its canonical form when a file exists under that form, else empty: what
+    // makeCanonical and exists give one path at a time, for a caller with many paths. Raises what
+    // exists raises.
+    virtual std::vector<std::string> findFiles(const std::vector<std::string>& paths);
 };
 
 } // namespace Lumara

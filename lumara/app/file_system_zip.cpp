@@ -1,8 +1,8 @@
 #include "lumara/app/file_system_zip.h"
 
+#include "lumara/app/file_system_messages.h"
 #include "lumara/app/relative_path.h"
 #include "lumara/app/zip_path_scan.h"
-#include "platform/utf8.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,7 +11,9 @@ namespace Lumara {
 
 class FileSystemZip::Iterator : public FileSystemIteratorImplementation {
 public:
-    Iterator(const std::vector<Listed>& listed, size_t position) : listed_(listed), position_(position) { settle(); }
+    Iterator(const std::vector<Listed>& listed, size_t position) : listed_(listed), position_(position) {
+        settle();
+    }
     const std::string& path() const override { return path_; }
     void advance() override {
         ++position_;
@@ -48,9 +50,10 @@ bool FileSystemZip::open(const std::filesystem::path& archivePath, const std::st
     }
     if (!archive_) {
         std::fprintf(stderr, "%s is not a zip archive that can be read.\n",
-                     zanth::platform::printable_path(archivePath).c_str());
+                     printablePath(archivePath).c_str());
         return false;
     }
+    const std::string shownArchive = printablePath(archivePath);
     const std::string prefix = baseFolder.empty() ? std::string() : baseFolder + "/";
     const std::vector<zanth::zip::Entry>& entries = archive_->entries();
     listed_.reserve(entries.size());
@@ -73,14 +76,15 @@ bool FileSystemZip::open(const std::filesystem::path& archivePath, const std::st
             }
             name.remove_prefix(prefix.size());
             if (!staysInsideFolder(name)) {
-                std::fprintf(stderr, "Zip entry \"%s\" is left out: its name leaves the archive's folder.\n",
-                             zanth::platform::printable_utf8(entry.name).c_str());
+                std::fprintf(stderr,
+                             "%s: zip entry \"%s\" is left out: its name leaves the archive's folder.\n",
+                             shownArchive.c_str(), printableText(entry.name).c_str());
                 continue;
             }
         }
         if (entry.uncompressed_size > MaxEntrySize) {
-            std::fprintf(stderr, "Zip entry \"%s\" is left out: it declares %llu bytes.\n",
-                         zanth::platform::printable_utf8(entry.name).c_str(),
+            std::fprintf(stderr, "%s: zip entry \"%s\" is left out: it declares %llu bytes.\n",
+                         shownArchive.c_str(), printableText(entry.name).c_str(),
                          static_cast<unsigned long long>(entry.uncompressed_size));
             continue;
         }
@@ -150,6 +154,26 @@ FileSystemIterator FileSystemZip::begin() {
 
 FileSystemIterator FileSystemZip::end() {
     return end_;
+}
+
+FileRead FileSystemZip::readWhole(const std::string& path, uint64_t maxSize, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    const zanth::zip::Entry* entry = find(path);
+    if (entry == nullptr) {
+        return FileRead::Missing;
+    }
+    if (entry->uncompressed_size > maxSize) {
+        return FileRead::TooLarge;
+    }
+    bytes.resize(entry->uncompressed_size);
+    const zanth::zip::ReadStatus status = archive_->read_into(*entry, bytes);
+    if (status == zanth::zip::ReadStatus::Ok) {
+        return FileRead::Ok;
+    }
+    bytes.clear();
+    return status == zanth::zip::ReadStatus::ReadFailed || status == zanth::zip::ReadStatus::OutOfMemory
+               ? FileRead::Failed
+               : FileRead::Damaged;
 }
 
 bool FileSystemZip::load(const std::string& path, uint8_t* destination, uint64_t capacity) {

@@ -26,6 +26,8 @@ public:
 
     FileSystemIterator begin() override;
     FileSystemIterator end() override;
+    // An entry that does not decode to its recorded size and CRC-32 is Damaged.
+    FileRead readWhole(const std::string& path, uint64_t maxSize, std::vector<uint8_t>& bytes) override;
     bool load(const std::string& path, uint8_t* destination, uint64_t capacity) override;
     uint64_t getSize(const std::string& path) override;
     bool exists(const std::string& path) override;

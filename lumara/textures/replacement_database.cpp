@@ -9,6 +9,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 
 namespace Lumara {
 
@@ -56,18 +57,19 @@ const json::array_t* arrayAt(const json& object, const char* key) {
     return found == object.end() ? nullptr : &found->get_ref<const json::array_t&>();
 }
 
-ReplacementConfiguration readConfiguration(const json& object, uint32_t& unknownTexts) {
+// `file` names the file in the lines about numbers out of range.
+ReplacementConfiguration readConfiguration(const json& object, uint32_t& unknownTexts, const char* file) {
     object.get_ref<const json::object_t&>();
     ReplacementConfiguration config;
     config.autoPath = readEnum(object, "autoPath", ReplacementAutoPath::Lumara, autoPathTexts, unknownTexts);
-    config.configurationVersion = checkedNumber(object, "configurationVersion", 1u, replacementDatabaseName);
+    config.configurationVersion = checkedNumber(object, "configurationVersion", 1u, file);
     config.defaultOperation =
         readEnum(object, "defaultOperation", ReplacementOperation::Stream, operationTexts, unknownTexts);
     // Files before version 3 had no shift by default.
     const ReplacementShift shiftDefault =
         config.configurationVersion >= 3 ? ReplacementShift::Half : ReplacementShift::None;
     config.defaultShift = readEnum(object, "defaultShift", shiftDefault, shiftTexts, unknownTexts);
-    config.hashVersion = checkedNumber(object, "hashVersion", 1u, replacementDatabaseName);
+    config.hashVersion = checkedNumber(object, "hashVersion", 1u, file);
     return config;
 }
 
@@ -91,12 +93,17 @@ ReplacementTexture readTexture(const json& object, uint32_t& unknownTexts) {
 } // namespace
 
 void ReplacementDatabase::read(const json& value, uint32_t& unknownTexts) {
+    readValue(value, unknownTexts, replacementDatabaseName);
+}
+
+void ReplacementDatabase::readValue(const json& value, uint32_t& unknownTexts, const char* fileName) {
     value.get_ref<const json::object_t&>();
     const auto configuration = value.find("configuration");
     config = configuration == value.end() ? ReplacementConfiguration()
-                                          : readConfiguration(*configuration, unknownTexts);
+                                          : readConfiguration(*configuration, unknownTexts, fileName);
     textures.clear();
     if (const json::array_t* entries = arrayAt(value, "textures")) {
+        textures.reserve(entries->size());
         for (const json& entry : *entries) {
             textures.push_back(readTexture(entry, unknownTexts));
         }
@@ -127,6 +134,53 @@ void ReplacementDatabase::read(const json& value, uint32_t& unknownTexts) {
     }
     buildHashIndex();
     config.configurationVersion = 3;
+}
+
+void ReplacementDatabase::readFile(std::span<const uint8_t> bytes, uint32_t& unknownTexts,
+                                   const std::string& file) {
+    // Depth 1 is the file's own object (its keys, and the "textures" array); depth 2 an entry. Of two
+    // "textures" keys the later stands, as in a parsed value, so an entry's error and its unknown texts
+    // count only once its array is known to stand.
+    std::vector<ReplacementTexture> entries;
+    uint32_t entriesUnknown = 0;
+    std::exception_ptr entryError;
+    bool texturesKey = false;
+    bool inTextures = false;
+    const json value = json::parse(
+        bytes.begin(), bytes.end(),
+        [&](int depth, json::parse_event_t event, json& parsed) {
+            if (depth == 1 && event == json::parse_event_t::key) {
+                texturesKey = parsed == "textures";
+            } else if (depth == 1 && event == json::parse_event_t::array_start) {
+                inTextures = texturesKey;
+                if (inTextures) {
+                    entries.clear();
+                    entriesUnknown = 0;
+                    entryError = nullptr;
+                }
+            } else if (depth == 1 && event == json::parse_event_t::array_end) {
+                inTextures = false;
+            } else if (inTextures && depth == 2 && event == json::parse_event_t::object_end) {
+                if (!entryError) {
+                    try {
+                        entries.push_back(readTexture(parsed, entriesUnknown));
+                    } catch (const json::exception&) {
+                        entryError = std::current_exception();
+                    }
+                }
+                return false;
+            }
+            return true;
+        },
+        true, false);
+    // What the array still holds is no object, and raises.
+    readValue(value, unknownTexts, file.c_str());
+    if (entryError) {
+        std::rethrow_exception(entryError);
+    }
+    unknownTexts += entriesUnknown;
+    textures = std::move(entries);
+    buildHashIndex();
 }
 
 json ReplacementDatabase::toJson() const {

@@ -10,6 +10,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -66,6 +67,11 @@ public:
     // database partly filled. Enumeration texts it does not know read as the enumeration's first
     // value; `unknownTexts` counts them.
     void read(const nlohmann::json& value, uint32_t& unknownTexts);
+    // The same from the bytes of a "lumara.json", which raise nlohmann::json::exception where they are
+    // no JSON; `file` names it in the lines about numbers out of range. Each entry is converted as the
+    // parser finishes it, so that a database of a million entries never stands whole in memory as JSON
+    // values.
+    void readFile(std::span<const uint8_t> bytes, uint32_t& unknownTexts, const std::string& file);
     // The file's JSON value: every object's keys sort, as the JSON library keeps them.
     nlohmann::json toJson() const;
 
@@ -87,15 +93,20 @@ public:
 
     // Finds for every entry the pack file that replaces its hash and records it in the pack's table
     // (the first entry of a hash wins); the files whose effective operation is Preload go into the
-    // preload set. Raises std::filesystem::filesystem_error when a folder pack cannot be read.
-    static void resolvePaths(const ReplacementDatabase& database, FileSystem& fileSystem, uint32_t packIndex,
-                             ResolvedPathMap& table, ReplacementPathSet& preloadSet);
+    // preload set. Raises std::filesystem::filesystem_error when a folder pack cannot be read. Entries
+    // whose path leaves the pack are refused with a line that begins with `shownPack`.
+    static void resolvePaths(const ReplacementDatabase& database, FileSystem& fileSystem,
+                             const std::string& shownPack, uint32_t packIndex, ResolvedPathMap& table,
+                             ReplacementPathSet& preloadSet);
 
     // "%016llx".
     static std::string hashToString(uint64_t hash);
     // Base 16 as strtoull reads it (leading blanks and "0x" allowed, stops at the first other
     // character); 0 for empty or invalid text.
     static uint64_t stringToHash(const std::string& text);
+
+private:
+    void readValue(const nlohmann::json& value, uint32_t& unknownTexts, const char* fileName);
 };
 
 // Whether the whole text matches the pattern: '*' any run of bytes, '?' any one byte, every other

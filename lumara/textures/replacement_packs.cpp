@@ -1,14 +1,13 @@
 #include "lumara/textures/replacement_packs.h"
 
 #include "lumara/app/file_system_directory.h"
+#include "lumara/app/file_system_messages.h"
 #include "lumara/app/file_system_zip.h"
 #include "lumara/app/relative_path.h"
-#include "platform/utf8.h"
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <unordered_map>
 #include <vector>
@@ -67,12 +66,13 @@ std::unique_ptr<FileSystem> openReplacementPack(const ReplacementDirectory& sour
                                                 ReplacementPackKind& kind) {
     const fs::file_type type = sourceType(source.path);
     // A player with several packs must see which one failed.
-    const std::string shown = zanth::platform::printable_path(source.path);
+    const std::string shown = printablePath(source.path);
     if (type == fs::file_type::regular) {
         kind = ReplacementPackKind::Zip;
         std::unique_ptr<FileSystem> zip = FileSystemZip::create(source.path, source.zipBasePath);
         if (!zip) {
-            std::fprintf(stderr, "%s: Failed to load file system as a pack for replacements.\n", shown.c_str());
+            std::fprintf(stderr, "%s: Failed to load file system as a pack for replacements.\n",
+                         shown.c_str());
         }
         return zip;
     }
@@ -80,7 +80,8 @@ std::unique_ptr<FileSystem> openReplacementPack(const ReplacementDirectory& sour
         kind = ReplacementPackKind::Directory;
         std::error_code error;
         if (!fs::is_directory(source.path, error)) {
-            std::fprintf(stderr, "%s: Failed to load file system as a directory for replacements.\n", shown.c_str());
+            std::fprintf(stderr, "%s: Failed to load file system as a directory for replacements.\n",
+                         shown.c_str());
             return nullptr;
         }
         return std::make_unique<FileSystemDirectory>(source.path);
@@ -89,45 +90,75 @@ std::unique_ptr<FileSystem> openReplacementPack(const ReplacementDirectory& sour
     return nullptr;
 }
 
-uint32_t loadReplacementDatabase(FileSystem& fileSystem, uint32_t packIndex, ReplacementDatabase& database,
-                                 ResolvedPathMap& table, ReplacementPathSet& preloadSet) {
-    const uint64_t size = fileSystem.getSize(databaseFileName);
-    if (size == 0) {
+std::string unreadableFileReason(FileSystem& fileSystem, const std::string& path, FileRead read,
+                                 uint64_t maxSize) {
+    switch (read) {
+    case FileRead::Missing:
+        return "it is missing";
+    case FileRead::OutsideRoot:
+        return "it lies outside the pack";
+    case FileRead::NotRegularFile:
+        return "it is not a regular file";
+    case FileRead::TooLarge:
+        return "it holds " + std::to_string(fileSystem.getSize(path)) + " bytes, more than " +
+               std::to_string(maxSize);
+    case FileRead::Damaged:
+        return "it is damaged";
+    case FileRead::Ok:
+    case FileRead::Failed:
+        break;
+    }
+    return "the system could not read it";
+}
+
+uint32_t loadReplacementDatabase(FileSystem& fileSystem, const fs::path& packPath, uint32_t packIndex,
+                                 ReplacementDatabase& database, ResolvedPathMap& table,
+                                 ReplacementPathSet& preloadSet) {
+    const std::string shown = printablePath(packPath);
+    std::vector<uint8_t> bytes;
+    const FileRead read = fileSystem.readWhole(databaseFileName, maxReplacementDatabaseSize, bytes);
+    if (read == FileRead::Missing) {
+        std::fprintf(stderr, "%s: the pack has no %s; it replaces no texture.\n", shown.c_str(),
+                     databaseFileName.c_str());
         return 0;
     }
-    if (size > maxReplacementDatabaseSize) {
-        std::fprintf(stderr, "The pack's %s is not read: it holds %llu bytes, more than %llu.\n",
-                     databaseFileName.c_str(), static_cast<unsigned long long>(size),
-                     static_cast<unsigned long long>(maxReplacementDatabaseSize));
+    if (read != FileRead::Ok) {
+        std::fprintf(
+            stderr, "%s: %s cannot be read (%s); the pack replaces no texture.\n", shown.c_str(),
+            databaseFileName.c_str(),
+            unreadableFileReason(fileSystem, databaseFileName, read, maxReplacementDatabaseSize).c_str());
         return 0;
     }
-    std::vector<uint8_t> bytes(size);
-    if (!fileSystem.load(databaseFileName, bytes.data(), size)) {
+    if (bytes.empty()) {
         return 0;
     }
     try {
-        const nlohmann::json value = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, true, false);
         uint32_t unknownTexts = 0;
-        database.read(value, unknownTexts);
+        database.readFile(bytes, unknownTexts, shown + "/" + databaseFileName);
         if (unknownTexts > 0) {
             std::fprintf(stderr,
-                         "The pack's %s has %u choices with unknown texts; each reads as its first choice.\n",
-                         databaseFileName.c_str(), unknownTexts);
+                         "%s: %s has %u choices with unknown texts; each reads as its first choice.\n",
+                         shown.c_str(), databaseFileName.c_str(), unknownTexts);
         }
         if (database.config.hashVersion > ReplacementDatabase::newestHashVersion) {
             return 0;
         }
-        ReplacementDatabase::resolvePaths(database, fileSystem, packIndex, table, preloadSet);
+        ReplacementDatabase::resolvePaths(database, fileSystem, shown, packIndex, table, preloadSet);
         return database.config.hashVersion;
+    } catch (const fs::filesystem_error& error) {
+        std::fprintf(stderr, "%s: the pack's files cannot be read: %s\n", shown.c_str(),
+                     printableText(error.what()).c_str());
     } catch (const std::exception& exception) {
-        std::fprintf(stderr, "JSON parsing error: %s\n", exception.what());
-        return 0;
+        // The parser quotes the bytes it stopped at, whatever they are.
+        std::fprintf(stderr, "%s: JSON parsing error: %s\n", shown.c_str(),
+                     printableText(exception.what()).c_str());
     }
+    return 0;
 }
 
 void ReplacementDatabase::resolvePaths(const ReplacementDatabase& database, FileSystem& fileSystem,
-                                       uint32_t packIndex, ResolvedPathMap& table,
-                                       ReplacementPathSet& preloadSet) {
+                                       const std::string& shownPack, uint32_t packIndex,
+                                       ResolvedPathMap& table, ReplacementPathSet& preloadSet) {
     std::unordered_map<std::string, std::string> pathsByKey;
     std::string key;
     for (FileSystemIterator it = fileSystem.begin(); !sameFileSystemPosition(it, fileSystem.end());
@@ -143,6 +174,32 @@ void ReplacementDatabase::resolvePaths(const ReplacementDatabase& database, File
         }
     }
 
+    // The files that entries with a path may name, the DDS form then the PNG form of each, asked for
+    // together: a database may name a million of them.
+    constexpr size_t noCandidates = SIZE_MAX;
+    std::vector<size_t> firstCandidate(database.textures.size(), noCandidates);
+    std::vector<std::string> candidates;
+    candidates.reserve(2 * database.textures.size());
+    for (size_t i = 0; i < database.textures.size(); ++i) {
+        const ReplacementTexture& entry = database.textures[i];
+        if (entry.path.empty()) {
+            continue;
+        }
+        const std::string path = forwardSlashes(entry.path);
+        if (!staysInsideFolder(path)) {
+            std::fprintf(stderr, "%s: the entry for \"%s\" is ignored: its path \"%s\" leaves the pack.\n",
+                         shownPack.c_str(), printableText(entry.hashes.lumara).c_str(),
+                         printableText(path).c_str());
+            continue;
+        }
+        const std::string base = removeKnownExtension(path);
+        firstCandidate[i] = candidates.size();
+        candidates.push_back(base + ".dds");
+        candidates.push_back(base + ".png");
+    }
+    const std::vector<std::string> found = fileSystem.findFiles(candidates);
+    candidates = {};
+
     const auto add = [&](uint64_t hash, const std::string& relativePath, const ReplacementTexture& entry) {
         if (table.contains(hash)) {
             return;
@@ -156,31 +213,25 @@ void ReplacementDatabase::resolvePaths(const ReplacementDatabase& database, File
             preloadSet.insert(relativePath);
         }
     };
-    for (const ReplacementTexture& entry : database.textures) {
+    for (size_t i = 0; i < database.textures.size(); ++i) {
+        const ReplacementTexture& entry = database.textures[i];
         const uint64_t hash = stringToHash(entry.hashes.lumara);
         if (entry.path.empty()) {
             const std::string& entryKey = database.config.autoPath == ReplacementAutoPath::Lumara
                                               ? entry.hashes.lumara
                                               : entry.hashes.rice;
-            const auto found = pathsByKey.find(entryKey);
-            if (found != pathsByKey.end()) {
-                add(hash, found->second, entry);
+            const auto file = pathsByKey.find(entryKey);
+            if (file != pathsByKey.end()) {
+                add(hash, file->second, entry);
             }
             continue;
         }
-        const std::string path = forwardSlashes(entry.path);
-        if (!staysInsideFolder(path)) {
-            std::fprintf(stderr,
-                         "The texture pack's entry for \"%s\" is ignored: its path \"%s\" leaves the pack.\n",
-                         zanth::platform::printable_utf8(entry.hashes.lumara).c_str(),
-                         zanth::platform::printable_utf8(path).c_str());
+        if (firstCandidate[i] == noCandidates) {
             continue;
         }
-        const std::string base = removeKnownExtension(path);
-        for (const char* extension : {".dds", ".png"}) {
-            const std::string canonical = fileSystem.makeCanonical(base + extension);
-            if (!canonical.empty() && fileSystem.exists(canonical)) {
-                add(hash, forwardSlashes(canonical), entry);
+        for (size_t candidate = firstCandidate[i]; candidate < firstCandidate[i] + 2; ++candidate) {
+            if (!found[candidate].empty()) {
+                add(hash, forwardSlashes(found[candidate]), entry);
                 break;
             }
         }

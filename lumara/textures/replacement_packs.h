@@ -38,10 +38,18 @@ std::unique_ptr<FileSystem> openReplacementPack(const ReplacementDirectory& sour
 
 // Reads the pack's "lumara.json" into `database` and resolves its entries into the pack's table
 // and preload set. The database's hash version, or 0 when the pack has none that can be used: the
-// file is missing, empty, too large or unreadable, is no valid database ("JSON parsing error: %s\n"
-// on standard error), or was made with a hash version this renderer does not know.
-uint32_t loadReplacementDatabase(FileSystem& fileSystem, uint32_t packIndex, ReplacementDatabase& database,
-                                 ResolvedPathMap& table, ReplacementPathSet& preloadSet);
+// file is empty or was made with a hash version this renderer does not know, or it cannot be used,
+// which one line on standard error says, beginning with the pack's path: the file is missing,
+// unreadable (and why), no valid database ("JSON parsing error: %s"), or the pack's files cannot be
+// listed.
+uint32_t loadReplacementDatabase(FileSystem& fileSystem, const std::filesystem::path& packPath,
+                                 uint32_t packIndex, ReplacementDatabase& database, ResolvedPathMap& table,
+                                 ReplacementPathSet& preloadSet);
+
+// Why a pack's file that `readWhole` did not read cannot be used, as a message gives it after the
+// file's name: "it is not a regular file" and the like.
+std::string unreadableFileReason(FileSystem& fileSystem, const std::string& path, FileRead read,
+                                 uint64_t maxSize);
 
 // Every ASCII capital letter made small; other bytes unchanged.
 std::string toLowerCase(std::string text);

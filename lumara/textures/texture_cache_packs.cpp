@@ -1,6 +1,7 @@
 // Loading and unloading texture packs in the texture cache, and the replacement pool's budget.
 #include "lumara/textures/texture_cache.h"
 
+#include "lumara/app/file_system_messages.h"
 #include "lumara/textures/low_mip_cache.h"
 
 #include <cstdio>
@@ -82,24 +83,26 @@ bool TextureCache::loadReplacementDirectories(const std::vector<ReplacementDirec
     for (size_t i = packCount; i-- > 0;) {
         FileSystem& fileSystem = *fileSystems[i];
         ReplacementDatabase database;
-        packHashVersions[i] =
-            loadReplacementDatabase(fileSystem, uint32_t(i), database, resolvedPathMaps[i], preloadSets[i]);
+        packHashVersions[i] = loadReplacementDatabase(fileSystem, sources[i].path, uint32_t(i), database,
+                                                      resolvedPathMaps[i], preloadSets[i]);
         if (packHashVersions[i] != 0) {
             versionsInUse.insert(packHashVersions[i]);
             if (editable) map.database = std::move(database);
         }
-        const uint64_t lowMipSize = fileSystem.getSize(lowMipCacheFileName);
-        if (lowMipSize == 0) continue;
-        if (lowMipSize > maxLowMipCacheSize) {
-            std::fprintf(stderr, "Failed to load low mip cache.\n");
+        const FileRead read = fileSystem.readWhole(lowMipCacheFileName, maxLowMipCacheSize, lowMipBytes);
+        if (read == FileRead::Missing || (read == FileRead::Ok && lowMipBytes.empty())) continue;
+        const std::string shown = printablePath(sources[i].path);
+        if (read != FileRead::Ok) {
+            std::fprintf(
+                stderr, "%s: Failed to load low mip cache (%s).\n", shown.c_str(),
+                unreadableFileReason(fileSystem, lowMipCacheFileName, read, maxLowMipCacheSize).c_str());
             continue;
         }
-        lowMipBytes.resize(lowMipSize);
-        if (!fileSystem.load(lowMipCacheFileName, lowMipBytes.data(), lowMipSize)) continue;
         lowMipUploads.emplace_back();
-        if (!loadLowMipCache(copyWorker_->device, loaderCommandList_.get(), lowMipBytes.data(), lowMipSize,
-                             lowMipUploads.back(), map.lowMipCacheTextures, lowMipByteCount)) {
-            std::fprintf(stderr, "Failed to load low mip cache.\n");
+        if (!loadLowMipCache(copyWorker_->device, loaderCommandList_.get(), lowMipBytes.data(),
+                             lowMipBytes.size(), lowMipUploads.back(), map.lowMipCacheTextures,
+                             lowMipByteCount)) {
+            std::fprintf(stderr, "%s: Failed to load low mip cache.\n", shown.c_str());
         }
     }
     loaderCommandList_->end();

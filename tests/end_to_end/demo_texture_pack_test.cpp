@@ -6,7 +6,9 @@
 // round(255 * (v / 255) ^ 0.45454544); the small one at two texels per pixel shows the PNG's colour
 // and the DDS's second level. The pack names the texture by the hash the renderer gives it,
 // worked out here by walking the game's own frame list through the renderer's display-list state and
-// hashing the texture memory its texture rectangle samples, as the texture manager does.
+// hashing the texture memory its texture rectangle samples, as the texture manager does. Two packs
+// that cannot be used, given with the folder pack, are each named once with their fault and hold
+// nothing up.
 #include "demo_library.h"
 #include "demo_pixels.h"
 #include "demo_run.h"
@@ -25,6 +27,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -75,8 +78,8 @@ uint64_t demoTextureHash() {
             EXPECT_EQ(tile.sampledWidth, 16);
             EXPECT_EQ(tile.sampledHeight, 16);
             EXPECT_FALSE(tile.exceedsTMEM || tile.fromTileCopy);
-            return Lumara::hashTMEM(frame.state.rdp->tmem.data(), tile.tile, tile.sampledWidth, tile.sampledHeight,
-                                    tile.tlut, Lumara::tmemHashCurrentVersion);
+            return Lumara::hashTMEM(frame.state.rdp->tmem.data(), tile.tile, tile.sampledWidth,
+                                    tile.sampledHeight, tile.tlut, Lumara::tmemHashCurrentVersion);
         }
     }
     ADD_FAILURE() << "the demo's frame has no textured rectangle";
@@ -141,9 +144,44 @@ std::string database(const std::string& hash, const std::string& path, const std
            path + R"(", "hashes": {"lumara": ")" + hash + R"(", "rice": ""}}]})";
 }
 
+// The one line of standard error that begins with the pack's path and ": "; empty when there is none,
+// and a note when there are several.
+std::string lineOfPack(const std::string& err, const fs::path& pack) {
+    const std::string start = pack.string() + ": ";
+    std::string found;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with(start)) continue;
+        if (!found.empty()) return "more than one line: " + found + " / " + line;
+        found = line;
+    }
+    return found;
+}
+
+// Two packs that cannot be used: one whose only image lies 3,000 folders deep (made one level at a
+// time, since the whole path is longer than the system takes), one whose lumara.json is a link to a
+// device that never ends.
+void writeBadPacks(const fs::path& deep, const fs::path& device, const std::string& hash) {
+    writeText(deep / "lumara.json", database(hash, "", "stream"));
+    const fixtures::ToolRun made =
+        fixtures::run_tool({"python3", "-c",
+                            "import os\nfor _ in range(3000):\n    os.mkdir('d')\n    os.chdir('d')\n"
+                            "open('" +
+                                hash + ".png', 'w').close()"},
+                           deep.string());
+    ASSERT_EQ(made.status, 0) << made.err;
+    fs::create_directories(device);
+    fs::create_symlink("/dev/zero", device / "lumara.json");
+}
+
 TEST_F(DemoRun, AFolderPackAndAZipPackEachReplaceTheDemosTexture) {
     const std::string hash = hashText(demoTextureHash());
     ASSERT_NE(hash, hashText(0));
+    // Given before the folder pack, the two bad packs hold nothing up: the first picture comes as it
+    // does without them, and each is named once with its fault.
+    const fs::path deep = temp_.path() / "deep pack";
+    const fs::path device = temp_.path() / "device pack";
+    writeBadPacks(deep, device, hash);
 
     // The folder names its PNG by path (streamed, the default); the archive its DDS by the file-name
     // rule, preloaded while the pack loads.
@@ -175,17 +213,34 @@ TEST_F(DemoRun, AFolderPackAndAZipPackEachReplaceTheDemosTexture) {
         const auto later = [&](const DemoResults& results) {
             return checks_done(results) && demo_test::present_dumps(dumps).size() >= 3;
         };
+        std::vector<std::string> arguments{"--no-ui",  "--msaa",      "0", "--aspect",
+                                           "original", "--res-scale", "1"};
+        const std::vector<fs::path> packs =
+            pack == folder ? std::vector<fs::path>{deep, device, folder} : std::vector<fs::path>{pack};
+        for (const fs::path& given : packs)
+            arguments.insert(arguments.end(), {"--texture-pack", given.string()});
+        arguments.insert(arguments.end(), {"--dump-dir", dumps.string(), "--present-dump-every", "30"});
         const ProgramRun result =
-            play(settings,
-                 {"--no-ui", "--msaa", "0", "--aspect", "original", "--res-scale", "1", "--texture-pack",
-                  pack.string(), "--dump-dir", dumps.string(), "--present-dump-every", "30"},
-                 ++boots, later,
+            play(settings, arguments, ++boots, later,
                  {{"VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation"}, {"DISPLAY", display.name()}});
         ASSERT_EQ(result.status, 0) << result.out << result.err;
         for (const std::string* text : {&result.out, &result.err})
             EXPECT_EQ(text->find("Validation Error"), std::string::npos) << *text;
-        EXPECT_NE(result.out.find("[lumara] texture pack " + pack.string() + "\n"), std::string::npos)
-            << result.out << result.err;
+        for (const fs::path& given : packs) {
+            EXPECT_NE(result.out.find("[lumara] texture pack " + given.string() + "\n"), std::string::npos)
+                << result.out << result.err;
+        }
+        if (pack == folder) {
+            EXPECT_EQ(lineOfPack(result.err, deep),
+                      deep.string() + ": files more than 32 folders deep are not read.")
+                << result.err;
+            EXPECT_EQ(
+                lineOfPack(result.err, device),
+                device.string() +
+                    ": lumara.json cannot be read (it is not a regular file); the pack replaces no texture.")
+                << result.err;
+            EXPECT_EQ(lineOfPack(result.err, folder), "") << result.err;
+        }
 
         const std::vector<fs::path> presents = demo_test::present_dumps(dumps);
         ASSERT_GE(presents.size(), 3u) << result.out;
@@ -235,9 +290,9 @@ TEST_F(DemoRun, AReplacementOfFourTimesTheSizeShowsItsDetailAtScaleFour) {
     const fs::path pack = temp_.path() / "detail pack";
     writeText(pack / "lumara.json", database(hash, "textures/detail", "preload"));
     fs::create_directories(pack / "textures");
-    const fixtures::ToolRun made =
-        fixtures::run_tool({"python3", std::string(ZANTH_SOURCE_DIR) + "/tests/end_to_end/distinct_texture_fixture.py",
-                            (pack / "textures" / "detail.png").string()});
+    const fixtures::ToolRun made = fixtures::run_tool(
+        {"python3", std::string(ZANTH_SOURCE_DIR) + "/tests/end_to_end/distinct_texture_fixture.py",
+         (pack / "textures" / "detail.png").string()});
     ASSERT_EQ(made.status, 0) << made.err;
 
     const fs::path settings = temp_.path() / "settings";
@@ -255,9 +310,11 @@ TEST_F(DemoRun, AReplacementOfFourTimesTheSizeShowsItsDetailAtScaleFour) {
         const std::string window = std::to_string(320 * k) + "x" + std::to_string(240 * k);
         const ProgramRun result =
             play(settings,
-                 {"--no-ui", "--msaa", "0", "--aspect", "original", "--res-scale", std::to_string(k), "--window",
-                  window, "--texture-pack", pack.string(), "--dump-dir", dumps.string(), "--present-dump-every", "30"},
-                 ++boots, later, {{"VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation"}, {"DISPLAY", display.name()}});
+                 {"--no-ui", "--msaa", "0", "--aspect", "original", "--res-scale", std::to_string(k),
+                  "--window", window, "--texture-pack", pack.string(), "--dump-dir", dumps.string(),
+                  "--present-dump-every", "30"},
+                 ++boots, later,
+                 {{"VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation"}, {"DISPLAY", display.name()}});
         ASSERT_EQ(result.status, 0) << result.out << result.err;
         for (const std::string* text : {&result.out, &result.err})
             EXPECT_EQ(text->find("Validation Error"), std::string::npos) << *text;

@@ -1,10 +1,12 @@
-// The folder file system: its listing against find(1), its reads, and paths that try to leave it.
+// The folder file system: its listing against find(1) and within its bounds, its reads, and paths
+// that try to leave it.
 #include "lumara/app/file_system_directory.h"
 #include "tests/lumara_app/file_system_listing.h"
 #include "tests/zip/zip_tools.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 
@@ -51,9 +53,12 @@ TEST_F(FileSystemDirectoryTest, ReadsFilesInsideTheRootOnly) {
     EXPECT_EQ(fileSystem.makeCanonical("one/two/../b.dds"), "one/b.dds");
     EXPECT_EQ(fileSystem.makeCanonical("one/link-in.png"), "a.png");
 
-    for (const std::string& path :
-         std::vector<std::string>{"", "missing.png", "../secret.txt", "one/../../secret.txt",
-                                  (root_.path() / "secret.txt").string(), "link-out.txt", "empty"}) {
+    // A path longer than the system takes is simply not there.
+    std::string tooLong;
+    for (int i = 0; i < 2500; ++i) tooLong += "x/";
+    for (const std::string& path : std::vector<std::string>{
+             "", "missing.png", "../secret.txt", "one/../../secret.txt",
+             (root_.path() / "secret.txt").string(), "link-out.txt", "empty", tooLong, "a.png/inside"}) {
         std::string buffer(16, '\0');
         EXPECT_FALSE(fileSystem.load(path, reinterpret_cast<uint8_t*>(buffer.data()), buffer.size())) << path;
         EXPECT_EQ(fileSystem.getSize(path), 0u) << path;
@@ -64,6 +69,128 @@ TEST_F(FileSystemDirectoryTest, ReadsFilesInsideTheRootOnly) {
     }
     // The link out is not listed; the link inside is, under its target's name.
     EXPECT_EQ(listing(fileSystem).count("link-out.txt"), 0u);
+}
+
+// Many paths at once, each folder listed once, answer as one path at a time does: links in and out,
+// folders that are links, dot segments, missing folders, files taken for folders, folders themselves.
+TEST_F(FileSystemDirectoryTest, FindingManyFilesAnswersAsOneAtATime) {
+    fs::create_symlink(root_.path() / "secret.txt", pack() / "link-out.txt");
+    fs::create_symlink(pack() / "a.png", pack() / "one" / "link-in.png");
+    fs::create_directory_symlink(pack() / "one" / "two", pack() / "two-link");
+    fs::create_directory_symlink(root_.path(), pack() / "up-link");
+    zip_test::write_bytes(pack() / "back\\slash.png", zip_test::as_bytes("bytes"));
+    Lumara::FileSystemDirectory fileSystem(pack());
+    const std::vector<std::string> paths{"a.png",
+                                         "one/b.dds",
+                                         "one/two/c.json",
+                                         "one/two/three/d e.bin",
+                                         "one/link-in.png",
+                                         "link-out.txt",
+                                         "two-link/c.json",
+                                         "two-link/three/d e.bin",
+                                         "up-link/secret.txt",
+                                         "up-link/pack/a.png",
+                                         "one/./b.dds",
+                                         "one/two/../b.dds",
+                                         "one//b.dds",
+                                         "../secret.txt",
+                                         (root_.path() / "secret.txt").string(),
+                                         "missing.png",
+                                         "no/such/folder.png",
+                                         "a.png/inside",
+                                         "empty",
+                                         "one",
+                                         "one/two/",
+                                         "back\\slash.png",
+                                         "",
+                                         "one/b.DDS"};
+    std::vector<std::string> oneAtATime;
+    for (const std::string& path : paths) {
+        const std::string canonical = fileSystem.makeCanonical(path);
+        oneAtATime.push_back(!canonical.empty() && fileSystem.exists(canonical) ? canonical : "");
+    }
+    EXPECT_EQ(fileSystem.findFiles(paths), oneAtATime);
+    // The answers themselves, for the cases that matter most.
+    EXPECT_EQ(oneAtATime[4], "a.png");
+    EXPECT_EQ(oneAtATime[5], "");
+    EXPECT_EQ(oneAtATime[6], "one/two/c.json");
+    EXPECT_EQ(oneAtATime[8], "");
+    EXPECT_EQ(oneAtATime[9], "a.png");
+    EXPECT_EQ(oneAtATime[11], "one/b.dds");
+}
+
+TEST_F(FileSystemDirectoryTest, AWholeReadSaysWhyAFileCannotBeRead) {
+    fs::create_symlink(root_.path() / "secret.txt", pack() / "link-out.txt");
+    fs::create_symlink("/dev/zero", pack() / "zero");
+    fs::create_symlink(pack() / "nowhere", pack() / "dangling");
+    fs::create_symlink(pack() / "a.png", pack() / "one" / "link-in");
+    Lumara::FileSystemDirectory fileSystem(pack());
+    using Lumara::FileRead;
+    struct Case {
+        std::string path;
+        uint64_t maxSize;
+        FileRead read;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"one/two/c.json", 23, FileRead::Ok, "bytes of one/two/c.json"},
+        {"one/link-in", 100, FileRead::Ok, "bytes of a.png"},
+        {"one/./two/../b.dds", 100, FileRead::Ok, "bytes of one/b.dds"},
+        {"one/two/c.json", 22, FileRead::TooLarge, ""},
+        {"missing", 100, FileRead::Missing, ""},
+        {"dangling", 100, FileRead::Missing, ""},
+        {"a.png/inside", 100, FileRead::Missing, ""},
+        {"", 100, FileRead::Missing, ""},
+        {"link-out.txt", 100, FileRead::OutsideRoot, ""},
+        {"../secret.txt", 100, FileRead::OutsideRoot, ""},
+        {(root_.path() / "secret.txt").string(), 100, FileRead::OutsideRoot, ""},
+        {"zero", 100, FileRead::NotRegularFile, ""},
+        {"empty", 100, FileRead::NotRegularFile, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes{1, 2, 3};
+        EXPECT_EQ(fileSystem.readWhole(c.path, c.maxSize, bytes), c.read) << c.path;
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.bytes) << c.path;
+    }
+}
+
+// Each bound on the fixture's tree: what lies past it is left out, and each listing says so in one
+// line naming the folder.
+TEST_F(FileSystemDirectoryTest, EachBoundOfTheListingLeavesOutWhatLiesPastItInOneLine) {
+    const std::set<std::string> all{"a.png", "one/b.dds", "one/two/c.json", "one/two/three/d e.bin"};
+    const std::set<std::string> upper{"a.png", "one/b.dds", "one/two/c.json"};
+    struct Case {
+        const char* name;
+        Lumara::FolderListingLimits limits;
+        std::set<std::string> listed; // empty: any two of all
+        std::string message;
+    };
+    const Case cases[] = {
+        {"none", {}, all, ""},
+        {"depth", {2, 100, 100}, upper, ": files more than 2 folders deep are not read.\n"},
+        {"depth 0", {0, 100, 100}, {"a.png"}, ": files more than 0 folders deep are not read.\n"},
+        {"path length", {32, 100, 14}, upper, ": files whose path is longer than 14 bytes are not read.\n"},
+        {"entries", {32, 2, 100}, {}, ": only the first 2 files and folders are read.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lumara::FileSystemDirectory fileSystem(pack(), c.limits);
+        for (int walk = 0; walk < 2; ++walk) {
+            testing::internal::CaptureStderr();
+            const std::set<std::string> listed = listing(fileSystem);
+            const std::string messages = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(messages, c.message.empty() ? "" : pack().string() + c.message);
+            if (!c.listed.empty()) {
+                EXPECT_EQ(listed, c.listed);
+                continue;
+            }
+            EXPECT_LE(listed.size(), 2u);
+            EXPECT_TRUE(std::includes(all.begin(), all.end(), listed.begin(), listed.end()));
+        }
+    }
+    // Files past the bounds can still be read by their path, within the path length.
+    Lumara::FileSystemDirectory shallow(pack(), {0, 100, 100});
+    EXPECT_EQ(shallow.makeCanonical("one/two/three/d e.bin"), "one/two/three/d e.bin");
 }
 
 TEST_F(FileSystemDirectoryTest, AMissingRootRaisesOnListing) {

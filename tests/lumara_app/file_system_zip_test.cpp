@@ -79,8 +79,15 @@ TEST_F(FileSystemZipTest, ListsAndLoadsEveryMethodUnderTheBaseFolder) {
         Bytes shorter(expected.size() - 1, 0xEE);
         EXPECT_FALSE(based->load(name, shorter.data(), shorter.size())) << name;
         EXPECT_EQ(shorter, Bytes(expected.size() - 1, 0xEE)) << name;
+        Bytes whole;
+        EXPECT_EQ(based->readWhole(name, expected.size(), whole), Lumara::FileRead::Ok) << name;
+        EXPECT_EQ(whole, expected) << name;
+        EXPECT_EQ(based->readWhole(name, expected.size() - 1, whole), Lumara::FileRead::TooLarge) << name;
+        EXPECT_TRUE(whole.empty()) << name;
     }
     EXPECT_EQ(based->getSize("missing"), 0u);
+    Bytes whole;
+    EXPECT_EQ(based->readWhole("missing", 100, whole), Lumara::FileRead::Missing);
 
     // A base folder given with its slash matches nothing.
     const auto doubled = FileSystemZip::create(archive, "B/");
@@ -115,7 +122,7 @@ TEST_F(FileSystemZipTest, UnusableArchivesGiveNull) {
 }
 
 // One damage per case, made to a sound one-entry archive: the archive is refused whole, or its entry
-// stays listed but never loads.
+// stays listed but never loads, and a whole read says it is damaged.
 TEST_F(FileSystemZipTest, DamagedEntriesFailToLoad) {
     const Bytes contents = zip_test::noise(4000, 9);
     const std::string source = file("d.bin", contents).string();
@@ -143,6 +150,11 @@ TEST_F(FileSystemZipTest, DamagedEntriesFailToLoad) {
              zip_test::put_le32(a, zip_test::central_record(a, 0) + 24, 4001);
              zip_test::put_le32(a, 22, 4001);
          }},
+        {"deflate stream past the recorded size", "deflate",
+         [](Bytes& a) {
+             zip_test::put_le32(a, zip_test::central_record(a, 0) + 24, 3999);
+             zip_test::put_le32(a, 22, 3999);
+         }},
     };
     for (const Case& c : cases) {
         const auto archive = out(std::string(c.name) + ".zip");
@@ -161,6 +173,8 @@ TEST_F(FileSystemZipTest, DamagedEntriesFailToLoad) {
         ASSERT_TRUE(fileSystem->exists("d.bin")) << c.name;
         Bytes loaded(fileSystem->getSize("d.bin"));
         EXPECT_FALSE(fileSystem->load("d.bin", loaded.data(), loaded.size())) << c.name;
+        EXPECT_EQ(fileSystem->readWhole("d.bin", 1 << 20, loaded), Lumara::FileRead::Damaged) << c.name;
+        EXPECT_TRUE(loaded.empty()) << c.name;
     }
 }
 

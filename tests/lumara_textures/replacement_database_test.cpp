@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <span>
 #include <sstream>
 
 namespace replacement_database_test {
@@ -70,9 +71,11 @@ TEST(ReplacementDatabaseTest, VersionsOutOfRangeKeepTheirDefaultsWithOneLineEach
     testing::internal::CaptureStderr();
     const ReplacementDatabase database =
         readText(R"({"configuration": {"hashVersion": 1e70, "configurationVersion": -1}})");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "[lumara] a texture pack's lumara.json: \"configurationVersion\" is -1, out of range; 1 is used instead\n"
-              "[lumara] a texture pack's lumara.json: \"hashVersion\" is 1e+70, out of range; 1 is used instead\n");
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        "[lumara] a texture pack's lumara.json: \"configurationVersion\" is -1, out of range; 1 is used "
+        "instead\n"
+        "[lumara] a texture pack's lumara.json: \"hashVersion\" is 1e+70, out of range; 1 is used instead\n");
     EXPECT_EQ(database.config.hashVersion, 1u);
     EXPECT_EQ(database.config.defaultShift, ReplacementShift::None);
     testing::internal::CaptureStderr();
@@ -154,6 +157,55 @@ TEST(ReplacementDatabaseTest, ValuesOfTheWrongKindRaiseTheJsonLibrarysError) {
         ReplacementDatabase database;
         uint32_t unknown = 0;
         EXPECT_THROW(database.read(json::parse(file), unknown), json::exception);
+    }
+}
+
+// Reading the file's bytes, entry by entry as the parser finishes each, gives what reading their
+// parsed value gives, or raises where that raises.
+TEST(ReplacementDatabaseTest, ReadingTheBytesEqualsReadingTheirParsedValue) {
+    const char* files[] = {
+        R"({})",
+        R"({"textures": [{"path": "a", "hashes": {"lumara": "1"}, "operation": "Preload", "shift": "x"},
+                         {"hashes": {"lumarav1": "2", "rice": "r"}}, {}],
+            "configuration": {"autoPath": "rice", "defaultShift": "odd"},
+            "operationFilters": [{"wildcard": "a\\*"}], "extraFiles": ["e"]})",
+        R"({"textures": [{"path": "first", "hashes": {"lumara": "1"}}], "textures": [{"path": "second"}]})",
+        R"({"textures": [{"path": "first"}], "textures": 5})",
+        R"({"textures": [{"path": 1}], "textures": []})",
+        R"({"textures": [{"operation": "odd"}], "textures": [{"shift": "odd"}, {"path": 2}]})",
+        R"({"textures": [{"operation": "odd"}], "textures": [{"shift": "odd"}]})",
+        R"({"textures": 5, "textures": [{"path": "second"}]})",
+        R"({"textures": {"a": {"path": "inside an object"}}})",
+        R"({"textures": [{"path": "a"}, "x"]})",
+        R"({"textures": [[{"path": "nested"}]]})",
+        R"({"textures": [{"path": "a", "extra": {"textures": [{"path": "deeper"}]}}]})",
+        R"({"other": [{"path": "a"}], "textures": [{"path": "b"}]})",
+        R"([{"textures": [{"path": "a"}]}])",
+        R"({"textures": [{"path": 3}]})",
+        R"({"textures": [{"path": "a"}] )",
+    };
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        const std::string text = file;
+        const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        ReplacementDatabase fromValue;
+        ReplacementDatabase fromBytes;
+        uint32_t unknownFromValue = 0;
+        uint32_t unknownFromBytes = 0;
+        bool valueRaised = false;
+        try {
+            fromValue.read(json::parse(text), unknownFromValue);
+        } catch (const json::exception&) {
+            valueRaised = true;
+        }
+        if (valueRaised) {
+            EXPECT_THROW(fromBytes.readFile(bytes, unknownFromBytes, "lumara.json"), json::exception);
+            continue;
+        }
+        ASSERT_NO_THROW(fromBytes.readFile(bytes, unknownFromBytes, "lumara.json"));
+        EXPECT_EQ(written(fromBytes), written(fromValue));
+        EXPECT_EQ(fromBytes.hashIndex, fromValue.hashIndex);
+        EXPECT_EQ(unknownFromBytes, unknownFromValue);
     }
 }
 

@@ -3,13 +3,17 @@
 // at test time by bsdtar and the project's fixture script (stored, deflate, Zstandard), with the
 // hostile paths a pack may carry.
 #include "lumara/textures/replacement_packs.h"
+#include "platform/utf8.h"
 #include "tests/host/temp_folder.h"
 #include "tests/zip/zip_tools.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 
 namespace replacement_packs_test {
 
@@ -38,11 +42,18 @@ LoadedPack load(const Lumara::ReplacementDirectory& source) {
     testing::internal::CaptureStderr();
     std::unique_ptr<Lumara::FileSystem> fileSystem = Lumara::openReplacementPack(source, kind);
     if (fileSystem) {
-        pack.hashVersion =
-            Lumara::loadReplacementDatabase(*fileSystem, 2, pack.database, pack.table, pack.preload);
+        pack.hashVersion = Lumara::loadReplacementDatabase(*fileSystem, source.path, 2, pack.database,
+                                                           pack.table, pack.preload);
     }
     pack.messages = testing::internal::GetCapturedStderr();
     return pack;
+}
+
+// No control character but the line ends, and nothing that is not UTF-8.
+bool printable(const std::string& text) {
+    return zanth::platform::is_valid_utf8(text) && std::none_of(text.begin(), text.end(), [](char c) {
+               return (uint8_t(c) < 0x20 && c != '\n') || c == 0x7F;
+           });
 }
 
 // The relative path each hash resolved to.
@@ -89,7 +100,8 @@ TEST_F(ReplacementPacksTest, SourcesThatAreNoPackSayWhy) {
         ReplacementPackKind kind;
         testing::internal::CaptureStderr();
         EXPECT_EQ(Lumara::openReplacementPack({c.path, ""}, kind), nullptr) << c.path;
-        EXPECT_TRUE(testing::internal::GetCapturedStderr().ends_with(c.path.string() + ": " + c.message)) << c.path;
+        EXPECT_TRUE(testing::internal::GetCapturedStderr().ends_with(c.path.string() + ": " + c.message))
+            << c.path;
     }
     ReplacementPackKind kind = ReplacementPackKind::Zip;
     EXPECT_NE(Lumara::openReplacementPack({pack("folder"), ""}, kind), nullptr);
@@ -150,38 +162,125 @@ TEST_F(ReplacementPacksTest, RiceNamesGiveTheKeyBetweenTheFirstHashAndTheLastUnd
                                                                     {2, "x/OTHER#55#0_ci_rgb.dds"}}));
 }
 
+// The README's example lumara.json, taken from its "Texture packs" section, loads as it says: one
+// entry by its path (the DDS form tried before the PNG), one by its file name, preloaded.
+TEST_F(ReplacementPacksTest, TheReadmesExampleLoadsAsTheReadmeSays) {
+    std::ifstream readme(std::string(ZANTH_SOURCE_DIR) + "/README.md");
+    const std::string text((std::istreambuf_iterator<char>(readme)), std::istreambuf_iterator<char>());
+    const size_t section = text.find("\n## Texture packs\n");
+    ASSERT_NE(section, std::string::npos);
+    const size_t start = text.find("```json\n", section);
+    ASSERT_LT(start, text.find("\n## ", section + 1));
+    const size_t end = text.find("```", start + 8);
+    ASSERT_NE(end, std::string::npos);
+    const fs::path folder = pack("readme");
+    writeFile(folder / "lumara.json", text.substr(start + 8, end - start - 8));
+    writeFile(folder / "hud" / "score.png", "image");
+    writeFile(folder / "textures" / "0123456789abcdef.png", "image");
+    const LoadedPack loaded = load({folder, ""});
+    EXPECT_EQ(loaded.messages, "");
+    EXPECT_EQ(loaded.hashVersion, 5u);
+    EXPECT_EQ(paths(loaded.table),
+              (std::map<uint64_t, std::string>{{0x8c1f06e2d1b6a903, "hud/score.png"},
+                                               {0x0123456789abcdef, "textures/0123456789abcdef.png"}}));
+    EXPECT_EQ(loaded.table.at(0x8c1f06e2d1b6a903).operation, ReplacementOperation::Stream);
+    EXPECT_EQ(loaded.table.at(0x0123456789abcdef).operation, ReplacementOperation::Preload);
+}
+
+// Every database that cannot be used, each in a pack of its own: one line that begins with the pack's
+// path and says why, in printable text, or none where the pack simply has nothing to say.
 TEST_F(ReplacementPacksTest, UnusableDatabasesLeaveThePackWithoutReplacements) {
+    writeFile(pack("outside.json"), R"({"textures": [{"path": "a", "hashes": {"lumara": "1"}}]})");
+    using Make = std::function<void(const fs::path& database)>;
+    const auto text = [](const std::string& database) -> Make {
+        return [database](const fs::path& file) { writeFile(file, database); };
+    };
+    const auto link = [](const fs::path& target) -> Make {
+        return [target](const fs::path& file) { fs::create_symlink(target, file); };
+    };
+    const std::string unreadable = "lumara.json cannot be read (";
+    const std::string replacesNothing = "); the pack replaces no texture.\n";
     struct Case {
-        const char* name;
-        std::string database;
-        const char* message;
+        std::string name;
+        Make make;
+        std::string message; // after the pack's path and ": "; the line's start where it ends with no "\n"
     };
     const Case cases[] = {
         {"newer-hash",
-         R"({"configuration": {"hashVersion": 6}, "textures": [{"path": "a", "hashes": {"lumara": "1"}}]})",
+         text(
+             R"({"configuration": {"hashVersion": 6}, "textures": [{"path": "a", "hashes": {"lumara": "1"}}]})"),
          ""},
-        {"broken", R"({"textures": [)", "JSON parsing error: "},
-        {"comment", "// a comment\n{}", "JSON parsing error: "},
-        {"wrong-kind", R"({"textures": [{"path": 1}]})", "JSON parsing error: "},
-        {"empty", "", ""},
+        {"broken", text(R"({"textures": [)"), "JSON parsing error: "},
+        {"comment", text("// a comment\n{}"), "JSON parsing error: "},
+        {"wrong-kind", text(R"({"textures": [{"path": 1}]})"), "JSON parsing error: "},
+        {"raw \x1b bytes", text("{\"textures\": [\xB9\x1B]}"), "JSON parsing error: "},
+        {"empty", text(""), ""},
+        {"missing", [](const fs::path&) {}, "the pack has no lumara.json; it replaces no texture.\n"},
+        {"dangling", link(pack("nowhere.json")), "the pack has no lumara.json; it replaces no texture.\n"},
+        {"device", link("/dev/zero"), unreadable + "it is not a regular file" + replacesNothing},
+        {"folder", [](const fs::path& file) { fs::create_directories(file); },
+         unreadable + "it is not a regular file" + replacesNothing},
+        {"outside", link(pack("outside.json")), unreadable + "it lies outside the pack" + replacesNothing},
+        // Refused by its size, before it is read (the file is sparse).
+        {"huge",
+         [](const fs::path& file) {
+             writeFile(file, "{}");
+             fs::resize_file(file, Lumara::maxReplacementDatabaseSize + 1);
+         },
+         unreadable + "it holds 67108865 bytes, more than 67108864" + replacesNothing},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(pack(c.name) / "a.png", "image");
         writeFile(pack(c.name) / "1.png", "image");
-        writeFile(pack(c.name) / "lumara.json", c.database);
+        c.make(pack(c.name) / "lumara.json");
         const LoadedPack loaded = load({pack(c.name), ""});
         EXPECT_EQ(loaded.hashVersion, 0u);
         EXPECT_TRUE(loaded.table.empty());
-        EXPECT_TRUE(loaded.messages.starts_with(c.message)) << loaded.messages;
-        EXPECT_EQ(std::count(loaded.messages.begin(), loaded.messages.end(), '\n'), *c.message ? 1 : 0);
+        if (c.message.empty()) {
+            EXPECT_EQ(loaded.messages, "");
+            continue;
+        }
+        std::string shown = pack(c.name).string();
+        if (const size_t escape = shown.find('\x1b'); escape != std::string::npos)
+            shown.replace(escape, 1, "\\u001b");
+        EXPECT_TRUE(loaded.messages.starts_with(shown + ": " + c.message)) << loaded.messages;
+        EXPECT_EQ(std::count(loaded.messages.begin(), loaded.messages.end(), '\n'), 1);
+        EXPECT_TRUE(printable(loaded.messages)) << loaded.messages;
     }
-    // A database larger than the limit is refused by its size, before it is read (the file is sparse).
-    writeFile(pack("huge") / "lumara.json", "{}");
-    fs::resize_file(pack("huge") / "lumara.json", Lumara::maxReplacementDatabaseSize + 1);
-    const LoadedPack huge = load({pack("huge"), ""});
-    EXPECT_EQ(huge.hashVersion, 0u);
-    EXPECT_NE(huge.messages.find("is not read"), std::string::npos);
+}
+
+// The lines about a database that is used all the same name its pack too.
+TEST_F(ReplacementPacksTest, LinesAboutAUsableDatabaseNameThePack) {
+    const fs::path folder = pack("odd values");
+    writeFile(folder / "a.png", "image");
+    writeFile(folder / "lumara.json", R"({"configuration": {"configurationVersion": -1, "hashVersion": 5},
+        "textures": [{"path": "a", "hashes": {"lumara": "1"}, "operation": "Preload"}]})");
+    const LoadedPack loaded = load({folder, ""});
+    EXPECT_EQ(paths(loaded.table), (std::map<uint64_t, std::string>{{1, "a.png"}}));
+    EXPECT_EQ(loaded.messages,
+              "[lumara] " + folder.string() +
+                  "/lumara.json: \"configurationVersion\" is -1, out of range; 1 is used instead\n" +
+                  folder.string() +
+                  ": lumara.json has 1 choices with unknown texts; each reads as its first choice.\n");
+}
+
+// A folder pack nested thousands of folders deep loads at once: the walk stops at its depth, says so
+// once, and the files above still resolve.
+TEST_F(ReplacementPacksTest, AFolderPackNestedThousandsDeepSaysItsBoundAndResolvesWhatLiesAbove) {
+    const fs::path folder = pack("deep");
+    writeFile(folder / "lumara.json", R"({"textures": [{"hashes": {"lumara": "00000000000000aa"}},
+                                                     {"hashes": {"lumara": "00000000000000bb"}}]})");
+    writeFile(folder / "near" / "00000000000000bb.png", "image");
+    // Made one level at a time: the whole path is longer than the system takes at once.
+    zip_test::run_ok({"python3", "-c",
+                      "import os\nfor _ in range(3000):\n    os.mkdir('d')\n    os.chdir('d')\n"
+                      "open('00000000000000aa.png', 'w').close()"},
+                     folder);
+    const LoadedPack loaded = load({folder, ""});
+    EXPECT_EQ(loaded.hashVersion, 5u);
+    EXPECT_EQ(paths(loaded.table), (std::map<uint64_t, std::string>{{0xbb, "near/00000000000000bb.png"}}));
+    EXPECT_EQ(loaded.messages, folder.string() + ": files more than 32 folders deep are not read.\n");
 }
 
 TEST_F(ReplacementPacksTest, PathsLeavingTheFolderPackAreRefused) {
@@ -250,22 +349,48 @@ TEST_F(ReplacementPacksTest, ZipPacksOfEveryMethodResolveByExactNames) {
     EXPECT_NE(loaded.messages.find("leaves the pack"), std::string::npos);
 }
 
-TEST_F(ReplacementPacksTest, AZipDatabaseDeclaringTooManyBytesIsRefusedBeforeReading) {
+// A zipped database that declares more bytes than the limit is refused before it is read; one that
+// inflates past its declared size is damaged. Each says so in one line naming the archive.
+TEST_F(ReplacementPacksTest, ZipDatabasesThatCannotBeReadSayWhy) {
     const fs::path database = pack("lumara.json");
     writeFile(database, R"({"textures": [{"path": "a", "hashes": {"lumara": "1"}}]})");
     writeFile(pack("a.png"), "png");
-    const fs::path archive = pack("oversize.lmz");
-    zip_test::zip_fixture(
-        archive, {"stored:lumara.json=" + database.string(), "stored:a.png=" + pack("a.png").string()});
-    zip_test::Bytes bytes = zip_test::read_bytes(archive);
-    // The central record's uncompressed size (offset 24) claims one byte past the limit.
-    zip_test::put_le32(bytes, zip_test::central_record(bytes, 0) + 24,
-                       uint32_t(Lumara::maxReplacementDatabaseSize + 1));
-    zip_test::write_bytes(archive, bytes);
-    const LoadedPack loaded = load({archive, ""});
-    EXPECT_EQ(loaded.hashVersion, 0u);
-    EXPECT_TRUE(loaded.table.empty());
-    EXPECT_NE(loaded.messages.find("is not read"), std::string::npos);
+    const uint32_t size = uint32_t(fs::file_size(database));
+    struct Case {
+        const char* name;
+        const char* method;
+        void (*damage)(zip_test::Bytes& archive, uint32_t size);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"oversize", "stored",
+         [](zip_test::Bytes& a, uint32_t) {
+             // The central record's uncompressed size (offset 24) claims one byte past the limit.
+             zip_test::put_le32(a, zip_test::central_record(a, 0) + 24,
+                                uint32_t(Lumara::maxReplacementDatabaseSize + 1));
+         },
+         "it holds 67108865 bytes, more than 67108864"},
+        {"inflates past", "deflate",
+         [](zip_test::Bytes& a, uint32_t s) {
+             zip_test::put_le32(a, zip_test::central_record(a, 0) + 24, s - 1);
+             zip_test::put_le32(a, 22, s - 1);
+         },
+         "it is damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path archive = pack(std::string(c.name) + ".lmz");
+        zip_test::zip_fixture(archive, {std::string(c.method) + ":lumara.json=" + database.string(),
+                                        "stored:a.png=" + pack("a.png").string()});
+        zip_test::Bytes bytes = zip_test::read_bytes(archive);
+        c.damage(bytes, size);
+        zip_test::write_bytes(archive, bytes);
+        const LoadedPack loaded = load({archive, ""});
+        EXPECT_EQ(loaded.hashVersion, 0u);
+        EXPECT_TRUE(loaded.table.empty());
+        EXPECT_EQ(loaded.messages, archive.string() + ": lumara.json cannot be read (" + c.reason +
+                                       "); the pack replaces no texture.\n");
+    }
 }
 
 } // namespace replacement_packs_test
