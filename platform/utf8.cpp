@@ -124,6 +124,10 @@ std::string escaped_text(std::string_view text) {
     return out;
 }
 
+std::string escaped_path(const std::filesystem::path& path) {
+    return escaped_text(path.native());
+}
+
 std::string printable_path(const std::filesystem::path& path) {
     return printable_utf8(path.native());
 }

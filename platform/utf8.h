@@ -31,6 +31,9 @@ std::string printable_utf8(std::string_view text);
 // a crafted file cannot send control sequences to the player's terminal.
 std::string escaped_text(std::string_view text);
 
+// A path's text escaped as escaped_text does: for paths that come from outside (a pack, a mod).
+std::string escaped_path(const std::filesystem::path& path);
+
 // A path's text fit for a log line, as printable_utf8 makes it.
 std::string printable_path(const std::filesystem::path& path);
 

@@ -1,6 +1,5 @@
 #include "lumara/app/file_system_directory.h"
 
-#include "lumara/app/file_system_messages.h"
 #include "platform/files.h"
 #include "platform/utf8.h"
 
@@ -159,7 +158,7 @@ private:
 } // namespace
 
 FileSystemDirectory::FileSystemDirectory(const fs::path& root, const FolderListingLimits& limits)
-    : root_(resolvedRoot(root)), shownRoot_(printablePath(root)), limits_(limits),
+    : root_(resolvedRoot(root)), shownRoot_(zanth::platform::escaped_path(root)), limits_(limits),
       end_(std::make_shared<Iterator>()) {}
 
 FileSystemIterator FileSystemDirectory::begin() {

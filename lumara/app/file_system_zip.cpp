@@ -1,8 +1,8 @@
 #include "lumara/app/file_system_zip.h"
 
-#include "lumara/app/file_system_messages.h"
 #include "lumara/app/relative_path.h"
 #include "lumara/app/zip_path_scan.h"
+#include "platform/utf8.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -44,16 +44,22 @@ std::unique_ptr<FileSystemZip> FileSystemZip::create(const std::filesystem::path
 
 bool FileSystemZip::open(const std::filesystem::path& archivePath, const std::string& baseFolder) {
     zanth::zip::OpenStatus status = zanth::zip::OpenStatus::InvalidZip;
-    archive_ = zanth::zip::Archive::open_file(archivePath, status);
+    std::string duplicate;
+    archive_ = zanth::zip::Archive::open_file(archivePath, status, &duplicate);
     if (status == zanth::zip::OpenStatus::FileError) {
         return false;
     }
-    if (!archive_) {
-        std::fprintf(stderr, "%s is not a zip archive that can be read.\n",
-                     printablePath(archivePath).c_str());
+    const std::string shownArchive = zanth::platform::escaped_path(archivePath);
+    if (status == zanth::zip::OpenStatus::DuplicateName) {
+        // Which of the two a reader would take is anyone's guess: the archive is refused whole.
+        std::fprintf(stderr, "%s: two zip entries are named \"%s\"; the archive is not read.\n",
+                     shownArchive.c_str(), zanth::platform::escaped_text(duplicate).c_str());
         return false;
     }
-    const std::string shownArchive = printablePath(archivePath);
+    if (!archive_) {
+        std::fprintf(stderr, "%s is not a zip archive that can be read.\n", shownArchive.c_str());
+        return false;
+    }
     const std::string prefix = baseFolder.empty() ? std::string() : baseFolder + "/";
     const std::vector<zanth::zip::Entry>& entries = archive_->entries();
     listed_.reserve(entries.size());
@@ -78,13 +84,13 @@ bool FileSystemZip::open(const std::filesystem::path& archivePath, const std::st
             if (!staysInsideFolder(name)) {
                 std::fprintf(stderr,
                              "%s: zip entry \"%s\" is left out: its name leaves the archive's folder.\n",
-                             shownArchive.c_str(), printableText(entry.name).c_str());
+                             shownArchive.c_str(), zanth::platform::escaped_text(entry.name).c_str());
                 continue;
             }
         }
         if (entry.uncompressed_size > MaxEntrySize) {
             std::fprintf(stderr, "%s: zip entry \"%s\" is left out: it declares %llu bytes.\n",
-                         shownArchive.c_str(), printableText(entry.name).c_str(),
+                         shownArchive.c_str(), zanth::platform::escaped_text(entry.name).c_str(),
                          static_cast<unsigned long long>(entry.uncompressed_size));
             continue;
         }

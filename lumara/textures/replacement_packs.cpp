@@ -1,9 +1,9 @@
 #include "lumara/textures/replacement_packs.h"
 
 #include "lumara/app/file_system_directory.h"
-#include "lumara/app/file_system_messages.h"
 #include "lumara/app/file_system_zip.h"
 #include "lumara/app/relative_path.h"
+#include "platform/utf8.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -66,7 +66,7 @@ std::unique_ptr<FileSystem> openReplacementPack(const ReplacementDirectory& sour
                                                 ReplacementPackKind& kind) {
     const fs::file_type type = sourceType(source.path);
     // A player with several packs must see which one failed.
-    const std::string shown = printablePath(source.path);
+    const std::string shown = zanth::platform::escaped_path(source.path);
     if (type == fs::file_type::regular) {
         kind = ReplacementPackKind::Zip;
         std::unique_ptr<FileSystem> zip = FileSystemZip::create(source.path, source.zipBasePath);
@@ -114,7 +114,7 @@ std::string unreadableFileReason(FileSystem& fileSystem, const std::string& path
 uint32_t loadReplacementDatabase(FileSystem& fileSystem, const fs::path& packPath, uint32_t packIndex,
                                  ReplacementDatabase& database, ResolvedPathMap& table,
                                  ReplacementPathSet& preloadSet) {
-    const std::string shown = printablePath(packPath);
+    const std::string shown = zanth::platform::escaped_path(packPath);
     std::vector<uint8_t> bytes;
     const FileRead read = fileSystem.readWhole(databaseFileName, maxReplacementDatabaseSize, bytes);
     if (read == FileRead::Missing) {
@@ -147,11 +147,11 @@ uint32_t loadReplacementDatabase(FileSystem& fileSystem, const fs::path& packPat
         return database.config.hashVersion;
     } catch (const fs::filesystem_error& error) {
         std::fprintf(stderr, "%s: the pack's files cannot be read: %s\n", shown.c_str(),
-                     printableText(error.what()).c_str());
+                     zanth::platform::escaped_text(error.what()).c_str());
     } catch (const std::exception& exception) {
         // The parser quotes the bytes it stopped at, whatever they are.
         std::fprintf(stderr, "%s: JSON parsing error: %s\n", shown.c_str(),
-                     printableText(exception.what()).c_str());
+                     zanth::platform::escaped_text(exception.what()).c_str());
     }
     return 0;
 }
@@ -188,8 +188,8 @@ void ReplacementDatabase::resolvePaths(const ReplacementDatabase& database, File
         const std::string path = forwardSlashes(entry.path);
         if (!staysInsideFolder(path)) {
             std::fprintf(stderr, "%s: the entry for \"%s\" is ignored: its path \"%s\" leaves the pack.\n",
-                         shownPack.c_str(), printableText(entry.hashes.lumara).c_str(),
-                         printableText(path).c_str());
+                         shownPack.c_str(), zanth::platform::escaped_text(entry.hashes.lumara).c_str(),
+                         zanth::platform::escaped_text(path).c_str());
             continue;
         }
         const std::string base = removeKnownExtension(path);

@@ -1,8 +1,8 @@
 // Loading and unloading texture packs in the texture cache, and the replacement pool's budget.
 #include "lumara/textures/texture_cache.h"
 
-#include "lumara/app/file_system_messages.h"
 #include "lumara/textures/low_mip_cache.h"
+#include "platform/utf8.h"
 
 #include <cstdio>
 #include <set>
@@ -91,7 +91,7 @@ bool TextureCache::loadReplacementDirectories(const std::vector<ReplacementDirec
         }
         const FileRead read = fileSystem.readWhole(lowMipCacheFileName, maxLowMipCacheSize, lowMipBytes);
         if (read == FileRead::Missing || (read == FileRead::Ok && lowMipBytes.empty())) continue;
-        const std::string shown = printablePath(sources[i].path);
+        const std::string shown = zanth::platform::escaped_path(sources[i].path);
         if (read != FileRead::Ok) {
             std::fprintf(
                 stderr, "%s: Failed to load low mip cache (%s).\n", shown.c_str(),

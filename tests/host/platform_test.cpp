@@ -65,6 +65,7 @@ TEST(Utf8, EscapedTextKeepsControlCharactersFromTheTerminal) {
         {"C:\\x1b", "C:\\\\x1b"},   // a backslash in the file is told apart
     };
     for (const auto& [text, escaped] : rows) EXPECT_EQ(zanth::platform::escaped_text(text), escaped) << text;
+    EXPECT_EQ(zanth::platform::escaped_path(fs::path("/packs/a\x1B pack")), "/packs/a\\x1b pack");
 }
 
 TEST(Files, ReplaceFileGoesThroughATemporaryCopy) {

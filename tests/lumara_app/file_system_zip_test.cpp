@@ -119,6 +119,16 @@ TEST_F(FileSystemZipTest, UnusableArchivesGiveNull) {
     EXPECT_EQ(FileSystemZip::create(out("text.zip"), ""), nullptr);
     std::filesystem::create_directories(out("folder.zip"));
     EXPECT_EQ(FileSystemZip::create(out("folder.zip"), ""), nullptr);
+
+    // Two entries of one name: the archive is refused with one line that names the entry.
+    const auto doubled = out("doubled.zip");
+    zip_test::zip_fixture(doubled, {"stored:lumara.json=" + file("1", zip_test::as_bytes("{}")).string(),
+                                    "stored:lumara.json=" + file("2", zip_test::as_bytes("[]")).string()});
+    ASSERT_TRUE(oracles_accept(doubled));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(FileSystemZip::create(doubled, ""), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              doubled.string() + ": two zip entries are named \"lumara.json\"; the archive is not read.\n");
 }
 
 // One damage per case, made to a sound one-entry archive: the archive is refused whole, or its entry

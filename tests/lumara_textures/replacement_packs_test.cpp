@@ -243,7 +243,7 @@ TEST_F(ReplacementPacksTest, UnusableDatabasesLeaveThePackWithoutReplacements) {
         }
         std::string shown = pack(c.name).string();
         if (const size_t escape = shown.find('\x1b'); escape != std::string::npos)
-            shown.replace(escape, 1, "\\u001b");
+            shown.replace(escape, 1, "\\x1b");
         EXPECT_TRUE(loaded.messages.starts_with(shown + ": " + c.message)) << loaded.messages;
         EXPECT_EQ(std::count(loaded.messages.begin(), loaded.messages.end(), '\n'), 1);
         EXPECT_TRUE(printable(loaded.messages)) << loaded.messages;
