@@ -62,7 +62,10 @@ TEST(Utf8, EscapedTextKeepsControlCharactersFromTheTerminal) {
          "\\u009b31m"},             // C1 CSI
         {"\xC2\xA0", "\xC2\xA0"},   // U+00A0 is no control
         {"\xFF\xC3", "\\xff\\xc3"}, // not UTF-8
-        {"C:\\x1b", "C:\\\\x1b"},   // a backslash in the file is told apart
+        {"overlong \xC0\xAF surrogate \xED\xA0\x80 cut \xE2\x82",
+         "overlong \\xc0\\xaf surrogate \\xed\\xa0\\x80 cut \\xe2\\x82"},
+        {"\xF0\x9F\x8E\xAE \xC2\x85", "\xF0\x9F\x8E\xAE \\u0085"}, // four-byte UTF-8 stays; C1 NEL
+        {"C:\\x1b", "C:\\\\x1b"},                                  // a backslash in the file is told apart
     };
     for (const auto& [text, escaped] : rows) EXPECT_EQ(zanth::platform::escaped_text(text), escaped) << text;
     EXPECT_EQ(zanth::platform::escaped_path(fs::path("/packs/a\x1B pack")), "/packs/a\\x1b pack");
