@@ -2,7 +2,6 @@
 
 #include "platform/utf8.h"
 #include "runtime/backup_file.h"
-#include "runtime/file_copy.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -32,24 +31,11 @@ std::string write_temporary(const std::filesystem::path& path, std::string_view 
            " failed: " + last_error();
 }
 
-// The temporary file in the file's place, the file there kept as ".bak" first, or why not.
-std::string put_in_place(const std::filesystem::path& path) {
-    const std::filesystem::path backup = with_suffix(path, ".bak");
-    std::error_code error;
-    // Only a file is worth keeping; anything else at the name makes the rename fail.
-    if (std::filesystem::is_regular_file(path, error) && !copy_file_replacing(path, backup)) {
-        return "keeping the file there as " + zanth::platform::printable_path(backup) + " failed";
-    }
-    std::filesystem::rename(with_suffix(path, ".temp"), path, error);
-    return error ? "replacing it failed: " + error.message() : std::string();
-}
-
 } // namespace
 
 bool replace_stored_file(const std::filesystem::path& path, std::string_view text) {
     std::string failure = write_temporary(path, text);
-    if (failure.empty()) failure = put_in_place(path);
-    if (failure.empty()) return true;
+    if (failure.empty() && finalize_output_file_with_backup(path, &failure)) return true;
     // What stands at the temporary name is a copy that never took the file's place (or a link the
     // copy was written through); a folder there is not ours to remove.
     const std::filesystem::path temporary = with_suffix(path, ".temp");

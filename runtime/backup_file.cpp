@@ -2,6 +2,8 @@
 
 #include "runtime/file_copy.h"
 
+#include "platform/utf8.h"
+
 namespace vexil {
 
 namespace fs = std::filesystem;
@@ -30,14 +32,18 @@ std::ofstream open_output_file_with_backup(const fs::path& path, std::ios::openm
     return std::ofstream(with_suffix(path, ".temp"), mode | std::ios::out | std::ios::trunc);
 }
 
-bool finalize_output_file_with_backup(const fs::path& path) {
+bool finalize_output_file_with_backup(const fs::path& path, std::string* failure) {
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
     // Only a file is worth keeping; anything else standing at the path makes the rename below fail.
-    if (!error && fs::is_regular_file(status) && !copy_file_replacing(path, with_suffix(path, ".bak"))) {
+    const fs::path backup = with_suffix(path, ".bak");
+    if (!error && fs::is_regular_file(status) && !copy_file_replacing(path, backup)) {
+        if (failure)
+            *failure = "keeping the file there as " + zanth::platform::printable_path(backup) + " failed";
         return false;
     }
     fs::rename(with_suffix(path, ".temp"), path, error);
+    if (error && failure) *failure = "replacing it failed: " + error.message();
     return !error;
 }
 

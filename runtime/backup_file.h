@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <ios>
+#include <string>
 
 namespace vexil {
 
@@ -28,8 +29,8 @@ std::ofstream open_output_file_with_backup(const std::filesystem::path& path,
 
 // After the ".temp" stream was written and closed: the current file (when there is one) becomes the
 // ".bak" copy, then the ".temp" file takes the file's name by a rename, so the file is at every moment
-// either the old or the new content. False when either step fails; the ".temp" file then stays and
-// the file is as it was.
-bool finalize_output_file_with_backup(const std::filesystem::path& path);
+// either the old or the new content. False when either step fails; the ".temp" file then stays, the
+// file is as it was, and `failure` (when given) says which step failed and why.
+bool finalize_output_file_with_backup(const std::filesystem::path& path, std::string* failure = nullptr);
 
 } // namespace vexil
