@@ -1,6 +1,5 @@
 #include "mods/mod_api.h"
 
-#include "mods/log_text.h"
 #include "mods/mod_manager.h"
 #include "platform/utf8.h"
 #include "runtime/game_status.h"
@@ -53,13 +52,13 @@ void scan_mods() {
     for (const ModOpenErrorDetails& failure : failures) {
         // The detail may be text from the package (an id, a version, an entry's name).
         const std::string details =
-            failure.error_param.empty() ? "" : " (" + log_text(failure.error_param) + ")";
+            failure.error_param.empty() ? "" : " (" + zanth::platform::escaped_text(failure.error_param) + ")";
         std::printf("Error opening mod %s: %s%s\n", zanth::platform::printable_path(failure.mod_path).c_str(),
                     mod_open_error_text(failure.error).c_str(), details.c_str());
     }
     for (const std::string& mod_id : missing) {
         std::printf("Enabled mod %s did not open; mods.json keeps it for when it does\n",
-                    log_text(mod_id).c_str());
+                    zanth::platform::escaped_text(mod_id).c_str());
     }
     std::fflush(stdout);
 }

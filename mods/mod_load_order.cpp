@@ -1,6 +1,5 @@
 // The enabled sets and the load order: applying "mods.json" after a scan, enabling and disabling with
 // the mods they require, and moving a mod within the order.
-#include "mods/log_text.h"
 #include "mods/mod_manager.h"
 #include "mods/mods_json.h"
 #include "platform/utf8.h"
@@ -24,7 +23,7 @@ void report_unreadable(const ModsJsonRead& read) {
         std::fprintf(stderr,
                      "[zanth] mods: %s cannot be read (%s); %s, and leaving the file as it is until the "
                      "mod list changes\n",
-                     zanth::platform::printable_path(path).c_str(), log_text(problem).c_str(),
+                     zanth::platform::printable_path(path).c_str(), zanth::platform::escaped_text(problem).c_str(),
                      instead.c_str());
     }
     std::fflush(stderr);
