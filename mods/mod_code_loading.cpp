@@ -1,6 +1,7 @@
 // The first step of a code mod's load: its symbol and section files parsed, its sections placed in
 // guest memory one after the other, their data relocations applied, its events counted and its hooked
 // points given slots.
+#include "mods/mod_file_handle.h"
 #include "mods/mod_manager.h"
 
 #include "runtime/guest_memory.h"
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace vexil::mods {
 
@@ -44,15 +46,27 @@ N64Vexil::SectionRomMap translator_rom_map(const overlays::SectionRomMap& runtim
 
 CodeModLoadError ModManager::load_mod_code(std::uint8_t* rdram, const overlays::SectionRomMap& section_rom_map,
                                            ModHandle& mod, std::uint32_t load_address, bool has_rom_view,
-                                           std::uint32_t& bytes_used) {
-    bool has_syms = false;
-    bool has_binary = false;
+                                           std::uint32_t& bytes_used, std::string& detail) {
+    PackageFileRead syms_read = PackageFileRead::Missing;
+    PackageFileRead binary_read = PackageFileRead::Missing;
     std::vector<std::uint8_t> syms;
     std::vector<std::uint8_t> binary;
     if (const ModFileHandle* files = mod.manifest.file_handle.get(); files != nullptr) {
-        syms = files->read_file("mod_syms.bin", has_syms);
-        binary = files->read_file("mod_binary.bin", has_binary);
+        syms = files->read_file("mod_syms.bin", syms_read);
+        binary = files->read_file("mod_binary.bin", binary_read);
     }
+    // A file that is there but cannot be read (damaged, too large, ...) is named with its fault, so that
+    // the player is not told it is missing.
+    if (syms_read != PackageFileRead::Ok && syms_read != PackageFileRead::Missing) {
+        detail = package_file_problem("mod_syms.bin", syms_read);
+        return CodeModLoadError::FailedToParseSyms;
+    }
+    if (binary_read != PackageFileRead::Ok && binary_read != PackageFileRead::Missing) {
+        detail = package_file_problem("mod_binary.bin", binary_read);
+        return CodeModLoadError::HasSymsButNoBinary;
+    }
+    const bool has_syms = syms_read == PackageFileRead::Ok;
+    const bool has_binary = binary_read == PackageFileRead::Ok;
     if (has_syms && !has_binary) return CodeModLoadError::HasSymsButNoBinary;
     if (has_binary && !has_syms) return CodeModLoadError::HasBinaryButNoSyms;
 

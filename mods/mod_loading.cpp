@@ -145,10 +145,11 @@ std::vector<ModLoadFailure> ModManager::load_mods(const GameEntry& entry, const 
     for (const std::size_t i : code_mods_to_load_) {
         const std::uint64_t first_event = num_events_;
         std::uint32_t used = 0;
+        std::string detail;
         const CodeModLoadError error =
-            load_mod_code(rdram, section_rom_map, opened_mods_[i], load_address, !view.empty(), used);
+            load_mod_code(rdram, section_rom_map, opened_mods_[i], load_address, !view.empty(), used, detail);
         if (error != CodeModLoadError::Good) {
-            errors.push_back(code_failure(opened_mods_[i].manifest.mod_id, error, {}));
+            errors.push_back(code_failure(opened_mods_[i].manifest.mod_id, error, detail));
             continue;
         }
         bytes_used += used;

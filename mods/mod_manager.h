@@ -171,10 +171,11 @@ public:
     // The three steps of a code mod's load, each run for every code mod before the next starts.
     // Places the mod's sections from `load_address` on (each followed by its zeroed part, then the end
     // rounded up to 16 bytes plus 1024 bytes of room), applies its data relocations, counts its events
-    // and gives its hooked points slots; `bytes_used` receives the bytes its area took.
+    // and gives its hooked points slots; `bytes_used` receives the bytes its area took, `detail` what
+    // was wrong with a package file that could not be read.
     CodeModLoadError load_mod_code(std::uint8_t* rdram, const overlays::SectionRomMap& section_rom_map,
                                    ModHandle& mod, std::uint32_t load_address, bool has_rom_view,
-                                   std::uint32_t& bytes_used);
+                                   std::uint32_t& bytes_used, std::string& detail);
     // Builds the mod's code handle, opens the native libraries it lists and enters its functions in the
     // runtime's function map at their placed addresses.
     CodeModLoadError create_mod_code_handle(ModHandle& mod, std::uint32_t base_event_index,

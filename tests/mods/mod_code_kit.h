@@ -17,22 +17,31 @@
 
 namespace mod_test {
 
-// A package's files held in memory.
+// A package's files held in memory; those in `failures` are there but read with the given fault.
 class MemoryFiles final : public vexil::mods::ModFileHandle {
 public:
-    explicit MemoryFiles(std::map<std::string, std::vector<std::uint8_t>> files) : files_(std::move(files)) {}
+    explicit MemoryFiles(std::map<std::string, std::vector<std::uint8_t>> files,
+                         std::map<std::string, vexil::mods::PackageFileRead> failures = {})
+        : files_(std::move(files)), failures_(std::move(failures)) {}
     using vexil::mods::ModFileHandle::read_file;
     std::vector<std::uint8_t> read_file(const std::string& filepath,
                                         vexil::mods::PackageFileRead& outcome) const override {
+        if (const auto failed = failures_.find(filepath); failed != failures_.end()) {
+            outcome = failed->second;
+            return {};
+        }
         const auto found = files_.find(filepath);
         const bool exists = found != files_.end();
         outcome = exists ? vexil::mods::PackageFileRead::Ok : vexil::mods::PackageFileRead::Missing;
         return exists ? found->second : std::vector<std::uint8_t>{};
     }
-    bool file_exists(const std::string& filepath) const override { return files_.contains(filepath); }
+    bool file_exists(const std::string& filepath) const override {
+        return files_.contains(filepath) || failures_.contains(filepath);
+    }
 
 private:
     std::map<std::string, std::vector<std::uint8_t>> files_;
+    std::map<std::string, vexil::mods::PackageFileRead> failures_;
 };
 
 inline std::size_t add_section(N64Vexil::Context& context, std::uint32_t offset, std::uint32_t guest_address,
@@ -73,9 +82,11 @@ inline std::size_t add_dependency(N64Vexil::Context& context, const std::string&
     return context.dependencies.size() - 1;
 }
 
-// The manifest of a code mod with id `mod_id` at `path`, with the files of a written context.
+// The manifest of a code mod with id `mod_id` at `path`, with the files of a written context (and those
+// that are there but cannot be read).
 inline vexil::mods::ModManifest code_manifest(const std::string& mod_id, const std::filesystem::path& path,
-                                              std::map<std::string, std::vector<std::uint8_t>> files) {
+                                              std::map<std::string, std::vector<std::uint8_t>> files,
+                                              std::map<std::string, vexil::mods::PackageFileRead> failures = {}) {
     vexil::mods::ModManifest manifest;
     manifest.mod_id = mod_id;
     manifest.display_name = mod_id;
@@ -83,7 +94,7 @@ inline vexil::mods::ModManifest code_manifest(const std::string& mod_id, const s
     manifest.game_ids = {"zanth1"};
     manifest.version = vexil::Version{1, 0, 0, {}};
     manifest.minimum_vexil_version = vexil::Version{0, 0, 0, {}};
-    manifest.file_handle = std::make_unique<MemoryFiles>(std::move(files));
+    manifest.file_handle = std::make_unique<MemoryFiles>(std::move(files), std::move(failures));
     return manifest;
 }
 

@@ -107,9 +107,11 @@ public:
     // Places the mod at `address`; the bytes it used.
     std::uint32_t place(std::size_t index, std::uint32_t address = load_address) {
         std::uint32_t used = 0;
+        std::string detail;
         EXPECT_EQ(manager_.load_mod_code(rdram_, vexil::overlays::get_section_rom_map(), manager_.opened_mod(index),
-                                         address, true, used),
-                  CodeModLoadError::Good);
+                                         address, true, used, detail),
+                  CodeModLoadError::Good)
+            << detail;
         return used;
     }
 
@@ -198,17 +200,32 @@ TEST_F(ModCodeLoading, BrokenSymbolFilesAndSectionsOutOfBoundsAreRefused) {
     // The writer refuses a target past the sections: its last word, 0x80000000 + section, names 1 of 1.
     std::vector<std::uint8_t>& bad_syms = bad_target_files["mod_syms.bin"];
     bad_syms[bad_syms.size() - 4] = 0x01;
+    using vexil::mods::PackageFileRead;
     const struct Case {
         const char* name;
         std::map<std::string, std::vector<std::uint8_t>> files;
         bool rom_view;
         CodeModLoadError result;
+        std::map<std::string, PackageFileRead> failures = {};
+        std::string detail = {};
     } cases[] = {
         {"syms without binary", {{"mod_syms.bin", files(good)["mod_syms.bin"]}}, true,
          CodeModLoadError::HasSymsButNoBinary},
         {"binary without syms", {{"mod_binary.bin", binary}}, true, CodeModLoadError::HasBinaryButNoSyms},
         {"not a symbol file", {{"mod_syms.bin", {1, 2, 3}}, {"mod_binary.bin", binary}}, true,
          CodeModLoadError::FailedToParseSyms},
+        // Files that are there but cannot be read are named with their fault, not called missing.
+        {"damaged symbol file", {{"mod_binary.bin", binary}}, true, CodeModLoadError::FailedToParseSyms,
+         {{"mod_syms.bin", PackageFileRead::Damaged}}, "mod_syms.bin is damaged"},
+        {"damaged symbol and binary files", {}, true, CodeModLoadError::FailedToParseSyms,
+         {{"mod_syms.bin", PackageFileRead::Damaged}, {"mod_binary.bin", PackageFileRead::Damaged}},
+         "mod_syms.bin is damaged"},
+        {"binary file too large", {{"mod_syms.bin", files(good)["mod_syms.bin"]}}, true,
+         CodeModLoadError::HasSymsButNoBinary, {{"mod_binary.bin", PackageFileRead::TooLarge}},
+         "mod_binary.bin is larger than the 256 MiB it may hold"},
+        {"binary file encrypted", {{"mod_syms.bin", files(good)["mod_syms.bin"]}}, true,
+         CodeModLoadError::HasSymsButNoBinary, {{"mod_binary.bin", PackageFileRead::Unsupported}},
+         "mod_binary.bin is encrypted or compressed in a way this program cannot read"},
         {"hooks without a ROM view", files(hooked), false, CodeModLoadError::HooksUnavailable},
         {"dependency not in the manifest", files(undeclared), true, CodeModLoadError::MissingDependencyInManifest},
         {"section past the section file", files(past_file), true, CodeModLoadError::FailedToParseSyms},
@@ -218,11 +235,14 @@ TEST_F(ModCodeLoading, BrokenSymbolFilesAndSectionsOutOfBoundsAreRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        vexil::mods::ModHandle mod({}, mod_test::code_manifest("bad", folder_ / "bad.nrm", c.files), {}, {}, {}, {});
+        vexil::mods::ModHandle mod({}, mod_test::code_manifest("bad", folder_ / "bad.nrm", c.files, c.failures),
+                                   {}, {}, {}, {});
         std::uint32_t used = 7;
+        std::string detail;
         EXPECT_EQ(manager_.load_mod_code(rdram_, vexil::overlays::get_section_rom_map(), mod, load_address,
-                                         c.rom_view, used),
+                                         c.rom_view, used, detail),
                   c.result);
+        EXPECT_EQ(detail, c.detail);
     }
 }
 

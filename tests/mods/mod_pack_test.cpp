@@ -120,7 +120,9 @@ TEST(ModPack, DataAddressesPointIntoThePlacedModOnceLoaded) {
         mod.manifest.dependency_index.emplace("*", 0);
         constexpr std::uint32_t at = 0x8123'4560u;
         std::uint32_t used = 0;
-        ASSERT_EQ(manager.load_mod_code(rdram, {}, mod, at, true, used), vexil::mods::CodeModLoadError::Good);
+        std::string detail;
+        ASSERT_EQ(manager.load_mod_code(rdram, {}, mod, at, true, used, detail), vexil::mods::CodeModLoadError::Good)
+            << detail;
         std::vector<std::int32_t> pointed;
         for (const N64Vexil::Relocation& reloc : packed.context.sections[0].relocs) {
             if (reloc.type != N64Vexil::reloc_mips_32) continue;
