@@ -2,10 +2,13 @@
 // checks against the other mods of this scan and the registered games, the content it carries, its
 // stored option values and its thumbnail. Opening reads no code and runs none.
 #include "mods/loose_mod_file_handle.h"
+#include "mods/mod_file_handle.h"
 #include "mods/mod_manager.h"
 #include "mods/zip_mod_file_handle.h"
+#include "platform/utf8.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <system_error>
 #include <utility>
@@ -122,9 +125,19 @@ ModOpenError ModManager::open_mod(ModManifest& manifest, std::string& error_para
     config.set_mod_version(manifest.version.to_string());
     config::parse_mod_config_storage(manifest.mod_id, config);
 
-    bool thumbnail_found = false;
-    std::vector<std::uint8_t> thumbnail = manifest.file_handle->read_file("thumb.dds", thumbnail_found);
-    if (!thumbnail_found) thumbnail = manifest.file_handle->read_file("thumb.png", thumbnail_found);
+    // A thumbnail file that is there but cannot be read is named, and the next kind is tried as when it
+    // is missing.
+    std::vector<std::uint8_t> thumbnail;
+    for (const char* name : {"thumb.dds", "thumb.png"}) {
+        PackageFileRead read = PackageFileRead::Missing;
+        thumbnail = manifest.file_handle->read_file(name, read);
+        if (read == PackageFileRead::Ok) break;
+        if (read != PackageFileRead::Missing) {
+            std::fprintf(stderr, "[zanth] mods: mod \"%s\": %s, so it is not used\n",
+                         zanth::platform::escaped_text(manifest.mod_id).c_str(),
+                         package_file_problem(name, read).c_str());
+        }
+    }
 
     add_opened_mod(std::move(manifest), std::move(config), std::move(game_indices), std::move(content),
                    std::move(thumbnail));

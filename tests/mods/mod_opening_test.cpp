@@ -5,6 +5,7 @@
 #include "runtime/stored_roms.h"
 #include "tests/host/temp_folder.h"
 #include "tests/mods/mod_packages.h"
+#include "tests/support/captured_output.h"
 
 #include <gtest/gtest.h>
 
@@ -221,17 +222,22 @@ TEST_F(ModOpening, ContentIsFoundByItsFilesWithinWhatTheContainerSupports) {
     EXPECT_EQ(manager_.get_mod_order_index("listed"), 4);
 }
 
+// A thumbnail over its size limit is named on standard error and the next kind is taken.
 TEST_F(ModOpening, TheThumbnailIsTheDdsFileElseThePngFileUnread) {
     const Bytes dds = zip_test::as_bytes("DDS bytes"), png = zip_test::as_bytes("PNG bytes");
+    const Bytes oversized((16 << 20) + 1, ' ');
     const struct {
         const char* id;
         mod_test::Files files;
         Bytes thumbnail;
+        std::string line;
     } cases[] = {
-        {"both", {{"thumb.png", png}, {"thumb.dds", dds}}, dds},
-        {"png_only", {{"thumb.png", png}}, png},
-        {"empty_dds", {{"thumb.dds", {}}, {"thumb.png", png}}, {}},
-        {"none", {}, {}},
+        {"both", {{"thumb.png", png}, {"thumb.dds", dds}}, dds, ""},
+        {"png_only", {{"thumb.png", png}}, png, ""},
+        {"empty_dds", {{"thumb.dds", {}}, {"thumb.png", png}}, {}, ""},
+        {"none", {}, {}, ""},
+        {"oversized_dds", {{"thumb.dds", oversized}, {"thumb.png", png}}, png,
+         "thumb.dds is larger than the 16 MiB it may hold, so it is not used\n"},
     };
     for (const auto& c : cases) {
         for (const bool zipped : {true, false}) {
@@ -241,8 +247,10 @@ TEST_F(ModOpening, TheThumbnailIsTheDdsFileElseThePngFileUnread) {
             const fs::path package = zipped ? mod_test::zip_package(path(id + ".nrm"), files)
                                             : mod_test::folder_package(path(id), files);
             std::string param;
-            ASSERT_EQ(open(package, param), ModOpenError::Good) << id;
+            const zanth::test::CapturedOutput output =
+                zanth::test::captured_output([&] { ASSERT_EQ(open(package, param), ModOpenError::Good) << id; });
             EXPECT_EQ(manager_.get_mod_thumbnail(id), c.thumbnail) << id;
+            EXPECT_EQ(output.err, c.line.empty() ? "" : "[zanth] mods: mod \"" + id + "\": " + c.line) << id;
         }
     }
 }
