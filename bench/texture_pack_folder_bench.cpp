@@ -5,6 +5,7 @@
 // - 100,000 entries, each with its PNG in one of 100 folders: goal a few seconds;
 // - one PNG 3,000 folders deep, found by its name: goal well under a second, the depth refused.
 // Each figure is the wall-clock seconds of one load (load_s).
+#include "lumara/textures/replacement_database.h"
 #include "lumara/textures/replacement_packs.h"
 
 #include <benchmark/benchmark.h>
@@ -13,8 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cinttypes>
-#include <cstdio>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -40,12 +40,6 @@ private:
     fs::path path_;
 };
 
-std::string hashText(uint64_t hash) {
-    char text[17];
-    std::snprintf(text, sizeof text, "%016" PRIx64, hash);
-    return text;
-}
-
 void writeText(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << text;
@@ -55,7 +49,7 @@ void writeText(const fs::path& file, const std::string& text) {
 template <class Path> std::string database(int count, Path path) {
     std::string text = R"({"configuration": {"hashVersion": 5}, "textures": [)";
     for (int i = 0; i < count; ++i) {
-        const std::string hash = hashText(uint64_t(i) + 1);
+        const std::string hash = Lumara::ReplacementDatabase::hashToString(uint64_t(i) + 1);
         text += (i ? ",\n" : "\n");
         text +=
             R"({"path": ")" + path(i, hash) + R"(", "hashes": {"lumara": ")" + hash + R"(", "rice": ""}})";
@@ -105,7 +99,7 @@ void BM_FolderPackOfExistingPaths(benchmark::State& state) {
     };
     writeText(pack.path() / "lumara.json", database(count, path));
     for (int i = 0; i < count; ++i) {
-        const std::string hash = hashText(uint64_t(i) + 1);
+        const std::string hash = Lumara::ReplacementDatabase::hashToString(uint64_t(i) + 1);
         if (i < 100) fs::create_directories(pack.path() / "textures" / std::to_string(i));
         std::ofstream(pack.path() / (path(i, hash) + ".png"), std::ios::binary) << "png";
     }
@@ -116,7 +110,7 @@ BENCHMARK(BM_FolderPackOfExistingPaths)->Unit(benchmark::kSecond)->Iterations(2)
 // Made one level at a time from the level above, since the whole path is longer than the system takes.
 void BM_FolderPackNestedDeep(benchmark::State& state) {
     const BenchFolder pack("zanth-bench-nested-deep");
-    const std::string hash = hashText(1);
+    const std::string hash = Lumara::ReplacementDatabase::hashToString(1);
     writeText(pack.path() / "lumara.json",
               database(1, [](int, const std::string&) { return std::string(); }));
     int folder = open(pack.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

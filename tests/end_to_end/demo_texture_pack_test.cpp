@@ -13,6 +13,7 @@
 #include "demo_pixels.h"
 #include "demo_run.h"
 #include "lumara/dl/rdp.h"
+#include "lumara/textures/replacement_database.h"
 #include "lumara/textures/tmem_hash.h"
 #include "tests/firstrun/run_tool.h"
 #include "tests/host/private_display.h"
@@ -22,8 +23,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cinttypes>
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -84,12 +84,6 @@ uint64_t demoTextureHash() {
     }
     ADD_FAILURE() << "the demo's frame has no textured rectangle";
     return 0;
-}
-
-std::string hashText(uint64_t hash) {
-    char text[17];
-    std::snprintf(text, sizeof text, "%016" PRIx64, hash);
-    return text;
 }
 
 void writeText(const fs::path& file, const std::string& text) {
@@ -175,8 +169,8 @@ void writeBadPacks(const fs::path& deep, const fs::path& device, const std::stri
 }
 
 TEST_F(DemoRun, AFolderPackAndAZipPackEachReplaceTheDemosTexture) {
-    const std::string hash = hashText(demoTextureHash());
-    ASSERT_NE(hash, hashText(0));
+    const std::string hash = Lumara::ReplacementDatabase::hashToString(demoTextureHash());
+    ASSERT_NE(hash, Lumara::ReplacementDatabase::hashToString(0));
     // Given before the folder pack, the two bad packs hold nothing up: the first picture comes as it
     // does without them, and each is named once with its fault.
     const fs::path deep = temp_.path() / "deep pack";
@@ -285,8 +279,8 @@ int distinctColours(const fs::path& image, int x, int y, int size, int k) {
 // 1, so at most 256 of its colours, and at scale 4 sixteen times the pixels, at least four times as
 // many colours and more than 256.
 TEST_F(DemoRun, AReplacementOfFourTimesTheSizeShowsItsDetailAtScaleFour) {
-    const std::string hash = hashText(demoTextureHash());
-    ASSERT_NE(hash, hashText(0));
+    const std::string hash = Lumara::ReplacementDatabase::hashToString(demoTextureHash());
+    ASSERT_NE(hash, Lumara::ReplacementDatabase::hashToString(0));
     const fs::path pack = temp_.path() / "detail pack";
     writeText(pack / "lumara.json", database(hash, "textures/detail", "preload"));
     fs::create_directories(pack / "textures");
