@@ -45,19 +45,31 @@ LooseModFileHandle::LooseModFileHandle(std::filesystem::path folder, ModOpenErro
 std::vector<std::uint8_t> LooseModFileHandle::read_file(const std::string& filepath,
                                                         PackageFileRead& outcome) const {
     std::vector<std::uint8_t> contents;
-    const std::uint64_t limit = package_file_limit(filepath);
-    if (stays_inside(filepath) && zanth::platform::read_regular_file(folder_ / filepath, limit, contents)) {
-        outcome = PackageFileRead::Ok;
-    } else if (!file_exists(filepath)) {
-        // Folders, dangling links and link loops are no files.
+    if (!stays_inside(filepath)) {
         outcome = PackageFileRead::Missing;
-    } else {
-        // FIFOs, devices and files that cannot be opened are there but do not read.
-        std::error_code failure;
-        const bool regular = std::filesystem::is_regular_file(folder_ / filepath, failure);
-        const std::uintmax_t size = regular ? std::filesystem::file_size(folder_ / filepath, failure) : 0;
-        outcome =
-            regular && !failure && size > limit ? PackageFileRead::TooLarge : PackageFileRead::Unreadable;
+        return contents;
+    }
+    std::error_code failure;
+    switch (zanth::platform::read_regular_file_explained(folder_ / filepath, package_file_limit(filepath),
+                                                          contents, failure)) {
+    case zanth::platform::ReadFailure::none:
+        outcome = PackageFileRead::Ok;
+        break;
+    case zanth::platform::ReadFailure::missing:
+    case zanth::platform::ReadFailure::folder:
+        outcome = PackageFileRead::Missing;
+        break;
+    case zanth::platform::ReadFailure::too_large:
+        outcome = PackageFileRead::TooLarge;
+        break;
+    case zanth::platform::ReadFailure::not_regular:
+        // FIFOs and devices are there but do not read.
+        outcome = PackageFileRead::Unreadable;
+        break;
+    case zanth::platform::ReadFailure::system:
+        // A link loop is no file; one that is there but cannot be opened does not read.
+        outcome = file_exists(filepath) ? PackageFileRead::Unreadable : PackageFileRead::Missing;
+        break;
     }
     return contents;
 }

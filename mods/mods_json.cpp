@@ -26,16 +26,20 @@ struct ListCopy {
 };
 
 ListCopy read_copy(const std::filesystem::path& path) {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (status.type() == std::filesystem::file_type::not_found) return {};
-    if (error) return {std::nullopt, error.message()};
-    if (!std::filesystem::is_regular_file(status)) return {std::nullopt, "not a regular file"};
     std::vector<std::uint8_t> bytes;
-    if (!zanth::platform::read_regular_file(path, max_list_size, bytes)) {
-        const std::uintmax_t size = std::filesystem::file_size(path, error);
-        return {std::nullopt,
-                !error && size > max_list_size ? "larger than 16 MiB" : "opening or reading it failed"};
+    std::error_code error;
+    switch (zanth::platform::read_regular_file_explained(path, max_list_size, bytes, error)) {
+    case zanth::platform::ReadFailure::none:
+        break;
+    case zanth::platform::ReadFailure::missing:
+        return {};
+    case zanth::platform::ReadFailure::folder:
+    case zanth::platform::ReadFailure::not_regular:
+        return {std::nullopt, "not a regular file"};
+    case zanth::platform::ReadFailure::too_large:
+        return {std::nullopt, "larger than 16 MiB"};
+    case zanth::platform::ReadFailure::system:
+        return {std::nullopt, error.message()};
     }
     std::string parse_error;
     nlohmann::json document = parse_json_prefix(bytes, parse_error);
