@@ -118,6 +118,56 @@ TEST_F(SettingsDocument, TheKeyboardReachesAndSwitchesTheFrameRate) {
     EXPECT_THAT(read_file(folder_ / "general.cfg"), ::testing::HasSubstr("\nshow_fps = 1\n"));
 }
 
+// The anti-aliasing list opened at "Off" reaches into the frame rate row at the window the menu draws
+// in: what the player sees and presses there is the list's "8x", whose edge shows where the list
+// ends; the focus moving down a row closes the list, so the focused row is not left under it.
+TEST_F(SettingsDocument, TheAntiAliasingListLiesOverTheFrameRateRow) {
+    change("msaa", "0");
+    for (doc::ModelHandle& handle : model_handles()) handle.dirty_all_variables();
+    select_tab(*document, 2);
+    lay_out_as_drawn();
+    MenuHost host;
+    host.context = context;
+    host.settings_doc = document;
+    const auto press = [&](doc::Vec2 at) {
+        SDL_Event motion = of_type(SDL_MOUSEMOTION);
+        motion.motion.x = static_cast<Sint32>(at.x);
+        motion.motion.y = static_cast<Sint32>(at.y);
+        SDL_Event down = of_type(SDL_MOUSEBUTTONDOWN), up = of_type(SDL_MOUSEBUTTONUP);
+        down.button.button = up.button.button = SDL_BUTTON_LEFT;
+        dispatch_menu_events(host, {motion, down, up}, WindowScale{});
+        context->update();
+    };
+    auto& msaa = dynamic_cast<doc::Select&>(by_id("msaa"));
+    auto& refresh = dynamic_cast<doc::Select&>(by_id("refresh"));
+    const auto centre = [](const doc::Element& e) {
+        const doc::Vec2 at = e.absolute_offset(doc::BoxArea::border), size = e.box().size(doc::BoxArea::border);
+        return doc::Vec2{at.x + size.x / 2, at.y + size.y / 2};
+    };
+    press(centre(msaa));
+    ASSERT_TRUE(msaa.is_open());
+    doc::Element& last = *msaa.option(3);
+    const float last_bottom = last.absolute_offset().y + last.box().size(doc::BoxArea::border).y;
+    const doc::Vec2 refresh_at = refresh.absolute_offset();
+    ASSERT_GT(last_bottom, refresh_at.y + 2) << "the list reaches into the frame rate select";
+    EXPECT_GT(last.computed().border_width[2], 0.0f) << "the list's last option shows where it ends";
+
+    const doc::Vec2 overlap{refresh_at.x + 20, refresh_at.y + 1};
+    EXPECT_EQ(context->element_at_point(overlap), &last);
+    press(overlap);
+    EXPECT_EQ(gfxopts::msaa, 8) << "the press over the frame rate select chose 8x";
+    EXPECT_FALSE(refresh.is_open());
+    EXPECT_EQ(refresh.value(), "60");
+    EXPECT_EQ(context->focus_element(), &msaa) << "the press on 8x left the focus on its select";
+
+    press(centre(msaa));
+    ASSERT_TRUE(msaa.is_open());
+    dispatch_menu_events(host, {key_down(SDL_SCANCODE_DOWN, SDLK_DOWN)}, WindowScale{});
+    context->update();
+    EXPECT_EQ(context->focus_element()->id(), "window_mode");
+    EXPECT_FALSE(msaa.is_open()) << "the row that took the focus shows";
+}
+
 // The controls page's status line answers every action on the page, so it shows without scrolling:
 // inside the scrolling area's view while that area is scrolled to its top.
 TEST_F(SettingsDocument, TheControlsStatusLineShowsWithoutScrolling) {

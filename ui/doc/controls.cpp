@@ -146,6 +146,12 @@ void Select::set_open(bool open) {
 }
 
 bool Select::process_default_action(Event& event) {
+    // The list is the focused select's: when the focus moves on (a row below, Tab, a press
+    // elsewhere) it closes, so it never lies over the element that took the focus.
+    if (event.type() == "blur" && &event.target() == this) {
+        set_open(false);
+        return false;
+    }
     if (is_primary_click(event)) {
         for (Element* e = &event.target(); e && e != this; e = e->parent()) {
             if (e->parent() != this || e->tag() != "option") continue;

@@ -42,7 +42,8 @@ protected:
 };
 
 // <select> with <option value> children: the value is the chosen option's. A click opens
-// and closes the list, a click on an option chooses it, Left and Right step through them.
+// and closes the list, a click on an option chooses it, Left and Right step through them;
+// the list closes when the select loses the focus.
 // The chosen option has the pseudo-class "checked"; the shown text follows every change of
 // the value, by the player or by a binding.
 class Select : public Element {

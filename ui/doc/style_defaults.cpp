@@ -62,7 +62,8 @@ slidertrack { background-color: #ffffff30; }
 sliderbar { background-color: #ffffffc0; }
 input[type=checkbox] { width: 16dp; height: 16dp; border: 1dp #ffffffa0; }
 select { padding: 2dp 4dp; border: 1dp #ffffff60; }
-option { padding: 2dp 4dp; background-color: #303030; }
+/* A press on an option leaves the focus on its select, so keys still step it. */
+option { padding: 2dp 4dp; background-color: #303030; focus: none; }
 option:checked { background-color: #404858; }
 option:hover { background-color: #505050; }
 )";
