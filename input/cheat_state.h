@@ -46,12 +46,11 @@ public:
     // host's 1 is taken back; a 1 the game set itself stays. No lock, no allocation.
     void apply_frame(std::uint8_t* rdram, const GameSymbols* symbols);
 
-    // The course-select hook's gate: with unlock_levels on, whether the course the game asks about (a0,
-    // as an unsigned 32-bit value) is below 10.
+    // With unlock_levels on, whether a course number (a0, as an unsigned 32-bit value) is below 10.
     bool course_open(const vexil_context& ctx) const;
 
-    // The course-select hook past its gate: with unlock_levels on and the cursor at course 0 to 8, clears
-    // that course's lock word and returns 1; else returns 0 and writes nothing.
+    // The course-select hook: with unlock_levels on and the cursor at course 0 to 8, clears that
+    // course's lock word and returns 1; else returns 0 and writes nothing.
     std::int32_t unlock_course(std::uint8_t* rdram, const GameSymbols* symbols) const;
 
 private:

@@ -44,9 +44,8 @@ const char* crash_summary();
 // controller read; `rdram` is null until the game boots, and then nothing is written.
 void apply_frame(std::uint8_t* rdram);
 
-// Whether the course the game's course-select lock routine was asked about (a0, as an unsigned 32-bit
-// value) is one unlock_levels opens: true with that cheat on and a course below 10. Entry 93 asks it
-// first, so a course number of 10 or more leaves the routine to the game.
+// Whether a course number (a0, as an unsigned 32-bit value) is one unlock_levels opens: true with that
+// cheat on and a course below 10. Entry 93 does not ask it: it reads the game's cursor, not a0.
 bool course_open(std::uint8_t* rdram, vexil_context* ctx);
 
 // Hands entry 93 to the runtime's host table. Called once at start-up.
@@ -56,9 +55,9 @@ void install_hooks();
 
 namespace zanth {
 
-// Entry 93, at the entry of the game's CourseSelect_UpdateLock: when course_open says yes and the cursor
-// is at course 0 to 8, opens the course under the cursor and answers 1 (the routine returns at once);
-// else 0, and the game's routine runs.
+// Entry 93, at the entry of the game's CourseSelect_UpdateLock: with unlock_levels on and the cursor at
+// course 0 to 8, opens the course under the cursor and answers 1 (the routine returns at once); else 0,
+// and the game's routine runs. The registers are not read.
 std::int32_t zanth_unlock_course(std::uint8_t* rdram, vexil_context* ctx);
 
 } // namespace zanth

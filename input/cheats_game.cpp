@@ -81,9 +81,9 @@ void install_hooks() {
 
 namespace zanth {
 
-std::int32_t zanth_unlock_course(std::uint8_t* rdram, vexil_context* ctx) {
-    // A course number the game's table does not hold is left to the game's own routine.
-    if (!cheats::course_open(rdram, ctx)) return 0;
+// The course comes from the game's cursor, not from the registers: the lock routine's a0 is no course
+// number.
+std::int32_t zanth_unlock_course(std::uint8_t* rdram, vexil_context*) {
     return cheats::state().unlock_course(rdram, gamehooks::symbols());
 }
 

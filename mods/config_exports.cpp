@@ -22,9 +22,6 @@ namespace vexil::mods {
 
 namespace {
 
-// The longest save name a mod may choose.
-constexpr std::size_t save_name_limit = 64;
-
 config::ConfigValue option_value(std::uint8_t* rdram, vexil_context* ctx, std::size_t mod) {
     return get_mod_config_value_at(mod, read_guest_text(rdram, ctx->r4));
 }
@@ -72,14 +69,11 @@ void get_mod_version(std::uint8_t* rdram, vexil_context* ctx, std::size_t mod) {
     guest::write_u32(rdram, words[2], static_cast<std::uint32_t>(version.patch));
 }
 
+// A name that is not one file name (or a change before saves start) leaves the save file as it was;
+// the mod learns which happened from r2: 1 when the file changed, 0 when it did not.
 void change_save_file(std::uint8_t* rdram, vexil_context* ctx, std::size_t mod) {
     const std::string name = read_guest_text(rdram, ctx->r4);
-    if (name.size() > save_name_limit) {
-        std::fprintf(stderr, "[zanth] saves: refused a save name of %zu bytes from a mod (at most %zu)\n",
-                     name.size(), save_name_limit);
-        return;
-    }
-    vexil::change_save_file(get_mod_id_at(mod), name);
+    set_return(ctx, vexil::change_save_file(get_mod_id_at(mod), name) ? 1 : 0);
 }
 
 // A path handed to mod code as an absolute UTF-8 heap text; 0 when it cannot be made absolute or the

@@ -5,6 +5,7 @@
 #include "mods/json_text.h"
 #include "mods/saturating_int.h"
 #include "mods/stored_file.h"
+#include "platform/file_name.h"
 #include "platform/files.h"
 #include "platform/utf8.h"
 #include "runtime/backup_file.h"
@@ -181,9 +182,9 @@ bool Config::save() {
 }
 
 std::optional<std::filesystem::path> Config::file_path() const {
-    // The id comes from outside (a mod's manifest): it may only name a file inside the folder.
-    if (!zanth::platform::is_valid_utf8(file_name_) ||
-        file_name_.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos) {
+    // The id comes from outside (a mod's manifest): it may only name a file inside the folder, also
+    // with the ".temp" of a write after it.
+    if (!zanth::platform::is_single_file_name(file_name_, sizeof(".temp") - 1)) {
         return std::nullopt;
     }
     std::filesystem::path folder = get_config_folder();

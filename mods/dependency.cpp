@@ -1,5 +1,6 @@
 #include "mods/dependency.h"
 
+#include <string_view>
 #include <utility>
 
 namespace vexil::mods {
@@ -14,9 +15,7 @@ bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
-} // namespace
-
-bool is_valid_mod_id(std::string_view id) {
+bool is_dependency_id(std::string_view id) {
     if (id.empty() || !is_letter(id.front())) {
         return false;
     }
@@ -28,10 +27,12 @@ bool is_valid_mod_id(std::string_view id) {
     return true;
 }
 
+} // namespace
+
 bool parse_dependency(const std::string& text, Dependency& out) {
     const std::size_t colon = text.find(':');
     std::string id = text.substr(0, colon);
-    if (!is_valid_mod_id(id) && id != "*" && id != ".") {
+    if (!is_dependency_id(id) && id != "*" && id != ".") {
         return false;
     }
     Version version;

@@ -5,16 +5,12 @@
 #include "runtime/mod_details.h"
 
 #include <string>
-#include <string_view>
 
 namespace vexil::mods {
 
-// A letter or "_" followed by letters, digits and "_" (ASCII only). Mod ids name files and folders,
-// so nothing else is a mod's id.
-bool is_valid_mod_id(std::string_view id);
-
-// "<id>" or "<id>:<version>", where the id is a mod id, "*" or "."; fills `out` (all but `optional`)
-// only when the text is valid.
+// "<id>" or "<id>:<version>", where the id is a letter or "_" followed by letters, digits and "_"
+// (ASCII only), or "*" or "."; fills `out` (all but `optional`) only when the text is valid. A mod's own
+// "id" may be any text that names a file (is_usable_mod_id); only a dependency text is held to this.
 bool parse_dependency(const std::string& text, Dependency& out);
 
 } // namespace vexil::mods

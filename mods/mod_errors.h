@@ -30,9 +30,6 @@ enum class ModOpenError : std::int32_t {
     InvalidDisableOptionDependency = 18,
     InvalidHiddenOptionDependency = 19,
     DuplicateEnumStrings = 20,
-    // An "id" that is a string but no valid id (a letter or "_" followed by letters, digits and "_"):
-    // it names the mod's option file, so a path such as "../../x" may not pass.
-    InvalidModId = 21,
 };
 
 // The early return of a reader that fails: the parameter the error's text names goes to

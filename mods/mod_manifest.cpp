@@ -3,6 +3,7 @@
 #include "mods/config_schema_parser.h"
 #include "mods/json_text.h"
 #include "mods/manifest_fields.h"
+#include "platform/file_name.h"
 
 #include <nlohmann/json.hpp>
 
@@ -12,6 +13,9 @@
 namespace vexil::mods {
 
 namespace {
+
+// The longest ending put after an id: the option file's ".json" and the ".temp" it is written through.
+constexpr std::size_t longest_id_ending = sizeof(".json.temp") - 1;
 
 ModOpenError read_dependencies(const nlohmann::json& object, const std::string& key, bool optional,
                                ModManifest& manifest, std::string& error_param) {
@@ -90,6 +94,10 @@ ModOpenError read_config_schema(const nlohmann::json& object, config::Config* co
 
 } // namespace
 
+bool is_usable_mod_id(std::string_view id) {
+    return zanth::platform::is_single_file_name(id, longest_id_ending);
+}
+
 ModOpenError parse_mod_manifest(ModManifest& manifest, std::span<const std::uint8_t> manifest_data,
                                 std::string& error_param, config::Config* config) {
     const nlohmann::json object = parse_json_document(manifest_data);
@@ -111,9 +119,10 @@ ModOpenError parse_mod_manifest(ModManifest& manifest, std::span<const std::uint
         },
         [&] {
             const ModOpenError error = get_string_field(object, "id", manifest.mod_id, error_param, true);
-            // The id names the mod's configuration file and save folder: only a plain name will do.
-            if (error == ModOpenError::Good && !is_valid_mod_id(manifest.mod_id)) {
-                return open_failure(ModOpenError::InvalidModId, error_param, manifest.mod_id);
+            // The id names the mod's option file and save folder: one that cannot name a file inside
+            // their folder is refused, whatever else it holds.
+            if (error == ModOpenError::Good && !is_usable_mod_id(manifest.mod_id)) {
+                return open_failure(ModOpenError::InvalidManifestSchema, error_param, manifest.mod_id);
             }
             return error;
         },

@@ -14,6 +14,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -48,6 +49,10 @@ struct ModManifest {
     std::vector<NativeLibrary> native_libraries;
     std::unique_ptr<ModFileHandle> file_handle;
 };
+
+// Whether a mod's id can name its files: the folder of its saves and its option file "<id>.json",
+// written through "<id>.json.temp". Any other text is a mod's id.
+bool is_usable_mod_id(std::string_view id);
 
 // Fills `manifest` (from `game_ids` to `native_libraries`) and, when `config` is given, its options
 // and their conditions. The first failure ends the parse: its code, with `error_param` naming the key

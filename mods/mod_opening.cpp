@@ -97,6 +97,11 @@ ModOpenError ModManager::open_mod(ModManifest& manifest, std::string& error_para
         std::vector<std::string> game_ids;
         for (auto& game : games) game_ids.push_back(std::move(game.second));
         make_up_manifest(manifest, std::move(game_ids));
+        // Named after a file that cannot name the mod's own files (such as "..nrm", whose id would be
+        // "."): the package needs a mod.json to say its id.
+        if (!is_usable_mod_id(manifest.mod_id)) {
+            return open_failure(ModOpenError::NoManifest, error_param, manifest.mod_id);
+        }
     }
 
     // The id stays claimed for this scan even when a later step fails.

@@ -72,12 +72,6 @@ fs::path get_saves_folder() {
     return state().folder;
 }
 
-bool is_simple_save_name(std::string_view name) {
-    if (name.find_first_of(std::string_view("/\\:\0", 4)) != std::string_view::npos) return false;
-    if (name.find("..") != std::string_view::npos) return false;
-    return name != ".";
-}
-
 void set_save_file_path(std::string_view subfolder, std::string_view name) {
     std::lock_guard lock(state().mutex);
     state().path = build_path(state().folder, subfolder, name);

@@ -21,10 +21,6 @@ void set_saves_folder(const std::filesystem::path& folder);
 // Empty until saves start.
 std::filesystem::path get_saves_folder();
 
-// Whether a mod-given subfolder or file name stays a single name inside the saves folder: no separator,
-// no "..", no drive or root. An empty subfolder is allowed where a name of one is asked for.
-bool is_simple_save_name(std::string_view name);
-
 // "<saves folder>/<subfolder>/<name>.bin"; the subfolder may be empty.
 void set_save_file_path(std::string_view subfolder, std::string_view name);
 std::filesystem::path get_save_file_path();

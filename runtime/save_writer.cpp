@@ -1,5 +1,7 @@
 #include "runtime/save_writer.h"
 
+#include "platform/file_name.h"
+#include "platform/utf8.h"
 #include "runtime/backup_file.h"
 #include "runtime/error_handling.h"
 #include "runtime/save_buffer.h"
@@ -135,10 +137,13 @@ void stop_saves() {
 }
 
 bool change_save_file(std::string_view subfolder, std::string_view name) {
-    if (name.empty() || !is_simple_save_name(subfolder) || !is_simple_save_name(name)) {
-        std::fprintf(stderr, "[zanth] saves: refused save file name \"%.*s\" in \"%.*s\"\n",
-                     static_cast<int>(name.size()), name.data(), static_cast<int>(subfolder.size()),
-                     subfolder.data());
+    // Both are single names inside the saves folder; the file is "<name>.bin", written through
+    // "<name>.bin.temp".
+    if ((!subfolder.empty() && !zanth::platform::is_single_file_name(subfolder)) ||
+        !zanth::platform::is_single_file_name(name, sizeof(".bin.temp") - 1)) {
+        std::fprintf(stderr, "[zanth] saves: refused save file name \"%s\" in \"%s\"\n",
+                     zanth::platform::escaped_text(name).c_str(),
+                     zanth::platform::escaped_text(subfolder).c_str());
         return false;
     }
     if (get_saves_folder().empty()) {

@@ -25,9 +25,9 @@ bool flush_saves();
 void stop_saves();
 
 // Moves the saves to "<saves folder>/<subfolder>/<name>.bin": unwritten changes go to the old file
-// first, then the buffer is zeroed and filled from the new file. Both parts must be simple names (see
-// is_simple_save_name) and the name must not be empty; otherwise, and before saves start, nothing
-// changes and the result is false.
+// first, then the buffer is zeroed and filled from the new file. The subfolder (which may be empty) and
+// the name must each be one file name (zanth::platform::is_single_file_name, the name with room for
+// ".bin.temp"); otherwise, and before saves start, nothing changes and the result is false.
 bool change_save_file(std::string_view subfolder, std::string_view name);
 
 // Writes the buffer to its file once, showing the player a message when that fails. The message is

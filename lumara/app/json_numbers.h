@@ -39,6 +39,11 @@ template <typename U> bool fits(const nlohmann::json& number) {
 
 } // namespace json_numbers_detail
 
+// Whether a JSON number lies inside what T holds.
+template <typename T> bool numberFits(const nlohmann::json& number) {
+    return json_numbers_detail::fits<typename json_numbers_detail::Held<T>::type>(number);
+}
+
 // The number at `key` of `object`: `fallback` when the key is missing, or, with a line on standard
 // error naming `file`, the key and the value, when the number lies outside what T holds. A value
 // that is not a number raises the JSON library's type error, as reading it plainly would.
@@ -48,7 +53,7 @@ T checkedNumber(const nlohmann::json& object, const char* key, T fallback, const
     const auto found = object.find(key);
     if (found == object.end()) return fallback;
     if (!found->is_number()) return found->template get<T>();
-    if (!json_numbers_detail::fits<U>(*found)) {
+    if (!numberFits<T>(*found)) {
         std::fprintf(stderr, "[lumara] %s: \"%s\" is %s, out of range; %s is used instead\n", file, key,
                      found->dump().c_str(), nlohmann::json(static_cast<U>(fallback)).dump().c_str());
         return fallback;

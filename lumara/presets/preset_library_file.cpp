@@ -49,9 +49,9 @@ const nlohmann::json& presetLibraryEntries(const nlohmann::json& document) {
     if (document.is_null()) return none;
     if (!document.is_object()) throw std::invalid_argument("the library is not a JSON object");
     const auto presets = document.find("presets");
-    if (presets == document.end() || !presets->is_array()) {
-        throw std::invalid_argument("the library has no array \"presets\"");
-    }
+    if (presets == document.end()) throw std::invalid_argument("the library has no \"presets\"");
+    // Walked as the JSON library walks a value: an array's elements, an object's member values in key
+    // order, nothing for null, and any other value once (which then is no preset object).
     for (const nlohmann::json& entry : *presets) {
         if (!entry.is_object()) throw std::invalid_argument("a preset is not a JSON object");
         const auto name = entry.find("name");

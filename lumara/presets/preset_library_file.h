@@ -17,8 +17,10 @@ std::optional<nlohmann::json> readPresetLibraryFile(const std::filesystem::path&
 // Prints the load failure message for a document whose presets could not be read.
 void reportUnreadablePresetLibrary(const std::filesystem::path& path, const char* reason);
 
-// The preset objects of a library document: empty for null, else the "presets" array of an object
-// whose entries are objects with a string "name". Raises std::invalid_argument naming what is wrong.
+// The preset objects of a library document, to be walked with a range for: none for a null document,
+// else the "presets" of an object: an array of them, an object whose member values are they, or null
+// for none. Each must be an object with a string "name". Raises std::invalid_argument naming what is
+// wrong.
 const nlohmann::json& presetLibraryEntries(const nlohmann::json& document);
 
 // Writes the document pretty with an indent of 4; false after printing "Unable to save file to

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <limits>
 
 namespace Lumara {
 
@@ -57,6 +58,18 @@ const json::array_t* arrayAt(const json& object, const char* key) {
     return found == object.end() ? nullptr : &found->get_ref<const json::array_t&>();
 }
 
+// "hashVersion", 1 when missing. A number the field cannot hold (1e70, -1) is no version this program
+// reads: it gives the largest value, past the newest, so that the database is dropped rather than its
+// hashes matched under a version they were not made with.
+uint32_t readHashVersion(const json& object) {
+    const auto found = object.find("hashVersion");
+    if (found == object.end()) return 1;
+    if (found->is_number() && !numberFits<uint32_t>(*found)) {
+        return std::numeric_limits<uint32_t>::max();
+    }
+    return found->get<uint32_t>();
+}
+
 // `file` names the file in the lines about numbers out of range.
 ReplacementConfiguration readConfiguration(const json& object, uint32_t& unknownTexts, const char* file) {
     object.get_ref<const json::object_t&>();
@@ -69,7 +82,7 @@ ReplacementConfiguration readConfiguration(const json& object, uint32_t& unknown
     const ReplacementShift shiftDefault =
         config.configurationVersion >= 3 ? ReplacementShift::Half : ReplacementShift::None;
     config.defaultShift = readEnum(object, "defaultShift", shiftDefault, shiftTexts, unknownTexts);
-    config.hashVersion = checkedNumber(object, "hashVersion", 1u, file);
+    config.hashVersion = readHashVersion(object);
     return config;
 }
 

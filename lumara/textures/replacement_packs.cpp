@@ -141,6 +141,8 @@ uint32_t loadReplacementDatabase(FileSystem& fileSystem, const fs::path& packPat
                          shown.c_str(), databaseFileName.c_str(), unknownTexts);
         }
         if (database.config.hashVersion > ReplacementDatabase::newestHashVersion) {
+            std::fprintf(stderr, "%s: %s is for a hash version above %u; the pack replaces no texture.\n",
+                         shown.c_str(), databaseFileName.c_str(), ReplacementDatabase::newestHashVersion);
             return 0;
         }
         ReplacementDatabase::resolvePaths(database, fileSystem, shown, packIndex, table, preloadSet);

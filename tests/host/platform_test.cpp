@@ -1,4 +1,5 @@
 #include "platform/console.h"
+#include "platform/file_name.h"
 #include "platform/files.h"
 #include "platform/library.h"
 #include "platform/platform.h"
@@ -69,6 +70,46 @@ TEST(Utf8, EscapedTextKeepsControlCharactersFromTheTerminal) {
     };
     for (const auto& [text, escaped] : rows) EXPECT_EQ(zanth::platform::escaped_text(text), escaped) << text;
     EXPECT_EQ(zanth::platform::escaped_path(fs::path("/packs/a\x1B pack")), "/packs/a\\x1b pack");
+}
+
+// What may name one file inside a folder of ours: anything but what leaves the folder, cuts the name
+// short, puts a control character in it, is no UTF-8, or is too long with the caller's ending.
+TEST(FileName, SingleFileNameTable) {
+    const struct {
+        std::string name;
+        std::size_t ending;
+        bool single;
+    } rows[] = {
+        {"my-mod", 0, true},
+        {"9lives", 0, true},
+        {"a..b", 0, true},
+        {"...", 0, true},
+        {".hidden", 0, true},
+        {"c:", 0, true},
+        {"caf\xC3\xA9 \xC2\xA0\xE2\x82\xAC", 0, true}, // é, no-break space, €
+        {std::string(255, 'n'), 0, true},
+        {std::string(246, 'n'), 9, true},
+        {std::string(256, 'n'), 0, false},
+        {std::string(247, 'n'), 9, false},
+        {"n", 300, false},
+        {"", 0, false},
+        {".", 0, false},
+        {"..", 0, false},
+        {"a/b", 0, false},
+        {"/", 0, false},
+        {"a\\b", 0, false},
+        {std::string("a\0b", 3), 0, false},
+        {"a\nb", 0, false},
+        {"\x1b[2J", 0, false},
+        {"a\x7F", 0, false},
+        {"a\xC2\x85", 0, false}, // C1 NEL
+        {"a\xFF", 0, false},     // not UTF-8
+        {"\xC0\xAF", 0, false},  // overlong '/'
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(zanth::platform::is_single_file_name(row.name, row.ending), row.single)
+            << zanth::platform::escaped_text(row.name) << " + " << row.ending;
+    }
 }
 
 TEST(Files, ReplaceFileGoesThroughATemporaryCopy) {

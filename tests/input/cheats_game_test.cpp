@@ -208,8 +208,8 @@ TEST_F(CheatsGame, TheHookWritesNothingForMissingSymbolsOrRecordsOutsideMemory) 
 }
 
 // The program's cheats through the host table's entry 93 and the poll callback's writes, finding the
-// game's data in the symbol table the hooks see. Entry 93 asks the gate first: a course number of 10 or
-// more leaves the game's routine to run, whatever the cursor.
+// game's data in the symbol table the hooks see. Entry 93 reads the cursor, never a0: whatever a0 holds,
+// the course under the cursor opens.
 TEST_F(CheatsGame, TheProgramsCheatsServeEntry93AndThePerReadWrites) {
     hook_kit::Symbols kit;
     kit.table = game_symbols();
@@ -222,14 +222,13 @@ TEST_F(CheatsGame, TheProgramsCheatsServeEntry93AndThePerReadWrites) {
 
     ASSERT_TRUE(zanth::cheats::parse_flag("--unlock-levels"));
     ASSERT_TRUE(zanth::cheats::parse_flag("--skip-to-restart"));
-    ctx.r4 = 10;
-    EXPECT_FALSE(zanth::cheats::course_open(memory_.rdram(), &ctx));
-    EXPECT_EQ(entry(memory_.rdram(), &ctx), 0) << "the gate says no";
-    EXPECT_EQ(memory_.word(lock_word(5)), locked);
-    ctx.r4 = 5;
-    EXPECT_TRUE(zanth::cheats::course_open(memory_.rdram(), &ctx));
-    EXPECT_EQ(entry(memory_.rdram(), &ctx), 1);
-    EXPECT_EQ(memory_.word(lock_word(5)), 0u);
+    for (const std::uint64_t a0 :
+         {std::uint64_t{10}, std::uint64_t{0xFFFF'FFFF'8030'0000}, std::uint64_t{5}}) {
+        memory_.set_word(lock_word(5), locked);
+        ctx.r4 = a0;
+        EXPECT_EQ(entry(memory_.rdram(), &ctx), 1) << std::hex << a0;
+        EXPECT_EQ(memory_.word(lock_word(5)), 0u) << std::hex << a0;
+    }
     EXPECT_EQ(memory_.word(lock_word(4)), locked);
 
     zanth::cheats::apply_frame(nullptr);

@@ -169,6 +169,19 @@ TEST(PresetLibraryFile, ReadingRules) {
     Lumara::PresetLightsLibrary lights;
     ASSERT_TRUE(lights.load(path));
     EXPECT_TRUE(lights.presetMap.empty());
+
+    // "presets" as an object gives its member values in key order, whatever the keys; null gives none.
+    writeText(path, R"({"presets": {"z": {"name": "twice", "tonemapWhite": 2},
+                                     "a": {"name": "twice", "tonemapWhite": 1},
+                                     "m": {"name": "other", "enabled": true}}})");
+    Lumara::PresetSceneLibrary fromObject;
+    ASSERT_TRUE(fromObject.load(path));
+    ASSERT_EQ(fromObject.presetMap.size(), 2u);
+    EXPECT_EQ(fromObject.presetMap.at("twice").tonemapWhite, 2.0f);
+    EXPECT_TRUE(fromObject.presetMap.at("other").enabled);
+    writeText(path, R"({"presets": null})");
+    ASSERT_TRUE(fromObject.load(path));
+    EXPECT_EQ(fromObject.presetMap.size(), 2u);
 }
 
 TEST(PresetLibraryFile, BadFilesAreReportedAndChangeNothing) {
@@ -178,7 +191,7 @@ TEST(PresetLibraryFile, BadFilesAreReportedAndChangeNothing) {
         "{\"presets\": [",                                              // not JSON
         "[]",                                                           // not an object
         "{}",                                                           // no presets
-        R"({"presets": {"a": {"name": "a"}}})",                         // presets not an array
+        R"({"presets": 3})",                                            // one value, not a preset
         R"({"presets": [3]})",                                          // entry not an object
         R"({"presets": [{"enabled": true}]})",                          // no name
         R"({"presets": [{"name": 7}]})",                                // name not a string

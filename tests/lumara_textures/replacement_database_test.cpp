@@ -67,19 +67,27 @@ TEST(ReplacementDatabaseTest, ConfigurationDefaultsFollowTheFileAndItsVersion) {
               ReplacementAutoPath::Rice);
 }
 
-TEST(ReplacementDatabaseTest, VersionsOutOfRangeKeepTheirDefaultsWithOneLineEach) {
+// A configuration version out of range keeps its default with a line; a hash version out of range is
+// past every version this program reads (the pack loader then drops the database and says so).
+TEST(ReplacementDatabaseTest, VersionsOutOfRange) {
     testing::internal::CaptureStderr();
     const ReplacementDatabase database =
         readText(R"({"configuration": {"hashVersion": 1e70, "configurationVersion": -1}})");
     EXPECT_EQ(
         testing::internal::GetCapturedStderr(),
         "[lumara] a texture pack's lumara.json: \"configurationVersion\" is -1, out of range; 1 is used "
-        "instead\n"
-        "[lumara] a texture pack's lumara.json: \"hashVersion\" is 1e+70, out of range; 1 is used instead\n");
-    EXPECT_EQ(database.config.hashVersion, 1u);
+        "instead\n");
+    EXPECT_GT(database.config.hashVersion, ReplacementDatabase::newestHashVersion);
     EXPECT_EQ(database.config.defaultShift, ReplacementShift::None);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(readText(R"({"configuration": {"hashVersion": 4294967295}})").config.hashVersion, 4294967295u);
+    for (const char* text :
+         {R"({"configuration": {"hashVersion": 4294967295}})",
+          R"({"configuration": {"hashVersion": 4294967296}})", R"({"configuration": {"hashVersion": -1}})",
+          R"({"configuration": {"hashVersion": -0.5}})"}) {
+        EXPECT_EQ(readText(text).config.hashVersion, 4294967295u) << text;
+    }
+    EXPECT_EQ(readText(R"({"configuration": {"hashVersion": 4.5}})").config.hashVersion, 4u);
+    EXPECT_EQ(readText(R"({"configuration": {}})").config.hashVersion, 1u);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 

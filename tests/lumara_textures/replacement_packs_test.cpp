@@ -200,6 +200,8 @@ TEST_F(ReplacementPacksTest, UnusableDatabasesLeaveThePackWithoutReplacements) {
     };
     const std::string unreadable = "lumara.json cannot be read (";
     const std::string replacesNothing = "); the pack replaces no texture.\n";
+    const std::string newerHash =
+        "lumara.json is for a hash version above 5; the pack replaces no texture.\n";
     struct Case {
         std::string name;
         Make make;
@@ -209,7 +211,15 @@ TEST_F(ReplacementPacksTest, UnusableDatabasesLeaveThePackWithoutReplacements) {
         {"newer-hash",
          text(
              R"({"configuration": {"hashVersion": 6}, "textures": [{"path": "a", "hashes": {"lumara": "1"}}]})"),
-         ""},
+         newerHash},
+        {"huge-hash",
+         text(
+             R"({"configuration": {"hashVersion": 1e70}, "textures": [{"path": "a", "hashes": {"lumara": "1"}}]})"),
+         newerHash},
+        {"negative-hash",
+         text(
+             R"({"configuration": {"hashVersion": -1}, "textures": [{"path": "a", "hashes": {"lumara": "1"}}]})"),
+         newerHash},
         {"broken", text(R"({"textures": [)"), "JSON parsing error: "},
         {"comment", text("// a comment\n{}"), "JSON parsing error: "},
         {"wrong-kind", text(R"({"textures": [{"path": 1}]})"), "JSON parsing error: "},

@@ -197,7 +197,7 @@ TEST_F(ModDiscovery, ThePublicScanPrintsFailuresAfterwards) {
                       "Error opening mod " + (mods() / "foreign.nrm").string() +
                           ": Mod is for a different game (elsewhere)",
                       "Error opening mod " + (mods() / "red").string() +
-                          ": Invalid mod id in mod.json (\\x1b[31mred)"}));
+                          ": Mod's mod.json has an invalid schema (\\x1b[31mred)"}));
     EXPECT_EQ(vexil::mods::get_mod_order_index("good"), 0);
     EXPECT_EQ(vexil::mods::get_mod_path_at(0), mods() / "good.nrm");
     EXPECT_EQ(vexil::mods::get_mods_folder(), mods());

@@ -49,7 +49,6 @@ TEST(ModErrorTexts, OpenErrors) {
             {ModOpenError::InvalidHiddenOptionDependency, "Invalid hidden option dependency in mod.json"},
             {ModOpenError::DuplicateEnumStrings,
              "Duplicate enum strings found in mod.json (enum strings are case insensitive)"},
-            {ModOpenError::InvalidModId, "Invalid mod id in mod.json"},
         },
         vexil::mods::mod_open_error_text);
     EXPECT_EQ(vexil::mods::mod_open_error_text(ModOpenError::DuplicateEnumStrings).size(), 76u);
@@ -105,8 +104,8 @@ TEST(ModErrorTexts, CodeModLoadErrors) {
 }
 
 TEST(ModErrorTexts, ValuesOutsideTheTables) {
-    EXPECT_EQ(vexil::mods::mod_open_error_text(static_cast<ModOpenError>(22)),
-              "Unknown mod opening error: 22");
+    EXPECT_EQ(vexil::mods::mod_open_error_text(static_cast<ModOpenError>(21)),
+              "Unknown mod opening error: 21");
     EXPECT_EQ(vexil::mods::mod_open_error_text(static_cast<ModOpenError>(-3)),
               "Unknown mod opening error: -3");
     EXPECT_EQ(vexil::mods::mod_load_error_text(static_cast<ModLoadError>(8)), "Unknown mod loading error 8");

@@ -277,26 +277,37 @@ TEST_F(ModExports, PathsAreHandedOverAbsoluteInUtf8) {
     vexil::set_config_folder({});
 }
 
-TEST_F(ModExports, TheSaveFileMovesIntoTheModsFolderOnlyForASimpleName) {
+// Any name that is one file name moves the save file, and the mod is told by r2 whether it moved.
+TEST_F(ModExports, TheSaveFileMovesIntoTheModsFolderForAnyFileName) {
     zanth_test::TempFolder folder;
     vexil::init_saves(folder.path(), "game", vexil::SaveType::Sram);
     open_mod();
-    write_text(text_at, "slot one");
     ctx.r4 = sign_extend(static_cast<std::uint32_t>(text_at));
-    call_as_mod("vexil_change_save_file");
-    EXPECT_EQ(vexil::get_save_file_path(), folder.path() / "m" / "slot one.bin");
-    call("vexil_get_save_file_path");
-    EXPECT_EQ(text_at_r2(), (folder.path() / "m" / "slot one.bin").string());
-
-    for (const std::string& name : {std::string("../up"), std::string("a/b"), std::string("a\\b"),
-                                    std::string(".."), std::string(), std::string(65, 'n')}) {
+    for (const std::string& name :
+         {std::string("slot one"), std::string("a..b"), std::string(100, 'n'), std::string(246, 'n')}) {
         write_text(text_at, name);
+        ctx.r2 = 0xDEAD;
         call_as_mod("vexil_change_save_file");
+        EXPECT_EQ(ctx.r2, 1u) << name;
+        EXPECT_EQ(vexil::get_save_file_path(), folder.path() / "m" / (name + ".bin")) << name;
+    }
+    call("vexil_get_save_file_path");
+    EXPECT_EQ(text_at_r2(), (folder.path() / "m" / (std::string(246, 'n') + ".bin")).string());
+
+    write_text(text_at, "slot one");
+    call_as_mod("vexil_change_save_file");
+    // "<name>.bin.temp" must still be one file name.
+    for (const std::string& name :
+         {std::string("../up"), std::string("a/b"), std::string("a\\b"), std::string(".."), std::string(),
+          std::string("a\x1b[2Jb"), std::string(247, 'n')}) {
+        write_text(text_at, name);
+        ctx.r2 = 0xDEAD;
+        testing::internal::CaptureStderr();
+        call_as_mod("vexil_change_save_file");
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(ctx.r2, 0u) << name;
         EXPECT_EQ(vexil::get_save_file_path(), folder.path() / "m" / "slot one.bin") << name;
     }
-    write_text(text_at, std::string(64, 'n'));
-    call_as_mod("vexil_change_save_file");
-    EXPECT_EQ(vexil::get_save_file_path(), folder.path() / "m" / (std::string(64, 'n') + ".bin"));
     vexil::stop_saves();
 }
 

@@ -73,7 +73,7 @@ TEST(ModManifest, EveryFailureHasItsCodeAndParameter) {
     const struct {
         std::string text;
         E error;
-        const char* param;
+        std::string param;
     } rows[] = {
         {"{", E::FailedToParseManifest, ""},
         {"[]", E::InvalidManifestSchema, ""},
@@ -111,12 +111,25 @@ TEST(ModManifest, EveryFailureHasItsCodeAndParameter) {
         {manifest(R"({"config_schema": []})"), E::IncorrectManifestFieldType, "config_schema"},
         {manifest(R"({"config_schema": {}})"), E::MissingConfigSchemaField, "options"},
         {manifest(R"({"config_schema": {"options": {}}})"), E::IncorrectManifestFieldType, "options"},
-        // The id names files: only a plain name will do, and the failure names the id.
-        {manifest(R"({"id": "../../general"})"), E::InvalidModId, "../../general"},
-        {manifest(R"({"id": "my-mod"})"), E::InvalidModId, "my-mod"},
-        {manifest(R"({"id": "9lives"})"), E::InvalidModId, "9lives"},
-        {manifest(R"({"id": ""})"), E::InvalidModId, ""},
+        // Any id opens that can name the mod's option file and save folder; one that cannot is refused
+        // with the id as the detail.
+        {manifest(R"({"id": "my-mod"})"), E::Good, ""},
+        {manifest(R"({"id": "9lives"})"), E::Good, ""},
+        {manifest(R"({"id": "Mod de Zoé v1.2"})"), E::Good, ""},
         {manifest(R"({"id": "_Mod_9"})"), E::Good, ""},
+        {manifest(R"({"id": "a..b"})"), E::Good, ""},
+        {manifest(nlohmann::json{{"id", std::string(245, 'i')}}.dump()), E::Good, ""},
+        {manifest(nlohmann::json{{"id", std::string(246, 'i')}}.dump()), E::InvalidManifestSchema,
+         std::string(246, 'i')},
+        {manifest(R"({"id": "../../general"})"), E::InvalidManifestSchema, "../../general"},
+        {manifest(R"({"id": ".."})"), E::InvalidManifestSchema, ".."},
+        {manifest(R"({"id": "."})"), E::InvalidManifestSchema, "."},
+        {manifest(R"({"id": "a/b"})"), E::InvalidManifestSchema, "a/b"},
+        {manifest(R"({"id": "a\\b"})"), E::InvalidManifestSchema, "a\\b"},
+        {manifest(R"({"id": "a\u0000b"})"), E::InvalidManifestSchema, std::string("a\0b", 3)},
+        {manifest(R"({"id": "a\nb"})"), E::InvalidManifestSchema, "a\nb"},
+        {manifest(R"({"id": "a\u0085b"})"), E::InvalidManifestSchema, "a\u0085b"},
+        {manifest(R"({"id": ""})"), E::InvalidManifestSchema, ""},
         // The dependency grammar.
         {manifest(R"({"dependencies": ["lib", "lib:1.2.0", "*", ".", "_x:1.0.0-beta"]})"), E::Good, ""},
         {manifest(R"({"dependencies": ["lib:"]})"), E::InvalidDependencyString, "lib:"},

@@ -118,7 +118,11 @@ TEST_F(ModOpening, FailuresGiveTheirCodeAndDetail) {
          "mod.json cannot be read"},
         {"two manifests", path("twice.nrm"), ModOpenError::InvalidZip, "two entries are named \"mod.json\""},
         {"id that is a path", mod_test::folder_package(path("climbing"), {{"mod.json", manifest("../../x")}}),
-         ModOpenError::InvalidModId, "../../x"},
+         ModOpenError::InvalidManifestSchema, "../../x"},
+        {"id with a slash", mod_test::zip_package(path("slash.nrm"), {{"mod.json", manifest("a/b")}}),
+         ModOpenError::InvalidManifestSchema, "a/b"},
+        {"id of the parent folder", mod_test::zip_package(path("up.nrm"), {{"mod.json", manifest("..")}}),
+         ModOpenError::InvalidManifestSchema, ".."},
     };
     for (const auto& c : cases) {
         std::string param = "left over";
@@ -185,6 +189,22 @@ TEST_F(ModOpening, APackageWithoutManifestWhereNoneIsRequiredIsNamedAfterItsFile
     EXPECT_EQ(made_up.game_ids, (std::vector<std::string>{"zanth1", "sequel"}));
     EXPECT_EQ(manager_.opened_mod(0).mod_game_indices, (std::vector<std::size_t>{0, 1}));
     EXPECT_EQ(manager_.opened_mod(0).mod_content_types, std::vector<std::size_t>{1});
+}
+
+// An id is any text that names a file; a package named so that its file name cannot serve as one
+// needs a mod.json to say its id.
+TEST_F(ModOpening, AnyIdThatNamesAFileOpens) {
+    std::string param;
+    for (const std::string id : {"my-mod", "9lives", "a..b"}) {
+        EXPECT_EQ(open(mod_test::folder_package(path(id + "_pack"), {{"mod.json", manifest(id)}}), param),
+                  ModOpenError::Good)
+            << id;
+        EXPECT_EQ(manager_.opened_mod(manager_.opened_mod_count() - 1).manifest.mod_id, id);
+    }
+    EXPECT_EQ(open(mod_test::zip_package(path("..nrm"), {{"patch.bps", {1}}}), param, false),
+              ModOpenError::NoManifest);
+    EXPECT_EQ(param, ".");
+    EXPECT_EQ(manager_.opened_mod_count(), 3u);
 }
 
 TEST_F(ModOpening, ContentIsFoundByItsFilesWithinWhatTheContainerSupports) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -194,19 +195,46 @@ TEST_F(Saves, ChangingTheFileWritesTheOldOneAndReadsTheNewOneIntoAZeroedBuffer) 
     EXPECT_TRUE(fs::is_directory(scratch / "fresh"));
 }
 
-TEST_F(Saves, ChangingTheFileTakesOnlySimpleNames) {
+// The folder and the name are each one file name inside the saves folder; the name with room for the
+// ".bin.temp" it is written through. What is refused is said once, escaped.
+TEST_F(Saves, ChangingTheFileTakesAnyFileNameAndNothingElse) {
     start(vexil::SaveType::Eep4k);
     const fs::path before = vexil::get_save_file_path();
-    const std::pair<const char*, const char*> refused[] = {
-        {"", ""},         {"", "../outside"}, {"", "a/b"}, {"", "a\\b"}, {"", "/etc/passwd"}, {"..", "name"},
-        {"sub/dir", "n"}, {"/tmp", "n"},      {"", ".."},  {"c:", "n"},  {".", "n"},          {"", "."},
+    const std::pair<std::string, std::string> refused[] = {
+        {"", ""},
+        {"", "../outside"},
+        {"", "a/b"},
+        {"", "a\\b"},
+        {"", "/etc/passwd"},
+        {"..", "name"},
+        {"sub/dir", "n"},
+        {"/tmp", "n"},
+        {"", ".."},
+        {".", "n"},
+        {"", "."},
+        {"", "a\nb"},
+        {"", std::string("a\0b", 3)},
+        {"", std::string(247, 'n')},
+        {"a\x1b", "n"},
+        {std::string(256, 'f'), "n"},
+        {"", "\xff"},
     };
     for (const auto& [subfolder, name] : refused) {
+        testing::internal::CaptureStderr();
         EXPECT_FALSE(vexil::change_save_file(subfolder, name)) << subfolder << " / " << name;
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(said.find_first_of(std::string("\x1b\0", 2)), std::string::npos) << said;
         EXPECT_EQ(vexil::get_save_file_path(), before);
     }
-    EXPECT_TRUE(vexil::change_save_file("", "plain name.v2"));
-    EXPECT_EQ(vexil::get_save_file_path(), scratch / "plain name.v2.bin");
+    const std::pair<std::string, std::string> taken[] = {
+        {"", "plain name.v2"},       {"", "a..b"}, {"", std::string(100, 'n')},
+        {"", std::string(246, 'n')}, {"c:", "n"},  {std::string(255, 'f'), "n"},
+    };
+    for (const auto& [subfolder, name] : taken) {
+        EXPECT_TRUE(vexil::change_save_file(subfolder, name)) << subfolder << " / " << name;
+        EXPECT_EQ(vexil::get_save_file_path(), scratch / subfolder / (name + ".bin"));
+    }
 }
 
 TEST(SaveTypes, SizesAndAllowedAccesses) {
