@@ -127,8 +127,9 @@ StepResult read_graphics_settings(const Startup& startup) {
     }
     if (!writable && !overrides.empty()) {
         // The file was named as unreadable when it was read; it is never replaced at start-up.
-        std::fprintf(stderr, "[zanth] %s could not be read: the graphics options of the command line hold "
-                             "for this run only\n",
+        std::fprintf(stderr,
+                     "[zanth] %s could not be read: the graphics options of the command line hold "
+                     "for this run only\n",
                      platform::printable_path(file).c_str());
         std::fflush(stderr);
     }

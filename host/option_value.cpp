@@ -27,7 +27,7 @@ bool is_option_value(OptionValue kind, std::string_view text) {
         return begins_with_decimal(text);
     case OptionValue::decimal_pair:
         return text.find(':') == std::string_view::npos ? begins_with_decimal(text)
-                                                          : is_pair(text, ':', &begins_with_decimal);
+                                                        : is_pair(text, ':', &begins_with_decimal);
     case OptionValue::size_or_auto:
         return text == "auto" || is_pair(text, 'x', &begins_with_int);
     case OptionValue::none:

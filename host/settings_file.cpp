@@ -60,7 +60,8 @@ void skip_bad_lines(const fs::path& path, std::string& text) {
     }
     if (skipped == 0) return;
     if (skipped > kNamedLines) {
-        std::fprintf(stderr, "[zanth] %s: skipping %d more lines that are not UTF-8 text or hold a NUL byte\n",
+        std::fprintf(stderr,
+                     "[zanth] %s: skipping %d more lines that are not UTF-8 text or hold a NUL byte\n",
                      platform::printable_path(path).c_str(), skipped - kNamedLines);
     }
     std::fflush(stderr);

@@ -79,7 +79,8 @@ TEST_F(DemoSettingsMenu, TheKeyboardSwitchesTheFrameRateOnAndItIsKept) {
 // and its values stay through the menu's write.
 TEST_F(DemoSettingsMenu, TheConsoleDrivesTheMenuAndACapturedKeyReachesTheGame) {
     const fs::path general = settings_ / "general.cfg";
-    std::ofstream(general, std::ios::binary) << "# r\xE9glages du joueur\nskip_intro = 1\nshow_fps = 1\nvolume = 40\n";
+    std::ofstream(general, std::ios::binary)
+        << "# r\xE9glages du joueur\nskip_intro = 1\nshow_fps = 1\nvolume = 40\n";
     Console console(ZANTH_PROGRAM, {"--config", settings_.string(), "--no-ui", "--control"}, on_display());
     ASSERT_TRUE(demo_test::game_reads_its_controllers(console));
     EXPECT_EQ(ui(console, "esc"), "ok ui esc");

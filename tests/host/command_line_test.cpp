@@ -311,8 +311,7 @@ TEST(CommandLine, NumberOptionsTakeLeadingNumbersAndValueOptionsTheirValue) {
 
     const Outcome taken = parse({"--window", "auto", "--window", "1280x720p", "--res-scale", "2x", "--msaa",
                                  "16", "--hfr-cut-jump", "8:40", "--hfr-cut-angle", "25deg", "--seconds",
-                                 "-1e1s", "--audio-fifo", "1e3", "--volume", "50%",
-                                 "--game"});
+                                 "-1e1s", "--audio-fifo", "1e3", "--volume", "50%", "--game"});
     EXPECT_EQ(taken.status, std::nullopt);
     EXPECT_EQ(taken.err, "");
     // The graphics options read their values when they take them, as the settings file's are read.

@@ -60,13 +60,13 @@ TEST(Decimal, WordsThatBeginWithANumber) {
         bool whole;
     };
     const Row rows[] = {
-        {"42", true, true, true},      {"-7", true, true, true},       {"+3", true, true, true},
-        {"99999999999", true, true, true}, {"2x", true, true, false}, {"50%", true, true, false},
-        {" 2", true, true, false},     {"2 ", true, true, false},      {"1.9", true, true, false},
-        {"1e", true, true, false},     {"0x10", true, true, false},    {"1.2.3", true, true, false},
-        {".5", false, true, false},    {"-.5s", false, true, false},   {"", false, false, false},
-        {"abc", false, false, false},  {"x2", false, false, false},    {"-", false, false, false},
-        {".", false, false, false},    {"inf", false, false, false},   {"--5", false, false, false},
+        {"42", true, true, true},          {"-7", true, true, true},     {"+3", true, true, true},
+        {"99999999999", true, true, true}, {"2x", true, true, false},    {"50%", true, true, false},
+        {" 2", true, true, false},         {"2 ", true, true, false},    {"1.9", true, true, false},
+        {"1e", true, true, false},         {"0x10", true, true, false},  {"1.2.3", true, true, false},
+        {".5", false, true, false},        {"-.5s", false, true, false}, {"", false, false, false},
+        {"abc", false, false, false},      {"x2", false, false, false},  {"-", false, false, false},
+        {".", false, false, false},        {"inf", false, false, false}, {"--5", false, false, false},
         {"- 5", false, false, false},
     };
     for (const Row& row : rows) {

@@ -75,7 +75,7 @@ struct Kind {
     std::string kept;    // a line of `telling` that `change` leaves as it is
     std::function<void(const fs::path& folder)> load;
     std::function<bool()> defaults_in_force;
-    std::function<bool()> telling_in_force; // what `telling` says, and nothing else of the file
+    std::function<bool()> telling_in_force;             // what `telling` says, and nothing else of the file
     std::function<void(const fs::path& folder)> change; // a player's change, which writes the file
     // The line for a file line the owner does not know, given as it is echoed.
     std::function<std::string(const fs::path& file, const std::string& echoed)> ignored;
@@ -104,8 +104,8 @@ std::vector<Kind> kinds(std::unique_ptr<zanth::cheats::CheatState>& cheats) {
     namespace settings = zanth::settings;
     namespace gfxopts = zanth::gfxopts;
     return {
-        {"general.cfg", "the default settings", "show_fps = 1\nvolume = 30\n", "volume = 40\n", "show_fps = 1\n",
-         [](const fs::path& folder) { settings::load(folder); },
+        {"general.cfg", "the default settings", "show_fps = 1\nvolume = 30\n", "volume = 40\n",
+         "show_fps = 1\n", [](const fs::path& folder) { settings::load(folder); },
          [] { return settings::volume() == 1.0f && !settings::show_fps() && !settings::skip_intro(); },
          [] { return settings::volume() == 0.3f && settings::show_fps() && !settings::skip_intro(); },
          [](const fs::path&) {
@@ -223,8 +223,8 @@ TEST_F(SettingsFiles, AFileThatCannotBeReadIsNamedLeftAsItIsAndKeptBeforeAChange
             const std::string before = describe(file);
 
             const Output loaded = captured_output([&] { kind.load(folder.path()); });
-            EXPECT_EQ(loaded.err, "[zanth] " + file.string() + ": cannot be read (" + damage.reason + "); using " +
-                                      kind.instead + " and leaving the file as it is\n");
+            EXPECT_EQ(loaded.err, "[zanth] " + file.string() + ": cannot be read (" + damage.reason +
+                                      "); using " + kind.instead + " and leaving the file as it is\n");
             EXPECT_EQ(loaded.out, "");
             EXPECT_TRUE(kind.defaults_in_force());
             EXPECT_EQ(describe(file), before);
@@ -276,8 +276,7 @@ TEST_F(SettingsFiles, ALineThatIsNotTextIsNamedAndSkippedAndTheRestIsRead) {
              return "[zanth] " + file + ": skipping line " + std::to_string(first) +
                     ", which is not UTF-8 text: " + value_line(kind) + " # \\xe9t\\xe9\n";
          }},
-        {"a NUL in a value line",
-         [&](const Kind& kind) { return value_line(kind) + std::string("\0\n", 2); },
+        {"a NUL in a value line", [&](const Kind& kind) { return value_line(kind) + std::string("\0\n", 2); },
          [&](const std::string& file, int first, const Kind& kind) {
              return "[zanth] " + file + ": skipping line " + std::to_string(first) +
                     ", which holds a NUL byte: " + value_line(kind) + "\\x00\n";
@@ -291,7 +290,8 @@ TEST_F(SettingsFiles, ALineThatIsNotTextIsNamedAndSkippedAndTheRestIsRead) {
                  named += "[zanth] " + file + ": skipping line " + std::to_string(line++) +
                           ", which is not UTF-8 text: " + zanth::platform::escaped_text(shown) + "\n";
              }
-             return named + "[zanth] " + file + ": skipping 37 more lines that are not UTF-8 text or hold a NUL byte\n";
+             return named + "[zanth] " + file +
+                    ": skipping 37 more lines that are not UTF-8 text or hold a NUL byte\n";
          }},
     };
     for (const Kind& kind : kinds_) {
@@ -302,7 +302,8 @@ TEST_F(SettingsFiles, ALineThatIsNotTextIsNamedAndSkippedAndTheRestIsRead) {
             const fs::path file = folder.path() / kind.name;
             const std::string text = kind.telling + damage.lines(kind);
             write(file, text);
-            const int first = static_cast<int>(std::count(kind.telling.begin(), kind.telling.end(), '\n')) + 1;
+            const int first =
+                static_cast<int>(std::count(kind.telling.begin(), kind.telling.end(), '\n')) + 1;
 
             const Output loaded = captured_output([&] { kind.load(folder.path()); });
             EXPECT_EQ(loaded.err, damage.named(file.string(), first, kind));

@@ -357,7 +357,8 @@ TEST(ControlsFile, ALineThatIsNotTextIsSkippedAndTheRestIsRead) {
     } rows[] = {
         {"a NUL inside a field", std::string("a = key:D\0x\npreset = n64\n", 24),
          "skipping line 1, which holds a NUL byte: a = key:D\\x00x"},
-        {"bytes that are not text", "preset = n64\r\n\x01\xff\xfe\r\n", "skipping line 2, which is not UTF-8 text: \\x01\\xff\\xfe"},
+        {"bytes that are not text", "preset = n64\r\n\x01\xff\xfe\r\n",
+         "skipping line 2, which is not UTF-8 text: \\x01\\xff\\xfe"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
