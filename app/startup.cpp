@@ -125,6 +125,14 @@ StepResult read_graphics_settings(const Startup& startup) {
             return 2;
         }
     }
+    if (!writable && !overrides.empty()) {
+        // The file was named as unreadable when it was read; it is never replaced at start-up.
+        std::fprintf(stderr,
+                     "[zanth] %s could not be read: the graphics options of the command line hold "
+                     "for this run only\n",
+                     platform::printable_path(file).c_str());
+        std::fflush(stderr);
+    }
     std::error_code error;
     if (writable && (!overrides.empty() || !fs::exists(file, error))) gfxopts::save(file);
     return std::nullopt;

@@ -43,12 +43,12 @@ std::optional<std::uint64_t> parse_unsigned(std::string_view text) {
 }
 
 std::optional<std::int64_t> parse_decimal(std::string_view text) {
-    if (text.empty()) return std::nullopt;
+    if (text.empty() || is_space(text.front())) return std::nullopt;
     const std::string copy(text);
     char* end = nullptr;
     errno = 0;
     const long long value = std::strtoll(copy.c_str(), &end, 10);
-    if (errno != 0 || is_space(copy.front()) || end != copy.c_str() + copy.size()) return std::nullopt;
+    if (errno != 0 || end == copy.c_str()) return std::nullopt;
     return value;
 }
 
@@ -58,7 +58,7 @@ std::optional<float> parse_float(std::string_view text) {
     char* end = nullptr;
     errno = 0;
     const float value = std::strtof(copy.c_str(), &end);
-    if (errno != 0 || end != copy.c_str() + copy.size()) return std::nullopt;
+    if (errno != 0 || end == copy.c_str()) return std::nullopt;
     return value;
 }
 

@@ -3,6 +3,7 @@
 #include "diag/ctl_console.h"
 #include "diag/ctl_reply.h"
 #include "diag/dl_trace_settings.h"
+#include "host/decimal.h"
 #include "platform/utf8.h"
 
 #include <algorithm>
@@ -28,7 +29,8 @@ struct CountAndFolder {
 CountAndFolder count_and_folder(Arguments& args) {
     Arguments ahead = args;
     const std::string_view first = ahead.next();
-    const std::optional<std::int64_t> count = parse_decimal(first);
+    // A folder may begin with digits ("3dumps"): only a word that is a number alone is the count.
+    const std::optional<std::int64_t> count = is_whole_int(first) ? parse_decimal(first) : std::nullopt;
     if (!count) return {{}, std::nullopt, args.rest()};
     return {first, count, ahead.rest()};
 }

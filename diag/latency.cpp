@@ -1,5 +1,6 @@
 #include "diag/latency.h"
 
+#include "diag/ctl_arguments.h"
 #include "diag/ctl_reply.h"
 #include "host/buttons.h"
 #include "host/frame_time.h"
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 
 namespace zanth::latency {
 
@@ -30,17 +33,13 @@ bool Latency::handle_command(const std::string& word, std::istream& args) {
     if (word != "latency" && word != "latency_image") return false;
     Lumara::PresentQueue* queue = queue_.load();
     std::string button_text;
-    int hold = 3;
-    double threshold = 12.0;
-    bool good = static_cast<bool>(args >> button_text);
-    if (good && !(args >> hold)) {
-        good = args.eof() && !args.bad();
-        hold = 3;
-        args.clear();
-    } else if (good && !(args >> threshold)) {
-        good = args.eof() && !args.bad();
-        threshold = 12.0;
-    }
+    std::string hold_text;
+    std::string threshold_text;
+    args >> button_text >> hold_text >> threshold_text;
+    // Each number is read as the console reads numbers, up to the first other character ("3x" is 3).
+    const std::optional<std::int64_t> hold = hold_text.empty() ? 3 : ctl::parse_decimal(hold_text);
+    const std::optional<float> threshold = threshold_text.empty() ? 12.0f : ctl::parse_float(threshold_text);
+    const bool good = !button_text.empty() && hold && *hold >= INT32_MIN && *hold <= INT32_MAX && threshold;
     if (queue == nullptr || !good) {
         sources_.reply("err latency usage: latency BUTTONS [HOLD [THRESHOLD]] (after the renderer is up)");
         return true;
@@ -54,8 +53,8 @@ bool Latency::handle_command(const std::string& word, std::istream& args) {
     m_ = Measurement{};
     m_.cursor_mode = word == "latency";
     m_.buttons = static_cast<std::uint16_t>(parse_buttons(button_text, stick_x, stick_y));
-    m_.hold = std::max(1, hold);
-    m_.threshold = threshold;
+    m_.hold = std::max(1, static_cast<int>(*hold));
+    m_.threshold = *threshold;
     m_.saved_interval = queue->captureInterval.load();
     m_.saved_width = queue->captureWidth.load();
     m_.saved_height = queue->captureHeight.load();

@@ -138,7 +138,8 @@ bool add_press(const std::string& value) {
     const size_t first = text.find(':');
     const size_t last = text.rfind(':');
     const bool split = first != std::string_view::npos && first != last;
-    if (!split || !is_whole_decimal(text.substr(0, first)) || !is_whole_decimal(text.substr(last + 1))) {
+    if (!split || !begins_with_decimal(text.substr(0, first)) ||
+        !begins_with_decimal(text.substr(last + 1))) {
         std::fprintf(stderr, "bad --press %s\n", platform::printable_utf8(value).c_str());
         return false;
     }

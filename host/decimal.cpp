@@ -46,13 +46,8 @@ int32_t parse_decimal_int(std::string_view text) {
     return static_cast<int32_t>(negative ? -value : value);
 }
 
-std::optional<int32_t> parse_setting_int(std::string_view text) {
-    size_t i = skip_blanks(text);
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    const size_t digits_end = skip_digits(text, i);
-    if (digits_end == i) return std::nullopt;
-    const size_t rest = digits_end + skip_blanks(text.substr(digits_end));
-    if (rest < text.size() && text[rest] != '#') return std::nullopt;
+std::optional<int32_t> leading_int(std::string_view text) {
+    if (!begins_with_int(text)) return std::nullopt;
     return parse_decimal_int(text);
 }
 
@@ -79,28 +74,23 @@ double parse_decimal_double(std::string_view text) {
     return std::strtod(number.c_str(), nullptr);
 }
 
+bool begins_with_int(std::string_view text) {
+    const size_t digits = skip_sign(text, skip_blanks(text));
+    return skip_digits(text, digits) > digits;
+}
+
+bool begins_with_decimal(std::string_view text) {
+    const size_t integer = skip_sign(text, skip_blanks(text));
+    const size_t integer_end = skip_digits(text, integer);
+    if (integer_end > integer) return true;
+    return integer_end < text.size() && text[integer_end] == '.' &&
+           skip_digits(text, integer_end + 1) > integer_end + 1;
+}
+
 bool is_whole_int(std::string_view text) {
     const size_t digits = skip_sign(text, 0);
     const size_t end = skip_digits(text, digits);
     return end > digits && end == text.size();
-}
-
-bool is_whole_decimal(std::string_view text) {
-    const size_t integer = skip_sign(text, 0);
-    size_t end = skip_digits(text, integer);
-    bool digits = end > integer;
-    if (end < text.size() && text[end] == '.') {
-        const size_t fraction_end = skip_digits(text, end + 1);
-        digits = digits || fraction_end > end + 1;
-        end = fraction_end;
-    }
-    if (!digits) return false;
-    if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
-        const size_t exponent = skip_sign(text, end + 1);
-        end = skip_digits(text, exponent);
-        if (end == exponent) return false;
-    }
-    return end == text.size();
 }
 
 } // namespace zanth

@@ -14,8 +14,9 @@ LineKind apply_general_line(std::string_view line, GeneralValues& values) {
     // Only blanks between the key and '=' are dropped: a key indented by a blank is not known.
     while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
     if (key != "skip_intro" && key != "show_fps" && key != "volume") return LineKind::unknown_key;
-    // A value that is no number keeps what the setting had: "volume = loud" must not mute the game.
-    const std::optional<int32_t> value = parse_setting_int(line.substr(equals + 1));
+    // The number the value begins with ("volume = 80%" is 80); a value that begins with none keeps what
+    // the setting had: "volume = loud" must not mute the game.
+    const std::optional<int32_t> value = leading_int(line.substr(equals + 1));
     if (!value) return LineKind::bad_value;
     if (key == "skip_intro") {
         values.skip_intro = *value != 0;

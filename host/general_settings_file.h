@@ -18,7 +18,7 @@ enum class LineKind {
     no_equals,   // skipped without a word
     applied,     // a known key: its value was stored
     unknown_key, // reported and skipped
-    bad_value,   // a known key without a whole number: reported and skipped
+    bad_value,   // a known key whose value begins with no number: reported and skipped
 };
 
 // Reads one line (without its line break) into `values`.

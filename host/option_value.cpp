@@ -6,7 +6,7 @@ namespace zanth {
 
 namespace {
 
-// Two values joined by the first `separator`, each one accepted by `part`.
+// Two values joined by the first `separator`, each one beginning with a number `part` accepts.
 bool is_pair(std::string_view text, char separator, bool (*part)(std::string_view)) {
     const size_t at = text.find(separator);
     if (at == std::string_view::npos) return false;
@@ -22,13 +22,14 @@ bool needs_value(OptionValue kind) {
 bool is_option_value(OptionValue kind, std::string_view text) {
     switch (kind) {
     case OptionValue::integer:
-        return is_whole_int(text);
+        return begins_with_int(text);
     case OptionValue::decimal:
-        return is_whole_decimal(text);
+        return begins_with_decimal(text);
     case OptionValue::decimal_pair:
-        return is_whole_decimal(text) || is_pair(text, ':', &is_whole_decimal);
+        return text.find(':') == std::string_view::npos ? begins_with_decimal(text)
+                                                        : is_pair(text, ':', &begins_with_decimal);
     case OptionValue::size_or_auto:
-        return text == "auto" || is_pair(text, 'x', &is_whole_int);
+        return text == "auto" || is_pair(text, 'x', &begins_with_int);
     case OptionValue::none:
     case OptionValue::text:
     case OptionValue::optional_text:

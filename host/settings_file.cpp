@@ -16,18 +16,56 @@ namespace {
 // Room for every damaged copy a player could ever collect; past it the file is not replaced.
 constexpr int kMaxKeptCopies = 99;
 
-// Why the bytes are not a settings text, or empty when they are one.
-std::string text_problem(std::string_view text) {
+// Lines named one by one before the rest are only counted, so that a file of junk gives a few lines.
+constexpr int kNamedLines = 3;
+// Bytes of a skipped line shown in its message; a line of junk may run to the size bound.
+constexpr size_t kShownBytes = 80;
+
+// Why a line is no settings text, or nothing when it is one. A comment line is skipped by every
+// reader whatever its bytes, so it is never one.
+const char* line_problem(std::string_view line) {
+    if (line.empty() || line.front() == '#') return nullptr;
+    // No UTF-8 sequence holds a line feed, so a line at a time checks the whole.
+    if (!platform::is_valid_utf8(line)) return "is not UTF-8 text";
+    if (line.find('\0') != std::string_view::npos) return "holds a NUL byte";
+    return nullptr;
+}
+
+std::string shown_line(std::string_view line) {
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (line.size() <= kShownBytes) return platform::escaped_text(line);
+    return platform::escaped_text(line.substr(0, kShownBytes)) + "...";
+}
+
+// Empties every line of `text` that is not settings text, so that its reader skips it as it skips an
+// empty line, and names them on standard error: the first few each with its number and its bytes
+// escaped, the rest by their count.
+void skip_bad_lines(const fs::path& path, std::string& text) {
+    std::string kept;
     int line_number = 0;
+    int skipped = 0;
     for (const std::string_view line : settings_lines(text)) {
         ++line_number;
-        // No UTF-8 sequence holds a line feed, so a line at a time checks the whole.
-        if (!platform::is_valid_utf8(line))
-            return "line " + std::to_string(line_number) + " is not UTF-8 text";
-        if (line.find('\0') != std::string_view::npos)
-            return "it holds a NUL byte on line " + std::to_string(line_number);
+        const char* problem = line_problem(line);
+        if (problem == nullptr) {
+            kept.append(line).append("\n");
+            continue;
+        }
+        kept.append("\n");
+        if (++skipped <= kNamedLines) {
+            std::fprintf(stderr, "[zanth] %s: skipping line %d, which %s: %s\n",
+                         platform::printable_path(path).c_str(), line_number, problem,
+                         shown_line(line).c_str());
+        }
     }
-    return {};
+    if (skipped == 0) return;
+    if (skipped > kNamedLines) {
+        std::fprintf(stderr,
+                     "[zanth] %s: skipping %d more lines that are not UTF-8 text or hold a NUL byte\n",
+                     platform::printable_path(path).c_str(), skipped - kNamedLines);
+    }
+    std::fflush(stderr);
+    text = std::move(kept);
 }
 
 std::string read_problem(platform::ReadFailure failure, const std::error_code& error) {
@@ -86,12 +124,11 @@ SettingsFile::Found SettingsFile::read(std::string& text, std::string_view inste
             platform::read_regular_file_explained(path_, settings_file_max_size, bytes, error);
         if (failure == platform::ReadFailure::none) {
             text.assign(bytes.begin(), bytes.end());
-            problem = text_problem(text);
-        } else {
-            problem = read_problem(failure, error);
+            skip_bad_lines(path_, text);
+            return Found::text;
         }
+        problem = read_problem(failure, error);
     }
-    if (problem.empty()) return Found::text;
     text.clear();
     {
         std::lock_guard hold(write_mutex_);

@@ -1,6 +1,7 @@
 // One rule for the text settings files of the settings folder ("general.cfg", "graphics.cfg",
-// "controls.cfg", "cheats.cfg"): what counts as a file that can be read, the line that names one that
-// cannot, and replacing a file without ever losing one that could not be read.
+// "controls.cfg", "cheats.cfg"): what counts as a file that can be read, the lines of one that are
+// skipped, the line that names a file that cannot be read, and replacing a file without ever losing one
+// that could not be read.
 #pragma once
 
 #include <cstddef>
@@ -39,10 +40,13 @@ public:
     // Empty before reset.
     const std::filesystem::path& path() const { return path_; }
 
-    // Reads the file into `text`. A file that stands there but is not a regular file, cannot be read,
-    // holds more than settings_file_max_size bytes, a NUL byte or bytes that are not UTF-8 is not read:
-    // one line on standard error names it, says why and that `instead` ("the default bindings") is
-    // used, and the file is left as it is. Nothing there, or a read that failed, leaves `text` empty.
+    // Reads the file into `text`. A file that stands there but is not a regular file, cannot be read
+    // or holds more than settings_file_max_size bytes is not read: one line on standard error names it,
+    // says why and that `instead` ("the default bindings") is used, and the file is left as it is.
+    // Nothing there, or a read that failed, leaves `text` empty. In a file that is read, a line that
+    // is not UTF-8 text or holds a NUL byte (a comment line aside, which every reader skips) is named
+    // on standard error and left empty in `text`, so that its reader skips it and reads the rest; a
+    // write replaces the file without it, as it does comments.
     Found read(std::string& text, std::string_view instead);
 
     // Replaces the file with `contents` through `temporary` (by default the path with ".tmp"). A file

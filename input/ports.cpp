@@ -106,12 +106,12 @@ std::string blanks_to_underscores(std::string text) {
     return text;
 }
 
-// A whole decimal word, or nothing.
+// The decimal number the next word begins with, read up to the first other character ("2x" is 2); false
+// when the word begins with no number.
 bool read_int(std::istream& in, int& value) {
     std::string word;
     if (!(in >> word)) return false;
-    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-    return error == std::errc{} && end == word.data() + word.size();
+    return std::from_chars(word.data(), word.data() + word.size(), value).ec == std::errc{};
 }
 
 } // namespace

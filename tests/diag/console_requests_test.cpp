@@ -165,6 +165,10 @@ TEST_F(ConsoleRequests, EdgesMeasureAtLeastTwoFramesAndKeepTheirFolder) {
     EXPECT_THAT(run("edges 1 /tmp/edge shots"), IsEmpty());
     EXPECT_EQ(console_.edges_countdown().load(), 2);
     EXPECT_EQ(console_.edges_folder(), "/tmp/edge shots");
+    // A folder whose name begins with digits is no count.
+    EXPECT_THAT(run("edges 3shots"), IsEmpty());
+    EXPECT_EQ(console_.edges_countdown().load(), 30);
+    EXPECT_EQ(console_.edges_folder(), "3shots");
 }
 
 TEST_F(ConsoleRequests, TheReaderDropsOneCarriageReturnAndEndsWithEofAndQuit) {

@@ -75,8 +75,12 @@ TEST_F(DemoSettingsMenu, TheKeyboardSwitchesTheFrameRateOnAndItIsKept) {
 // The console's "ui" word drives the menu as a player would: it opens the menu, picks the controls
 // tab, where the arrow keys alone reach the A input's slots, then the keyboard slot of the A input; the
 // X key pressed on the window is captured, and the game then reads X as A; on the sound page Down and
-// Left twice take the volume to 90.
+// Left twice take the volume down by 10. The player's general.cfg, with a comment in Latin-1, is read
+// and its values stay through the menu's write.
 TEST_F(DemoSettingsMenu, TheConsoleDrivesTheMenuAndACapturedKeyReachesTheGame) {
+    const fs::path general = settings_ / "general.cfg";
+    std::ofstream(general, std::ios::binary)
+        << "# r\xE9glages du joueur\nskip_intro = 1\nshow_fps = 1\nvolume = 40\n";
     Console console(ZANTH_PROGRAM, {"--config", settings_.string(), "--no-ui", "--control"}, on_display());
     ASSERT_TRUE(demo_test::game_reads_its_controllers(console));
     EXPECT_EQ(ui(console, "esc"), "ok ui esc");
@@ -132,9 +136,8 @@ TEST_F(DemoSettingsMenu, TheConsoleDrivesTheMenuAndACapturedKeyReachesTheGame) {
         within(console, 600, [&] { return ui(console, "state").find(" tab=3 ") != std::string::npos; }));
     for (const char* name : {"down", "left", "left"})
         EXPECT_EQ(ui(console, std::string("key ") + name), std::string("ok ui key ") + name);
-    const fs::path general = settings_ / "general.cfg";
     EXPECT_TRUE(within(console, 600, [&] {
-        return read_text(general).find("\nvolume = 90\n") != std::string::npos;
+        return read_text(general).find("\nvolume = 30\n") != std::string::npos;
     })) << read_text(general);
 
     EXPECT_EQ(ui(console, "esc"), "ok ui esc");
@@ -149,7 +152,12 @@ TEST_F(DemoSettingsMenu, TheConsoleDrivesTheMenuAndACapturedKeyReachesTheGame) {
     const zanth_test::ProgramRun run = console.wait();
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_NE(a_line().find("key:X"), std::string::npos) << a_line();
-    EXPECT_NE(read_text(general).find("\nvolume = 90\n"), std::string::npos);
+    // The start line gives the file's values; the menu's write changed the volume alone.
+    EXPECT_NE(run.out.find(" skip_intro=1 show_fps=1 volume=40% live: "), std::string::npos) << run.out;
+    const std::string written = read_text(general);
+    EXPECT_NE(written.find("\nskip_intro = 1\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("\nshow_fps = 1\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("\nvolume = 30\n"), std::string::npos) << written;
 }
 
 } // namespace demo_settings_menu_test

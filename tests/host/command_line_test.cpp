@@ -275,26 +275,25 @@ TEST(CommandLine, OptionTable) {
     }
 }
 
-// A number option takes a number and nothing else, and an option that takes a value does not go without
-// one: either ends the pass with status 2 and one line naming the option. A value in range is for the
-// option to judge later; out of range the option keeps its own rule (--volume clamps).
-TEST(CommandLine, NumberOptionsTakeWholeNumbersAndValueOptionsTheirValue) {
+// A number option takes a value that begins with a number, read up to the first other character, and an
+// option that takes a value does not go without one: a value with no number, or none, ends the pass with
+// status 2 and one line naming the option. A value in range is for the option to judge later; out of
+// range the option keeps its own rule (--volume clamps).
+TEST(CommandLine, NumberOptionsTakeLeadingNumbersAndValueOptionsTheirValue) {
     struct Refused {
         std::vector<std::string> args;
         std::string err;
     };
     const Refused refused[] = {
         {{"--res-scale", "abc"}, "bad --res-scale abc (a whole number)\n"},
-        {{"--res-scale", "2x"}, "bad --res-scale 2x (a whole number)\n"},
         {{"--msaa", "x"}, "bad --msaa x (a whole number)\n"},
         {{"--volume"}, "--volume needs a value\n"},
-        {{"--volume", "5 "}, "bad --volume 5  (0..100)\n"},
+        {{"--volume", "%50"}, "bad --volume %50 (0..100)\n"},
         {{"--res-scale", "2", "--msaa"}, "--msaa needs a value\n"},
-        {{"--window", "1280x720p"}, "bad --window 1280x720p (auto, or WIDTHxHEIGHT)\n"},
+        {{"--window", "x720"}, "bad --window x720 (auto, or WIDTHxHEIGHT)\n"},
         {{"--window", "wide"}, "bad --window wide (auto, or WIDTHxHEIGHT)\n"},
         {{"--dump-every", "x"}, "bad --dump-every x (a whole number)\n"},
-        {{"--audio-fifo", "1e3"}, "bad --audio-fifo 1e3 (a whole number)\n"},
-        {{"--seconds", "5s"}, "bad --seconds 5s (a number)\n"},
+        {{"--seconds", "s5"}, "bad --seconds s5 (a number)\n"},
         {{"--cull-extra", ""}, "bad --cull-extra  (a number)\n"},
         {{"--press", "a:A:1"}, "bad --press a:A:1\n"},
         {{"--press", "1:A:"}, "bad --press 1:A:\n"},
@@ -310,20 +309,24 @@ TEST(CommandLine, NumberOptionsTakeWholeNumbersAndValueOptionsTheirValue) {
         EXPECT_EQ(outcome.out, "");
     }
 
-    const Outcome taken = parse({"--window", "auto", "--window", "1280x720", "--res-scale", "-1", "--msaa",
-                                 "16", "--hfr-cut-jump", "8:40", "--hfr-cut-angle", "25", "--seconds", "-1e1",
-                                 "--volume", "+30", "--game"});
+    const Outcome taken = parse({"--window", "auto", "--window", "1280x720p", "--res-scale", "2x", "--msaa",
+                                 "16", "--hfr-cut-jump", "8:40", "--hfr-cut-angle", "25deg", "--seconds",
+                                 "-1e1s", "--audio-fifo", "1e3", "--volume", "50%", "--game"});
     EXPECT_EQ(taken.status, std::nullopt);
     EXPECT_EQ(taken.err, "");
+    // The graphics options read their values when they take them, as the settings file's are read.
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"window", "auto"}, {"window", "1280x720"}, {"res_scale", "-1"}, {"msaa", "16"}};
+        {"window", "auto"}, {"window", "1280x720p"}, {"res_scale", "2x"}, {"msaa", "16"}};
     ASSERT_EQ(taken.values.graphics_overrides.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(taken.values.graphics_overrides[i].key, expected[i].first);
         EXPECT_EQ(taken.values.graphics_overrides[i].value, expected[i].second);
     }
     EXPECT_DOUBLE_EQ(zanth::launch_options().seconds, -10.0);
-    EXPECT_FLOAT_EQ(zanth::settings::volume(), 0.3f);
+    EXPECT_EQ(zanth::launch_options().audio_fifo, 1);
+    EXPECT_FLOAT_EQ(zanth::settings::volume(), 0.5f);
+    EXPECT_EQ(parse({"--volume", "5 "}).status, std::nullopt);
+    EXPECT_FLOAT_EQ(zanth::settings::volume(), 0.05f);
 }
 
 TEST(CommandLine, FeaturesEndThePassWhereItStands) {
@@ -346,7 +349,7 @@ TEST(CommandLine, FeaturesEndThePassWhereItStands) {
 
 TEST(CommandLine, PressesReachInputInOrder) {
     const Outcome outcome =
-        parse({"--press", "2:A+B:0.5", "--press", "1:SRIGHT:3", "--press", "0:1:START:2"});
+        parse({"--press", "2s:A+B:0.5s", "--press", "1:SRIGHT:3", "--press", "0:1:START:2"});
     ASSERT_EQ(outcome.status, std::nullopt);
     struct Moment {
         double t;
@@ -355,7 +358,8 @@ TEST(CommandLine, PressesReachInputInOrder) {
     } rows[] = {
         // Only the middle press, whose "1:START" is no button: the value splits at its first and last ':'.
         {0.5, 0x0000, 0.0f},
-        // A+B from 2 for 0.5 s, with the stick of the press from 1.
+        // A+B from 2 for 0.5 s (each number read up to the first other character), with the stick of the
+        // press from 1.
         {2.0, 0xC000, 1.0f},
         {2.49, 0xC000, 1.0f},
         {2.5, 0x0000, 1.0f},

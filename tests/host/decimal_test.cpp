@@ -20,21 +20,25 @@ TEST(Decimal, IntegersReadLeniently) {
     for (const auto& [text, value] : rows) EXPECT_EQ(zanth::parse_decimal_int(text), value) << text;
 }
 
-TEST(Decimal, SettingValuesMustBeWholeNumbers) {
+// A setting's value is read up to the first other character; one that begins with no number has none.
+TEST(Decimal, SettingValuesBeginWithANumber) {
     const std::pair<const char*, std::optional<int32_t>> rows[] = {
         {"42", 42},
         {" -7 ", -7},
         {"8 # eight", 8},
         {"0\r", 0},
         {"99999999999", 2147483647},
+        {"80%", 80},
+        {" 1 (on)", 1},
+        {"5x", 5},
+        {"1.9", 1},
         {"loud", std::nullopt},
         {"", std::nullopt},
-        {"5x", std::nullopt},
-        {"1.9", std::nullopt},
         {"- 5", std::nullopt},
+        {"x5", std::nullopt},
         {"maybe", std::nullopt},
     };
-    for (const auto& [text, value] : rows) EXPECT_EQ(zanth::parse_setting_int(text), value) << text;
+    for (const auto& [text, value] : rows) EXPECT_EQ(zanth::leading_int(text), value) << text;
 }
 
 TEST(Decimal, FractionsReadOnlyDecimalNotation) {
@@ -46,24 +50,29 @@ TEST(Decimal, FractionsReadOnlyDecimalNotation) {
     for (const auto& [text, value] : rows) EXPECT_DOUBLE_EQ(zanth::parse_decimal_double(text), value) << text;
 }
 
-// A command-line value is a number only when the whole word is one.
-TEST(Decimal, WholeWordsAreNumbersAndNothingElse) {
+// A command-line value is a number when it begins with one; a count is told from a word only when
+// the whole word is one.
+TEST(Decimal, WordsThatBeginWithANumber) {
     struct Row {
         const char* text;
         bool integer;
         bool decimal;
+        bool whole;
     };
     const Row rows[] = {
-        {"42", true, true},      {"-7", true, true},    {"+3", true, true},    {"99999999999", true, true},
-        {"2.5", false, true},    {".5", false, true},   {"5.", false, true},   {"-2e3", false, true},
-        {"1E+2", false, true},   {"", false, false},    {"abc", false, false}, {"2x", false, false},
-        {" 2", false, false},    {"2 ", false, false},  {"-", false, false},   {".", false, false},
-        {"1e", false, false},    {"1e+", false, false}, {"inf", false, false}, {"0x10", false, false},
-        {"1.2.3", false, false}, {"--5", false, false},
+        {"42", true, true, true},          {"-7", true, true, true},     {"+3", true, true, true},
+        {"99999999999", true, true, true}, {"2x", true, true, false},    {"50%", true, true, false},
+        {" 2", true, true, false},         {"2 ", true, true, false},    {"1.9", true, true, false},
+        {"1e", true, true, false},         {"0x10", true, true, false},  {"1.2.3", true, true, false},
+        {".5", false, true, false},        {"-.5s", false, true, false}, {"", false, false, false},
+        {"abc", false, false, false},      {"x2", false, false, false},  {"-", false, false, false},
+        {".", false, false, false},        {"inf", false, false, false}, {"--5", false, false, false},
+        {"- 5", false, false, false},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(zanth::is_whole_int(row.text), row.integer) << row.text;
-        EXPECT_EQ(zanth::is_whole_decimal(row.text), row.decimal) << row.text;
+        EXPECT_EQ(zanth::begins_with_int(row.text), row.integer) << row.text;
+        EXPECT_EQ(zanth::begins_with_decimal(row.text), row.decimal) << row.text;
+        EXPECT_EQ(zanth::is_whole_int(row.text), row.whole) << row.text;
     }
 }
 

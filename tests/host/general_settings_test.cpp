@@ -51,7 +51,11 @@ TEST(GeneralSettingsFile, LineTable) {
         {"volume = 150", LineKind::applied, {false, false, 100}},
         {"volume = -3", LineKind::applied, {false, false, 0}},
         {"volume = loud", LineKind::bad_value, {false, false, 50}},
-        {"volume = 5x", LineKind::bad_value, {false, false, 50}},
+        {"volume = 5x", LineKind::applied, {false, false, 5}},
+        {"volume = 80%", LineKind::applied, {false, false, 80}},
+        {"volume = 1.9", LineKind::applied, {false, false, 1}},
+        {"show_fps = 1 (on)", LineKind::applied, {false, true, 50}},
+        {"volume = x5", LineKind::bad_value, {false, false, 50}},
         {"volume =", LineKind::bad_value, {false, false, 50}},
         {"show_fps = maybe", LineKind::bad_value, {false, false, 50}},
         {"skip_intro = yes", LineKind::bad_value, {false, false, 50}},
@@ -139,7 +143,6 @@ TEST(GeneralSettings, UnreadableFileIsLeftAlone) {
          "it is a symbolic link to nothing"},
         {[](const fs::path& file) { write(file, std::string((1 << 20) + 1, '#')); },
          "it holds more than 1048576 bytes"},
-        {[](const fs::path& file) { write(file, "volume = 30\n\xFF\n"); }, "line 2 is not UTF-8 text"},
     };
     for (const auto& [plant, reason] : plants) {
         zanth_test::TempFolder temp;

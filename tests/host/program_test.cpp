@@ -86,6 +86,15 @@ TEST(Program, FirstStartCreatesTheSettingsFolderAndDefaultSettings) {
               std::string::npos)
         << again.out;
     EXPECT_NE(again.out.find(" skip_intro=1 show_fps=0 volume=90% live: "), std::string::npos) << again.out;
+
+    // Numbers are read up to the first other character, in the file and on the command line.
+    { std::ofstream(file) << "volume = 80%\nshow_fps = 1 (on)\n"; }
+    const auto read_as_numbers = run_program({}, {{"LOCALAPPDATA", temp.path().string()}});
+    EXPECT_EQ(read_as_numbers.err.find("ignoring"), std::string::npos) << read_as_numbers.err;
+    EXPECT_NE(read_as_numbers.out.find(" skip_intro=0 show_fps=1 volume=80% live: "), std::string::npos)
+        << read_as_numbers.out;
+    const auto percent = run_program({"--volume", "50%"}, {{"LOCALAPPDATA", temp.path().string()}});
+    EXPECT_NE(percent.out.find(" volume=50% live: "), std::string::npos) << percent.out;
 }
 
 // A rejected value ends the start with one line before the settings folder is made: no folder, no
@@ -104,7 +113,7 @@ TEST(Program, RejectedValuesEndTheStartBeforeAnythingIsWritten) {
         {{"--volume", "loud"}, "bad --volume loud (0..100)\n"},
         {{"--volume"}, "--volume needs a value\n"},
         {{"--res-scale", "abc"}, "bad --res-scale abc (a whole number)\n"},
-        {{"--res-scale", "2x"}, "bad --res-scale 2x (a whole number)\n"},
+        {{"--res-scale", "17x"}, "bad --res_scale 17x\n"},
         {{"--msaa", "x"}, "bad --msaa x (a whole number)\n"},
     };
     for (const Row& row : rows) {
@@ -122,7 +131,7 @@ TEST(Program, RejectedValuesEndTheStartBeforeAnythingIsWritten) {
 TEST(Program, GraphicsOverridesAreStored) {
     zanth_test::TempFolder temp;
     const fs::path file = temp.path() / "graphics.cfg";
-    const auto run = run_program({"--res-scale", "2", "--fullscreen", "--config", temp.path().string()});
+    const auto run = run_program({"--res-scale", "2x", "--fullscreen", "--config", temp.path().string()});
     EXPECT_EQ(run.status, 1);
     const std::string text = zanth_test::read_whole(file);
     EXPECT_NE(text.find("\nres_scale=2\nmsaa=4\nfullscreen=1\n"), std::string::npos) << text;
@@ -141,13 +150,22 @@ TEST(Program, GraphicsOverridesAreStored) {
     EXPECT_EQ(no_number.status, 2);
     EXPECT_EQ(no_number.err, "bad --res-scale abc (a whole number)\n");
     EXPECT_EQ(zanth_test::read_whole(file), text);
-    // A file that cannot be read is not replaced, not even to keep the command line's options.
+    // A file that cannot be read is not replaced, not even to keep the command line's options: one line
+    // says that they hold for this run only.
     const std::string unreadable(2 << 20, '#');
     std::ofstream(file, std::ios::binary | std::ios::trunc) << unreadable;
     const auto kept = run_program({"--config", temp.path().string(), "--msaa", "2"});
     EXPECT_EQ(kept.status, 1);
     EXPECT_NE(kept.err.find("graphics.cfg: cannot be read"), std::string::npos) << kept.err;
+    EXPECT_NE(kept.err.find("[zanth] " + file.string() +
+                            " could not be read: the graphics options of the command line hold for this run "
+                            "only\n"),
+              std::string::npos)
+        << kept.err;
+    EXPECT_NE(kept.out.find(" msaa=2 "), std::string::npos) << kept.out;
     EXPECT_EQ(zanth_test::read_whole(file), unreadable);
+    const auto without_options = run_program({"--config", temp.path().string()});
+    EXPECT_EQ(without_options.err.find("hold for this run only"), std::string::npos) << without_options.err;
 }
 
 TEST(Program, SettingsFolderFromXdgAndConfig) {

@@ -1,11 +1,13 @@
-// The four text settings files of the settings folder under one rule: a file that cannot be read as
-// settings text is named in one line, the defaults are used and the file stays as it is until a
-// player's change replaces it, which first keeps it under a backup name; a write that fails is named
-// once and leaves no temporary file; lines echoed from a file reach the terminal escaped.
+// The four text settings files of the settings folder under one rule: a line that is not text is
+// named and skipped and the rest of the file is read; a file that cannot be read as text at all is
+// named in one line, the defaults are used and the file stays as it is until a player's change
+// replaces it, which first keeps it under a backup name; a write that fails is named once and leaves no
+// temporary file; lines echoed from a file reach the terminal escaped.
 #include "host/settings.h"
 #include "host/settings_file.h"
 #include "input/cheat_state.h"
 #include "input/controls_file.h"
+#include "platform/utf8.h"
 #include "tests/gfx/graphics_defaults.h"
 #include "tests/support/captured_output.h"
 
@@ -23,6 +25,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace settings_files_test {
@@ -69,8 +72,10 @@ struct Kind {
     std::string instead; // what its unreadable line says is used in its place
     std::string telling; // lines that change what is in force, when they are read
     std::string changed; // a line the file holds after `change`
+    std::string kept;    // a line of `telling` that `change` leaves as it is
     std::function<void(const fs::path& folder)> load;
     std::function<bool()> defaults_in_force;
+    std::function<bool()> telling_in_force;             // what `telling` says, and nothing else of the file
     std::function<void(const fs::path& folder)> change; // a player's change, which writes the file
     // The line for a file line the owner does not know, given as it is echoed.
     std::function<std::string(const fs::path& file, const std::string& echoed)> ignored;
@@ -99,28 +104,30 @@ std::vector<Kind> kinds(std::unique_ptr<zanth::cheats::CheatState>& cheats) {
     namespace settings = zanth::settings;
     namespace gfxopts = zanth::gfxopts;
     return {
-        {"general.cfg", "the default settings", "volume = 30\n", "volume = 40\n",
-         [](const fs::path& folder) { settings::load(folder); },
+        {"general.cfg", "the default settings", "show_fps = 1\nvolume = 30\n", "volume = 40\n",
+         "show_fps = 1\n", [](const fs::path& folder) { settings::load(folder); },
          [] { return settings::volume() == 1.0f && !settings::show_fps() && !settings::skip_intro(); },
+         [] { return settings::volume() == 0.3f && settings::show_fps() && !settings::skip_intro(); },
          [](const fs::path&) {
              settings::set_volume(40);
              settings::save();
          },
          plain_ignored, shared_not_replaced},
-        {"graphics.cfg", "the default graphics settings", "cfg_rev=3\nmsaa=2\n", "msaa=8\n",
-         [](const fs::path& folder) { gfxopts::load(folder / "graphics.cfg"); },
-         [] { return gfxopts::msaa == 4; },
+        {"graphics.cfg", "the default graphics settings", "cfg_rev=3\nhud=16:9\nmsaa=2\n", "msaa=8\n",
+         "hud=16:9\n", [](const fs::path& folder) { gfxopts::load(folder / "graphics.cfg"); },
+         [] { return gfxopts::msaa == 4; }, [] { return gfxopts::msaa == 2 && gfxopts::hud == "16:9"; },
          [](const fs::path& folder) {
              gfxopts::apply_option("msaa", "8");
              gfxopts::save(folder / "graphics.cfg");
          },
          plain_ignored, shared_not_replaced},
-        {"controls.cfg", "the default bindings", "preset = n64\n", "preset = n64\n",
+        {"controls.cfg", "the default bindings", "preset = n64\n", "preset = n64\n", "preset = n64\n",
          [](const fs::path& folder) { zanth::input::load_controls(folder); },
          [] {
              const zanth::input::BindingState state = zanth::input::bindings_snapshot().state;
              return state.layout == "zanth-xbox" && state.base_preset == 0;
          },
+         [] { return zanth::input::bindings_snapshot().state.base_preset == 1; },
          [](const fs::path&) {
              {
                  zanth::input::BindingsLock lock;
@@ -136,11 +143,13 @@ std::vector<Kind> kinds(std::unique_ptr<zanth::cheats::CheatState>& cheats) {
          },
          shared_not_replaced},
         {"cheats.cfg", "no cheats from it", "unlock_levels = 1\n", "perfect_balance = 1\n",
+         "unlock_levels = 1\n",
          [&cheats](const fs::path& folder) {
              cheats = std::make_unique<zanth::cheats::CheatState>();
              cheats->load_config(folder);
          },
          [&cheats] { return cheats->on_list().empty(); },
+         [&cheats] { return cheats->on_list() == "unlock_levels"; },
          [&cheats](const fs::path&) { cheats->set_cheat(1, true); }, plain_ignored,
          [](const fs::path& file, const std::string& error) {
              return "[zanth] cheats: can't replace " + file.string() + " (" + error +
@@ -155,6 +164,7 @@ class SettingsFiles : public zanth_test::GraphicsOptionsTest {
 protected:
     void TearDown() override {
         zanth::settings::set_volume(100);
+        zanth::settings::set_show_fps(false);
         restore_controls();
         zanth_test::GraphicsOptionsTest::TearDown();
     }
@@ -162,47 +172,46 @@ protected:
     const std::vector<Kind> kinds_ = kinds(cheats_);
 };
 
-std::string random_bytes() {
+// Lines of junk, none of them text: each begins with a byte that UTF-8 never holds.
+std::string junk_lines(int count) {
     std::mt19937 engine(112);
-    std::string bytes = "\xFE"; // never a UTF-8 byte, whatever follows
-    for (int i = 0; i < 4096; ++i) bytes += static_cast<char>(engine() & 0xFF);
+    std::string bytes;
+    for (int line = 0; line < count; ++line) {
+        bytes += "\xFE";
+        for (int i = 0; i < 20; ++i) {
+            const char byte = static_cast<char>(engine() & 0xFF);
+            bytes += byte == '\n' || byte == '\r' ? 'n' : byte;
+        }
+        bytes += "\n";
+    }
     return bytes;
 }
 
 struct Damage {
     const char* what;
     std::function<void(const fs::path& file, const std::string& telling)> plant;
-    // Why the file is not read, given the number of the first line after the telling ones.
-    std::function<std::string(const std::string& line)> reason;
+    std::string reason; // why the file is not read
 };
 
 TEST_F(SettingsFiles, AFileThatCannotBeReadIsNamedLeftAsItIsAndKeptBeforeAChangeReplacesIt) {
     const Damage damages[] = {
-        {"a NUL byte",
-         [](const fs::path& file, const std::string& telling) {
-             write(file, telling + std::string("# a\0b\n", 6));
-         },
-         [](const std::string& line) { return "it holds a NUL byte on line " + line; }},
-        {"random bytes",
-         [](const fs::path& file, const std::string& telling) { write(file, telling + random_bytes()); },
-         [](const std::string& line) { return "line " + line + " is not UTF-8 text"; }},
         {"over the size limit",
          [](const fs::path& file, const std::string& telling) {
              write(file, telling + std::string(zanth::settings_file_max_size, '#'));
          },
-         [](const std::string&) { return std::string("it holds more than 1048576 bytes"); }},
+         "it holds more than 1048576 bytes"},
         {"a folder", [](const fs::path& file, const std::string&) { fs::create_directories(file / "mine"); },
-         [](const std::string&) { return std::string("it is a folder"); }},
+         "it is a folder"},
         {"a link to a device",
          [](const fs::path& file, const std::string&) { fs::create_symlink("/dev/zero", file); },
-         [](const std::string&) { return std::string("it is not a regular file"); }},
+         "it is not a regular file"},
         {"a link to nothing",
          [](const fs::path& file, const std::string&) {
              fs::create_symlink(file.parent_path() / "nowhere", file);
          },
-         [](const std::string&) { return std::string("it is a symbolic link to nothing"); }},
+         "it is a symbolic link to nothing"},
         {"a FIFO", [](const fs::path& file, const std::string&) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); },
-         [](const std::string&) { return std::string("it is not a regular file"); }},
+         "it is not a regular file"},
     };
     for (const Kind& kind : kinds_) {
         for (const Damage& damage : damages) {
@@ -212,12 +221,10 @@ TEST_F(SettingsFiles, AFileThatCannotBeReadIsNamedLeftAsItIsAndKeptBeforeAChange
             const fs::path file = folder.path() / kind.name;
             damage.plant(file, kind.telling);
             const std::string before = describe(file);
-            const std::string reason =
-                damage.reason(std::to_string(std::count(kind.telling.begin(), kind.telling.end(), '\n') + 1));
 
             const Output loaded = captured_output([&] { kind.load(folder.path()); });
-            EXPECT_EQ(loaded.err, "[zanth] " + file.string() + ": cannot be read (" + reason + "); using " +
-                                      kind.instead + " and leaving the file as it is\n");
+            EXPECT_EQ(loaded.err, "[zanth] " + file.string() + ": cannot be read (" + damage.reason +
+                                      "); using " + kind.instead + " and leaving the file as it is\n");
             EXPECT_EQ(loaded.out, "");
             EXPECT_TRUE(kind.defaults_in_force());
             EXPECT_EQ(describe(file), before);
@@ -243,6 +250,74 @@ TEST_F(SettingsFiles, AFileThatCannotBeReadIsNamedLeftAsItIsAndKeptBeforeAChange
             EXPECT_NE(describe(file).find("\n" + kind.changed), std::string::npos) << describe(file);
             EXPECT_EQ(entries(folder.path()),
                       (std::vector<std::string>{kind.name, kept.filename().string()}));
+        }
+    }
+}
+
+// A line that is not UTF-8 text or holds a NUL byte is named and skipped, and the rest of the file is
+// read: a comment line is skipped whatever its bytes, and junk gives a few lines and a count. The file
+// is left as it is until a change replaces it with the values in force, which drops the skipped lines as
+// it drops comments; it is not kept under a backup name.
+TEST_F(SettingsFiles, ALineThatIsNotTextIsNamedAndSkippedAndTheRestIsRead) {
+    // The line the change writes, without its line feed: a value the telling lines must stay over.
+    const auto value_line = [](const Kind& kind) { return kind.changed.substr(0, kind.changed.size() - 1); };
+    struct LineDamage {
+        const char* what;
+        std::function<std::string(const Kind& kind)> lines; // put after the telling ones
+        // What standard error gets, given the file's path, the number of the first damaged line and the kind.
+        std::function<std::string(const std::string& file, int first, const Kind& kind)> named;
+    };
+    const LineDamage damages[] = {
+        {"Latin-1 and a NUL in comments",
+         [](const Kind&) { return std::string("# r\xE9glages\n# a\0b\n", 17); },
+         [](const std::string&, int, const Kind&) { return std::string(); }},
+        {"a Latin-1 value line", [&](const Kind& kind) { return value_line(kind) + " # \xE9t\xE9\r\n"; },
+         [&](const std::string& file, int first, const Kind& kind) {
+             return "[zanth] " + file + ": skipping line " + std::to_string(first) +
+                    ", which is not UTF-8 text: " + value_line(kind) + " # \\xe9t\\xe9\n";
+         }},
+        {"a NUL in a value line", [&](const Kind& kind) { return value_line(kind) + std::string("\0\n", 2); },
+         [&](const std::string& file, int first, const Kind& kind) {
+             return "[zanth] " + file + ": skipping line " + std::to_string(first) +
+                    ", which holds a NUL byte: " + value_line(kind) + "\\x00\n";
+         }},
+        {"junk", [](const Kind&) { return junk_lines(40); },
+         [](const std::string& file, int first, const Kind&) {
+             const std::string junk = junk_lines(3);
+             std::string named;
+             int line = first;
+             for (const std::string_view shown : zanth::settings_lines(junk)) {
+                 named += "[zanth] " + file + ": skipping line " + std::to_string(line++) +
+                          ", which is not UTF-8 text: " + zanth::platform::escaped_text(shown) + "\n";
+             }
+             return named + "[zanth] " + file +
+                    ": skipping 37 more lines that are not UTF-8 text or hold a NUL byte\n";
+         }},
+    };
+    for (const Kind& kind : kinds_) {
+        for (const LineDamage& damage : damages) {
+            SCOPED_TRACE(kind.name + ": " + damage.what);
+            zanth_test::restore_graphics_defaults(); // the state a run starts with
+            TempFolder folder;
+            const fs::path file = folder.path() / kind.name;
+            const std::string text = kind.telling + damage.lines(kind);
+            write(file, text);
+            const int first =
+                static_cast<int>(std::count(kind.telling.begin(), kind.telling.end(), '\n')) + 1;
+
+            const Output loaded = captured_output([&] { kind.load(folder.path()); });
+            EXPECT_EQ(loaded.err, damage.named(file.string(), first, kind));
+            EXPECT_TRUE(kind.telling_in_force());
+            EXPECT_EQ(read_whole(file), text);
+            EXPECT_EQ(entries(folder.path()), std::vector<std::string>{kind.name});
+
+            const Output changed = captured_output([&] { kind.change(folder.path()); });
+            EXPECT_EQ(changed.err, "");
+            EXPECT_EQ(changed.out.find("kept it as"), std::string::npos) << changed.out;
+            const std::string written = read_whole(file);
+            EXPECT_NE(written.find("\n" + kind.changed), std::string::npos) << written;
+            EXPECT_NE(written.find("\n" + kind.kept), std::string::npos) << written;
+            EXPECT_EQ(entries(folder.path()), std::vector<std::string>{kind.name});
         }
     }
 }
@@ -305,7 +380,9 @@ TEST_F(SettingsFiles, LinesEchoedFromAFileReachTheTerminalEscaped) {
 TEST(SettingsFile, AnEarlierKeptCopyIsNeverReplaced) {
     TempFolder folder;
     const fs::path file = folder.path() / "x.cfg";
-    for (const std::string& damaged : {std::string("one\0", 4), std::string("two\0", 4)}) {
+    const std::string one(zanth::settings_file_max_size + 1, '1');
+    const std::string two(zanth::settings_file_max_size + 1, '2');
+    for (const std::string& damaged : {one, two}) {
         write(file, damaged);
         zanth::SettingsFile settings;
         settings.reset(file);
@@ -318,8 +395,8 @@ TEST(SettingsFile, AnEarlierKeptCopyIsNeverReplaced) {
         // Only the first write after the read keeps the file.
         captured_output([&] { EXPECT_TRUE(settings.write("newer\n").written()); });
     }
-    EXPECT_EQ(read_whole(folder.path() / "x.cfg.damaged.bak"), std::string("one\0", 4));
-    EXPECT_EQ(read_whole(folder.path() / "x.cfg.damaged.2.bak"), std::string("two\0", 4));
+    EXPECT_EQ(read_whole(folder.path() / "x.cfg.damaged.bak"), one);
+    EXPECT_EQ(read_whole(folder.path() / "x.cfg.damaged.2.bak"), two);
     EXPECT_EQ(read_whole(file), "newer\n");
     EXPECT_EQ(entries(folder.path()),
               (std::vector<std::string>{"x.cfg", "x.cfg.damaged.2.bak", "x.cfg.damaged.bak"}));

@@ -321,10 +321,6 @@ TEST(ControlsFile, AFileThatCannotBeReadIsNeverOverwritten) {
         const char* reason;
     } rows[] = {
         {"a folder", "", "it is a folder"},
-        // Neither names another key nor passes for the old generated layout.
-        {"a NUL inside a field", std::string("preset = zanth-xbox\na = key:D\0x\n", 32),
-         "it holds a NUL byte on line 2"},
-        {"bytes that are not text", std::string("\x01\xff\xfe\n"), "line 1 is not UTF-8 text"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -348,6 +344,33 @@ TEST(ControlsFile, AFileThatCannotBeReadIsNeverOverwritten) {
         BindingTable xbox;
         zanth::input::fill_preset_xbox(xbox);
         EXPECT_EQ(state.table, xbox);
+    }
+}
+
+// A line that is not text is named and skipped, and the rest of the file is read; reading never
+// writes the file.
+TEST(ControlsFile, ALineThatIsNotTextIsSkippedAndTheRestIsRead) {
+    const struct {
+        const char* what;
+        std::string file;
+        std::string line; // the line that names the skipped one
+    } rows[] = {
+        {"a NUL inside a field", std::string("a = key:D\0x\npreset = n64\n", 24),
+         "skipping line 1, which holds a NUL byte: a = key:D\\x00x"},
+        {"bytes that are not text", "preset = n64\r\n\x01\xff\xfe\r\n",
+         "skipping line 2, which is not UTF-8 text: \\x01\\xff\\xfe"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempFolder folder;
+        const fs::path file = folder.path() / "controls.cfg";
+        write(file, row.file);
+        const Output output = load(folder.path());
+        EXPECT_EQ(output.out, "");
+        EXPECT_EQ(output.err, "[zanth] " + file.string() + ": " + row.line + "\n");
+        EXPECT_EQ(read_whole(file), row.file);
+        EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{"controls.cfg"});
+        EXPECT_EQ(zanth::input::bindings_snapshot().state.base_preset, 1);
     }
 }
 

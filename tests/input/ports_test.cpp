@@ -80,7 +80,9 @@ TEST_F(Pads, SwapAndAssignRequestsMoveControllersBetweenThePorts) {
         const char* ports; // p1 and p2 of the reply
     } rows[] = {
         {"assign 1 1", "[zanth] input: Virtual Controller is player 1 (settings menu)\n", "p1=1 p2=0"},
-        {"assign 1 1", "", "p1=1 p2=0"}, // already there: nothing happens, nothing is printed
+        // Already there: nothing happens, nothing is printed. A number is read up to the first other
+        // character.
+        {"assign 1x 1st", "", "p1=1 p2=0"},
         {"swap",
          "[zanth] input: players swapped (settings menu): port 1 = Virtual Controller, port 2 = Virtual "
          "Controller\n",
@@ -123,7 +125,7 @@ TEST_F(Pads, UsageErrorsQueueNothing) {
         {"assign x 1", assign_usage},
         {"assign", assign_usage},
         {"assign -1 1", assign_usage},
-        {"assign 0 1x", assign_usage},
+        {"assign 0 x1", assign_usage},
         {"swapx", usage},
         {"list", usage},
     };

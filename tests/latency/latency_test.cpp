@@ -153,6 +153,7 @@ TEST_F(LatencyTest, RefusesStartsItCannotRun) {
     latency_.set_queue(&queue_);
     EXPECT_EQ(command("latency"), std::vector<std::string>{usage});
     EXPECT_EQ(command("latency_image A three"), std::vector<std::string>{usage});
+    EXPECT_EQ(command("latency A 3 x12"), std::vector<std::string>{usage});
     std::istringstream none;
     EXPECT_FALSE(latency_.handle_command("ftime", none));
 
@@ -228,6 +229,26 @@ TEST_F(LatencyTest, HoldZeroPressesOneRead) {
     for (int k = 0; k < 6; ++k) show(resting);
     EXPECT_EQ(read_pad(), buttons("START"));
     EXPECT_EQ(read_pad(), 0);
+}
+
+// HOLD and THRESHOLD are read up to the first other character: "2x" holds two reads, "45.5dB" is the
+// threshold.
+TEST_F(LatencyTest, NumbersAreReadUpToTheFirstOtherCharacter) {
+    latency_.set_queue(&queue_);
+    EXPECT_TRUE(command("latency_image A 2x 45.5dB").empty());
+    const Picture low = grey(100), high = grey(110);
+    for (int k = 0; k < 6; ++k) show(k % 2 == 0 ? low : high);
+    queue_.captureCounter = composited_;
+    EXPECT_EQ(read_pad(), buttons("A"));
+    EXPECT_EQ(read_pad(), buttons("A"));
+    EXPECT_EQ(read_pad(), 0) << "a hold of 2 reads";
+    clock_ += 33'400'000;
+    show(grey(150)); // 40 from the resting picture: within the threshold
+    EXPECT_TRUE(take().empty());
+    show(grey(160));
+    EXPECT_EQ(take(), std::vector<std::string>{
+                          "ok latency ms=33.4 presents=2 frames=0 dist=50.0 noise=10.0 threshold=45.5"});
+    expect_settings_restored();
 }
 
 TEST_F(LatencyTest, ImageModeLimitIsThreeTimesTheNoiseAboveTheThreshold) {
