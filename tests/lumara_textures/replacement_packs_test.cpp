@@ -393,4 +393,26 @@ TEST_F(ReplacementPacksTest, ZipDatabasesThatCannotBeReadSayWhy) {
     }
 }
 
+// A zip pack updated by appending: its second lumara.json is the one read, though its CRC-32 is wrong
+// (checksums of pack entries are not looked at), with no line about either.
+TEST_F(ReplacementPacksTest, AZipPackAppendedToReadsItsLastDatabaseWhateverItsChecksum) {
+    writeFile(pack("old.json"), R"({"textures": [{"path": "a", "hashes": {"lumara": "1"}}]})");
+    writeFile(pack("new.json"), R"({"textures": [{"path": "a", "hashes": {"lumara": "2"}}]})");
+    writeFile(pack("a.png"), "png");
+    const fs::path archive = pack("appended.lmz");
+    zip_test::zip_fixture(archive, {"deflate:lumara.json=" + pack("old.json").string(),
+                                    "stored:a.png=" + pack("a.png").string(),
+                                    "deflate:lumara.json=" + pack("new.json").string()});
+    zip_test::Bytes bytes = zip_test::read_bytes(archive);
+    const size_t central = zip_test::central_record(bytes, 2);
+    size_t local = 0;
+    for (size_t i = 0; i < 4; ++i) local |= size_t(bytes.at(central + 42 + i)) << (8 * i);
+    bytes.at(central + 16) ^= 1;
+    bytes.at(local + 14) ^= 1;
+    zip_test::write_bytes(archive, bytes);
+    const LoadedPack loaded = load({archive, ""});
+    EXPECT_EQ(loaded.messages, "");
+    EXPECT_EQ(paths(loaded.table), (std::map<uint64_t, std::string>{{2, "a.png"}}));
+}
+
 } // namespace replacement_packs_test
