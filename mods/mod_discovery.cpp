@@ -1,5 +1,6 @@
 // The scan of the mods folder: which entries are mod candidates, what each is opened as, and the mods
-// held in memory after them. A link in the folder is followed only to a target inside the folder.
+// held in memory after them. Links in the folder are followed wherever they lead: a mod kept elsewhere
+// and linked in opens as if it were there.
 #include "mods/mod_manager.h"
 #include "platform/utf8.h"
 
@@ -16,31 +17,16 @@ void print_skipped(const std::filesystem::path& path) {
     std::fflush(stdout);
 }
 
-// Whether the link's final target lies below the mods folder (not the folder itself).
-bool link_stays_inside(const std::filesystem::path& link, const std::filesystem::path& folder) {
-    std::error_code failure;
-    const std::filesystem::path target = std::filesystem::canonical(link, failure);
-    if (failure || folder.empty()) return false;
-    const std::filesystem::path relative = target.lexically_relative(folder);
-    return !relative.empty() && *relative.begin() != ".." && relative != ".";
-}
-
-// The entry's status with links followed. A link that leaves the folder, an entry that vanished
-// since the listing and one whose type cannot be told are of unknown type: neither file nor folder.
-// Any other failure of the query is set in `failure`.
-std::filesystem::file_status entry_status(const std::filesystem::path& path,
-                                          const std::filesystem::path& real_folder,
-                                          std::error_code& failure) {
-    const std::filesystem::file_status unknown(std::filesystem::file_type::unknown);
-    if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, failure)) &&
-        !link_stays_inside(path, real_folder)) {
-        return unknown;
-    }
+// The entry's status with links followed. An entry that vanished since the listing, a link that leads
+// nowhere or round in a loop, and an entry whose type cannot be told are neither file nor folder. Any
+// other failure of the query is set in `failure`.
+std::filesystem::file_status entry_status(const std::filesystem::path& path, std::error_code& failure) {
     const std::filesystem::file_status status = std::filesystem::status(path, failure);
     if (failure && (status.type() == std::filesystem::file_type::not_found ||
-                    status.type() == std::filesystem::file_type::unknown)) {
+                    status.type() == std::filesystem::file_type::unknown ||
+                    failure == std::errc::too_many_symbolic_link_levels)) {
         failure.clear();
-        return unknown;
+        return std::filesystem::file_status(std::filesystem::file_type::unknown);
     }
     return status;
 }
@@ -52,7 +38,6 @@ std::vector<ModOpenErrorDetails> ModManager::scan_mods_folder(const std::filesys
     close_mods();
 
     std::error_code failure;
-    const std::filesystem::path real_folder = std::filesystem::canonical(folder, failure);
     std::filesystem::directory_iterator entries(
         folder, std::filesystem::directory_options::skip_permission_denied, failure);
     // A folder that is missing or cannot be listed holds no mods.
@@ -65,7 +50,7 @@ std::vector<ModOpenErrorDetails> ModManager::scan_mods_folder(const std::filesys
     for (; entries != std::filesystem::directory_iterator(); entries.increment(failure)) {
         const std::filesystem::path path = entries->path();
         std::error_code status_failure;
-        const std::filesystem::file_status status = entry_status(path, real_folder, status_failure);
+        const std::filesystem::file_status status = entry_status(path, status_failure);
         // Where the query fails for another reason the entry is one failure of the scan, which goes on.
         if (status_failure) {
             failures.push_back({path, ModOpenError::FileError, status_failure.message()});

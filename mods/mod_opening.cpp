@@ -53,7 +53,7 @@ ModOpenError ModManager::open_mod_from_path(const std::filesystem::path& path, s
 
     ModOpenError error = ModOpenError::Good;
     if (is_file) {
-        manifest.file_handle = std::make_unique<ZipModFileHandle>(path, error, &error_param);
+        manifest.file_handle = std::make_unique<ZipModFileHandle>(path, error);
     } else if (is_folder) {
         manifest.file_handle = std::make_unique<LooseModFileHandle>(path, error);
     } else {
@@ -69,7 +69,7 @@ ModOpenError ModManager::open_mod_from_memory(std::span<const std::uint8_t> byte
     error_param.clear();
     ModManifest manifest;
     ModOpenError error = ModOpenError::Good;
-    manifest.file_handle = std::make_unique<ZipModFileHandle>(bytes, error, &error_param);
+    manifest.file_handle = std::make_unique<ZipModFileHandle>(bytes, error);
     if (error != ModOpenError::Good) return error;
     return open_mod(manifest, error_param, supported_content_types, requires_manifest);
 }

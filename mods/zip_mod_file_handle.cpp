@@ -1,26 +1,31 @@
 #include "mods/zip_mod_file_handle.h"
 
 #include "mods/package_file_limit.h"
+#include "platform/utf8.h"
+
+#include <cstdio>
 
 namespace vexil::mods {
 
 namespace {
 
-ModOpenError open_error(zanth::zip::OpenStatus status, const std::string& duplicate_name,
-                        std::string* error_param) {
+ModOpenError open_error(zanth::zip::OpenStatus status) {
     switch (status) {
     case zanth::zip::OpenStatus::Ok:
         return ModOpenError::Good;
     case zanth::zip::OpenStatus::FileError:
         return ModOpenError::FileError;
-    case zanth::zip::OpenStatus::DuplicateName:
-        // Which of the two the mod means cannot be told, so neither is read.
-        if (error_param != nullptr) *error_param = "two entries are named \"" + duplicate_name + "\"";
-        break;
     case zanth::zip::OpenStatus::InvalidZip:
         break;
     }
     return ModOpenError::InvalidZip;
+}
+
+// A package updated by appending holds a name twice; the lookup takes the first, which may be the
+// older file, so the player is told which.
+void report_repeated(const zanth::zip::Entry& repeated, const std::string& shown_archive) {
+    std::fprintf(stderr, "[zanth] mods: %s: two zip entries are named \"%s\"; the first is read\n",
+                 shown_archive.c_str(), zanth::platform::escaped_text(repeated.name).c_str());
 }
 
 PackageFileRead read_outcome(zanth::zip::ReadStatus status) {
@@ -42,20 +47,22 @@ PackageFileRead read_outcome(zanth::zip::ReadStatus status) {
 
 } // namespace
 
-ZipModFileHandle::ZipModFileHandle(const std::filesystem::path& path, ModOpenError& error,
-                                   std::string* error_param) {
+ZipModFileHandle::ZipModFileHandle(const std::filesystem::path& path, ModOpenError& error) {
     zanth::zip::OpenStatus status = zanth::zip::OpenStatus::InvalidZip;
-    std::string duplicate_name;
-    archive_ = zanth::zip::Archive::open_file(path, status, &duplicate_name);
-    error = open_error(status, duplicate_name, error_param);
+    archive_ = zanth::zip::Archive::open_file(path, status);
+    error = open_error(status);
+    if (archive_ && archive_->first_repeated()) {
+        report_repeated(*archive_->first_repeated(), zanth::platform::escaped_path(path));
+    }
 }
 
-ZipModFileHandle::ZipModFileHandle(std::span<const std::uint8_t> contents, ModOpenError& error,
-                                   std::string* error_param) {
+ZipModFileHandle::ZipModFileHandle(std::span<const std::uint8_t> contents, ModOpenError& error) {
     zanth::zip::OpenStatus status = zanth::zip::OpenStatus::InvalidZip;
-    std::string duplicate_name;
-    archive_ = zanth::zip::Archive::open_memory(contents, status, &duplicate_name);
-    error = open_error(status, duplicate_name, error_param);
+    archive_ = zanth::zip::Archive::open_memory(contents, status);
+    error = open_error(status);
+    if (archive_ && archive_->first_repeated()) {
+        report_repeated(*archive_->first_repeated(), "a mod zip held in memory");
+    }
 }
 
 std::vector<std::uint8_t> ZipModFileHandle::read_file(const std::string& filepath,

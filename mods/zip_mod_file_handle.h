@@ -18,13 +18,12 @@ namespace vexil::mods {
 class ZipModFileHandle final : public ModFileHandle {
 public:
     // FileError when the file cannot be opened (or is no regular file), InvalidZip when it holds no
-    // usable archive; when two entries have the same name, `error_param` (when given) names it. A
-    // handle that reported anything but Good is only fit to be destroyed.
-    ZipModFileHandle(const std::filesystem::path& path, ModOpenError& error,
-                     std::string* error_param = nullptr);
+    // usable archive. A handle that reported anything but Good is only fit to be destroyed. Where two
+    // entries have one name, the first is read, and one line on standard error names the archive and
+    // the name.
+    ZipModFileHandle(const std::filesystem::path& path, ModOpenError& error);
     // Reads `contents` in place: its owner keeps it alive and unchanged while the handle exists.
-    ZipModFileHandle(std::span<const std::uint8_t> contents, ModOpenError& error,
-                     std::string* error_param = nullptr);
+    ZipModFileHandle(std::span<const std::uint8_t> contents, ModOpenError& error);
 
     using ModFileHandle::read_file;
     std::vector<std::uint8_t> read_file(const std::string& filepath, PackageFileRead& outcome) const override;

@@ -86,33 +86,33 @@ std::uint64_t name_hash(std::string_view name) noexcept {
 } // namespace
 
 std::unique_ptr<Archive> Archive::open_file(const std::filesystem::path& path, OpenStatus& status,
-                                            std::string* duplicate_name) noexcept {
-    std::unique_ptr<Archive> archive(new (std::nothrow) Archive);
+                                            const ArchiveOptions& options) noexcept {
+    std::unique_ptr<Archive> archive(new (std::nothrow) Archive(options));
     status = archive ? archive->source_.open_file(path) : OpenStatus::InvalidZip;
     if (status == OpenStatus::Ok) {
-        status = archive->index(duplicate_name);
+        status = archive->index();
     }
     return status == OpenStatus::Ok ? std::move(archive) : nullptr;
 }
 
 std::unique_ptr<Archive> Archive::open_memory(std::span<const std::uint8_t> bytes, OpenStatus& status,
-                                              std::string* duplicate_name) noexcept {
-    std::unique_ptr<Archive> archive(new (std::nothrow) Archive);
+                                              const ArchiveOptions& options) noexcept {
+    std::unique_ptr<Archive> archive(new (std::nothrow) Archive(options));
     if (archive) {
         archive->source_.open_memory(bytes);
     }
-    status = archive ? archive->index(duplicate_name) : OpenStatus::InvalidZip;
+    status = archive ? archive->index() : OpenStatus::InvalidZip;
     return status == OpenStatus::Ok ? std::move(archive) : nullptr;
 }
 
-OpenStatus Archive::index(std::string* duplicate_name) {
+OpenStatus Archive::index() {
     if (!read_central_directory(source_, entries_, directory_bytes_)) {
         return OpenStatus::InvalidZip;
     }
-    return build_lookup(duplicate_name);
+    return build_lookup();
 }
 
-OpenStatus Archive::build_lookup(std::string* duplicate_name) {
+OpenStatus Archive::build_lookup() {
     // Positions + 1 must fit the slots' lower 32 bits.
     if (entries_.size() >= 0xFFFFFFFF) {
         return OpenStatus::InvalidZip;
@@ -149,14 +149,12 @@ OpenStatus Archive::build_lookup(std::string* duplicate_name) {
                 break;
             }
             if ((taken & tag_mask) == (hash & tag_mask) && entries_[(taken & 0xFFFFFFFF) - 1].name == name) {
-                if (duplicate_name != nullptr) {
-                    try {
-                        duplicate_name->assign(name);
-                    } catch (const std::bad_alloc&) {
-                        duplicate_name->clear();
-                    }
+                // The name keeps its one slot, so that a name repeated many times lengthens no chain.
+                if (first_repeated_ == nullptr) first_repeated_ = &entries_[position];
+                if (options_.repeated == ArchiveOptions::Repeated::Last) {
+                    slots_[slot] = (hash & tag_mask) | (position + 1);
                 }
-                return OpenStatus::DuplicateName;
+                break;
             }
         }
     }
@@ -189,7 +187,7 @@ ReadStatus Archive::read(const Entry& entry, std::vector<std::uint8_t>& out,
     } catch (const std::bad_alloc&) {
         return ReadStatus::OutOfMemory;
     }
-    const ReadStatus status = decode_entry(source_, entry, out.data());
+    const ReadStatus status = decode_entry(source_, entry, out.data(), options_.check_crc32);
     if (status != ReadStatus::Ok) {
         out.clear();
         out.shrink_to_fit();
@@ -201,7 +199,7 @@ ReadStatus Archive::read_into(const Entry& entry, std::span<std::uint8_t> destin
     if (entry.uncompressed_size > destination.size()) {
         return ReadStatus::TooLarge;
     }
-    return decode_entry(source_, entry, destination.data());
+    return decode_entry(source_, entry, destination.data(), options_.check_crc32);
 }
 
 } // namespace zanth::zip

@@ -23,6 +23,11 @@ constexpr std::uint32_t local_signature = 0x04034B50;
 constexpr std::size_t input_chunk = 256 * 1024;
 constexpr std::size_t output_step = 256 * 1024;
 
+// Continues the running CRC-32 over decoded bytes, where one is kept.
+void add_crc(std::uint32_t* crc, std::span<const std::uint8_t> bytes) {
+    if (crc != nullptr) *crc = crc32(bytes, *crc);
+}
+
 struct Span64 {
     std::uint64_t offset;
     std::uint64_t size;
@@ -54,7 +59,7 @@ bool locate_data(const ByteSource& source, const Entry& entry, Span64& data, Rea
 }
 
 ReadStatus copy_stored(const ByteSource& source, Span64 data, std::uint64_t size, std::uint8_t* out,
-                       std::uint32_t& crc) {
+                       std::uint32_t* crc) {
     if (data.size != size) {
         return ReadStatus::Corrupt;
     }
@@ -63,14 +68,14 @@ ReadStatus copy_stored(const ByteSource& source, Span64 data, std::uint64_t size
         if (!source.read(data.offset + done, out + done, step)) {
             return ReadStatus::ReadFailed;
         }
-        crc = crc32({out + done, step}, crc);
+        add_crc(crc, {out + done, step});
         done += step;
     }
     return ReadStatus::Ok;
 }
 
 ReadStatus inflate_raw(const ByteSource& source, Span64 data, std::uint64_t size, std::uint8_t* out,
-                       std::uint32_t& crc) {
+                       std::uint32_t* crc) {
     z_stream stream{};
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
         return ReadStatus::OutOfMemory;
@@ -99,7 +104,7 @@ ReadStatus inflate_raw(const ByteSource& source, Span64 data, std::uint64_t size
         stream.avail_out = static_cast<uInt>(room);
         const int result = inflate(&stream, Z_NO_FLUSH);
         const std::size_t written = room - stream.avail_out;
-        crc = crc32({out + produced, written}, crc);
+        add_crc(crc, {out + produced, written});
         produced += written;
         if (result == Z_STREAM_END) {
             status = produced == size ? ReadStatus::Ok : ReadStatus::Corrupt;
@@ -116,7 +121,7 @@ ReadStatus inflate_raw(const ByteSource& source, Span64 data, std::uint64_t size
 }
 
 ReadStatus decompress_zstandard(const ByteSource& source, Span64 data, std::uint64_t size, std::uint8_t* out,
-                                std::uint32_t& crc) {
+                                std::uint32_t* crc) {
     // One call over the whole input: it decodes every frame straight into the destination and needs
     // no window buffer of its own.
     ReadBuffer scratch;
@@ -135,13 +140,14 @@ ReadStatus decompress_zstandard(const ByteSource& source, Span64 data, std::uint
     if (result != size) {
         return ReadStatus::Corrupt;
     }
-    crc = crc32({out, static_cast<std::size_t>(size)}, crc);
+    add_crc(crc, {out, static_cast<std::size_t>(size)});
     return ReadStatus::Ok;
 }
 
 } // namespace
 
-ReadStatus decode_entry(const ByteSource& source, const Entry& entry, std::uint8_t* destination) {
+ReadStatus decode_entry(const ByteSource& source, const Entry& entry, std::uint8_t* destination,
+                        bool check_crc32) {
     if (!entry.is_readable()) {
         return ReadStatus::Unsupported;
     }
@@ -151,19 +157,20 @@ ReadStatus decode_entry(const ByteSource& source, const Entry& entry, std::uint8
         return status;
     }
     std::uint32_t crc = 0;
+    std::uint32_t* const kept = check_crc32 ? &crc : nullptr;
     const std::uint64_t size = entry.uncompressed_size;
     switch (entry.method) {
     case method_stored:
-        status = copy_stored(source, data, size, destination, crc);
+        status = copy_stored(source, data, size, destination, kept);
         break;
     case method_deflate:
-        status = inflate_raw(source, data, size, destination, crc);
+        status = inflate_raw(source, data, size, destination, kept);
         break;
     default:
-        status = decompress_zstandard(source, data, size, destination, crc);
+        status = decompress_zstandard(source, data, size, destination, kept);
         break;
     }
-    if (status == ReadStatus::Ok && crc != entry.crc32) {
+    if (status == ReadStatus::Ok && check_crc32 && crc != entry.crc32) {
         return ReadStatus::Corrupt;
     }
     return status;

@@ -1,5 +1,5 @@
 // Turns one entry's stored bytes into its contents: stored, raw deflate or Zstandard, never
-// writing past the declared size, which the data must fill exactly, and checking the CRC-32.
+// writing past the declared size, which the data must fill exactly, and checking the CRC-32 when asked.
 #pragma once
 
 #include "zip/byte_source.h"
@@ -11,6 +11,7 @@
 namespace zanth::zip {
 
 // `destination` holds entry.uncompressed_size bytes; it may hold anything after a failure.
-ReadStatus decode_entry(const ByteSource& source, const Entry& entry, std::uint8_t* destination);
+ReadStatus decode_entry(const ByteSource& source, const Entry& entry, std::uint8_t* destination,
+                        bool check_crc32);
 
 } // namespace zanth::zip

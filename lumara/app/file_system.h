@@ -13,7 +13,7 @@ namespace Lumara {
 enum class FileRead {
     Ok,
     Missing,
-    OutsideRoot,    // a link leads out of the file system's root
+    OutsideRoot,    // the path names no place below the file system's root
     NotRegularFile, // a folder, a device, a pipe
     TooLarge,       // more bytes than the caller takes
     Damaged,        // an archive entry that does not decode to what its record says

@@ -98,19 +98,21 @@ private:
         }
     }
 
-    // The regular file a link inside the root leads to, relative to the root; nothing when it leads
-    // out of the root or to no regular file.
-    std::optional<std::string> linkedFile(const fs::path& link) const {
+    // How a link listed as `listed` is listed: by the path of the regular file it leads to when that
+    // lies inside the root, else by its own; nothing when it leads to no regular file.
+    std::optional<std::string> linkedFile(const fs::path& link, std::string&& listed) const {
         std::error_code error;
         const fs::path target = fs::canonical(link, error);
         if (error || !fs::is_regular_file(target, error)) {
             return std::nullopt;
         }
-        return relativeBelow(target.native(), root_.native());
+        return relativeBelow(target.native(), root_.native()).value_or(std::move(listed));
     }
 
-    // Moves on to the next regular file inside the root whose path is UTF-8 and within the bounds, or
-    // to the end. Only links cost a query of their own: the listing gives every other entry's type.
+    // Moves on to the next regular file below the root, or reached through a link there, whose path is
+    // UTF-8 and within the bounds, or to the end. Only links cost a query of their own: the listing
+    // gives every other entry's type. Links to folders are not entered, so no link makes the walk
+    // go round.
     void settle() {
         for (; walk_ != fs::recursive_directory_iterator(); step()) {
             if (++seen_ > limits_.entries) {
@@ -129,7 +131,7 @@ private:
                 continue;
             }
             if (entry.is_symlink()) {
-                listed = linkedFile(entry.path());
+                listed = linkedFile(entry.path(), std::move(*listed));
             } else if (entry.is_directory()) {
                 if (walk_.depth() >= limits_.depth) {
                     report(Depth);
@@ -181,13 +183,13 @@ std::optional<fs::path> FileSystemDirectory::below(const std::string& path) cons
     return root_ / relative;
 }
 
-std::optional<fs::path> FileSystemDirectory::inside(const std::string& path, std::error_code& error) const {
+std::optional<fs::path> FileSystemDirectory::resolve(const std::string& path, std::error_code& error) const {
     const std::optional<fs::path> full = below(path);
     if (!full) {
         return std::nullopt;
     }
     // One query finds most paths that a database names but the pack lacks; only what is there is
-    // resolved, links and all, to see that it stays inside.
+    // resolved, links and all.
     const fs::file_status status = fs::status(*full, error);
     fs::path resolved;
     if (status.type() != fs::file_type::not_found && !error) {
@@ -197,10 +199,15 @@ std::optional<fs::path> FileSystemDirectory::inside(const std::string& path, std
         if (nothingThere(error)) error.clear();
         return std::nullopt;
     }
-    if (!relativeBelow(resolved.native(), root_.native())) {
-        return std::nullopt;
-    }
     return resolved;
+}
+
+std::string FileSystemDirectory::knownAs(const fs::path& resolved, const fs::path& reachedBy) const {
+    std::optional<std::string> relative = relativeBelow(resolved.native(), root_.native());
+    if (!relative) {
+        relative = relativeBelow(reachedBy.native(), root_.native());
+    }
+    return relative.value_or(std::string());
 }
 
 FileRead FileSystemDirectory::readWhole(const std::string& path, uint64_t maxSize,
@@ -218,27 +225,20 @@ FileRead FileSystemDirectory::readWhole(const std::string& path, uint64_t maxSiz
     if (!fs::is_regular_file(status)) {
         return FileRead::NotRegularFile;
     }
-    const fs::path resolved = fs::canonical(*full, error);
-    if (error) {
-        return FileRead::Failed;
-    }
-    if (!relativeBelow(resolved.native(), root_.native())) {
-        return FileRead::OutsideRoot;
-    }
-    const std::uintmax_t size = fs::file_size(resolved, error);
+    const std::uintmax_t size = fs::file_size(*full, error);
     if (error) {
         return FileRead::Failed;
     }
     if (size > maxSize) {
         return FileRead::TooLarge;
     }
-    return zanth::platform::read_regular_file(resolved, size_t(maxSize), bytes) ? FileRead::Ok
-                                                                                : FileRead::Failed;
+    return zanth::platform::read_regular_file(*full, size_t(maxSize), bytes) ? FileRead::Ok
+                                                                             : FileRead::Failed;
 }
 
 bool FileSystemDirectory::load(const std::string& path, uint8_t* destination, uint64_t capacity) {
     std::error_code error;
-    const std::optional<fs::path> file = inside(path, error);
+    const std::optional<fs::path> file = resolve(path, error);
     if (!file || !fs::is_regular_file(*file, error)) {
         return false;
     }
@@ -253,7 +253,7 @@ bool FileSystemDirectory::load(const std::string& path, uint8_t* destination, ui
 
 uint64_t FileSystemDirectory::getSize(const std::string& path) {
     std::error_code error;
-    const std::optional<fs::path> file = inside(path, error);
+    const std::optional<fs::path> file = resolve(path, error);
     if (!file) {
         return 0;
     }
@@ -263,7 +263,7 @@ uint64_t FileSystemDirectory::getSize(const std::string& path) {
 
 bool FileSystemDirectory::exists(const std::string& path) {
     std::error_code error;
-    const bool found = inside(path, error).has_value();
+    const bool found = resolve(path, error).has_value();
     if (error) {
         throw fs::filesystem_error("cannot resolve the path", root_ / path, error);
     }
@@ -272,11 +272,11 @@ bool FileSystemDirectory::exists(const std::string& path) {
 
 std::string FileSystemDirectory::makeCanonical(const std::string& path) {
     std::error_code error;
-    const std::optional<fs::path> file = inside(path, error);
+    const std::optional<fs::path> file = resolve(path, error);
     if (!file) {
         return {};
     }
-    return relativeBelow(file->native(), root_.native()).value_or(std::string());
+    return knownAs(*file, *below(path));
 }
 
 struct FileSystemDirectory::Folder {
@@ -308,11 +308,7 @@ FileSystemDirectory::Folder FileSystemDirectory::lookAt(const fs::path& folder) 
         return result;
     }
     if (resolved != root_) {
-        const std::optional<std::string> relative = relativeBelow(resolved.native(), root_.native());
-        if (!relative) {
-            return result; // outside the root: none of its files is the pack's
-        }
-        result.relative = *relative + char(fs::path::preferred_separator);
+        result.relative = knownAs(resolved, folder) + char(fs::path::preferred_separator);
     }
     // A folder that cannot be listed, or holds more than a listing takes, is asked after path by path.
     result.kind = Folder::Unlisted;
@@ -365,7 +361,7 @@ std::vector<std::string> FileSystemDirectory::findFiles(const std::vector<std::s
         if (entry == folder.entries.end()) {
             continue;
         }
-        // A link is resolved on its own, to see where it leads.
+        // A link is resolved on its own, to learn the name of what it leads to.
         found[i] = entry->second ? one(paths[i]) : folder.relative + entry->first;
     }
     return found;

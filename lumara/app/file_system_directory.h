@@ -1,7 +1,9 @@
-// A file system over a folder tree: every regular file below the root, subfolders included. Paths
-// never lead out of the root: ".." segments, absolute paths and links to places outside it are
-// treated as missing files. The listing is bounded, so that a folder made to be walked for ever (or
-// a large folder given by mistake) costs little time and memory.
+// A file system over a folder tree: every regular file below the root, subfolders included. A path
+// is taken below the root by its text: absolute paths and ".." segments that climb out of it name no
+// file. Links are followed wherever they lead, as packs that share files by links need; what a link
+// leads to outside the root is known under the path that reached it, and only a regular file reads.
+// The listing is bounded, so that a folder made to be walked for ever (or a large folder given by
+// mistake) costs little time and memory.
 #pragma once
 
 #include "lumara/app/file_system.h"
@@ -36,8 +38,9 @@ public:
     uint64_t getSize(const std::string& path) override;
     // Raises std::filesystem::filesystem_error on an error other than a missing file.
     bool exists(const std::string& path) override;
-    // The path relative to the root with links and dot segments resolved; empty when the file does
-    // not exist or lies outside the root.
+    // The path relative to the root with links and dot segments resolved; the path itself, without
+    // dot segments, where links lead out of the root; empty when nothing is there or the path's text
+    // leaves the root.
     std::string makeCanonical(const std::string& path) override;
     // Each folder the paths name is looked at once, with one status query and one listing, so that a
     // database naming a million files costs about as many queries as it names folders; only links
@@ -51,9 +54,12 @@ private:
 
     // root / path with its dot segments removed, when it names a place below the root by its text.
     std::optional<std::filesystem::path> below(const std::string& path) const;
-    // The resolved location of root / path when something is there and it lies inside the root;
-    // nothing otherwise. `error` holds a failure other than a missing file.
-    std::optional<std::filesystem::path> inside(const std::string& path, std::error_code& error) const;
+    // The resolved location of root / path when something is there, wherever links lead; nothing
+    // otherwise. `error` holds a failure other than a missing file.
+    std::optional<std::filesystem::path> resolve(const std::string& path, std::error_code& error) const;
+    // The relative path of `resolved` when it lies below the root, else that of `reachedBy`, a place
+    // below the root by its text whose links lead to `resolved`.
+    std::string knownAs(const std::filesystem::path& resolved, const std::filesystem::path& reachedBy) const;
 
     std::filesystem::path root_;
     std::string shownRoot_; // the root as given, for messages

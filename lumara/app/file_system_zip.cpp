@@ -44,18 +44,13 @@ std::unique_ptr<FileSystemZip> FileSystemZip::create(const std::filesystem::path
 
 bool FileSystemZip::open(const std::filesystem::path& archivePath, const std::string& baseFolder) {
     zanth::zip::OpenStatus status = zanth::zip::OpenStatus::InvalidZip;
-    std::string duplicate;
-    archive_ = zanth::zip::Archive::open_file(archivePath, status, &duplicate);
+    // A pack's entries are taken as their sizes say, without a CRC-32 check: a texture with a few
+    // wrong bytes still loads. Names given twice are settled by the pack's own lookup below.
+    archive_ = zanth::zip::Archive::open_file(archivePath, status, {.check_crc32 = false});
     if (status == zanth::zip::OpenStatus::FileError) {
         return false;
     }
     const std::string shownArchive = zanth::platform::escaped_path(archivePath);
-    if (status == zanth::zip::OpenStatus::DuplicateName) {
-        // Which of the two a reader would take is anyone's guess: the archive is refused whole.
-        std::fprintf(stderr, "%s: two zip entries are named \"%s\"; the archive is not read.\n",
-                     shownArchive.c_str(), zanth::platform::escaped_text(duplicate).c_str());
-        return false;
-    }
     if (!archive_) {
         std::fprintf(stderr, "%s is not a zip archive that can be read.\n", shownArchive.c_str());
         return false;

@@ -1,7 +1,8 @@
 // A file system over one zip archive, read by position (never through a shared cursor, so that any
 // number of threads load entries at once), optionally seen from a folder inside it. Entries are
-// decoded on demand (stored, deflate, Zstandard) with their CRC-32 checked; names that would leave the
-// archive's folder ("..", absolute names) are never listed.
+// decoded on demand (stored, deflate, Zstandard) to their recorded size, their CRC-32 unchecked; of a
+// name given twice the last entry counts; names that would leave the archive's folder ("..", absolute
+// names) are never listed.
 #pragma once
 
 #include "lumara/app/file_system.h"
@@ -26,7 +27,7 @@ public:
 
     FileSystemIterator begin() override;
     FileSystemIterator end() override;
-    // An entry that does not decode to its recorded size and CRC-32 is Damaged.
+    // An entry that does not decode to its recorded size is Damaged.
     FileRead readWhole(const std::string& path, uint64_t maxSize, std::vector<uint8_t>& bytes) override;
     bool load(const std::string& path, uint8_t* destination, uint64_t capacity) override;
     uint64_t getSize(const std::string& path) override;

@@ -1,10 +1,12 @@
-// The folder file system: its listing against find(1) and within its bounds, its reads, and paths
-// that try to leave it.
+// The folder file system: its listing against find(1) and within its bounds, its reads, links followed
+// wherever they lead, and paths whose text tries to leave it.
 #include "lumara/app/file_system_directory.h"
 #include "tests/lumara_app/file_system_listing.h"
 #include "tests/zip/zip_tools.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <set>
@@ -30,18 +32,31 @@ protected:
 
 using file_system_test::listing;
 
+// Links that lead out of the pack are listed under their own names when they lead to a regular file,
+// as find's -xtype f has it; links to folders are not entered, so a link to the pack's own parent
+// makes the walk go round no more than find's.
 TEST_F(FileSystemDirectoryTest, ListsTheRegularFilesFindFinds) {
+    fs::create_symlink(root_.path() / "secret.txt", pack() / "one" / "shared.png");
+    fs::create_directory_symlink(root_.path(), pack() / "one" / "two" / "up");
+    ASSERT_EQ(mkfifo((root_.path() / "pipe").c_str(), 0600), 0);
+    fs::create_symlink(root_.path() / "pipe", pack() / "pipe.png");
+    fs::create_symlink("/dev/zero", pack() / "zero.png");
     std::set<std::string> found;
-    std::istringstream lines(zip_test::run_ok({"find", ".", "-type", "f", "-printf", "%P\\n"}, pack()).out);
+    std::istringstream lines(zip_test::run_ok({"find", ".", "-xtype", "f", "-printf", "%P\\n"}, pack()).out);
     for (std::string line; std::getline(lines, line);) found.insert(line);
-    ASSERT_EQ(found.size(), 4u);
+    ASSERT_EQ(found.size(), 5u);
     Lumara::FileSystemDirectory fileSystem(pack());
     EXPECT_EQ(listing(fileSystem), found);
 }
 
-TEST_F(FileSystemDirectoryTest, ReadsFilesInsideTheRootOnly) {
+TEST_F(FileSystemDirectoryTest, ReadsFilesBelowTheRootAndWhereverItsLinksLead) {
     fs::create_symlink(root_.path() / "secret.txt", pack() / "link-out.txt");
     fs::create_symlink(pack() / "a.png", pack() / "one" / "link-in.png");
+    zip_test::write_bytes(root_.path() / "shared" / "s.png", zip_test::as_bytes("shared bytes"));
+    fs::create_directory_symlink(root_.path() / "shared", pack() / "shared");
+    fs::create_directory_symlink(root_.path(), pack() / "up");
+    ASSERT_EQ(mkfifo((root_.path() / "pipe").c_str(), 0600), 0);
+    fs::create_symlink(root_.path() / "pipe", pack() / "pipe.png");
     Lumara::FileSystemDirectory fileSystem(pack());
 
     const std::string expected = "bytes of one/two/c.json";
@@ -53,22 +68,42 @@ TEST_F(FileSystemDirectoryTest, ReadsFilesInsideTheRootOnly) {
     EXPECT_EQ(fileSystem.makeCanonical("one/two/../b.dds"), "one/b.dds");
     EXPECT_EQ(fileSystem.makeCanonical("one/link-in.png"), "a.png");
 
+    // Through links out of the pack, files read under the paths that reached them; a link back into
+    // the pack gives the name inside it.
+    for (const auto& [path, bytes] :
+         std::vector<std::pair<std::string, std::string>>{{"link-out.txt", "outside"},
+                                                          {"shared/s.png", "shared bytes"},
+                                                          {"up/shared/s.png", "shared bytes"}}) {
+        EXPECT_TRUE(fileSystem.exists(path)) << path;
+        EXPECT_EQ(fileSystem.makeCanonical(path), path);
+        EXPECT_EQ(fileSystem.getSize(path), bytes.size()) << path;
+        std::string read(bytes.size(), '\0');
+        EXPECT_TRUE(fileSystem.load(path, reinterpret_cast<uint8_t*>(read.data()), read.size())) << path;
+        EXPECT_EQ(read, bytes);
+    }
+    EXPECT_EQ(fileSystem.makeCanonical("up/pack/one/b.dds"), "one/b.dds");
+    EXPECT_EQ(fileSystem.makeCanonical("shared/../one/b.dds"), "one/b.dds") << "dot segments go first";
+
     // A path longer than the system takes is simply not there.
     std::string tooLong;
     for (int i = 0; i < 2500; ++i) tooLong += "x/";
+    // A path whose text climbs out of the root names nothing, and a FIFO is there but does not read.
     for (const std::string& path : std::vector<std::string>{
-             "", "missing.png", "../secret.txt", "one/../../secret.txt",
-             (root_.path() / "secret.txt").string(), "link-out.txt", "empty", tooLong, "a.png/inside"}) {
+             "", "missing.png", "../secret.txt", "one/../../secret.txt", "up/../secret.txt",
+             (root_.path() / "secret.txt").string(), "empty", tooLong, "a.png/inside", "pipe.png"}) {
         std::string buffer(16, '\0');
         EXPECT_FALSE(fileSystem.load(path, reinterpret_cast<uint8_t*>(buffer.data()), buffer.size())) << path;
         EXPECT_EQ(fileSystem.getSize(path), 0u) << path;
-        if (path != "empty") {
+        if (path != "empty" && path != "pipe.png") {
             EXPECT_EQ(fileSystem.makeCanonical(path), "") << path;
             EXPECT_FALSE(fileSystem.exists(path)) << path;
         }
     }
-    // The link out is not listed; the link inside is, under its target's name.
-    EXPECT_EQ(listing(fileSystem).count("link-out.txt"), 0u);
+    // The link out is listed under its own name, the link inside under its target's; the FIFO is not.
+    const std::set<std::string> listed = listing(fileSystem);
+    EXPECT_EQ(listed.count("link-out.txt"), 1u);
+    EXPECT_EQ(listed.count("one/link-in.png"), 0u);
+    EXPECT_EQ(listed.count("pipe.png"), 0u);
 }
 
 // Many paths at once, each folder listed once, answer as one path at a time does: links in and out,
@@ -112,9 +147,9 @@ TEST_F(FileSystemDirectoryTest, FindingManyFilesAnswersAsOneAtATime) {
     EXPECT_EQ(fileSystem.findFiles(paths), oneAtATime);
     // The answers themselves, for the cases that matter most.
     EXPECT_EQ(oneAtATime[4], "a.png");
-    EXPECT_EQ(oneAtATime[5], "");
+    EXPECT_EQ(oneAtATime[5], "link-out.txt");
     EXPECT_EQ(oneAtATime[6], "one/two/c.json");
-    EXPECT_EQ(oneAtATime[8], "");
+    EXPECT_EQ(oneAtATime[8], "up-link/secret.txt");
     EXPECT_EQ(oneAtATime[9], "a.png");
     EXPECT_EQ(oneAtATime[11], "one/b.dds");
 }
@@ -124,6 +159,9 @@ TEST_F(FileSystemDirectoryTest, AWholeReadSaysWhyAFileCannotBeRead) {
     fs::create_symlink("/dev/zero", pack() / "zero");
     fs::create_symlink(pack() / "nowhere", pack() / "dangling");
     fs::create_symlink(pack() / "a.png", pack() / "one" / "link-in");
+    fs::create_directory_symlink(root_.path(), pack() / "up");
+    ASSERT_EQ(mkfifo((root_.path() / "pipe").c_str(), 0600), 0);
+    fs::create_symlink(root_.path() / "pipe", pack() / "pipe-out");
     Lumara::FileSystemDirectory fileSystem(pack());
     using Lumara::FileRead;
     struct Case {
@@ -141,7 +179,10 @@ TEST_F(FileSystemDirectoryTest, AWholeReadSaysWhyAFileCannotBeRead) {
         {"dangling", 100, FileRead::Missing, ""},
         {"a.png/inside", 100, FileRead::Missing, ""},
         {"", 100, FileRead::Missing, ""},
-        {"link-out.txt", 100, FileRead::OutsideRoot, ""},
+        {"link-out.txt", 100, FileRead::Ok, "outside"},
+        {"up/secret.txt", 100, FileRead::Ok, "outside"},
+        {"up/../secret.txt", 100, FileRead::Missing, ""}, // dot segments go before links
+        {"pipe-out", 100, FileRead::NotRegularFile, ""},
         {"../secret.txt", 100, FileRead::OutsideRoot, ""},
         {(root_.path() / "secret.txt").string(), 100, FileRead::OutsideRoot, ""},
         {"zero", 100, FileRead::NotRegularFile, ""},

@@ -53,8 +53,8 @@ TEST_F(FileSystemZipTest, ListsAndLoadsEveryMethodUnderTheBaseFolder) {
     ASSERT_NE(all, nullptr);
     EXPECT_EQ(listing(*all), (std::set<std::string>{"B/a.bin", "B/sub/t.txt", "B/z.bin", "B2/hidden.txt",
                                                     "top.txt", "B/twice.txt"}));
-    // The name given twice (the zip reader refuses two equal names; here they differ in the
-    // separator) is listed once, with its last entry, and every other name still found.
+    // The name given twice (here the names differ in the separator) is listed once, with its last
+    // entry, and every other name still found.
     EXPECT_EQ(all->getSize("B/twice.txt"), 4u);
     for (const std::string name : {"B/a.bin", "B/sub/t.txt", "B/z.bin", "B2/hidden.txt", "top.txt"})
         EXPECT_TRUE(all->exists(name)) << name;
@@ -119,28 +119,38 @@ TEST_F(FileSystemZipTest, UnusableArchivesGiveNull) {
     EXPECT_EQ(FileSystemZip::create(out("text.zip"), ""), nullptr);
     std::filesystem::create_directories(out("folder.zip"));
     EXPECT_EQ(FileSystemZip::create(out("folder.zip"), ""), nullptr);
+}
 
-    // Two entries of one name: the archive is refused with one line that names the entry.
+// A pack updated by appending holds a name twice, byte for byte: it opens, silently, and the name
+// is listed once and reads as its last entry.
+TEST_F(FileSystemZipTest, ANameGivenTwiceReadsAsItsLastEntry) {
     const auto doubled = out("doubled.zip");
     zip_test::zip_fixture(doubled, {"stored:lumara.json=" + file("1", zip_test::as_bytes("{}")).string(),
-                                    "stored:lumara.json=" + file("2", zip_test::as_bytes("[]")).string()});
+                                    "stored:a.png=" + file("a", zip_test::as_bytes("image")).string(),
+                                    "deflate:lumara.json=" + file("2", zip_test::as_bytes("[]")).string()});
     ASSERT_TRUE(oracles_accept(doubled));
     testing::internal::CaptureStderr();
-    EXPECT_EQ(FileSystemZip::create(doubled, ""), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              doubled.string() + ": two zip entries are named \"lumara.json\"; the archive is not read.\n");
+    const auto fileSystem = FileSystemZip::create(doubled, "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_NE(fileSystem, nullptr);
+    EXPECT_EQ(listing(*fileSystem), (std::set<std::string>{"lumara.json", "a.png"}));
+    Bytes whole;
+    EXPECT_EQ(fileSystem->readWhole("lumara.json", 100, whole), Lumara::FileRead::Ok);
+    EXPECT_EQ(whole, zip_test::as_bytes("[]"));
 }
 
 // One damage per case, made to a sound one-entry archive: the archive is refused whole, or its entry
-// stays listed but never loads, and a whole read says it is damaged.
+// stays listed but never loads, and a whole read says it is damaged. A wrong CRC-32 alone is not
+// looked at: the entry loads as its data decodes.
 TEST_F(FileSystemZipTest, DamagedEntriesFailToLoad) {
     const Bytes contents = zip_test::noise(4000, 9);
     const std::string source = file("d.bin", contents).string();
+    enum Outcome { Damaged, Refused, Loads };
     struct Case {
         const char* name;
         const char* method;
         void (*damage)(Bytes& archive);
-        bool refused = false;
+        Outcome outcome = Damaged;
     };
     const Case cases[] = {
         {"bad local signature", "stored", [](Bytes& a) { a.at(0) = 'X'; }},
@@ -148,13 +158,14 @@ TEST_F(FileSystemZipTest, DamagedEntriesFailToLoad) {
          [](Bytes& a) {
              zip_test::put_le32(a, zip_test::central_record(a, 0) + 42, std::uint32_t(a.size() - 10));
          },
-         true},
+         Refused},
         {"wrong CRC", "deflate",
          [](Bytes& a) {
              const std::size_t central = zip_test::central_record(a, 0);
              a.at(central + 16) ^= 1;
              a.at(14) ^= 1;
-         }},
+         },
+         Loads},
         {"Zstandard frame short of the recorded size", "zstd",
          [](Bytes& a) {
              zip_test::put_le32(a, zip_test::central_record(a, 0) + 24, 4001);
@@ -175,13 +186,20 @@ TEST_F(FileSystemZipTest, DamagedEntriesFailToLoad) {
         EXPECT_FALSE(oracles_accept(archive)) << c.name;
 
         const auto fileSystem = FileSystemZip::create(archive, "");
-        if (c.refused) {
+        if (c.outcome == Refused) {
             EXPECT_EQ(fileSystem, nullptr) << c.name;
             continue;
         }
         ASSERT_NE(fileSystem, nullptr) << c.name;
         ASSERT_TRUE(fileSystem->exists("d.bin")) << c.name;
         Bytes loaded(fileSystem->getSize("d.bin"));
+        if (c.outcome == Loads) {
+            EXPECT_TRUE(fileSystem->load("d.bin", loaded.data(), loaded.size())) << c.name;
+            EXPECT_EQ(loaded, contents) << c.name;
+            EXPECT_EQ(fileSystem->readWhole("d.bin", 1 << 20, loaded), Lumara::FileRead::Ok) << c.name;
+            EXPECT_EQ(loaded, contents) << c.name;
+            continue;
+        }
         EXPECT_FALSE(fileSystem->load("d.bin", loaded.data(), loaded.size())) << c.name;
         EXPECT_EQ(fileSystem->readWhole("d.bin", 1 << 20, loaded), Lumara::FileRead::Damaged) << c.name;
         EXPECT_TRUE(loaded.empty()) << c.name;

@@ -190,7 +190,6 @@ TEST_F(ReplacementPacksTest, TheReadmesExampleLoadsAsTheReadmeSays) {
 // Every database that cannot be used, each in a pack of its own: one line that begins with the pack's
 // path and says why, in printable text, or none where the pack simply has nothing to say.
 TEST_F(ReplacementPacksTest, UnusableDatabasesLeaveThePackWithoutReplacements) {
-    writeFile(pack("outside.json"), R"({"textures": [{"path": "a", "hashes": {"lumara": "1"}}]})");
     using Make = std::function<void(const fs::path& database)>;
     const auto text = [](const std::string& database) -> Make {
         return [database](const fs::path& file) { writeFile(file, database); };
@@ -230,7 +229,6 @@ TEST_F(ReplacementPacksTest, UnusableDatabasesLeaveThePackWithoutReplacements) {
         {"device", link("/dev/zero"), unreadable + "it is not a regular file" + replacesNothing},
         {"folder", [](const fs::path& file) { fs::create_directories(file); },
          unreadable + "it is not a regular file" + replacesNothing},
-        {"outside", link(pack("outside.json")), unreadable + "it lies outside the pack" + replacesNothing},
         // Refused by its size, before it is read (the file is sparse).
         {"huge",
          [](const fs::path& file) {
@@ -293,6 +291,28 @@ TEST_F(ReplacementPacksTest, AFolderPackNestedThousandsDeepSaysItsBoundAndResolv
     EXPECT_EQ(loaded.messages, folder.string() + ": files more than 32 folders deep are not read.\n");
 }
 
+// Packs share files by links: a database, a texture and a folder of textures kept outside the pack and
+// linked in load as if they were in it, under the paths that reach them.
+TEST_F(ReplacementPacksTest, FilesLinkedIntoAFolderPackLoadWhereverTheyLie) {
+    const fs::path folder = pack("linked");
+    writeFile(pack("shared.json"), R"({"textures": [{"path": "hud/score", "hashes": {"lumara": "1"}},
+        {"path": "a", "hashes": {"lumara": "2"}}, {"hashes": {"lumara": "0000000000000003"}}]})");
+    writeFile(pack("common") / "hud" / "score.png", "image");
+    writeFile(pack("common") / "a.png", "image");
+    writeFile(pack("common") / "3.png", "image");
+    fs::create_directories(folder);
+    fs::create_symlink(pack("shared.json"), folder / "lumara.json");
+    fs::create_directory_symlink(pack("common") / "hud", folder / "hud");
+    fs::create_symlink(pack("common") / "a.png", folder / "a.png");
+    fs::create_symlink(pack("common") / "3.png", folder / "0000000000000003.png");
+    const LoadedPack loaded = load({folder, ""});
+    EXPECT_EQ(loaded.messages, "");
+    EXPECT_EQ(loaded.hashVersion, 5u);
+    EXPECT_EQ(paths(loaded.table), (std::map<uint64_t, std::string>{
+                                       {1, "hud/score.png"}, {2, "a.png"}, {3, "0000000000000003.png"}}));
+}
+
+// Paths written to leave the pack are refused, however they are written; links are followed.
 TEST_F(ReplacementPacksTest, PathsLeavingTheFolderPackAreRefused) {
     const fs::path folder = pack("hostile");
     writeFile(pack("outside.png"), "secret");
@@ -312,8 +332,9 @@ TEST_F(ReplacementPacksTest, PathsLeavingTheFolderPackAreRefused) {
         {"hashes": {"lumara": "0000000000000009"}}
     ]})");
     const LoadedPack loaded = load({folder, ""});
-    EXPECT_EQ(paths(loaded.table), (std::map<uint64_t, std::string>{{6, "in.png"}}));
-    // The three paths that name a way out are said to be ignored; the links are simply not there.
+    // The listing that finds files by their names does not enter links to folders.
+    EXPECT_EQ(paths(loaded.table), (std::map<uint64_t, std::string>{{3, "links/evil.png"}, {6, "in.png"}}));
+    // The four paths that name a way out are said to be ignored.
     size_t refused = 0;
     for (size_t at = 0; (at = loaded.messages.find("leaves the pack", at)) != std::string::npos; at++)
         refused++;
@@ -401,6 +422,28 @@ TEST_F(ReplacementPacksTest, ZipDatabasesThatCannotBeReadSayWhy) {
         EXPECT_EQ(loaded.messages, archive.string() + ": lumara.json cannot be read (" + c.reason +
                                        "); the pack replaces no texture.\n");
     }
+}
+
+// A zip pack updated by appending: its second lumara.json is the one read, though its CRC-32 is wrong
+// (checksums of pack entries are not looked at), with no line about either.
+TEST_F(ReplacementPacksTest, AZipPackAppendedToReadsItsLastDatabaseWhateverItsChecksum) {
+    writeFile(pack("old.json"), R"({"textures": [{"path": "a", "hashes": {"lumara": "1"}}]})");
+    writeFile(pack("new.json"), R"({"textures": [{"path": "a", "hashes": {"lumara": "2"}}]})");
+    writeFile(pack("a.png"), "png");
+    const fs::path archive = pack("appended.lmz");
+    zip_test::zip_fixture(archive, {"deflate:lumara.json=" + pack("old.json").string(),
+                                    "stored:a.png=" + pack("a.png").string(),
+                                    "deflate:lumara.json=" + pack("new.json").string()});
+    zip_test::Bytes bytes = zip_test::read_bytes(archive);
+    const size_t central = zip_test::central_record(bytes, 2);
+    size_t local = 0;
+    for (size_t i = 0; i < 4; ++i) local |= size_t(bytes.at(central + 42 + i)) << (8 * i);
+    bytes.at(central + 16) ^= 1;
+    bytes.at(local + 14) ^= 1;
+    zip_test::write_bytes(archive, bytes);
+    const LoadedPack loaded = load({archive, ""});
+    EXPECT_EQ(loaded.messages, "");
+    EXPECT_EQ(paths(loaded.table), (std::map<uint64_t, std::string>{{2, "a.png"}}));
 }
 
 } // namespace replacement_packs_test

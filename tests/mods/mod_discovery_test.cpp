@@ -1,4 +1,4 @@
-// The scan of the mods folder: what it opens, what it skips and says so, links that leave the folder,
+// The scan of the mods folder: what it opens, what it skips and says so, links wherever they lead,
 // mods held in memory after the folder, the failure lines printed after the scan, and rescans.
 #include "mods/mod_api.h"
 #include "mods/mod_manager.h"
@@ -75,15 +75,22 @@ TEST_F(ModDiscovery, ContainersAndFoldersAreOpenedAndEverythingElseIsSkipped) {
     mod_test::folder_package(mods() / "x.nrm", {{"mod.json", manifest("folder_x")}});
     mod_test::folder_package(mods() / "empty", {});
     zip_test::write_bytes(mods() / "readme.txt", zip_test::as_bytes("hello"));
-    // Links: to a package inside the folder, to a package outside it, to the folder itself, dangling.
+    // Links are followed wherever they lead: to a package inside the folder, to a package and to a mod
+    // folder kept outside it, to the folder itself (a folder without mod.json). Dangling, looping and
+    // leading to a FIFO, they lead to no file or folder.
     const fs::path outside =
         mod_test::zip_package(folder_.path() / "outside.nrm", {{"mod.json", manifest("outside")}});
     mod_test::folder_package(mods() / "store" / "inner", {{"mod.json", manifest("inner")}});
+    mod_test::folder_package(folder_.path() / "work" / "in_progress", {{"mod.json", manifest("developed")}});
     fs::create_directory_symlink(mods() / "store" / "inner", mods() / "linked");
     fs::create_symlink(outside, mods() / "escape.nrm");
+    fs::create_directory_symlink(folder_.path() / "work" / "in_progress", mods() / "developed");
     fs::create_directory_symlink(mods(), mods() / "self");
     fs::create_symlink(mods() / "gone.nrm", mods() / "dangling.nrm");
+    fs::create_symlink(mods() / "loop.nrm", mods() / "loop.nrm");
     ASSERT_EQ(mkfifo((mods() / "pipe.nrm").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((folder_.path() / "pipe.nrm").c_str(), 0600), 0);
+    fs::create_symlink(folder_.path() / "pipe.nrm", mods() / "outer_pipe.nrm");
 
     std::string out;
     const auto failures = scan(out);
@@ -91,15 +98,18 @@ TEST_F(ModDiscovery, ContainersAndFoldersAreOpenedAndEverythingElseIsSkipped) {
         sorted(lines_of(out)),
         sorted({"Opening mod a.b", "Skipping non-mod UPPER.NRM", "Skipping non-mod plain.zip",
                 "Skipping non-mod .nrm", "Opening mod x", "Opening mod empty", "Skipping non-mod readme.txt",
-                "Opening mod store", "Opening mod linked", "Skipping non-mod escape.nrm",
-                "Skipping non-mod self", "Skipping non-mod dangling.nrm", "Skipping non-mod pipe.nrm"}))
+                "Opening mod store", "Opening mod linked", "Opening mod escape", "Opening mod developed",
+                "Opening mod self", "Skipping non-mod dangling.nrm", "Skipping non-mod loop.nrm",
+                "Skipping non-mod pipe.nrm", "Skipping non-mod outer_pipe.nrm"}))
         << out;
-    EXPECT_EQ(opened_ids(), sorted({"dotted", "folder_x", "inner"}));
+    EXPECT_EQ(opened_ids(), sorted({"dotted", "folder_x", "inner", "outside", "developed"}));
     EXPECT_EQ(manager_.get_mod_id_from_filename("x.nrm"), "folder_x");
+    EXPECT_EQ(manager_.get_mod_path("developed"), mods() / "developed");
     // "store" holds a mod only in a folder below it.
-    ASSERT_EQ(failures.size(), 2u);
-    EXPECT_EQ(sorted({failures[0].mod_path.string(), failures[1].mod_path.string()}),
-              sorted({(mods() / "empty").string(), (mods() / "store").string()}));
+    ASSERT_EQ(failures.size(), 3u);
+    EXPECT_EQ(
+        sorted({failures[0].mod_path.string(), failures[1].mod_path.string(), failures[2].mod_path.string()}),
+        sorted({(mods() / "empty").string(), (mods() / "store").string(), (mods() / "self").string()}));
     for (const auto& failure : failures) {
         EXPECT_EQ(failure.error, ModOpenError::NoManifest) << failure.mod_path;
         EXPECT_EQ(failure.error_param, "");

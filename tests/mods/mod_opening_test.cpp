@@ -68,15 +68,6 @@ TEST_F(ModOpening, FailuresGiveTheirCodeAndDetail) {
     const Bytes over_limit((1 << 20) + 1, ' ');
     fs::create_directories(path("fifo_manifest"));
     ASSERT_EQ(mkfifo(path("fifo_manifest/mod.json").c_str(), 0600), 0);
-    // Two manifests: the second entry's name made the first one's in both its headers.
-    mod_test::zip_package(path("twice.nrm"),
-                          {{"mod.json", manifest("first")}, {"mod.jsoX", manifest("second")}});
-    Bytes twice = zip_test::read_bytes(path("twice.nrm"));
-    const std::string second_name = "mod.jsoX";
-    for (auto at = twice.begin();
-         (at = std::search(at, twice.end(), second_name.begin(), second_name.end())) != twice.end();)
-        *(at + 7) = 'n';
-    zip_test::write_bytes(path("twice.nrm"), twice);
     const struct {
         const char* what;
         fs::path package;
@@ -102,7 +93,7 @@ TEST_F(ModOpening, FailuresGiveTheirCodeAndDetail) {
          mod_test::zip_package(path("other.nrm"), {{"mod.json", manifest("other_game", "elsewhere")}}),
          ModOpenError::WrongGame, "elsewhere"},
         // What is wrong is said as it is: a manifest that is there is never called missing, a bad id
-        // never a wrong type, and of two manifests neither is taken.
+        // never a wrong type.
         {"manifest inflating past its declared size",
          damaged_manifest(path("inflating.nrm"), 24, 22, [](std::uint32_t size) { return size - 10; }),
          ModOpenError::FileError, "mod.json is damaged"},
@@ -116,7 +107,6 @@ TEST_F(ModOpening, FailuresGiveTheirCodeAndDetail) {
          "mod.json is larger than the 1 MiB it may hold"},
         {"manifest that is a FIFO", path("fifo_manifest"), ModOpenError::FileError,
          "mod.json cannot be read"},
-        {"two manifests", path("twice.nrm"), ModOpenError::InvalidZip, "two entries are named \"mod.json\""},
         {"id that is a path", mod_test::folder_package(path("climbing"), {{"mod.json", manifest("../../x")}}),
          ModOpenError::InvalidManifestSchema, "../../x"},
         {"id with a slash", mod_test::zip_package(path("slash.nrm"), {{"mod.json", manifest("a/b")}}),
@@ -301,6 +291,45 @@ TEST_F(ModOpening, AModInMemoryIsReadFromItsBytes) {
     EXPECT_TRUE(manager_.get_mod_path("in_memory").empty());
     EXPECT_EQ(manager_.get_mod_thumbnail("in_memory"), Bytes{9});
     EXPECT_EQ(manager_.get_mod_id_from_filename(""), "in_memory");
+}
+
+// A package written as an archive appended to holds names twice: it opens with the first entry of each
+// name, as a lookup finds it, and one line names the archive (escaped) and the first name given twice.
+TEST_F(ModOpening, AZipHoldingNamesTwiceOpensWithTheFirstOfEachAndSaysSoOnce) {
+    // zip stores no name twice, so each later entry's name is made the earlier one's in both headers.
+    const auto twice = [this](const std::string& name, const std::string& id) {
+        const fs::path package = mod_test::zip_package(path(name), {{"mod.json", manifest(id)},
+                                                                    {"thumb.png", {1}},
+                                                                    {"mod.jsoX", manifest("second")},
+                                                                    {"thumb.pnX", {2}}});
+        Bytes bytes = zip_test::read_bytes(package);
+        for (const std::string later : {"mod.jsoX", "thumb.pnX"}) {
+            int renamed = 0;
+            for (auto at = bytes.begin();
+                 (at = std::search(at, bytes.end(), later.begin(), later.end())) != bytes.end(); ++renamed)
+                *(at + std::ptrdiff_t(later.size()) - 1) = later == "mod.jsoX" ? 'n' : 'g';
+            EXPECT_EQ(renamed, 2) << later;
+        }
+        zip_test::write_bytes(package, bytes);
+        return package;
+    };
+    const fs::path package = twice("twice\x1b.nrm", "from_file");
+    std::string param = "left over";
+    const auto from_file =
+        zanth::test::captured_output([&] { EXPECT_EQ(open(package, param), ModOpenError::Good) << param; });
+    EXPECT_EQ(from_file.err, "[zanth] mods: " + path("twice\\x1b.nrm").string() +
+                                 ": two zip entries are named \"mod.json\"; the first is read\n");
+    EXPECT_EQ(manager_.get_mod_path("from_file"), package);
+    EXPECT_EQ(manager_.get_mod_thumbnail("from_file"), Bytes{1});
+
+    const Bytes image = zip_test::read_bytes(twice("memory.nrm", "from_memory"));
+    const auto from_memory = zanth::test::captured_output([&] {
+        EXPECT_EQ(manager_.open_mod_from_memory(image, param, {}, true), ModOpenError::Good) << param;
+    });
+    EXPECT_EQ(from_memory.err, "[zanth] mods: a mod zip held in memory: two zip entries are named "
+                               "\"mod.json\"; the first is read\n");
+    EXPECT_EQ(manager_.get_mod_thumbnail("from_memory"), Bytes{1});
+    EXPECT_EQ(manager_.opened_mod_count(), 2u);
 }
 
 } // namespace mod_opening_test

@@ -1,6 +1,7 @@
 // The reader's refusals and limits: files that are no archive, damaged directories, entries whose
-// headers lie about their size or checksum, entries it cannot decode, buffers too small, offsets
-// beyond 4 GiB, exact names and names given twice, and several threads reading one archive at once.
+// headers lie about their size or checksum (the checksum checked or not), entries it cannot decode,
+// buffers too small, offsets beyond 4 GiB, exact names and names given twice (the first or the last
+// found), and several threads reading one archive at once.
 #include "tests/zip/zip_tools.h"
 #include "zip/archive.h"
 
@@ -14,6 +15,7 @@
 namespace zip_reader_test {
 
 using zanth::zip::Archive;
+using zanth::zip::ArchiveOptions;
 using zanth::zip::Entry;
 using zanth::zip::OpenStatus;
 using zanth::zip::ReadStatus;
@@ -38,9 +40,10 @@ protected:
         return zip_test::read_bytes(path("made.zip"));
     }
 
-    static ReadStatus read_first(const Bytes& archive_bytes, Bytes& out, std::uint64_t limit = 1 << 24) {
+    static ReadStatus read_first(const Bytes& archive_bytes, Bytes& out, std::uint64_t limit = 1 << 24,
+                                 const ArchiveOptions& options = {}) {
         OpenStatus status = OpenStatus::InvalidZip;
-        const std::unique_ptr<Archive> archive = Archive::open_memory(archive_bytes, status);
+        const std::unique_ptr<Archive> archive = Archive::open_memory(archive_bytes, status, options);
         EXPECT_EQ(status, OpenStatus::Ok);
         return archive ? archive->read(archive->entries().at(0), out, limit) : ReadStatus::Corrupt;
     }
@@ -133,19 +136,22 @@ TEST_F(ZipReaderTest, EntriesWhoseHeadersLieAreNotRead) {
             const char* what;
             Bytes bytes;
             ReadStatus expected;
+            ReadStatus unchecked; // where the CRC-32 is not checked
         } cases[] = {
-            {"size declared smaller", with(24, 1000), ReadStatus::Corrupt},
+            {"size declared smaller", with(24, 1000), ReadStatus::Corrupt, ReadStatus::Corrupt},
             {"size declared larger", with(24, static_cast<std::uint32_t>(text.size() + 1)),
-             ReadStatus::Corrupt},
-            {"wrong CRC-32", with(16, 0x12345678), ReadStatus::Corrupt},
-            {"size beyond the limit", with(24, 0x7FFF'FFFF), ReadStatus::TooLarge},
-            {"no local header", bad_local, ReadStatus::Corrupt},
+             ReadStatus::Corrupt, ReadStatus::Corrupt},
+            {"wrong CRC-32", with(16, 0x12345678), ReadStatus::Corrupt, ReadStatus::Ok},
+            {"size beyond the limit", with(24, 0x7FFF'FFFF), ReadStatus::TooLarge, ReadStatus::TooLarge},
+            {"no local header", bad_local, ReadStatus::Corrupt, ReadStatus::Corrupt},
         };
         for (const auto& lie : cases) {
             SCOPED_TRACE(lie.what);
             Bytes out{1, 2, 3};
             EXPECT_EQ(read_first(lie.bytes, out), lie.expected);
             EXPECT_TRUE(out.empty());
+            EXPECT_EQ(read_first(lie.bytes, out, 1 << 24, {.check_crc32 = false}), lie.unchecked);
+            EXPECT_EQ(out, lie.unchecked == ReadStatus::Ok ? text : Bytes{});
         }
         Bytes out;
         EXPECT_EQ(read_first(good, out), ReadStatus::Ok);
@@ -276,13 +282,14 @@ TEST_F(ZipReaderTest, NamesMatchExactly) {
     for (const char* other : {"same", "/Dir/same", "DIR/SAME", "Dir/sam", "abcdefghij", ""}) {
         EXPECT_EQ(archive->find(other), nullptr) << other;
     }
+    EXPECT_EQ(archive->first_repeated(), nullptr);
 }
 
-// Two entries of one name leave no way to tell which one a reader means: the archive is refused at
-// opening, from a file and from memory, with the name. zip stores no name twice, so the second entry's
-// name is made the first one's in both its headers; the outside tools accept each archive, so nothing
-// else about it is wrong.
-TEST_F(ZipReaderTest, TwoEntriesOfOneNameRefuseTheArchive) {
+// Two entries of one name, as an archive appended to holds: the archive opens, from a file and from
+// memory, and the lookup finds the first or the last of them as asked, every other name still its own
+// entry. zip stores no name twice, so the second entry's name is made the first one's in both its
+// headers; the outside tools accept each archive, so nothing else about it is wrong.
+TEST_F(ZipReaderTest, TwoEntriesOfOneNameOpenWithTheFirstOrTheLastFound) {
     std::vector<std::string> many;
     for (int i = 10000; i < 11000; ++i) many.push_back("f/" + std::to_string(i) + ".txt");
     many.push_back("g/10500.txt");
@@ -321,17 +328,30 @@ TEST_F(ZipReaderTest, TwoEntriesOfOneNameRefuseTheArchive) {
         zip_test::write_bytes(path("twice.zip"), image);
         EXPECT_EQ(fixtures::run_tool({"7zz", "t", path("twice.zip").string()}, "").status, 0);
 
-        OpenStatus status = OpenStatus::Ok;
-        std::string name = "left over";
-        EXPECT_EQ(Archive::open_file(path("twice.zip"), status, &name), nullptr);
-        EXPECT_EQ(status, OpenStatus::DuplicateName);
-        EXPECT_EQ(name, c.name);
-        name.clear();
-        EXPECT_EQ(Archive::open_memory(image, status, &name), nullptr);
-        EXPECT_EQ(status, OpenStatus::DuplicateName);
-        EXPECT_EQ(name, c.name);
-        EXPECT_EQ(Archive::open_memory(image, status), nullptr) << "without asking for the name";
-        EXPECT_EQ(status, OpenStatus::DuplicateName);
+        for (const ArchiveOptions::Repeated kept :
+             {ArchiveOptions::Repeated::First, ArchiveOptions::Repeated::Last}) {
+            for (const bool from_file : {true, false}) {
+                SCOPED_TRACE(std::string(kept == ArchiveOptions::Repeated::First ? "first" : "last") +
+                             (from_file ? " from a file" : " from memory"));
+                OpenStatus status = OpenStatus::InvalidZip;
+                const std::unique_ptr<Archive> archive =
+                    from_file ? Archive::open_file(path("twice.zip"), status, {.repeated = kept})
+                              : Archive::open_memory(image, status, {.repeated = kept});
+                ASSERT_EQ(status, OpenStatus::Ok);
+                std::vector<const Entry*> named;
+                for (const Entry& entry : archive->entries()) {
+                    if (entry.name == c.name) {
+                        named.push_back(&entry);
+                    } else {
+                        EXPECT_EQ(archive->find(entry.name), &entry) << entry.name;
+                    }
+                }
+                ASSERT_EQ(named.size(), 2u);
+                EXPECT_EQ(archive->first_repeated(), named[1]);
+                EXPECT_EQ(archive->find(c.name),
+                          kept == ArchiveOptions::Repeated::First ? named[0] : named[1]);
+            }
+        }
     }
 }
 
