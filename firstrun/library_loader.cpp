@@ -58,7 +58,7 @@ void fill_payload(const LibraryDescriptor& d) {
 } // namespace
 
 bool load_library(const std::filesystem::path& path, std::string_view expected_class, std::string& error) {
-    const std::string name = platform::printable_path(path);
+    const std::string name = platform::escaped_path(path);
     std::string platform_error;
     const platform::LibraryHandle library = platform::load_library(path, platform_error);
     if (library == nullptr) {

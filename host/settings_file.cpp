@@ -99,7 +99,7 @@ SettingsFile::Found SettingsFile::read(std::string& text, std::string_view inste
     }
     // Never replaced at start-up: the file may hold the player's choices.
     std::fprintf(stderr, "[zanth] %s: cannot be read (%s); using %.*s and leaving the file as it is\n",
-                 platform::printable_path(path_).c_str(), problem.c_str(), static_cast<int>(instead.size()),
+                 platform::escaped_path(path_).c_str(), problem.c_str(), static_cast<int>(instead.size()),
                  instead.data());
     std::fflush(stderr);
     return Found::unreadable;
@@ -119,7 +119,7 @@ bool SettingsFile::keep_unreadable(WriteOutcome& outcome) {
         if (platform::keep_under_new_name(path_, kept, error)) {
             unreadable_ = false;
             std::printf("[zanth] %s could not be read; kept it as %s before replacing it\n",
-                        platform::printable_path(path_).c_str(), platform::printable_path(kept).c_str());
+                        platform::escaped_path(path_).c_str(), platform::escaped_path(kept).c_str());
             std::fflush(stdout);
             return true;
         }
@@ -130,7 +130,7 @@ bool SettingsFile::keep_unreadable(WriteOutcome& outcome) {
     std::fprintf(stderr,
                  "[zanth] %s: cannot keep the unreadable file as %s (%s); it stays as it is and the change "
                  "holds for this run only\n",
-                 platform::printable_path(path_).c_str(), platform::printable_path(kept).c_str(),
+                 platform::escaped_path(path_).c_str(), platform::escaped_path(kept).c_str(),
                  error.message().c_str());
     std::fflush(stderr);
     return false;
@@ -150,7 +150,7 @@ SettingsFile::WriteOutcome SettingsFile::write(std::string_view contents, const 
         outcome.failed = WriteOutcome::Step::write;
         if (report == Report::here) {
             std::fprintf(stderr, "[zanth] %s: cannot write %s (%s); the file stays as it was\n",
-                         platform::printable_path(path_).c_str(), platform::printable_path(temporary).c_str(),
+                         platform::escaped_path(path_).c_str(), platform::escaped_path(temporary).c_str(),
                          replaced.error.message().c_str());
         }
         break;
@@ -158,7 +158,7 @@ SettingsFile::WriteOutcome SettingsFile::write(std::string_view contents, const 
         outcome.failed = WriteOutcome::Step::rename;
         if (report == Report::here) {
             std::fprintf(stderr, "[zanth] %s: cannot be replaced (%s); the file stays as it was\n",
-                         platform::printable_path(path_).c_str(), replaced.error.message().c_str());
+                         platform::escaped_path(path_).c_str(), replaced.error.message().c_str());
         }
         break;
     }
