@@ -36,7 +36,7 @@ int report_settings_folder_failure(const StartupValues& values, const fs::path& 
                                    const std::string& reason) {
     const std::string text =
         "The folder where the app keeps its settings, saves and game cannot be created:\n  " +
-        platform::printable_path(folder) + "\n(" + reason +
+        platform::escaped_path(folder) + "\n(" + reason +
         ")\n\nMake sure you may write there, or start the app with --config FOLDER to use " +
         "another place.";
     std::fflush(stdout);
@@ -68,7 +68,8 @@ StepResult prepare_settings_folder(Startup& startup) {
         }
         folder = fs::absolute(folder);
     } catch (const std::exception& error) {
-        return report_settings_folder_failure(startup.values, folder, error.what());
+        // The error's text may hold the folder's path as it was given.
+        return report_settings_folder_failure(startup.values, folder, platform::escaped_text(error.what()));
     }
     std::error_code error;
     if (!platform::create_private_folder(folder, error)) {
@@ -86,7 +87,7 @@ StepResult prepare_output_folders(const Startup& startup) {
         fs::create_directories(options.dump_dir, error);
         if (error) {
             std::fprintf(stderr, "[zanth] cannot create the --dump-dir folder %s (%s)\n",
-                         platform::printable_path(options.dump_dir).c_str(), error.message().c_str());
+                         platform::escaped_path(options.dump_dir).c_str(), error.message().c_str());
             return 2;
         }
     }
@@ -99,7 +100,7 @@ StepResult read_build_environment(Startup& startup) {
     if (game_lib && *game_lib && build.game_lib.empty()) {
         if (!platform::is_valid_utf8(game_lib)) {
             std::fprintf(stderr, "bad ZANTH_GAME_LIB %s (not UTF-8)\n",
-                         platform::printable_utf8(game_lib).c_str());
+                         platform::escaped_text(game_lib).c_str());
             return 2;
         }
         build.game_lib = platform::path_from_utf8(game_lib);
@@ -121,7 +122,7 @@ StepResult read_graphics_settings(const Startup& startup) {
     for (const GraphicsOverride& option : overrides) {
         if (!gfxopts::apply_option(option.key, option.value)) {
             std::fprintf(stderr, "bad --%s %s\n", option.key.c_str(),
-                         platform::printable_utf8(option.value).c_str());
+                         platform::escaped_text(option.value).c_str());
             return 2;
         }
     }
@@ -130,7 +131,7 @@ StepResult read_graphics_settings(const Startup& startup) {
         std::fprintf(stderr,
                      "[zanth] %s could not be read: the graphics options of the command line hold "
                      "for this run only\n",
-                     platform::printable_path(file).c_str());
+                     platform::escaped_path(file).c_str());
         std::fflush(stderr);
     }
     std::error_code error;
@@ -140,7 +141,7 @@ StepResult read_graphics_settings(const Startup& startup) {
 
 void print_start_summary(const Startup& startup) {
     std::printf("[zanth] start: seconds=%.1f config=%s gfx: %s skip_intro=%d show_fps=%d volume=%.0f%% %s\n",
-                launch_options().seconds, platform::printable_path(startup.values.settings_folder).c_str(),
+                launch_options().seconds, platform::escaped_path(startup.values.settings_folder).c_str(),
                 gfxopts::summary().c_str(), settings::skip_intro() ? 1 : 0, settings::show_fps() ? 1 : 0,
                 static_cast<double>(settings::volume()) * 100.0, gfxopts::live_summary().c_str());
     std::fflush(stdout);

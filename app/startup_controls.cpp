@@ -15,7 +15,7 @@ StepResult read_controls(const Startup& startup) {
     const std::string reply = input::apply_preset(name);
     const bool failed = reply.starts_with("err");
     std::fprintf(failed ? stderr : stdout, "[zanth] input: --controls-preset %s: %s\n",
-                 platform::printable_utf8(name).c_str(), platform::printable_utf8(reply).c_str());
+                 platform::escaped_text(name).c_str(), platform::escaped_text(reply).c_str());
     std::fflush(failed ? stderr : stdout);
     if (failed) return 2;
     return std::nullopt;

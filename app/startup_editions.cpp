@@ -21,7 +21,7 @@ std::string no_runnable_edition_line(EditionTable table, const std::filesystem::
         std::any_of(table.begin(), table.end(), [](const VersionInfo& row) { return row.disabled == 0; });
     const std::string advice =
         any_enabled
-            ? "no recipe in " + platform::printable_path(resources / "classes") +
+            ? "no recipe in " + platform::escaped_path(resources / "classes") +
                   " serves its editions: start the program where the build placed it, beside its "
                   "resources folder, or load a game library with --game-lib FILE or ZANTH_GAME_LIB"
             : "its table of editions disables every one: build the program with an editions file that "

@@ -13,7 +13,7 @@ StepResult check_option_values(const Startup& startup) {
     for (const GraphicsOverride& option : startup.values.graphics_overrides) {
         if (!gfxopts::accepts_option(option.key, option.value)) {
             std::fprintf(stderr, "bad --%s %s\n", option.key.c_str(),
-                         platform::printable_utf8(option.value).c_str());
+                         platform::escaped_text(option.value).c_str());
             return 2;
         }
     }
@@ -22,7 +22,7 @@ StepResult check_option_values(const Startup& startup) {
         const std::string error = input::preset_name_error(name);
         if (!error.empty()) {
             std::fprintf(stderr, "[zanth] input: --controls-preset %s: %s\n",
-                         platform::printable_utf8(name).c_str(), platform::printable_utf8(error).c_str());
+                         platform::escaped_text(name).c_str(), platform::escaped_text(error).c_str());
             return 2;
         }
     }

@@ -23,7 +23,7 @@ std::vector<std::uint32_t> read_task_list(std::string_view list) {
         const auto [end, error] = std::from_chars(item.data(), item.data() + item.size(), task);
         if (error != std::errc() || end != item.data() + item.size()) {
             std::printf("[dl] --dump-frames: \"%s\" is not a task number; skipped\n",
-                        platform::printable_utf8(std::string(item)).c_str());
+                        platform::escaped_text(std::string(item)).c_str());
             std::fflush(stdout);
             continue;
         }

@@ -81,7 +81,7 @@ bool run_build(const VersionInfo& edition, const fs::path& rom, const fs::path& 
     if (disk_full) {
         set_failure_kind(FailureKind::disk_full);
         message = "The disk is full: only " + std::to_string(free >> 20) +
-                  " MB are free where the game is built (" + platform::printable_path(game_folder) +
+                  " MB are free where the game is built (" + platform::escaped_path(game_folder) +
                   "). Free some space and try again.\n" + message;
     } else if (contains(message, "license") || contains(message, "licence")) {
         message =
@@ -119,7 +119,7 @@ bool prepare(const VersionInfo& edition, const fs::path& rom, const Params& para
     fs::create_directories(game_folder, ec);
     if (ec) {
         return fail(FailureKind::build_failed,
-                    "cannot create " + platform::printable_path(game_folder) + ": " + ec.message() +
+                    "cannot create " + platform::escaped_path(game_folder) + ": " + ec.message() +
                         ". The folder where the app keeps its files must be writable.",
                     message);
     }
@@ -128,7 +128,7 @@ bool prepare(const VersionInfo& edition, const fs::path& rom, const Params& para
         fail(FailureKind::disk_full,
              "Not enough free disk space: the game needs about 100 MB while it is being built, but only " +
                  std::to_string(free >> 20) + " MB are free where the app keeps its files (" +
-                 platform::printable_path(game_folder) + "). Free some space and try again.",
+                 platform::escaped_path(game_folder) + "). Free some space and try again.",
              message);
         log("%s", message.c_str());
         return false;

@@ -43,7 +43,7 @@ bool make_work_folder(const fs::path& work, std::string& error) {
     fs::create_directories(work / "logs", ec);
     if (!ec) fs::create_directories(work / "obj", ec);
     if (ec) {
-        error = "cannot create the build folder " + platform::printable_path(work) + ": " + ec.message();
+        error = "cannot create the build folder " + platform::escaped_path(work) + ": " + ec.message();
         return false;
     }
     return true;
@@ -72,7 +72,7 @@ bool check_code_blob(const VersionInfo& version, const fs::path& rom, const fs::
         return false;
     }
     if (!write_file(work / "codeblob.bin", blob.data(), blob.size())) {
-        error = "cannot write the code blob into " + platform::printable_path(work);
+        error = "cannot write the code blob into " + platform::escaped_path(work);
         return false;
     }
     return true;
@@ -119,7 +119,7 @@ bool place_library(const fs::path& built, const fs::path& library, std::string& 
     if (ec) {
         std::error_code ignored;
         fs::remove(temporary, ignored);
-        error = "cannot place the library at " + platform::printable_path(library) + ": " + ec.message();
+        error = "cannot place the library at " + platform::escaped_path(library) + ": " + ec.message();
         return false;
     }
     return true;
@@ -130,7 +130,7 @@ bool place_library(const fs::path& built, const fs::path& library, std::string& 
 bool write_manifest(const fs::path& library, const std::string& line1, uint64_t& size, std::string& error) {
     std::vector<uint8_t> bytes;
     if (!read_file(library, bytes) || bytes.empty()) {
-        error = "cannot read back the library at " + platform::printable_path(library);
+        error = "cannot read back the library at " + platform::escaped_path(library);
         return false;
     }
     size = bytes.size();
@@ -140,13 +140,13 @@ bool write_manifest(const fs::path& library, const std::string& line1, uint64_t&
     fs::path temporary = stamp;
     temporary += ".tmp";
     if (!write_file(temporary, text.data(), text.size())) {
-        error = "cannot write " + platform::printable_path(temporary);
+        error = "cannot write " + platform::escaped_path(temporary);
         return false;
     }
     std::error_code ec;
     fs::rename(temporary, stamp, ec);
     if (ec) {
-        error = "cannot write " + platform::printable_path(stamp) + ": " + ec.message();
+        error = "cannot write " + platform::escaped_path(stamp) + ": " + ec.message();
         return false;
     }
     return true;
@@ -227,7 +227,7 @@ bool build_worker(const VersionInfo& version, const fs::path& rom, const fs::pat
 
     if (active_progress != nullptr) active_progress->stage.exchange(stage_finished);
     say("[first-run] done in %.1f s; library %s (%.1f MB)", seconds_since(t0),
-        platform::printable_path(library).c_str(), static_cast<double>(size) / 1048576.0);
+        platform::escaped_path(library).c_str(), static_cast<double>(size) / 1048576.0);
     say("%s", timings_line().c_str());
     if (!keep_work) {
         std::error_code ignored;
@@ -245,7 +245,7 @@ void remove_work_folder(const fs::path& folder) {
         if (!fs::exists(folder, status_error) || status_error) return;
         if (attempt + 1 < 40) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    log("could not remove %s: %s", platform::printable_path(folder).c_str(), last.message().c_str());
+    log("could not remove %s: %s", platform::escaped_path(folder).c_str(), last.message().c_str());
 }
 
 } // namespace zanth::firstrun

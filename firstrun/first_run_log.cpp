@@ -50,7 +50,7 @@ void RunLog::open(const fs::path& folder) {
                                  ec == std::errc::no_such_device_or_address;
         if (link || not_regular) {
             std::fprintf(stderr, "[zanth] %s is %s; the first-run log is not written\n",
-                         platform::printable_path(path).c_str(),
+                         platform::escaped_path(path).c_str(),
                          link ? "a symbolic link" : "not a regular file");
             std::fflush(stderr);
         }

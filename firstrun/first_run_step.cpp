@@ -51,13 +51,13 @@ PendingMessage store_failure_message(const std::filesystem::path& settings_folde
     if (free_bytes < low_space_bytes) {
         return {"Not enough disk space", "rom_disk_full",
                 "The ROM is fine, but the app could not keep a copy of it in " +
-                    platform::printable_path(settings_folder) + ": only " + std::to_string(free_bytes / mib) +
+                    platform::escaped_path(settings_folder) + ": only " + std::to_string(free_bytes / mib) +
                     " MB are free there. Free some space and choose the file again."};
     }
     return {
         "A copy of the ROM could not be saved", "rom_not_saved",
         "The ROM is fine, but the app could not keep a copy of it in " +
-            platform::printable_path(settings_folder) +
+            platform::escaped_path(settings_folder) +
             ". Check that the folder is writable and the disk is not full, or start the app with --config "
             "FOLDER to use another place."};
 }
@@ -107,8 +107,8 @@ int take_rom(Ui& ui, const Params& params, const VersionInfo** selected, const S
 
         const RomCheck check = rom_report(rom);
         const std::string_view page_id = rom_page_id(static_cast<int>(check.result));
-        log("ROM offered: %s -> %.*s", platform::printable_path(rom).c_str(),
-            static_cast<int>(page_id.size()), page_id.data());
+        log("ROM offered: %s -> %.*s", platform::escaped_path(rom).c_str(), static_cast<int>(page_id.size()),
+            page_id.data());
         if (check.result != RomCheckResult::ok) {
             pending = {std::string(rom_page_title(static_cast<int>(check.result))), std::string(page_id),
                        check.text};
@@ -152,7 +152,7 @@ int start(const Params& params, const VersionInfo** selected, const StepServices
         break;
     }
     open_log(params.settings_folder);
-    log("start: config %s, ui %s%s", platform::printable_path(params.settings_folder).c_str(),
+    log("start: config %s, ui %s%s", platform::escaped_path(params.settings_folder).c_str(),
         params.window ? "window" : "console", ui::scripted() ? ", scripted" : "");
 
     int status = take_rom(ui, params, selected, services);

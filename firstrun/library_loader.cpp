@@ -58,11 +58,12 @@ void fill_payload(const LibraryDescriptor& d) {
 } // namespace
 
 bool load_library(const std::filesystem::path& path, std::string_view expected_class, std::string& error) {
-    const std::string name = platform::printable_path(path);
+    const std::string name = platform::escaped_path(path);
     std::string platform_error;
     const platform::LibraryHandle library = platform::load_library(path, platform_error);
     if (library == nullptr) {
-        error = "cannot load " + name + ": " + platform_error;
+        // The loader's words repeat the path as it is.
+        error = "cannot load " + name + ": " + platform::escaped_text(platform_error);
         return false;
     }
     const auto init =
@@ -81,7 +82,8 @@ bool load_library(const std::filesystem::path& path, std::string_view expected_c
     }
     const std::string_view got(descriptor->code_class);
     if (got != expected_class) {
-        error = name + " is for code class " + std::string(got) + ", not " + std::string(expected_class);
+        error = name + " is for code class " + platform::escaped_text(got) + ", not " +
+                std::string(expected_class);
         return false;
     }
 

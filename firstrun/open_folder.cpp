@@ -9,7 +9,7 @@
 namespace zanth::ui {
 
 void open_folder(const std::filesystem::path& folder) {
-    std::string text = platform::printable_path(folder);
+    std::string text = platform::escaped_path(folder);
     if (scripted()) {
         std::printf("[ui] mock: would open the folder %s\n", text.c_str());
         std::fflush(stdout);

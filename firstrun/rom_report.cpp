@@ -1,6 +1,7 @@
 #include "firstrun/rom_check.h"
 
 #include "firstrun/printable_text.h"
+#include "platform/utf8.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -34,12 +35,12 @@ constexpr std::string_view game_title_long = "Orlavel (1999, the first game)";
     return std::string(buffer, length);
 }
 
-// The last component of the path between double quotes; "\"\"" for a path that ends in
-// a separator.
+// The last component of the path, escaped, between double quotes; "\"\"" for a path that ends in
+// a separator. The name is the file's: a downloaded file may carry control characters in it.
 std::string quoted_name(const std::filesystem::path& path) {
     const std::string text = path.string();
     const size_t cut = text.find_last_of("\\/");
-    return "\"" + (cut == std::string::npos ? text : text.substr(cut + 1)) + "\"";
+    return "\"" + platform::escaped_text(cut == std::string::npos ? text : text.substr(cut + 1)) + "\"";
 }
 
 } // namespace

@@ -67,7 +67,7 @@ bool Ui::welcome_page(const std::string& title, const std::string& page_id, cons
     while (true) {
         ui::PageResult result = ui::run_page(window, page, {});
         if (result.id == ui::result_drop) {
-            std::string shown = platform::printable_utf8(result.path);
+            std::string shown = platform::escaped_text(result.path);
             if (to_path(result.path, chosen)) {
                 log("ROM dropped: %s", shown.c_str());
                 return true;
@@ -80,7 +80,7 @@ bool Ui::welcome_page(const std::string& title, const std::string& page_id, cons
             std::string picked;
             if (window.take_scripted_pick(picked)) {
                 if (to_path(picked, chosen)) {
-                    log("ROM picked (scripted): %s", platform::printable_utf8(picked).c_str());
+                    log("ROM picked (scripted): %s", platform::escaped_text(picked).c_str());
                     return true;
                 }
                 continue;
@@ -93,7 +93,7 @@ bool Ui::welcome_page(const std::string& title, const std::string& page_id, cons
             std::string error;
             if (ui::pick_rom_file(picked, error)) {
                 if (to_path(picked, chosen)) {
-                    log("ROM picked: %s", platform::printable_utf8(picked).c_str());
+                    log("ROM picked: %s", platform::escaped_text(picked).c_str());
                     return true;
                 }
                 error = "it gave a file name that is not UTF-8";

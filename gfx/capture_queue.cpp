@@ -19,8 +19,7 @@ bool write_image(const Job& job, const Image& image) {
     // A missing file must not be logged as written.
     if (!written) {
         std::fprintf(stderr, "[lumara] present %llu: cannot write %s\n",
-                     static_cast<unsigned long long>(job.frame),
-                     platform::printable_path(image.path).c_str());
+                     static_cast<unsigned long long>(job.frame), platform::escaped_path(image.path).c_str());
     }
     return written;
 }
@@ -33,7 +32,7 @@ void write_job(Job& job) {
     std::printf("[lumara] present %llu: %dx%d%s -> %s\n", static_cast<unsigned long long>(job.frame),
                 static_cast<int>(job.first.width), static_cast<int>(job.first.height),
                 job.shown ? "" : " (not shown: window occluded)",
-                platform::printable_path(job.first.path).c_str());
+                platform::escaped_path(job.first.path).c_str());
     std::fflush(stdout);
 }
 

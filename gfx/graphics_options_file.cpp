@@ -93,7 +93,7 @@ bool apply_pairs(const std::filesystem::path& path, std::vector<Pair>& pairs, st
             value != "original") {
             std::printf("[zanth] gfx: %s has refresh=%s; Frame Rate is now Original (30) or 60: moved to 60 "
                         "(120 Hz paced badly on a ProMotion display)\n",
-                        platform::printable_path(path).c_str(), platform::escaped_text(value).c_str());
+                        platform::escaped_path(path).c_str(), platform::escaped_text(value).c_str());
             std::fflush(stdout);
             value = "60";
         }
@@ -101,12 +101,12 @@ bool apply_pairs(const std::filesystem::path& path, std::vector<Pair>& pairs, st
             std::printf(
                 "[zanth] gfx: %s has hud=original from before HUD Placement defaulted to %s; moved to the "
                 "new default (choose Original again to keep it)\n",
-                platform::printable_path(path).c_str(), "expand");
+                platform::escaped_path(path).c_str(), "expand");
             std::fflush(stdout);
             value = "expand";
         }
         if (!apply_option(key, value)) {
-            std::fprintf(stderr, "[zanth] %s: ignoring %s=%s\n", platform::printable_path(path).c_str(),
+            std::fprintf(stderr, "[zanth] %s: ignoring %s=%s\n", platform::escaped_path(path).c_str(),
                          platform::escaped_text(key).c_str(), platform::escaped_text(value).c_str());
         }
     }
@@ -129,7 +129,7 @@ bool load(const std::filesystem::path& path) {
         if (saved) {
             std::printf(
                 "[zanth] gfx: %s had the old defaults (4:3, 960x720, no MSAA); updated to the Q18 defaults\n",
-                platform::printable_path(path).c_str());
+                platform::escaped_path(path).c_str());
             std::fflush(stdout);
         }
         return true;

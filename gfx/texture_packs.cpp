@@ -14,7 +14,9 @@ bool load_texture_packs(Lumara::TextureCache& cache, const std::vector<std::file
     try {
         loaded = cache.loadReplacementDirectories(sources);
     } catch (const std::filesystem::filesystem_error& error) {
-        std::fprintf(stderr, "[lumara] texture packs not loaded: %s\n", error.what());
+        // The error's text holds the pack's path as it was given.
+        std::fprintf(stderr, "[lumara] texture packs not loaded: %s\n",
+                     platform::escaped_text(error.what()).c_str());
         return false;
     }
     if (!loaded) {
@@ -23,7 +25,7 @@ bool load_texture_packs(Lumara::TextureCache& cache, const std::vector<std::file
         return false;
     }
     for (const std::filesystem::path& pack : packs) {
-        std::printf("[lumara] texture pack %s\n", platform::printable_path(pack).c_str());
+        std::printf("[lumara] texture pack %s\n", platform::escaped_path(pack).c_str());
     }
     std::fflush(stdout);
     return true;

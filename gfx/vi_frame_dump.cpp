@@ -35,7 +35,7 @@ void ZanthLumaraContext::dump_vi_frame(std::uint64_t frame, const std::string& p
         const std::filesystem::path file =
             zanth::launch_options().dump_dir /
             zanth::capture::vi_frame_file_name(frame, layout.width, layout.height, origin);
-        const std::string name = zanth::platform::printable_path(file);
+        const std::string name = zanth::platform::escaped_path(file);
         // A dump that is not on disk must not be logged as written.
         if (!zanth::dump::write_png(file, pixels, width, height)) {
             std::fprintf(stderr, "[lumara] frame %llu: cannot write %s\n", static_cast<unsigned long long>(frame),

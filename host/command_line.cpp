@@ -128,7 +128,7 @@ constexpr std::string_view kTvTypes[] = {"pal", "ntsc", "mpal"}; // index = TV t
 bool check_path_text(std::string_view option, const std::string& value) {
     if (platform::is_valid_utf8(value)) return true;
     std::fprintf(stderr, "bad %s %s (not UTF-8)\n", std::string(option).c_str(),
-                 platform::printable_utf8(value).c_str());
+                 platform::escaped_text(value).c_str());
     return false;
 }
 
@@ -140,7 +140,7 @@ bool add_press(const std::string& value) {
     const bool split = first != std::string_view::npos && first != last;
     if (!split || !begins_with_decimal(text.substr(0, first)) ||
         !begins_with_decimal(text.substr(last + 1))) {
-        std::fprintf(stderr, "bad --press %s\n", platform::printable_utf8(value).c_str());
+        std::fprintf(stderr, "bad --press %s\n", platform::escaped_text(value).c_str());
         return false;
     }
     float stick_x = 0.0f;
@@ -228,7 +228,7 @@ bool check_value(const std::vector<std::string>& words, size_t index, const Valu
     const std::string& value = words[index + 1];
     if (is_option_value(spec.value, value)) return true;
     const std::string_view hint = spec.hint.empty() ? option_value_hint(spec.value) : spec.hint;
-    std::fprintf(stderr, "bad %s %s (%s)\n", option.c_str(), platform::printable_utf8(value).c_str(),
+    std::fprintf(stderr, "bad %s %s (%s)\n", option.c_str(), platform::escaped_text(value).c_str(),
                  std::string(hint).c_str());
     return false;
 }

@@ -53,7 +53,7 @@ void load(const std::filesystem::path& settings_folder) {
     for (const std::string_view line : settings_lines(text)) {
         const LineKind kind = apply_general_line(line, values);
         if (kind == LineKind::unknown_key || kind == LineKind::bad_value) {
-            std::fprintf(stderr, "[zanth] %s: ignoring %s\n", platform::printable_path(g_file.path()).c_str(),
+            std::fprintf(stderr, "[zanth] %s: ignoring %s\n", platform::escaped_path(g_file.path()).c_str(),
                          platform::escaped_text(line).c_str());
         }
     }

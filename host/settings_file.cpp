@@ -54,7 +54,7 @@ void skip_bad_lines(const fs::path& path, std::string& text) {
         kept.append("\n");
         if (++skipped <= kNamedLines) {
             std::fprintf(stderr, "[zanth] %s: skipping line %d, which %s: %s\n",
-                         platform::printable_path(path).c_str(), line_number, problem,
+                         platform::escaped_path(path).c_str(), line_number, problem,
                          shown_line(line).c_str());
         }
     }
@@ -62,7 +62,7 @@ void skip_bad_lines(const fs::path& path, std::string& text) {
     if (skipped > kNamedLines) {
         std::fprintf(stderr,
                      "[zanth] %s: skipping %d more lines that are not UTF-8 text or hold a NUL byte\n",
-                     platform::printable_path(path).c_str(), skipped - kNamedLines);
+                     platform::escaped_path(path).c_str(), skipped - kNamedLines);
     }
     std::fflush(stderr);
     text = std::move(kept);
@@ -136,7 +136,7 @@ SettingsFile::Found SettingsFile::read(std::string& text, std::string_view inste
     }
     // Never replaced at start-up: the file may hold the player's choices.
     std::fprintf(stderr, "[zanth] %s: cannot be read (%s); using %.*s and leaving the file as it is\n",
-                 platform::printable_path(path_).c_str(), problem.c_str(), static_cast<int>(instead.size()),
+                 platform::escaped_path(path_).c_str(), problem.c_str(), static_cast<int>(instead.size()),
                  instead.data());
     std::fflush(stderr);
     return Found::unreadable;
@@ -156,7 +156,7 @@ bool SettingsFile::keep_unreadable(WriteOutcome& outcome) {
         if (platform::keep_under_new_name(path_, kept, error)) {
             unreadable_ = false;
             std::printf("[zanth] %s could not be read; kept it as %s before replacing it\n",
-                        platform::printable_path(path_).c_str(), platform::printable_path(kept).c_str());
+                        platform::escaped_path(path_).c_str(), platform::escaped_path(kept).c_str());
             std::fflush(stdout);
             return true;
         }
@@ -167,7 +167,7 @@ bool SettingsFile::keep_unreadable(WriteOutcome& outcome) {
     std::fprintf(stderr,
                  "[zanth] %s: cannot keep the unreadable file as %s (%s); it stays as it is and the change "
                  "holds for this run only\n",
-                 platform::printable_path(path_).c_str(), platform::printable_path(kept).c_str(),
+                 platform::escaped_path(path_).c_str(), platform::escaped_path(kept).c_str(),
                  error.message().c_str());
     std::fflush(stderr);
     return false;
@@ -187,7 +187,7 @@ SettingsFile::WriteOutcome SettingsFile::write(std::string_view contents, const 
         outcome.failed = WriteOutcome::Step::write;
         if (report == Report::here) {
             std::fprintf(stderr, "[zanth] %s: cannot write %s (%s); the file stays as it was\n",
-                         platform::printable_path(path_).c_str(), platform::printable_path(temporary).c_str(),
+                         platform::escaped_path(path_).c_str(), platform::escaped_path(temporary).c_str(),
                          replaced.error.message().c_str());
         }
         break;
@@ -195,7 +195,7 @@ SettingsFile::WriteOutcome SettingsFile::write(std::string_view contents, const 
         outcome.failed = WriteOutcome::Step::rename;
         if (report == Report::here) {
             std::fprintf(stderr, "[zanth] %s: cannot be replaced (%s); the file stays as it was\n",
-                         platform::printable_path(path_).c_str(), replaced.error.message().c_str());
+                         platform::escaped_path(path_).c_str(), replaced.error.message().c_str());
         }
         break;
     }

@@ -66,7 +66,7 @@ std::uint32_t text_mask(const fs::path& path, std::string_view text) {
         for (int i = 0; i < kCheatCount; ++i)
             if (key == cheat_entry(i).key) index = i;
         if (index < 0) {
-            std::fprintf(stderr, "[zanth] %s: ignoring %s\n", platform::printable_path(path).c_str(),
+            std::fprintf(stderr, "[zanth] %s: ignoring %s\n", platform::escaped_path(path).c_str(),
                          platform::escaped_text(line).c_str());
             continue;
         }
@@ -123,12 +123,11 @@ void CheatState::save_config() {
         return;
     case SettingsFile::WriteOutcome::Step::write:
         std::fprintf(stderr, "[zanth] cheats: can't write %s; %s not updated\n",
-                     platform::printable_path(temporary).c_str(),
-                     platform::printable_path(file_.path()).c_str());
+                     platform::escaped_path(temporary).c_str(), platform::escaped_path(file_.path()).c_str());
         break;
     case SettingsFile::WriteOutcome::Step::rename:
         std::fprintf(stderr, "[zanth] cheats: can't replace %s (%s); the change holds for this run only\n",
-                     platform::printable_path(file_.path()).c_str(), outcome.error.message().c_str());
+                     platform::escaped_path(file_.path()).c_str(), outcome.error.message().c_str());
         break;
     }
     std::fflush(stderr);

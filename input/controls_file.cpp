@@ -166,7 +166,7 @@ bool migrate() {
         std::fprintf(stderr,
                      "[zanth] input: controls.cfg has the generated %s but cannot be backed up to %s; "
                      "leaving it as it is\n",
-                     kOldLayout, platform::printable_path(backup).c_str());
+                     kOldLayout, platform::escaped_path(backup).c_str());
         return false;
     }
     store(defaults());
@@ -174,7 +174,7 @@ bool migrate() {
     std::printf("[zanth] input: controls.cfg had the generated %s; moved to preset zanth-xbox (A = ollie + "
                 "accept, B = grab + back, X = flip, Y = grind); old file %s %s\n",
                 kOldLayout, copied ? "saved as" : "already backed up as",
-                platform::printable_path(backup).c_str());
+                platform::escaped_path(backup).c_str());
     std::fflush(stdout);
     return true;
 }
@@ -189,7 +189,7 @@ void load_controls(const fs::path& settings_folder) {
         store(defaults());
         if (save_controls()) {
             std::printf("[zanth] input: wrote default bindings (preset zanth-xbox) to %s\n",
-                        platform::printable_path(g_file.path()).c_str());
+                        platform::escaped_path(g_file.path()).c_str());
             std::fflush(stdout);
         }
         return;
@@ -204,7 +204,7 @@ void load_controls(const fs::path& settings_folder) {
     if (!is_old_layout(contents) || !migrate()) store(decide_layout(std::move(contents)));
     if (launch_options().verbose) {
         std::printf("[zanth] input: %d binding line(s) from %s\n", input_lines,
-                    platform::printable_path(g_file.path()).c_str());
+                    platform::escaped_path(g_file.path()).c_str());
         std::fflush(stdout);
     }
 }

@@ -83,7 +83,7 @@ void return_path(std::uint8_t* rdram, vexil_context* ctx, const std::filesystem:
     const std::filesystem::path absolute = std::filesystem::absolute(path, error);
     if (error) {
         std::fprintf(stderr, "[zanth] mods: cannot make \"%s\" absolute: %s\n",
-                     zanth::platform::path_to_utf8(path).c_str(), error.message().c_str());
+                     zanth::platform::escaped_path(path).c_str(), error.message().c_str());
         set_return(ctx, 0);
         return;
     }

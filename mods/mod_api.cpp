@@ -53,7 +53,7 @@ void scan_mods() {
         // The detail may be text from the package (an id, a version, an entry's name).
         const std::string details =
             failure.error_param.empty() ? "" : " (" + zanth::platform::escaped_text(failure.error_param) + ")";
-        std::printf("Error opening mod %s: %s%s\n", zanth::platform::printable_path(failure.mod_path).c_str(),
+        std::printf("Error opening mod %s: %s%s\n", zanth::platform::escaped_path(failure.mod_path).c_str(),
                     mod_open_error_text(failure.error).c_str(), details.c_str());
     }
     for (const std::string& mod_id : missing) {

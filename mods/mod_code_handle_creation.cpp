@@ -8,6 +8,7 @@
 #include "mods/native_library.h"
 #include "mods/runtime_code_callbacks.h"
 #include "platform/library.h"
+#include "platform/utf8.h"
 #include "runtime/function_lookup.h"
 #include "runtime/overlays.h"
 
@@ -64,7 +65,7 @@ CodeModLoadError ModManager::create_mod_code_handle(ModHandle& mod, std::uint32_
             detail = library.string();
             return CodeModLoadError::FailedToLoadOfflineLibrary;
         }
-        std::fprintf(stderr, "Loaded native library %s\n", library.c_str());
+        std::fprintf(stderr, "Loaded native library %s\n", zanth::platform::escaped_path(library).c_str());
         std::string version_text;
         if (const std::uint32_t result = check_api_version(mod.code_handle->get_api_version(), version_text);
             result != 0) {
@@ -82,10 +83,11 @@ CodeModLoadError ModManager::create_mod_code_handle(ModHandle& mod, std::uint32_
             return CodeModLoadError::FailedToTranslate;
         }
         if (live->converts_float_to_integer())
-            std::printf("Mod %s: a float converted to an integer gives MIPS's default result for NaN and "
-                        "out-of-range values, the largest positive integer (0x7FFFFFFF, or 0x7FFFFFFFFFFFFFFF "
-                        "for 64 bits), not the host's\n",
-                        mod.manifest.mod_id.c_str());
+            std::printf(
+                "Mod %s: a float converted to an integer gives MIPS's default result for NaN and "
+                "out-of-range values, the largest positive integer (0x7FFFFFFF, or 0x7FFFFFFFFFFFFFFF "
+                "for 64 bits), not the host's\n",
+                zanth::platform::escaped_text(mod.manifest.mod_id).c_str());
         mod.code_handle = std::move(live);
     }
 

@@ -12,8 +12,8 @@ namespace vexil::mods {
 namespace {
 
 void print_skipped(const std::filesystem::path& path) {
-    std::printf("Skipping non-mod %s%s\n", zanth::platform::printable_path(path.stem()).c_str(),
-                zanth::platform::printable_path(path.extension()).c_str());
+    std::printf("Skipping non-mod %s%s\n", zanth::platform::escaped_path(path.stem()).c_str(),
+                zanth::platform::escaped_path(path.extension()).c_str());
     std::fflush(stdout);
 }
 
@@ -72,14 +72,14 @@ std::vector<ModOpenErrorDetails> ModManager::scan_mods_folder(const std::filesys
             continue;
         }
 
-        std::printf("Opening mod %s\n", zanth::platform::printable_path(path.stem()).c_str());
+        std::printf("Opening mod %s\n", zanth::platform::escaped_path(path.stem()).c_str());
         std::fflush(stdout);
         const ModOpenError error = open_mod_from_path(path, error_param, content_types, requires_manifest);
         if (error != ModOpenError::Good) failures.push_back({path, error, error_param});
     }
     if (failure) {
         std::fprintf(stderr, "Error listing the mods folder %s: %s\n",
-                     zanth::platform::printable_path(folder).c_str(), failure.message().c_str());
+                     zanth::platform::escaped_path(folder).c_str(), failure.message().c_str());
         std::fflush(stderr);
     }
 

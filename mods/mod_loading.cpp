@@ -7,6 +7,7 @@
 #include "mods/bps_patch.h"
 #include "mods/mod_events.h"
 #include "mods/mod_hooks.h"
+#include "platform/utf8.h"
 #include "runtime/cartridge_image.h"
 #include "runtime/game_registry.h"
 #include "runtime/mod_exports.h"
@@ -88,7 +89,7 @@ std::vector<ModLoadFailure> ModManager::load_mods(const GameEntry& entry, const 
     }
     for (const std::size_t i : active) {
         ModHandle& mod = opened_mods_[i];
-        std::printf("Loading mod %s\n", mod.manifest.mod_id.c_str());
+        std::printf("Loading mod %s\n", zanth::platform::escaped_text(mod.manifest.mod_id).c_str());
         std::fflush(stdout);
         std::string text;
         if (const ModLoadError error = start_mod_load(mod, text); error != ModLoadError::Good) {

@@ -2,6 +2,7 @@
 
 #include "mods/mod_errors.h"
 #include "platform/library.h"
+#include "platform/utf8.h"
 
 #include <cstdio>
 #include <system_error>
@@ -41,7 +42,7 @@ std::uint32_t load_native_library(ModHandle& mod, const NativeLibrary& library, 
         detail = file_name;
         return code_error(CodeModLoadError::FailedToLoadLibrary);
     }
-    std::fprintf(stderr, "Loaded native library %s\n", path.c_str());
+    std::fprintf(stderr, "Loaded native library %s\n", zanth::platform::escaped_path(path).c_str());
 
     std::string version_text;
     if (const std::uint32_t result = check_api_version(loaded.api_version(), version_text); result != 0) {

@@ -27,7 +27,7 @@ std::string write_temporary(const std::filesystem::path& path, std::string_view 
         out.close();
     }
     if (out) return {};
-    return "writing " + zanth::platform::printable_path(with_suffix(path, ".temp")) +
+    return "writing " + zanth::platform::escaped_path(with_suffix(path, ".temp")) +
            " failed: " + last_error();
 }
 
@@ -44,7 +44,7 @@ bool replace_stored_file(const std::filesystem::path& path, std::string_view tex
         std::filesystem::remove(temporary, ignored);
     }
     std::fprintf(stderr, "[zanth] mods: %s was not written (%s); the file stays as it was\n",
-                 zanth::platform::printable_path(path).c_str(), failure.c_str());
+                 zanth::platform::escaped_path(path).c_str(), failure.c_str());
     std::fflush(stderr);
     return false;
 }

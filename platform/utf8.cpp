@@ -67,22 +67,6 @@ std::string path_to_utf8(const std::filesystem::path& path) {
     return bytes;
 }
 
-std::string printable_utf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    while (!text.empty()) {
-        const size_t length = sequence_length(text);
-        if (length == 0) {
-            out += "\xEF\xBF\xBD";
-            text.remove_prefix(1);
-        } else {
-            out.append(text.substr(0, length));
-            text.remove_prefix(length);
-        }
-    }
-    return out;
-}
-
 std::string escaped_text(std::string_view text) {
     static constexpr char hex[] = "0123456789abcdef";
     std::string out;
@@ -126,10 +110,6 @@ std::string escaped_text(std::string_view text) {
 
 std::string escaped_path(const std::filesystem::path& path) {
     return escaped_text(path.native());
-}
-
-std::string printable_path(const std::filesystem::path& path) {
-    return printable_utf8(path.native());
 }
 
 } // namespace zanth::platform

@@ -23,18 +23,14 @@ std::filesystem::path path_from_utf8(std::string_view text);
 // The UTF-8 text of a path; a path whose bytes are not UTF-8 throws std::system_error.
 std::string path_to_utf8(const std::filesystem::path& path);
 
-// Text fit for a log line: ill-formed bytes become U+FFFD, so that printing never fails.
-std::string printable_utf8(std::string_view text);
-
-// Text read from a file, fit to be echoed in a log line: control characters (C0, DEL and C1), the
-// backslash and bytes that are not UTF-8 are written as escapes (\t, \r, \n, \\, \x1b, \u0085), so that
-// a crafted file cannot send control sequences to the player's terminal.
+// Outside text (a file's contents or name, a command-line value) fit to be echoed in a log line or a
+// message: control characters (C0, DEL and C1), the backslash and bytes that are not UTF-8 are written
+// as escapes (\t, \r, \n, \\, \x1b, \u0085), so that a crafted file or file name can neither send
+// control sequences to the player's terminal nor split a line of a log. Escape a text once only.
 std::string escaped_text(std::string_view text);
 
-// A path's text escaped as escaped_text does: for paths that come from outside (a pack, a mod).
+// A path's text escaped as escaped_text does: for every path a line or a message shows, since any
+// folder on the way (a ROM's, a pack's, a mod's, the settings folder) may carry such a name.
 std::string escaped_path(const std::filesystem::path& path);
-
-// A path's text fit for a log line, as printable_utf8 makes it.
-std::string printable_path(const std::filesystem::path& path);
 
 } // namespace zanth::platform

@@ -68,7 +68,7 @@ void AudioOutput::init(const OutputSettings& settings) {
     }
     if (!settings_.wav_path.empty() && !wav_.open(settings_.wav_path)) {
         std::fprintf(stderr, "[zanth] audio: can't write %s\n",
-                     platform::printable_path(settings_.wav_path).c_str());
+                     platform::escaped_path(settings_.wav_path).c_str());
         std::fflush(stderr);
     }
     declick_off_ = settings_.declick_off;
@@ -236,7 +236,7 @@ void AudioOutput::finish_recording() {
     wav_.finish();
     std::printf("[zanth] audio: wrote %llu frames (%.1f s at %u Hz) to %s\n",
                 static_cast<unsigned long long>(frames), static_cast<double>(frames) / rate, rate,
-                platform::printable_path(wav_.path()).c_str());
+                platform::escaped_path(wav_.path()).c_str());
     std::fflush(stdout);
 }
 

@@ -39,7 +39,7 @@ bool finalize_output_file_with_backup(const fs::path& path, std::string* failure
     const fs::path backup = with_suffix(path, ".bak");
     if (!error && fs::is_regular_file(status) && !copy_file_replacing(path, backup)) {
         if (failure)
-            *failure = "keeping the file there as " + zanth::platform::printable_path(backup) + " failed";
+            *failure = "keeping the file there as " + zanth::platform::escaped_path(backup) + " failed";
         return false;
     }
     fs::rename(with_suffix(path, ".temp"), path, error);

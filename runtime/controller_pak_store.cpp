@@ -29,7 +29,7 @@ constexpr std::uint32_t record_channel_offset = 8;
 
 // A path for a log line or a message; never throws, whatever bytes the save folder's name holds.
 std::string utf8(const fs::path& path) {
-    return platform::printable_path(path);
+    return platform::escaped_path(path);
 }
 
 void format_and_save(PakSlot& slot, int channel) {

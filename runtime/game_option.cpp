@@ -1,6 +1,7 @@
 // The runtime's own command-line options: "--game" chooses a registered game by its mod game id and
 // starts it, "--game-mode" picks one of its mods' custom game modes. Everything they print goes to
 // standard error.
+#include "platform/utf8.h"
 #include "runtime/game_registry.h"
 #include "runtime/game_status.h"
 #include "runtime/mod_system.h"
@@ -46,8 +47,9 @@ void print_game_modes(const std::string& mod_game_id) {
             std::lock_guard lock(mod_manager_mutex());
             enabled = mod_enabled(mod.mod_id);
         }
-        std::fprintf(stderr, "\"%s\" (%s)%s\n", mod.mod_id.c_str(), mod.display_name.c_str(),
-                     enabled ? "" : " (Disabled)");
+        // The id and the name come from the mod's package.
+        std::fprintf(stderr, "\"%s\" (%s)%s\n", zanth::platform::escaped_text(mod.mod_id).c_str(),
+                     zanth::platform::escaped_text(mod.display_name).c_str(), enabled ? "" : " (Disabled)");
     }
 }
 

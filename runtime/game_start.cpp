@@ -1,6 +1,7 @@
 #include "runtime/game_start.h"
 
 #include "platform/crash_signals.h"
+#include "platform/utf8.h"
 #include "runtime/cartridge_image.h"
 #include "runtime/error_handling.h"
 #include "runtime/game_registry.h"
@@ -36,10 +37,11 @@ std::string mod_errors_text(const std::vector<ModLoadFailure>& errors) {
             std::lock_guard lock(mod_manager_mutex());
             details = mod_system().mod_details(error.mod_id);
         }
-        text += details ? details->display_name : error.mod_id;
+        // The name and the detail (a file's name, a symbol) come from the mod's package.
+        text += zanth::platform::escaped_text(details ? details->display_name : error.mod_id);
         text += ": " + mod_system().load_error_text(error.error);
         if (!error.detail.empty()) {
-            text += " (" + error.detail + ")";
+            text += " (" + zanth::platform::escaped_text(error.detail) + ")";
         }
         text += "\n";
     }

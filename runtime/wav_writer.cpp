@@ -72,7 +72,7 @@ void WavWriter::append(const std::int16_t* samples, std::size_t frames) {
     if (std::fwrite(bytes_.data(), 1, bytes_.size(), file_) != bytes_.size()) {
         stopped_ = true;
         std::fprintf(stderr, "[zanth] audio: writing %s failed; recording stopped\n",
-                     platform::printable_path(path_).c_str());
+                     platform::escaped_path(path_).c_str());
         std::fflush(stderr);
         // The frames of the failed write may be partly on disk; the header counts none of them.
         return;
@@ -82,7 +82,7 @@ void WavWriter::append(const std::int16_t* samples, std::size_t frames) {
         stopped_ = true;
         std::fprintf(
             stderr, "[zanth] audio: %s reached the largest size a WAV file can describe; recording stopped\n",
-            platform::printable_path(path_).c_str());
+            platform::escaped_path(path_).c_str());
         std::fflush(stderr);
     }
 }
@@ -93,7 +93,7 @@ void WavWriter::finish() {
     if (std::fseek(file_, 0, SEEK_SET) != 0 ||
         std::fwrite(header.data(), 1, header.size(), file_) != header.size()) {
         std::fprintf(stderr, "[zanth] audio: can't complete the header of %s\n",
-                     platform::printable_path(path_).c_str());
+                     platform::escaped_path(path_).c_str());
     }
     std::fclose(file_);
     file_ = nullptr;

@@ -17,6 +17,7 @@
 #include "lumara/textures/texture_cache_source.h"
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "platform/utf8.h"
 
 #include <cstdio>
 #include <fstream>
@@ -229,7 +230,8 @@ bool Application::saveConfiguration() {
     std::ostringstream text;
     if (!userConfig.write(text)) return false;
     if (!zanth::platform::replace_file(userPaths.configurationFile, text.str())) {
-        std::fprintf(stderr, "Unable to write %s\n", userPaths.configurationFile.string().c_str());
+        std::fprintf(stderr, "Unable to write %s\n",
+                     zanth::platform::escaped_path(userPaths.configurationFile).c_str());
         return false;
     }
     return true;

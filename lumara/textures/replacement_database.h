@@ -94,7 +94,8 @@ public:
     // Finds for every entry the pack file that replaces its hash and records it in the pack's table
     // (the first entry of a hash wins); the files whose effective operation is Preload go into the
     // preload set. Raises std::filesystem::filesystem_error when a folder pack cannot be read. Entries
-    // whose path leaves the pack are refused with a line that begins with `shownPack`.
+    // whose path leaves the pack are refused with a line that begins with `shownPack`; the entries that
+    // find no image are counted in one more such line.
     static void resolvePaths(const ReplacementDatabase& database, FileSystem& fileSystem,
                              const std::string& shownPack, uint32_t packIndex, ResolvedPathMap& table,
                              ReplacementPathSet& preloadSet);

@@ -60,6 +60,26 @@ std::string lowerExtension(const std::string& name) {
     return toLowerCase(name.substr(dot));
 }
 
+// How many entries of a pack's database found no image, named by the first few, in one line: each
+// would otherwise replace nothing without a word.
+constexpr size_t unresolvedNamed = 3;
+
+void reportUnresolved(const std::string& shownPack, size_t count, const std::vector<std::string>& named) {
+    if (count == 0) {
+        return;
+    }
+    std::string names;
+    for (const std::string& name : named) {
+        names += (names.empty() ? "\"" : ", \"") + zanth::platform::escaped_text(name) + "\"";
+    }
+    if (count > named.size()) {
+        names += " and " + std::to_string(count - named.size()) + " more";
+    }
+    std::fprintf(stderr, "%s: %zu %s of %s find%s no image in the pack, so %s nothing: %s.\n",
+                 shownPack.c_str(), count, count == 1 ? "entry" : "entries", databaseFileName.c_str(),
+                 count == 1 ? "s" : "", count == 1 ? "it replaces" : "they replace", names.c_str());
+}
+
 } // namespace
 
 std::unique_ptr<FileSystem> openReplacementPack(const ReplacementDirectory& source,
@@ -215,6 +235,14 @@ void ReplacementDatabase::resolvePaths(const ReplacementDatabase& database, File
             preloadSet.insert(relativePath);
         }
     };
+    // An entry that finds no image is named by its path, or by the key it looked for without one.
+    size_t unresolved = 0;
+    std::vector<std::string> unresolvedNames;
+    const auto resolvesToNothing = [&](const std::string& name) {
+        if (unresolved++ < unresolvedNamed) {
+            unresolvedNames.push_back(name);
+        }
+    };
     for (size_t i = 0; i < database.textures.size(); ++i) {
         const ReplacementTexture& entry = database.textures[i];
         const uint64_t hash = stringToHash(entry.hashes.lumara);
@@ -225,19 +253,23 @@ void ReplacementDatabase::resolvePaths(const ReplacementDatabase& database, File
             const auto file = pathsByKey.find(entryKey);
             if (file != pathsByKey.end()) {
                 add(hash, file->second, entry);
+            } else {
+                resolvesToNothing(entryKey);
             }
             continue;
         }
         if (firstCandidate[i] == noCandidates) {
             continue;
         }
-        for (size_t candidate = firstCandidate[i]; candidate < firstCandidate[i] + 2; ++candidate) {
-            if (!found[candidate].empty()) {
-                add(hash, forwardSlashes(found[candidate]), entry);
-                break;
-            }
+        if (!found[firstCandidate[i]].empty()) {
+            add(hash, forwardSlashes(found[firstCandidate[i]]), entry);
+        } else if (!found[firstCandidate[i] + 1].empty()) {
+            add(hash, forwardSlashes(found[firstCandidate[i] + 1]), entry);
+        } else {
+            resolvesToNothing(entry.path);
         }
     }
+    reportUnresolved(shownPack, unresolved, unresolvedNames);
 }
 
 std::string toLowerCase(std::string text) {

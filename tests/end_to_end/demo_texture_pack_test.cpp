@@ -7,7 +7,7 @@
 // and the DDS's second level. The pack names the texture by the hash the renderer gives it,
 // worked out here by walking the game's own frame list through the renderer's display-list state and
 // hashing the texture memory its texture rectangle samples, as the texture manager does. Two packs
-// that cannot be used, given with the folder pack, are each named once with their fault and hold
+// that cannot be used, given with the folder pack, are each named with their fault and hold
 // nothing up.
 #include "demo_library.h"
 #include "demo_pixels.h"
@@ -138,16 +138,14 @@ std::string database(const std::string& hash, const std::string& path, const std
            path + R"(", "hashes": {"lumara": ")" + hash + R"(", "rice": ""}}]})";
 }
 
-// The one line of standard error that begins with the pack's path and ": "; empty when there is none,
-// and a note when there are several.
-std::string lineOfPack(const std::string& err, const fs::path& pack) {
+// The lines of standard error that begin with the pack's path and ": ", each ended by "\n"; empty when
+// there is none.
+std::string linesOfPack(const std::string& err, const fs::path& pack) {
     const std::string start = pack.string() + ": ";
     std::string found;
     std::istringstream lines(err);
     for (std::string line; std::getline(lines, line);) {
-        if (!line.starts_with(start)) continue;
-        if (!found.empty()) return "more than one line: " + found + " / " + line;
-        found = line;
+        if (line.starts_with(start)) found += line + "\n";
     }
     return found;
 }
@@ -172,7 +170,7 @@ TEST_F(DemoRun, AFolderPackAndAZipPackEachReplaceTheDemosTexture) {
     const std::string hash = Lumara::ReplacementDatabase::hashToString(demoTextureHash());
     ASSERT_NE(hash, Lumara::ReplacementDatabase::hashToString(0));
     // Given before the folder pack, the two bad packs hold nothing up: the first picture comes as it
-    // does without them, and each is named once with its fault.
+    // does without them, and each is named with its fault.
     const fs::path deep = temp_.path() / "deep pack";
     const fs::path device = temp_.path() / "device pack";
     writeBadPacks(deep, device, hash);
@@ -225,15 +223,17 @@ TEST_F(DemoRun, AFolderPackAndAZipPackEachReplaceTheDemosTexture) {
                 << result.out << result.err;
         }
         if (pack == folder) {
-            EXPECT_EQ(lineOfPack(result.err, deep),
-                      deep.string() + ": files more than 32 folders deep are not read.")
+            // The deep pack's image is left out, so its one entry finds none.
+            EXPECT_EQ(linesOfPack(result.err, deep),
+                      deep.string() + ": files more than 32 folders deep are not read.\n" + deep.string() +
+                          ": 1 entry of lumara.json finds no image in the pack, so it replaces nothing: \"" +
+                          hash + "\".\n")
                 << result.err;
-            EXPECT_EQ(
-                lineOfPack(result.err, device),
-                device.string() +
-                    ": lumara.json cannot be read (it is not a regular file); the pack replaces no texture.")
+            EXPECT_EQ(linesOfPack(result.err, device),
+                      device.string() + ": lumara.json cannot be read (it is not a regular file); the pack "
+                                        "replaces no texture.\n")
                 << result.err;
-            EXPECT_EQ(lineOfPack(result.err, folder), "") << result.err;
+            EXPECT_EQ(linesOfPack(result.err, folder), "") << result.err;
         }
 
         const std::vector<fs::path> presents = demo_test::present_dumps(dumps);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -165,6 +166,71 @@ TEST_F(FirstRunProgram, ACopyThatCannotBeKeptEndsWithOneWithoutAWindow) {
               std::string::npos)
         << result.err;
     EXPECT_NE(log().find("ROM offered: " + us11_rom.string() + " -> rom_ok"), std::string::npos);
+}
+
+// A ROM and a settings folder whose names hold ESC, BEL and a line break: every line that names them,
+// on the terminal and in first-run.log, shows them escaped, so no byte below 0x20 is left but the
+// lines' own ends.
+TEST_F(FirstRunProgram, OutsideNamesReachTheTerminalAndTheLogEscaped) {
+    const std::string hostile = "\x1b[2J\x07\n";
+    const std::string shown = "\\x1b[2J\\x07\\n";
+    const fs::path rom = dir / ("junk" + hostile + ".z64");
+    const fs::path folder = dir / ("settings" + hostile);
+    zanth::test::write_file(rom, std::string(1024, 'j'));
+    const std::string rom_shown = (dir / ("junk" + shown + ".z64")).string();
+    const std::string folder_shown = (dir / ("settings" + shown)).string();
+    const std::string not_a_rom = "\"junk" + shown + ".z64\" is not an N64 ROM.";
+    fs::create_directories(folder);
+    fs::create_directory(folder / "zanth1.lock");
+    const std::vector<std::string> with_folder{"--config", folder.string(), "--game-lib",
+                                               (dir / "missing.so").string(), "--no-ui"};
+    const auto args = [&](std::vector<std::string> more) {
+        more.insert(more.begin(), with_folder.begin(), with_folder.end());
+        return more;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::vector<std::string> printed; // each found in standard output and error together
+    };
+    const std::vector<Case> cases = {
+        {"check-rom",
+         args({"--check-rom", rom.string()}),
+         3,
+         {"[zanth] check-rom " + rom_shown + ": 2\n" + not_a_rom}},
+        {"lock cannot be taken",
+         args({"--rom", rom.string()}),
+         7,
+         {"cannot open " + folder_shown + "/zanth1.lock (Linux error ",
+          "in:\n  " + folder_shown + "\nMake sure"}},
+    };
+    const auto control_free = [](const std::string& text) {
+        return std::none_of(text.begin(), text.end(), [](char c) {
+            return (static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F;
+        });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = run(c.args);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        for (const std::string& line : c.printed)
+            EXPECT_NE((result.out + result.err).find(line), std::string::npos) << result.out << result.err;
+        EXPECT_TRUE(control_free(result.out)) << result.out;
+        EXPECT_TRUE(control_free(result.err)) << result.err;
+    }
+
+    // With the folder usable, the ROM is offered: its report on the terminal and in the log.
+    fs::remove(folder / "zanth1.lock");
+    const auto offered = run(args({"--rom", rom.string()}));
+    EXPECT_EQ(offered.status, 1) << offered.err;
+    EXPECT_TRUE(offered.err.starts_with("[zanth] " + not_a_rom)) << offered.err;
+    EXPECT_TRUE(control_free(offered.err)) << offered.err;
+    const std::string log = zanth::test::read_file(folder / "first-run.log");
+    EXPECT_NE(log.find("] start: config " + folder_shown + ", ui console\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("] ROM offered: " + rom_shown + " -> rom_not_a_rom\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("] " + not_a_rom), std::string::npos) << log;
+    EXPECT_TRUE(control_free(log)) << log;
 }
 
 TEST_F(FirstRunProgram, SettingsFolderLockEndings) {

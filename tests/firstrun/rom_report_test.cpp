@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace rom_report_test {
 
@@ -197,6 +198,59 @@ TEST_F(RomReport, CheckRomCommandPrintsTheLineAndReport) {
         std::fclose(out);
         EXPECT_TRUE(printed.starts_with(c.first_line)) << printed;
         EXPECT_TRUE(printed.ends_with("\n"));
+    }
+}
+
+// A file's name may hold anything but '/' and NUL: in every report, and in the check-rom line, it is
+// shown escaped, so that it can neither drive the terminal nor add a line; the text is otherwise the
+// one a plain name gets.
+TEST_F(RomReport, AFileNameIsShownEscapedInEveryReportAndTheCheckRomLine) {
+    const std::string hostile = "a\x1b[2J\x07\nb.z64";
+    const std::string shown = "a\\x1b[2J\\x07\\nb.z64";
+    auto flipped = fixtures::rom_row1();
+    flipped[0x2000] ^= 0x80;
+    std::vector<uint8_t> short_file = fixtures::rom_row1();
+    short_file.resize(63);
+    struct Case {
+        const char* name;
+        std::optional<std::vector<uint8_t>> bytes; // none: the file is missing
+        RomCheckResult result;
+    };
+    const Case cases[] = {
+        {"missing", std::nullopt, RomCheckResult::read_error},
+        {"short", short_file, RomCheckResult::not_a_rom},
+        {"other", fixtures::make_rom("SOME OTHER GAME", "NSOJ", 2), RomCheckResult::not_zanth1},
+        {"flipped", flipped, RomCheckResult::wrong_version},
+    };
+    const auto command_output = [&](const std::filesystem::path& path) {
+        std::FILE* out = std::tmpfile();
+        EXPECT_NE(out, nullptr);
+        zanth::firstrun::check_rom_command(path.string(), out, table.table());
+        std::rewind(out);
+        std::string printed;
+        for (int ch; (ch = std::fgetc(out)) != EOF;) printed += char(ch);
+        std::fclose(out);
+        return printed;
+    };
+    const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+            text.replace(at, from.size(), to);
+        return text;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path folder = dir / c.name;
+        std::filesystem::create_directory(folder);
+        if (c.bytes) {
+            fixtures::write_file(folder / "plain.z64", *c.bytes);
+            fixtures::write_file(folder / hostile, *c.bytes);
+        }
+        const zanth::RomCheck plain = zanth::rom_report(folder / "plain.z64", table.table());
+        const zanth::RomCheck check = zanth::rom_report(folder / hostile, table.table());
+        EXPECT_EQ(check.result, c.result);
+        EXPECT_EQ(check.text, replaced(plain.text, "\"plain.z64\"", "\"" + shown + "\""));
+        EXPECT_EQ(command_output(folder / hostile),
+                  replaced(command_output(folder / "plain.z64"), "plain.z64", shown));
     }
 }
 

@@ -43,7 +43,6 @@ TEST(Utf8, PathConversions) {
     EXPECT_THROW(zanth::platform::path_from_utf8("bad\xFF"), std::system_error);
     EXPECT_EQ(zanth::platform::path_to_utf8(fs::path("a/\xE2\x82\xAC")), "a/\xE2\x82\xAC");
     EXPECT_THROW(zanth::platform::path_to_utf8(fs::path("bad\xC0\xAF")), std::system_error);
-    EXPECT_EQ(zanth::platform::printable_utf8("a\xFF\xC3\xA9"), "a\xEF\xBF\xBD\xC3\xA9");
     const char* argv[] = {"zanth", "--rom", "caf\xC3\xA9 1.z64"};
     EXPECT_EQ(zanth::platform::utf8_arguments(3, argv),
               (std::vector<std::string>{"zanth", "--rom", "caf\xC3\xA9 1.z64"}));

@@ -32,7 +32,7 @@ TEST(Program, OptionPassEndings) {
         {{"--api", "Vulkan"}, 2, "", "bad --api Vulkan (auto|d3d12|vulkan|metal)\n"},
         {{"--tv", "NTSC"}, 2, "", "bad --tv NTSC (pal|ntsc|mpal)\n"},
         {{"--press", "2:A"}, 2, "", "bad --press 2:A\n"},
-        {{"--game-lib", "lib\xFF.so"}, 2, "", "bad --game-lib lib\xEF\xBF\xBD.so (not UTF-8)\n"},
+        {{"--game-lib", "lib\xFF.so"}, 2, "", "bad --game-lib lib\\xff.so (not UTF-8)\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.args.front());

@@ -130,7 +130,10 @@ TEST_F(ReplacementPacksTest, FolderEntriesFindTheirFilesByPathOrByName) {
             {"path": "hud/missing", "hashes": {"lumara": "0000000000000077"}}
         ]})");
     const LoadedPack loaded = load({folder, ""});
-    EXPECT_EQ(loaded.messages, "");
+    // The upper-case key is not the file's lower-cased one, and hud/missing is not looked for by name.
+    EXPECT_EQ(loaded.messages, folder.string() +
+                                   ": 2 entries of lumara.json find no image in the pack, so they replace "
+                                   "nothing: \"0000000000000AB0\", \"hud/missing\".\n");
     EXPECT_EQ(loaded.hashVersion, 5u);
     EXPECT_EQ(paths(loaded.table), (std::map<uint64_t, std::string>{{1, "hud/score.dds"},
                                                                     {2, "hud/score.dds"},
@@ -288,7 +291,10 @@ TEST_F(ReplacementPacksTest, AFolderPackNestedThousandsDeepSaysItsBoundAndResolv
     const LoadedPack loaded = load({folder, ""});
     EXPECT_EQ(loaded.hashVersion, 5u);
     EXPECT_EQ(paths(loaded.table), (std::map<uint64_t, std::string>{{0xbb, "near/00000000000000bb.png"}}));
-    EXPECT_EQ(loaded.messages, folder.string() + ": files more than 32 folders deep are not read.\n");
+    EXPECT_EQ(loaded.messages, folder.string() + ": files more than 32 folders deep are not read.\n" +
+                                   folder.string() +
+                                   ": 1 entry of lumara.json finds no image in the pack, so it replaces "
+                                   "nothing: \"00000000000000aa\".\n");
 }
 
 // Packs share files by links: a database, a texture and a folder of textures kept outside the pack and
@@ -339,6 +345,50 @@ TEST_F(ReplacementPacksTest, PathsLeavingTheFolderPackAreRefused) {
     for (size_t at = 0; (at = loaded.messages.find("leaves the pack", at)) != std::string::npos; at++)
         refused++;
     EXPECT_EQ(refused, 4u) << loaded.messages;
+}
+
+// Entries whose image is not in the pack, by a path or by the file-name rule, are counted in one line
+// that begins with the pack's path and names the first three, escaped; the refused ones are not counted
+// again, and a pack whose entries all resolve says nothing.
+TEST_F(ReplacementPacksTest, EntriesThatFindNoImageAreCountedInOneLine) {
+    const std::string refused = "{\"path\": \"leaves/../../x\", \"hashes\": {\"lumara\": \"9\"}}";
+    struct Case {
+        std::string name;
+        std::string entries;
+        std::string message; // after the pack's path and ": "
+    };
+    const Case cases[] = {
+        {"all found", R"({"path": "a", "hashes": {"lumara": "1"}}, {"hashes": {"lumara": "b"}})", ""},
+        {"misspelt path", R"({"path": "hud/scroe", "hashes": {"lumara": "1"}}, )" + refused,
+         "1 entry of lumara.json finds no image in the pack, so it replaces nothing: \"hud/scroe\".\n"},
+        {"many",
+         R"({"path": "x1", "hashes": {"lumara": "1"}}, {"hashes": {"lumara": "0000000000000002"}},
+            {"path": "a", "hashes": {"lumara": "3"}}, {"path": "x\\4.png", "hashes": {"lumara": "4"}},
+            {"path": "x5", "hashes": {"lumara": "5"}}, {"hashes": {"lumara": "6"}})",
+         "5 entries of lumara.json find no image in the pack, so they replace nothing: \"x1\", "
+         "\"0000000000000002\", \"x\\\\4.png\" and 2 more.\n"},
+        {"raw \x1b\x07\n name",
+         R"({"path": "\u001b[2J\u0007\n", "hashes": {"lumara": "1"}}, {"hashes": {"lumara": "\u009b"}})",
+         "2 entries of lumara.json find no image in the pack, so they replace nothing: \"\\x1b[2J\\x07\\n\", "
+         "\"\\u009b\".\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(pack(c.name) / "a.png", "image");
+        writeFile(pack(c.name) / "b.png", "image");
+        writeFile(pack(c.name) / "lumara.json", "{\"textures\": [" + c.entries + "]}");
+        const LoadedPack loaded = load({pack(c.name), ""});
+        EXPECT_TRUE(printable(loaded.messages)) << loaded.messages;
+        const std::string shown = zanth::platform::escaped_path(pack(c.name));
+        std::string unresolved;
+        for (size_t at = 0; at < loaded.messages.size();) {
+            const size_t end = loaded.messages.find('\n', at) + 1;
+            const std::string line = loaded.messages.substr(at, end - at);
+            if (line.find("leaves the pack") == std::string::npos) unresolved += line;
+            at = end;
+        }
+        EXPECT_EQ(unresolved, c.message.empty() ? "" : shown + ": " + c.message);
+    }
 }
 
 TEST_F(ReplacementPacksTest, ZipPacksOfEveryMethodResolveByExactNames) {

@@ -215,6 +215,32 @@ TEST_F(ModDiscovery, ThePublicScanPrintsFailuresAfterwards) {
     EXPECT_EQ(vexil::mods::get_mod_order_index("good"), -1);
 }
 
+// Packages whose file names hold ESC, BEL and a line break: every line of the scan that names one shows
+// the name escaped, as it does the details, so no byte below 0x20 is left but the lines' own ends.
+TEST_F(ModDiscovery, PackageNamesAreEscapedInEveryLineOfTheScan) {
+    const std::string hostile = "\x1b[2J\x07\n";
+    const std::string shown = "\\x1b[2J\\x07\\n";
+    mod_test::zip_package(mods() / ("good" + hostile + ".nrm"), {{"mod.json", manifest("good")}});
+    mod_test::folder_package(mods() / ("bare" + hostile), {{"readme.txt", {}}});
+    zip_test::write_bytes(mods() / ("note" + hostile + ".txt"), zip_test::as_bytes("hello"));
+    {
+        std::lock_guard lock(vexil::mod_manager_mutex());
+        vexil::mods::mod_manager().register_game("zanth1");
+    }
+    testing::internal::CaptureStdout();
+    vexil::mods::scan_mods();
+    const std::string out = testing::internal::GetCapturedStdout();
+    vexil::mods::close_mods();
+    EXPECT_EQ(sorted(lines_of(out)), sorted({"Opening mod good" + shown, "Opening mod bare" + shown,
+                                             "Skipping non-mod note" + shown + ".txt",
+                                             "Error opening mod " + (mods() / ("bare" + shown)).string() +
+                                                 ": Mod is missing a mod.json"}))
+        << out;
+    EXPECT_TRUE(std::none_of(out.begin(), out.end(), [](char c) {
+        return (static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F;
+    })) << out;
+}
+
 // Scans on one thread, queries through the public functions on another, and the background writer's
 // reads of the state on a third, as the locks order them.
 TEST_F(ModDiscovery, ScansQueriesAndTheWritersReadsDoNotRace) {

@@ -156,7 +156,9 @@ TEST_F(ModLoadOrder, ADamagedListSurvivesStartsUntilThePlayerChangesIt) {
         std::string backup; // empty: none
         bool from_backup;
     } cases[] = {
-        {"one NUL in a mod id", one_nul, "control character U+0000 (NUL) must be escaped", "", false},
+        // The parser's own words, its backslash not doubled.
+        {"one NUL in a mod id", one_nul, "control character U+0000 (NUL) must be escaped to \\u0000);", "",
+         false},
         {"random bytes", std::string(noise.begin(), noise.end()), "parse error", "", false},
         {"cut short", good.substr(0, good.size() / 2), "missing closing quote", "", false},
         {"a number and then text", "7 mods", "no JSON object", "", false},
