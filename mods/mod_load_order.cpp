@@ -13,18 +13,19 @@ namespace vexil::mods {
 
 namespace {
 
-// One line per copy of the list that is there but holds none, with what the scan does instead.
+// One line per copy of the list that is there but holds none, with what the scan does instead. The
+// problem is this program's or the parser's own words, never the file's bytes, so it is printed as it
+// is: escaping it again would double the backslash of the parser's "\u0000".
 void report_unreadable(const ModsJsonRead& read) {
     for (const auto& [path, problem] : read.unreadable) {
         const std::string instead =
             read.from_backup
-                ? "using its backup " + zanth::platform::printable_path(with_suffix(path, ".bak"))
+                ? "using its backup " + zanth::platform::escaped_path(with_suffix(path, ".bak"))
                 : std::string("starting every mod as its default says");
         std::fprintf(stderr,
                      "[zanth] mods: %s cannot be read (%s); %s, and leaving the file as it is until the "
                      "mod list changes\n",
-                     zanth::platform::printable_path(path).c_str(), zanth::platform::escaped_text(problem).c_str(),
-                     instead.c_str());
+                     zanth::platform::escaped_path(path).c_str(), problem.c_str(), instead.c_str());
     }
     std::fflush(stderr);
 }
