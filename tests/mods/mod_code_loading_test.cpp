@@ -420,10 +420,11 @@ TEST_F(ModCodeLoading, ReplacementsThatAreRefused) {
         std::uint32_t guest_address;
         std::uint32_t flags;
         CodeModLoadError result;
-        const char* detail;
+        std::string detail;
     } cases[] = {
         {"taken by the first mod", mod_test::base_rom_a, mod_test::base_ram_a, 0, CodeModLoadError::ModConflict,
-         "first"},
+         "second0 from " + (folder_ / "second0.offline.nrm").string() + " conflicts with first from " +
+             (folder_ / "first.offline.nrm").string() + "; both replace section: 0x1000 func: 0x80001000"},
         {"patched by the base game", mod_test::base_rom_a, mod_test::base_ram_a + 0x40, 0,
          CodeModLoadError::BasePatchConflict, "section: 0x1000 func: 0x80001040"},
         {"no such function", mod_test::base_rom_a, mod_test::base_ram_a + 0x4, 0,
@@ -562,7 +563,9 @@ TEST_F(LoadAtGameStart, TheFirstFailingPhaseReportsEveryModAndUndoesTheLoad) {
     std::uint32_t used = 0;
     const std::string failures = failures_text(load(used));
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(failures, "second|5|Conflicts with other mod:first\n");
+    EXPECT_EQ(failures, "second|5|Conflicts with other mod:second from " + (folder_ / "second.offline.nrm").string() +
+                            " conflicts with first from " + (folder_ / "first.offline.nrm").string() +
+                            "; both replace section: 0x1000 func: 0x80001000\n");
     EXPECT_EQ(call(&mod_test::base_function<1>), 1u) << "the first mod's replacement is undone";
     EXPECT_EQ(manager_.replaced_function_count(), 0u);
 
@@ -572,6 +575,28 @@ TEST_F(LoadAtGameStart, TheFirstFailingPhaseReportsEveryModAndUndoesTheLoad) {
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(retry.empty()) << failures_text(retry);
     EXPECT_EQ(call(&mod_test::base_function<1>), 0u);
+}
+
+// Copies of one mod share its display name: each conflict names both mods by id and package file, the
+// package's name escaped as any outside text.
+TEST_F(LoadAtGameStart, CopiesOfAPatchingModAreToldApartByIdAndPackage) {
+    for (int i = 0; i < 10; ++i) {
+        const std::size_t index = enabled("copy_" + std::to_string(i), "copy\x1b" + std::to_string(i) + ".nrm", {},
+                                          {}, {{"patch.bps", {1}}});
+        manager_.opened_mod(index).manifest.display_name = "Copy";
+    }
+    std::uint32_t used = 0;
+    testing::internal::CaptureStdout();
+    const std::vector<vexil::ModLoadFailure> failures = load(used);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(failures.size(), 9u);
+    const std::string first = " conflicts with copy_0 from " + folder_.string() + "/copy\\x1b0.nrm";
+    for (std::size_t i = 1; i < 10; ++i) {
+        const std::string id = "copy_" + std::to_string(i);
+        EXPECT_EQ(failures[i - 1].mod_id, id);
+        EXPECT_EQ(failures[i - 1].detail, id + " from " + folder_.string() + "/copy\\x1b" + std::to_string(i) + ".nrm" +
+                                              first);
+    }
 }
 
 TEST_F(LoadAtGameStart, EarlierPhasesHideLaterOnes) {
@@ -597,7 +622,8 @@ TEST_F(LoadAtGameStart, EarlierPhasesHideLaterOnes) {
              t.enabled("one", "one.nrm", {}, {}, {{"patch.bps", {1}}});
              t.enabled("two", "two.nrm", {}, {}, {{"patch.bps", {2}}});
          },
-         "two|6|conflicts with one\n"},
+         "two|6|two from " + (folder_ / "two.nrm").string() + " conflicts with one from " +
+             (folder_ / "one.nrm").string() + "\n"},
         {"a patch for another ROM",
          [](LoadAtGameStart& t) {
              const std::vector<std::uint8_t> other(0x80);
