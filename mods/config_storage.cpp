@@ -24,7 +24,8 @@ namespace {
 constexpr std::size_t max_file_size = 1024 * 1024;
 
 // One line for an option file that is there but gives no values, with why and what is used instead.
-void report_unreadable(const std::filesystem::path& path, const std::string& problem, const std::string& instead) {
+void report_unreadable(const std::filesystem::path& path, const std::string& problem,
+                       const std::string& instead) {
     std::fprintf(stderr, "[zanth] mods: option file %s cannot be read (%s); %s\n",
                  zanth::platform::escaped_path(path).c_str(), problem.c_str(), instead.c_str());
     std::fflush(stderr);

@@ -136,7 +136,8 @@ CodeModLoadError ModManager::link_mod(ModHandle& mod, std::size_t mod_index, con
             detail = mod_label(mod.manifest) + " conflicts with " +
                      (other != nullptr ? mod_label(other->manifest)
                                        : zanth::platform::escaped_text(earlier->second.mod_id)) +
-                     "; both replace " + base_function_text(replacement.base_section_vrom, replacement.base_vram);
+                     "; both replace " +
+                     base_function_text(replacement.base_section_vrom, replacement.base_vram);
             return CodeModLoadError::ModConflict;
         }
         if (!has_room_for_jump(entry)) {

@@ -19,9 +19,8 @@ namespace {
 void report_unreadable(const ModsJsonRead& read) {
     for (const auto& [path, problem] : read.unreadable) {
         const std::string instead =
-            read.from_backup
-                ? "using its backup " + zanth::platform::escaped_path(with_suffix(path, ".bak"))
-                : std::string("starting every mod as its default says");
+            read.from_backup ? "using its backup " + zanth::platform::escaped_path(with_suffix(path, ".bak"))
+                             : std::string("starting every mod as its default says");
         std::fprintf(stderr,
                      "[zanth] mods: %s cannot be read (%s); %s, and leaving the file as it is until the "
                      "mod list changes\n",

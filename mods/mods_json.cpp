@@ -24,8 +24,8 @@ struct ListCopy {
 };
 
 bool is_string_array(const nlohmann::json& value) {
-    return value.is_array() &&
-           std::all_of(value.begin(), value.end(), [](const nlohmann::json& element) { return element.is_string(); });
+    return value.is_array() && std::all_of(value.begin(), value.end(),
+                                           [](const nlohmann::json& element) { return element.is_string(); });
 }
 
 ListCopy read_copy(const std::filesystem::path& path) {

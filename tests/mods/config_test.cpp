@@ -178,16 +178,19 @@ TEST_F(ModConfigTest, AnOptionFileThatGivesNoValuesIsNamedAndKept) {
         {"no file", std::nullopt, std::nullopt, ""},
         {"good file", good, std::nullopt, ""},
         {"broken file", "{\"mod_id\": ", std::nullopt,
-         name + "parse error at line 1, column 12: syntax error while parsing value - unexpected end of "
-                "input; expected '[', '{', or a literal); " +
+         name +
+             "parse error at line 1, column 12: syntax error while parsing value - unexpected end of "
+             "input; expected '[', '{', or a literal); " +
              defaults},
         {"broken file, good .bak", "{\"mod_id\": ", good,
-         name + "parse error at line 1, column 12: syntax error while parsing value - unexpected end of "
-                "input; expected '[', '{', or a literal); " +
+         name +
+             "parse error at line 1, column 12: syntax error while parsing value - unexpected end of "
+             "input; expected '[', '{', or a literal); " +
              from_bak},
         {"broken file and .bak", "{", "[",
-         name + "parse error at line 1, column 2: syntax error while parsing object key - unexpected end of "
-                "input; expected string literal); " +
+         name +
+             "parse error at line 1, column 2: syntax error while parsing object key - unexpected end of "
+             "input; expected string literal); " +
              defaults + bak_name +
              "parse error at line 1, column 2: syntax error while parsing value - unexpected end of input; "
              "expected '[', '{', or a literal); " +
@@ -200,8 +203,9 @@ TEST_F(ModConfigTest, AnOptionFileThatGivesNoValuesIsNamedAndKept) {
         {"storage is no object", R"({"mod_id": "test_mod", "storage": []})", std::nullopt,
          name + "its \"storage\" is no object); " + defaults},
         {"broken file, refused .bak", "{\"mod_id\": ", "7",
-         name + "parse error at line 1, column 12: syntax error while parsing value - unexpected end of "
-                "input; expected '[', '{', or a literal); using its backup " +
+         name +
+             "parse error at line 1, column 12: syntax error while parsing value - unexpected end of "
+             "input; expected '[', '{', or a literal); using its backup " +
              backup().string() + "\n" + bak_name + "no JSON object); " + defaults},
     };
     for (const auto& row : rows) {

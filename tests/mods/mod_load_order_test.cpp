@@ -167,7 +167,8 @@ TEST_F(ModLoadOrder, ADamagedListSurvivesStartsUntilThePlayerChangesIt) {
         {"a string for the order", R"({"enabled_mods":["M2"],"latest_game_mode":"","mod_order":"M2"})",
          "\"mod_order\" is not an array of strings", "", false},
         {"a list of another shape, with a good backup", R"({"enabled_mods":{"M2":true}})",
-         "\"enabled_mods\" is not an array of strings", vexil::mods::mods_json_text("", {"M1", "M2"}, {}), true},
+         "\"enabled_mods\" is not an array of strings", vexil::mods::mods_json_text("", {"M1", "M2"}, {}),
+         true},
         {"cut short, with a good backup", good.substr(0, 20), "unexpected end of input",
          vexil::mods::mods_json_text("", {"M1", "M2"}, {}), true},
     };

@@ -20,8 +20,8 @@ public:
     void set_latest_game_mode(const std::string&) override {}
     void scan_mods() override {}
     void register_exports() override {}
-    std::vector<ModLoadFailure> load_mods(const vexil::GameEntry&, const std::string&, std::uint8_t*, std::uint32_t,
-                                          std::uint32_t& bytes_used) override {
+    std::vector<ModLoadFailure> load_mods(const vexil::GameEntry&, const std::string&, std::uint8_t*,
+                                          std::uint32_t, std::uint32_t& bytes_used) override {
         bytes_used = 0;
         return {};
     }
