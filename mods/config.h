@@ -49,8 +49,8 @@ public:
     using Values = std::unordered_map<std::string, ConfigValue>;
     using ChangeCallback = std::function<void(const ConfigValue& new_value, const ConfigValue& old_value,
                                               ConfigChangeReason reason)>;
-    // Decides whether a parsed file belongs to this object at all.
-    using Validator = std::function<bool(const nlohmann::json& file)>;
+    // Decides whether a parsed file belongs to this object at all: empty when it does, else why not.
+    using Validator = std::function<std::string(const nlohmann::json& file)>;
 
     // A mod's configuration: named "Mod Config", changes take effect at once.
     Config();
@@ -109,7 +109,9 @@ public:
 
     // Reads the file, or its ".bak" copy when the file is missing, unreadable, over 1 MiB or not JSON.
     // False when the validator refuses what was read (every value stays at its default) or when the id
-    // cannot name a file; true otherwise, also when neither file could be read (defaults).
+    // cannot name a file; true otherwise, also when neither file could be read (defaults). A copy that
+    // is there but gives no values (unreadable, not JSON, refused) is named on standard error with why,
+    // one line each, and stays on disk as it is.
     bool load(const Validator& validator);
     // One stored value as a value of the option's kind; the option's default when it does not fit.
     static ConfigValue parse_option_value(const nlohmann::json& stored, const ConfigOption& option);

@@ -2,6 +2,7 @@
 // back, and replacing it safely.
 #include "mods/config.h"
 
+#include "mods/json_file.h"
 #include "mods/json_text.h"
 #include "mods/saturating_int.h"
 #include "mods/stored_file.h"
@@ -14,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <utility>
 
 namespace vexil::config {
@@ -23,12 +25,12 @@ namespace {
 // Larger files are not read: nothing a mod can declare needs this much.
 constexpr std::size_t max_file_size = 1024 * 1024;
 
-nlohmann::json read_json_file(const std::filesystem::path& path) {
-    std::vector<std::uint8_t> bytes;
-    if (!zanth::platform::read_regular_file(path, max_file_size, bytes)) {
-        return nlohmann::json(nlohmann::json::value_t::discarded);
-    }
-    return mods::parse_json_prefix(bytes);
+// One line for an option file that is there but gives no values, with why and what is used instead.
+void report_unreadable(const std::filesystem::path& path, const std::string& problem,
+                       const std::string& instead) {
+    std::fprintf(stderr, "[zanth] mods: option file %s cannot be read (%s); %s\n",
+                 zanth::platform::escaped_path(path).c_str(), problem.c_str(), instead.c_str());
+    std::fflush(stderr);
 }
 
 // The stored member for one option; absent when the value cannot be written for the option's kind (a
@@ -77,9 +79,19 @@ bool Config::load(const Validator& validator) {
     if (!path) {
         return false;
     }
-    nlohmann::json file = read_json_file(*path);
+    std::string problem;
+    nlohmann::json file = mods::read_json_file(*path, max_file_size, problem);
+    const std::filesystem::path backup = with_suffix(*path, ".bak");
+    const std::filesystem::path* source = &*path;
     if (file.is_discarded()) {
-        file = read_json_file(with_suffix(*path, ".bak"));
+        source = &backup;
+        std::string backup_problem;
+        file = mods::read_json_file(backup, max_file_size, backup_problem);
+        const std::string instead = file.is_discarded()
+                                        ? std::string("every option starts at its default")
+                                        : "using its backup " + zanth::platform::escaped_path(backup);
+        if (!problem.empty()) report_unreadable(*path, problem, instead);
+        if (!backup_problem.empty()) report_unreadable(backup, backup_problem, instead);
     }
     if (file.is_discarded()) {
         revert_pending_values();
@@ -87,8 +99,11 @@ bool Config::load(const Validator& validator) {
             save();
         }
     } else {
-        if (validator && !validator(file)) {
-            return false;
+        if (validator) {
+            if (const std::string refusal = validator(file); !refusal.empty()) {
+                report_unreadable(*source, refusal, "every option starts at its default");
+                return false;
+            }
         }
         set_values_from(is_mod_config_ ? mods::find_member(file, "storage") : &file);
     }
@@ -199,14 +214,19 @@ std::optional<std::filesystem::path> Config::file_path() const {
 }
 
 bool parse_mod_config_storage(const std::string& mod_id, Config& config) {
-    return config.load([mod_id](const nlohmann::json& file) {
+    return config.load([mod_id](const nlohmann::json& file) -> std::string {
         if (!file.is_object()) {
-            return false;
+            return "no JSON object";
         }
         const auto id = file.find("mod_id");
+        if (id == file.end() || !id->is_string() || id->get_ref<const std::string&>() != mod_id) {
+            return "its \"mod_id\" is not \"" + zanth::platform::escaped_text(mod_id) + "\"";
+        }
         const auto storage = file.find("storage");
-        return id != file.end() && id->is_string() && id->get_ref<const std::string&>() == mod_id &&
-               storage != file.end() && storage->is_object();
+        if (storage == file.end() || !storage->is_object()) {
+            return "its \"storage\" is no object";
+        }
+        return {};
     });
 }
 

@@ -6,6 +6,8 @@
 #include "mods/mod_dependencies.h"
 #include "mods/mod_events.h"
 #include "mods/mod_hooks.h"
+#include "mods/mod_label.h"
+#include "platform/utf8.h"
 #include "runtime/function_lookup.h"
 #include "runtime/mod_exports.h"
 
@@ -129,7 +131,13 @@ CodeModLoadError ModManager::link_mod(ModHandle& mod, std::size_t mod_index, con
             return CodeModLoadError::BasePatchConflict;
         }
         if (const auto earlier = replaced_functions_.find(entry); earlier != replaced_functions_.end()) {
-            detail = earlier->second.mod_id;
+            // Copies of one mod share their display name: only ids and package files tell them apart.
+            const ModHandle* other = find_opened(earlier->second.mod_id);
+            detail = mod_label(mod.manifest) + " conflicts with " +
+                     (other != nullptr ? mod_label(other->manifest)
+                                       : zanth::platform::escaped_text(earlier->second.mod_id)) +
+                     "; both replace " +
+                     base_function_text(replacement.base_section_vrom, replacement.base_vram);
             return CodeModLoadError::ModConflict;
         }
         if (!has_room_for_jump(entry)) {

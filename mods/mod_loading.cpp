@@ -7,6 +7,7 @@
 #include "mods/bps_patch.h"
 #include "mods/mod_events.h"
 #include "mods/mod_hooks.h"
+#include "mods/mod_label.h"
 #include "platform/utf8.h"
 #include "runtime/cartridge_image.h"
 #include "runtime/game_registry.h"
@@ -109,8 +110,9 @@ std::vector<ModLoadFailure> ModManager::load_mods(const GameEntry& entry, const 
         if (patching == nullptr) {
             patching = &mod;
         } else {
+            // Copies of one mod share their display name: only ids and package files tell them apart.
             errors.push_back({mod.manifest.mod_id, load_error(ModLoadError::RomPatchConflict),
-                              "conflicts with " + patching->manifest.display_name});
+                              mod_label(mod.manifest) + " conflicts with " + mod_label(patching->manifest)});
         }
     }
     if (failed()) return errors;

@@ -1,16 +1,14 @@
 #include "mods/mods_json.h"
 
+#include "mods/json_file.h"
 #include "mods/json_text.h"
 #include "mods/stored_file.h"
-#include "platform/files.h"
 #include "runtime/backup_file.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cstdint>
 #include <optional>
-#include <system_error>
 
 namespace vexil::mods {
 
@@ -25,39 +23,26 @@ struct ListCopy {
     std::string problem; // empty when the copy is missing
 };
 
-ListCopy read_copy(const std::filesystem::path& path) {
-    std::vector<std::uint8_t> bytes;
-    std::error_code error;
-    switch (zanth::platform::read_regular_file_explained(path, max_list_size, bytes, error)) {
-    case zanth::platform::ReadFailure::none:
-        break;
-    case zanth::platform::ReadFailure::missing:
-        return {};
-    case zanth::platform::ReadFailure::folder:
-    case zanth::platform::ReadFailure::not_regular:
-        return {std::nullopt, "not a regular file"};
-    case zanth::platform::ReadFailure::too_large:
-        return {std::nullopt, "larger than 16 MiB"};
-    case zanth::platform::ReadFailure::system:
-        return {std::nullopt, error.message()};
-    }
-    std::string parse_error;
-    nlohmann::json document = parse_json_prefix(bytes, parse_error);
-    if (document.is_discarded()) return {std::nullopt, parse_error};
-    // Only an object holds a list; anything else would be taken for an empty one.
-    if (!document.is_object()) return {std::nullopt, "no JSON object"};
-    return {std::move(document), {}};
+bool is_string_array(const nlohmann::json& value) {
+    return value.is_array() && std::all_of(value.begin(), value.end(),
+                                           [](const nlohmann::json& element) { return element.is_string(); });
 }
 
-// The array's strings, or none when the value is no array or holds anything but strings.
-std::optional<std::vector<std::string>> string_array(const nlohmann::json* value) {
-    if (value == nullptr || !value->is_array()) return std::nullopt;
-    std::vector<std::string> strings;
-    for (const nlohmann::json& element : *value) {
-        if (!element.is_string()) return std::nullopt;
-        strings.push_back(element.get<std::string>());
+ListCopy read_copy(const std::filesystem::path& path) {
+    std::string problem;
+    nlohmann::json document = read_json_file(path, max_list_size, problem);
+    if (document.is_discarded()) return {std::nullopt, std::move(problem)};
+    // Only an object holds a list; anything else would be taken for an empty one.
+    if (!document.is_object()) return {std::nullopt, "no JSON object"};
+    // A list key of another shape would be taken for no list, and the next write would drop the
+    // player's list for one the defaults made up: such a copy holds no list either.
+    for (const char* key : {"enabled_mods", "mod_order"}) {
+        const nlohmann::json* value = find_member(document, key);
+        if (value != nullptr && !is_string_array(*value)) {
+            return {std::nullopt, "\"" + std::string(key) + "\" is not an array of strings"};
+        }
     }
-    return strings;
+    return {std::move(document), {}};
 }
 
 } // namespace
@@ -77,11 +62,11 @@ ModsJsonRead read_mods_json(const std::filesystem::path& path, std::string& late
     if (!copy.document) return result;
     result.read = true;
     const nlohmann::json& document = *copy.document;
-    if (auto enabled = string_array(find_member(document, "enabled_mods"))) {
-        enabled_mods.insert(enabled->begin(), enabled->end());
+    if (const nlohmann::json* enabled = find_member(document, "enabled_mods")) {
+        for (const nlohmann::json& id : *enabled) enabled_mods.insert(id.get<std::string>());
     }
-    if (auto order = string_array(find_member(document, "mod_order"))) {
-        mod_order = std::move(*order);
+    if (const nlohmann::json* order = find_member(document, "mod_order")) {
+        mod_order = order->get<std::vector<std::string>>();
     }
     if (const nlohmann::json* mode = find_member(document, "latest_game_mode")) {
         latest_game_mode = mode->is_string() ? mode->get<std::string>() : std::string();

@@ -14,15 +14,15 @@ namespace vexil::mods {
 struct ModsJsonRead {
     bool read = false;        // a document was taken, from the file or from its ".bak" copy
     bool from_backup = false; // it came from the ".bak" copy
-    // The copies that are there but hold no mod list, each with why: damaged JSON, no JSON object,
-    // not a regular file, not readable.
+    // The copies that are there but hold no mod list, each with why: damaged JSON, no JSON object, a
+    // list key that is no array of strings, not a regular file, not readable.
     std::vector<std::pair<std::filesystem::path, std::string>> unreadable;
 };
 
-// Reads the file, or its ".bak" copy when the file is missing or holds no mod list. Each key is taken
-// only when it has the right type: "enabled_mods" and "mod_order" as arrays of strings (one element
-// of another type voids the whole key), "latest_game_mode" as a string (any other value makes it
-// empty; an absent key leaves it). Nothing changes when neither copy holds a mod list.
+// Reads the file, or its ".bak" copy when the file is missing or holds no mod list. A copy whose
+// "enabled_mods" or "mod_order" is there but no array of strings (one element of another type is
+// enough) holds no mod list, as a damaged one. "latest_game_mode" is taken as a string (any other
+// value makes it empty; an absent key leaves it). Nothing changes when neither copy holds a mod list.
 ModsJsonRead read_mods_json(const std::filesystem::path& path, std::string& latest_game_mode,
                             std::unordered_set<std::string>& enabled_mods,
                             std::vector<std::string>& mod_order);

@@ -8,6 +8,7 @@
 #include "runtime/game_status.h"
 #include "runtime/guest_memory.h"
 #include "runtime/guest_threads.h"
+#include "runtime/mod_load_message.h"
 #include "runtime/mod_system.h"
 #include "runtime/native_thread.h"
 #include "runtime/overlays.h"
@@ -17,7 +18,6 @@
 
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,25 +28,6 @@ namespace {
 constexpr std::uint32_t boot_rom_start = 0x1000;
 constexpr std::uint32_t boot_physical_address = 0x1000'1000u;
 constexpr std::uint32_t boot_length = 0x10'0000;
-
-std::string mod_errors_text(const std::vector<ModLoadFailure>& errors) {
-    std::string text = "Error loading mods:\n\n";
-    for (const ModLoadFailure& error : errors) {
-        std::optional<ModDetails> details;
-        {
-            std::lock_guard lock(mod_manager_mutex());
-            details = mod_system().mod_details(error.mod_id);
-        }
-        // The name and the detail (a file's name, a symbol) come from the mod's package.
-        text += zanth::platform::escaped_text(details ? details->display_name : error.mod_id);
-        text += ": " + mod_system().load_error_text(error.error);
-        if (!error.detail.empty()) {
-            text += " (" + zanth::platform::escaped_text(error.detail) + ")";
-        }
-        text += "\n";
-    }
-    return text;
-}
 
 // Places the enabled mods from guest 0x81000000 on; false (with the player told) when any failed.
 bool load_mods(const GameEntry& entry, std::uint8_t* rdram, std::uint32_t& bytes_used) {
@@ -63,7 +44,7 @@ bool load_mods(const GameEntry& entry, std::uint8_t* rdram, std::uint32_t& bytes
     if (errors.empty()) {
         return true;
     }
-    drovik::error_handling::message_box(mod_errors_text(errors).c_str());
+    drovik::error_handling::message_box(mod_load_message(errors).c_str());
     return false;
 }
 

@@ -2,6 +2,7 @@
 #include "tracer_fixture.h"
 
 #include "diag/ctl.h"
+#include "tests/host/temp_folder.h"
 
 #include <gmock/gmock.h>
 
@@ -35,7 +36,8 @@ protected:
         }
         return printed;
     }
-    std::filesystem::path folder_ = std::filesystem::path(testing::TempDir()) / "dltrace-decision";
+    zanth_test::TempFolder temp_;
+    std::filesystem::path folder_ = temp_.path() / "dltrace-decision";
 };
 
 TEST_F(TracerDecision, SummaryOptionsPickTheirTasks) {

@@ -14,6 +14,7 @@
 #include "runtime/guest_memory.h"
 #include "tests/gfx/draw_distance_defaults.h"
 #include "tests/gfx/kit/world_kit.h"
+#include "tests/host/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -241,8 +242,9 @@ TEST_F(WorldItems, GuestMemoryIsTheSameBeforeAndAfterAPass) {
     make_items(memory_, items);
     cull_box_a();
     vexil::guest::write_u8(memory_.rdram(), item_address(39) + 63, 5); // an item the game itself skips
-    const std::filesystem::path folder = testing::TempDir();
-    const std::filesystem::path before = folder / "world_before.bin", after = folder / "world_after.bin";
+    const zanth_test::TempFolder folder;
+    const std::filesystem::path before = folder.path() / "world_before.bin",
+                                after = folder.path() / "world_after.bin";
     memory_.dump(0x8040'0000, 0x30'0000, before);
     const std::vector<DrawCall> calls = draw();
     EXPECT_GT(calls.size(), 2u);

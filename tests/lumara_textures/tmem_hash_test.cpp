@@ -72,7 +72,9 @@ std::vector<uint64_t> oracleHashes(const std::vector<OracleCase>& cases,
                   output),
               0)
         << output;
-    std::vector<std::string> command{"xxhsum", "-H3"};
+    // Quiet: its progress notes go to standard error, captured with the hashes, and would break into a
+    // hash line wherever standard output's buffer happens to be flushed.
+    std::vector<std::string> command{"xxhsum", "-q", "-H3"};
     command.insert(command.end(), streams.begin(), streams.end());
     EXPECT_EQ(zanth::platform::run_process_captured(command, output), 0) << output;
     std::vector<uint64_t> hashes;

@@ -161,6 +161,80 @@ TEST_F(ModConfigTest, UnreadableFilesFallBackToTheBak) {
     EXPECT_EQ(open_config().get_option_value("fast"), ConfigValue(true));
 }
 
+// An option file that is there but gives no values is named once, with why, and stays on disk as it
+// was; its ".bak" likewise.
+TEST_F(ModConfigTest, AnOptionFileThatGivesNoValuesIsNamedAndKept) {
+    const std::string good = stored(R"({"fast": true})");
+    const std::string name = "[zanth] mods: option file " + file().string() + " cannot be read (";
+    const std::string bak_name = "[zanth] mods: option file " + backup().string() + " cannot be read (";
+    const std::string defaults = "every option starts at its default\n";
+    const std::string from_bak = "using its backup " + backup().string() + "\n";
+    const struct {
+        const char* what;
+        std::optional<std::string> file;
+        std::optional<std::string> bak;
+        std::string said;
+    } rows[] = {
+        {"no file", std::nullopt, std::nullopt, ""},
+        {"good file", good, std::nullopt, ""},
+        {"broken file", "{\"mod_id\": ", std::nullopt,
+         name +
+             "parse error at line 1, column 12: syntax error while parsing value - unexpected end of "
+             "input; expected '[', '{', or a literal); " +
+             defaults},
+        {"broken file, good .bak", "{\"mod_id\": ", good,
+         name +
+             "parse error at line 1, column 12: syntax error while parsing value - unexpected end of "
+             "input; expected '[', '{', or a literal); " +
+             from_bak},
+        {"broken file and .bak", "{", "[",
+         name +
+             "parse error at line 1, column 2: syntax error while parsing object key - unexpected end of "
+             "input; expected string literal); " +
+             defaults + bak_name +
+             "parse error at line 1, column 2: syntax error while parsing value - unexpected end of input; "
+             "expected '[', '{', or a literal); " +
+             defaults},
+        {"past the limit", stored("{}") + std::string(1 << 20, ' '), std::nullopt,
+         name + "larger than 1 MiB); " + defaults},
+        {"another mod's file", stored(R"({"fast": true})", "other\\u001b_mod"), good,
+         name + "its \"mod_id\" is not \"test_mod\"); " + defaults},
+        {"not an object", "[1]", std::nullopt, name + "no JSON object); " + defaults},
+        {"storage is no object", R"({"mod_id": "test_mod", "storage": []})", std::nullopt,
+         name + "its \"storage\" is no object); " + defaults},
+        {"broken file, refused .bak", "{\"mod_id\": ", "7",
+         name +
+             "parse error at line 1, column 12: syntax error while parsing value - unexpected end of "
+             "input; expected '[', '{', or a literal); using its backup " +
+             backup().string() + "\n" + bak_name + "no JSON object); " + defaults},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::filesystem::remove(file());
+        std::filesystem::remove(backup());
+        if (row.file) zip_test::write_bytes(file(), zip_test::as_bytes(*row.file));
+        if (row.bak) zip_test::write_bytes(backup(), zip_test::as_bytes(*row.bak));
+        testing::internal::CaptureStderr();
+        open_config();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), row.said);
+        if (row.file) {
+            EXPECT_EQ(zip_test::read_bytes(file()), zip_test::as_bytes(*row.file));
+        }
+        if (row.bak) {
+            EXPECT_EQ(zip_test::read_bytes(backup()), zip_test::as_bytes(*row.bak));
+        }
+    }
+    // A folder at the file's name.
+    std::filesystem::remove(backup());
+    std::filesystem::remove(file());
+    std::filesystem::create_directory(file());
+    testing::internal::CaptureStderr();
+    open_config();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), name + "not a regular file); " + defaults);
+    EXPECT_TRUE(std::filesystem::is_directory(file()));
+    std::filesystem::remove(file());
+}
+
 TEST_F(ModConfigTest, WritesTheFileAsPythonWouldAndKeepsTheOldOneAsBak) {
     Config config = open_config();
     EXPECT_FALSE(std::filesystem::exists(file()));

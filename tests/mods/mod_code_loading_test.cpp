@@ -420,18 +420,20 @@ TEST_F(ModCodeLoading, ReplacementsThatAreRefused) {
         std::uint32_t guest_address;
         std::uint32_t flags;
         CodeModLoadError result;
-        const char* detail;
+        std::string detail;
     } cases[] = {
-        {"taken by the first mod", mod_test::base_rom_a, mod_test::base_ram_a, 0, CodeModLoadError::ModConflict,
-         "first"},
+        {"taken by the first mod", mod_test::base_rom_a, mod_test::base_ram_a, 0,
+         CodeModLoadError::ModConflict,
+         "second0 from " + (folder_ / "second0.offline.nrm").string() + " conflicts with first from " +
+             (folder_ / "first.offline.nrm").string() + "; both replace section: 0x1000 func: 0x80001000"},
         {"patched by the base game", mod_test::base_rom_a, mod_test::base_ram_a + 0x40, 0,
          CodeModLoadError::BasePatchConflict, "section: 0x1000 func: 0x80001040"},
         {"no such function", mod_test::base_rom_a, mod_test::base_ram_a + 0x4, 0,
          CodeModLoadError::InvalidFunctionReplacement, "section: 0x1000 func: 0x80001004"},
         {"no such section", 0x7000, 0x8000'0100u, 0, CodeModLoadError::InvalidFunctionReplacement,
          "section: 0x7000 func: 0x80000100"},
-        {"shorter than the jump", mod_test::base_rom_c, mod_test::base_ram_c, 0, CodeModLoadError::CannotBeHooked,
-         "section: 0x3000 func: 0x80080000"},
+        {"shorter than the jump", mod_test::base_rom_c, mod_test::base_ram_c, 0,
+         CodeModLoadError::CannotBeHooked, "section: 0x3000 func: 0x80080000"},
         {"patched, forced", mod_test::base_rom_a, mod_test::base_ram_a + 0x40, 1, CodeModLoadError::Good, ""},
     };
     library_beside("first", ZANTH_CODE_HANDLE_V1);
@@ -562,7 +564,10 @@ TEST_F(LoadAtGameStart, TheFirstFailingPhaseReportsEveryModAndUndoesTheLoad) {
     std::uint32_t used = 0;
     const std::string failures = failures_text(load(used));
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(failures, "second|5|Conflicts with other mod:first\n");
+    EXPECT_EQ(failures, "second|5|Conflicts with other mod:second from " +
+                            (folder_ / "second.offline.nrm").string() + " conflicts with first from " +
+                            (folder_ / "first.offline.nrm").string() +
+                            "; both replace section: 0x1000 func: 0x80001000\n");
     EXPECT_EQ(call(&mod_test::base_function<1>), 1u) << "the first mod's replacement is undone";
     EXPECT_EQ(manager_.replaced_function_count(), 0u);
 
@@ -572,6 +577,29 @@ TEST_F(LoadAtGameStart, TheFirstFailingPhaseReportsEveryModAndUndoesTheLoad) {
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(retry.empty()) << failures_text(retry);
     EXPECT_EQ(call(&mod_test::base_function<1>), 0u);
+}
+
+// Copies of one mod share its display name: each conflict names both mods by id and package file (raw:
+// the load message escapes the detail once).
+TEST_F(LoadAtGameStart, CopiesOfAPatchingModAreToldApartByIdAndPackage) {
+    for (int i = 0; i < 10; ++i) {
+        const std::size_t index =
+            enabled("copy_" + std::to_string(i), "copy\x1b" + std::to_string(i) + ".nrm", {}, {},
+                    {{"patch.bps", {1}}});
+        manager_.opened_mod(index).manifest.display_name = "Copy";
+    }
+    std::uint32_t used = 0;
+    testing::internal::CaptureStdout();
+    const std::vector<vexil::ModLoadFailure> failures = load(used);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(failures.size(), 9u);
+    const std::string first = " conflicts with copy_0 from " + folder_.string() + "/copy\x1b" "0.nrm";
+    for (std::size_t i = 1; i < 10; ++i) {
+        const std::string id = "copy_" + std::to_string(i);
+        EXPECT_EQ(failures[i - 1].mod_id, id);
+        EXPECT_EQ(failures[i - 1].detail,
+                  id + " from " + folder_.string() + "/copy\x1b" + std::to_string(i) + ".nrm" + first);
+    }
 }
 
 TEST_F(LoadAtGameStart, EarlierPhasesHideLaterOnes) {
@@ -597,7 +625,8 @@ TEST_F(LoadAtGameStart, EarlierPhasesHideLaterOnes) {
              t.enabled("one", "one.nrm", {}, {}, {{"patch.bps", {1}}});
              t.enabled("two", "two.nrm", {}, {}, {{"patch.bps", {2}}});
          },
-         "two|6|conflicts with one\n"},
+         "two|6|two from " + (folder_ / "two.nrm").string() + " conflicts with one from " +
+             (folder_ / "one.nrm").string() + "\n"},
         {"a patch for another ROM",
          [](LoadAtGameStart& t) {
              const std::vector<std::uint8_t> other(0x80);
