@@ -141,7 +141,7 @@ void render_hook_draw(ferrin::RenderCommandList* commandList, ferrin::RenderFram
     state.hint_visible.store(hint_visible);
     state.ui_active.store(hint_visible || notice_visible || open);
     if (open && host.settings_doc != nullptr) publish_focus_and_tab(host);
-    follow_effective_msaa();
+    follow_graphics_changes();
     if (!open && !hint_visible && !notice_visible) return;
     if (framebuffer == nullptr) return;
 

@@ -6,6 +6,7 @@
 #include "ui/menu_host.h"
 #include "ui/menu_state.h"
 
+#include "gfx/current_application.h"
 #include "gfx/draw_distance_settings.h"
 #include "gfx/graphics_options.h"
 #include "gfx/hud_anchoring.h"
@@ -128,11 +129,14 @@ void bind_string(doc::DataModelConstructor& model, const std::string& name, std:
         [set = std::move(set)](const doc::Value& value) { set(value.to_string()); });
 }
 
-void follow_effective_msaa() {
-    static std::int32_t seen = -1;
+void follow_graphics_changes() {
+    static std::int32_t seen_msaa = -1;
+    static std::uint32_t seen_toggles = 0;
     const std::int32_t effective = gfxopts::effective_msaa.load();
-    if (effective == seen) return;
-    seen = effective;
+    const std::uint32_t toggles = gfx::fullscreen_toggles.load();
+    if (effective == seen_msaa && toggles == seen_toggles) return;
+    seen_msaa = effective;
+    seen_toggles = toggles;
     if (graphics_model_handle) graphics_model_handle.dirty_all_variables();
 }
 

@@ -1,13 +1,15 @@
 // The renderer context made by its factory on lavapipe under the X display: the renderer it sets up,
 // the dummy frames and graphics tasks it runs through it, the screen updates it counts, with presenting
-// on or off and the present counters they copy, the configuration changes it hands on, and the results
-// of the graphics APIs this platform lacks.
+// on or off and the present counters they copy, the configuration changes it hands on, full screen as
+// Alt+Return and the menu switch it, and the results of the graphics APIs this platform lacks.
 #include "tests/ferrin/vulkan/vulkan_harness.h"
 #include "tests/gfx/graphics_defaults.h"
 
 #include "gfx/current_application.h"
+#include "gfx/graphics_options.h"
 #include "gfx/lumara_context.h"
 #include "host/launch_options.h"
+#include "host/settings.h"
 #include "host/stats.h"
 #include "lumara/app/application.h"
 #include "lumara/dl/state.h"
@@ -19,6 +21,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -167,6 +170,75 @@ TEST_F(LumaraContextTest, ConfigurationChangesReachTheRendererOnlyWhenSomethingC
     EXPECT_EQ(application->userConfig.antialiasing, Lumara::UserConfiguration::Antialiasing::MSAA2X);
     EXPECT_EQ(settings(), (std::pair{true, true}));
     EXPECT_EQ(zanth::gfx::last_applied_options.msaa, 2);
+    context->shutdown();
+}
+
+// Waits until the X server gave the window the size; the limit only keeps a size that never comes
+// from hanging the suite.
+bool reaches_size(SDL_Window* window, int width, int height) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    int w = 0;
+    int h = 0;
+    while (std::chrono::steady_clock::now() < limit) {
+        SDL_PumpEvents();
+        SDL_GetWindowSize(window, &w, &h);
+        if (w == width && h == height) return true;
+        SDL_Delay(20);
+    }
+    ADD_FAILURE() << "the window stayed " << w << "x" << h << ", not " << width << "x" << height;
+    return false;
+}
+
+// Alt+Return (the toggle it calls) and the menu's Window row (the option set, then the configuration
+// update the menu queues) in every order: after each step the window is full screen, and covers the
+// screen, exactly when the option says so. Without a window manager SDL sizes the window itself.
+TEST_F(LumaraContextTest, TheWindowFollowsAltReturnAndTheMenuInEveryOrder) {
+    std::unique_ptr<drovik::renderer::RendererContext> context;
+    const std::string printed = create(context);
+    ASSERT_TRUE(context->valid()) << printed;
+    Lumara::Application* application = static_cast<ZanthLumaraContext*>(context.get())->application();
+    SDL_Window* window = application->appWindow->sdlWindow();
+    ASSERT_NE(window, nullptr);
+    SDL_PumpEvents();
+    int windowed_width = 0;
+    int windowed_height = 0;
+    SDL_GetWindowSize(window, &windowed_width, &windowed_height);
+    SDL_Rect screen{};
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &screen), 0);
+    ASSERT_NE(windowed_height, screen.h) << "the screen is as high as the window: full screen cannot be told";
+
+    const drovik::renderer::GraphicsConfig config;
+    const struct {
+        const char* step; // "Alt+Return", or the Window row's choice
+        bool fullscreen;
+    } steps[] = {
+        {"Alt+Return", true}, {"windowed", false},   {"Alt+Return", true}, {"fullscreen", true},
+        {"Alt+Return", false}, {"fullscreen", true}, {"windowed", false},  {"Alt+Return", true},
+        {"Alt+Return", false}, {"windowed", false},
+    };
+    std::string done;
+    for (const auto& step : steps) {
+        done += std::string(done.empty() ? "" : ", ") + step.step;
+        SCOPED_TRACE(done);
+        testing::internal::CaptureStdout();
+        if (std::string(step.step) == "Alt+Return") {
+            zanth::gfx::toggle_fullscreen();
+        } else {
+            EXPECT_TRUE(zanth::gfxopts::apply_option("fullscreen", std::string(step.step) == "fullscreen" ? "1" : "0"));
+            zanth::settings::request_refresh();
+            EXPECT_TRUE(context->update_config(config, config));
+        }
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(zanth::gfxopts::fullscreen, step.fullscreen);
+        EXPECT_EQ(application->appWindow->isFullScreen(), step.fullscreen);
+        EXPECT_EQ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP,
+                  step.fullscreen);
+        if (step.fullscreen) {
+            EXPECT_TRUE(reaches_size(window, screen.w, screen.h));
+        } else {
+            EXPECT_TRUE(reaches_size(window, windowed_width, windowed_height));
+        }
+    }
     context->shutdown();
 }
 
