@@ -15,6 +15,7 @@
 #include "platform/utf8.h"
 
 #include <cstdio>
+#include <mutex>
 #include <string_view>
 
 namespace zanth::ui {
@@ -88,7 +89,12 @@ void build_graphics(doc::Context& context) {
         out = doc::Value(samples < 2 ? std::string("in effect: off") : "in effect: " + std::to_string(samples) + "x");
     });
     bind_string(
-        model, "window_mode", [] { return std::string(gfxopts::fullscreen ? "fullscreen" : "windowed"); },
+        model, "window_mode",
+        [] {
+            // Alt+Enter flips the option on the main thread.
+            std::lock_guard lock(gfxopts::options_mutex());
+            return std::string(gfxopts::fullscreen ? "fullscreen" : "windowed");
+        },
         [](const std::string& value) { set_graphics_option("fullscreen", value == "fullscreen" ? "1" : "0"); });
     bind_graphics(model, "res_scale", [] { return std::to_string(gfxopts::res_scale); }, "res_scale");
     bind_graphics(model, "refresh", &refresh_text, "refresh");

@@ -37,7 +37,8 @@ protected:
     // keeps its size. The manager's files go to the test's folder.
     void SetUp() override {
         for (const std::filesystem::path& tool : {window_manager, xprop}) {
-            if (!std::filesystem::exists(tool)) GTEST_SKIP() << tool << " is not installed (tools/setup.sh installs it)";
+            if (!std::filesystem::exists(tool))
+                GTEST_SKIP() << tool << " is not installed (tools/setup.sh installs it)";
         }
         DemoWideWindow::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
@@ -102,7 +103,9 @@ protected:
         return size;
     }
 
-    Size window_size(const std::string& window) { return size_of(xdotool({"getwindowgeometry", "--shell", window}).out); }
+    Size window_size(const std::string& window) {
+        return size_of(xdotool({"getwindowgeometry", "--shell", window}).out);
+    }
 
     Size screen_size() {
         std::istringstream words(xdotool({"getdisplaygeometry"}).out);
@@ -125,7 +128,8 @@ protected:
         for (int presses = 0; presses < 16 && reported("focus=") != "window_mode"; ++presses) {
             const std::string before = reported("focus=");
             ui("key down");
-            demo_test::within(*console_, 600, [&] { return reported("focus=") != before; }, 1);
+            demo_test::within(
+                *console_, 600, [&] { return reported("focus=") != before; }, 1);
         }
         ASSERT_EQ(reported("focus="), "window_mode");
     }
@@ -133,11 +137,13 @@ protected:
     // The state report, the window and graphics.cfg once the step took effect.
     void expect(const std::string& window, bool fullscreen, const std::string& saved_value) {
         const std::string option = fullscreen ? "1" : "0";
-        EXPECT_TRUE(demo_test::within(*console_, 600, [&] { return reported("fullscreen=") == option; }, 5))
+        EXPECT_TRUE(demo_test::within(
+            *console_, 600, [&] { return reported("fullscreen=") == option; }, 5))
             << "the state report says fullscreen=" << reported("fullscreen=");
         const Size wanted = fullscreen ? screen_ : windowed;
         Size seen;
-        EXPECT_TRUE(demo_test::within(*console_, 300, [&] { return (seen = window_size(window)) == wanted; }, 5))
+        EXPECT_TRUE(demo_test::within(
+            *console_, 300, [&] { return (seen = window_size(window)) == wanted; }, 5))
             << "the window is " << seen.width << "x" << seen.height << ", not " << wanted.width << "x"
             << wanted.height;
         EXPECT_EQ(saved(), saved_value);
@@ -161,9 +167,9 @@ TEST_F(DemoFullScreen, AltReturnAndTheWindowRowAgreeInEveryOrder) {
         bool fullscreen;
         const char* saved;
     } steps[] = {
-        {"Alt+Return", true, "0"}, {"Windowed", false, "0"},    {"Full screen", true, "1"},
+        {"Alt+Return", true, "0"},  {"Windowed", false, "0"},   {"Full screen", true, "1"},
         {"Alt+Return", false, "1"}, {"Full screen", true, "1"}, {"Windowed", false, "0"},
-        {"Alt+Return", true, "0"}, {"Alt+Return", false, "0"},
+        {"Alt+Return", true, "0"},  {"Alt+Return", false, "0"},
     };
     bool menu_open = false;
     std::string done;
