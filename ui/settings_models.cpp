@@ -135,15 +135,17 @@ void bind_string(doc::DataModelConstructor& model, const std::string& name, std:
         [set = std::move(set)](const doc::Value& value) { set(value.to_string()); });
 }
 
-void follow_graphics_changes() {
+bool follow_graphics_changes() {
     static std::int32_t seen_msaa = -1;
     static std::uint32_t seen_toggles = 0;
     const std::int32_t effective = gfxopts::effective_msaa.load();
     const std::uint32_t toggles = gfx::fullscreen_toggles.load();
-    if (effective == seen_msaa && toggles == seen_toggles) return;
+    if (effective == seen_msaa && toggles == seen_toggles) return false;
     seen_msaa = effective;
     seen_toggles = toggles;
-    if (graphics_model_handle) graphics_model_handle.dirty_all_variables();
+    if (!graphics_model_handle) return false;
+    graphics_model_handle.dirty_all_variables();
+    return true;
 }
 
 void build_models(doc::Context& context) {
