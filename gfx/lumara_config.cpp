@@ -85,7 +85,7 @@ void build_lumara_config(Config& config) {
 }
 
 AppliedOptions AppliedOptions::current() {
-    return {gfxopts::fullscreen, gfxopts::res_scale, gfxopts::downsample, gfxopts::aspect, gfxopts::msaa};
+    return {gfxopts::res_scale, gfxopts::downsample, gfxopts::aspect, gfxopts::msaa};
 }
 
 ConfigUpdate plan_config_update(const drovik::renderer::GraphicsConfig& applied,
@@ -94,7 +94,6 @@ ConfigUpdate plan_config_update(const drovik::renderer::GraphicsConfig& applied,
     ConfigUpdate update;
     if (applied == fresh && !reapply_requested) return update;
     update.apply = true;
-    update.set_fullscreen = now.fullscreen != last.fullscreen;
     update.msaa_changed = now.msaa != last.msaa;
     update.size_changed = now.res_scale != last.res_scale || now.downsample != last.downsample ||
                           now.aspect != last.aspect || update.msaa_changed;

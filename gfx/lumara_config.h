@@ -14,9 +14,9 @@ namespace zanth::gfx {
 // overrides the refresh option. Logs the options summary line when it changed since the last call.
 void build_lumara_config(Lumara::UserConfiguration& config);
 
-// The options whose change the renderer must be told of, as they were last applied to it.
+// The options whose change the renderer must be told of, as they were last applied to it. Fullscreen
+// is not among them: the window itself says whether it is (follow_fullscreen_option).
 struct AppliedOptions {
-    bool fullscreen = false;
     std::int32_t res_scale = 0;
     std::int32_t downsample = 0;
     std::string aspect;
@@ -28,10 +28,9 @@ struct AppliedOptions {
 
 // What one configuration change asks of the renderer.
 struct ConfigUpdate {
-    bool apply = false;          // false: nothing changed and no re-apply was asked for
-    bool set_fullscreen = false; // the fullscreen option changed
-    bool size_changed = false;   // handed to updateUserConfig: the render targets are rebuilt
-    bool msaa_changed = false;   // multisampling is rebuilt
+    bool apply = false;        // false: nothing changed and no re-apply was asked for
+    bool size_changed = false; // handed to updateUserConfig: the render targets are rebuilt
+    bool msaa_changed = false; // multisampling is rebuilt
 };
 
 ConfigUpdate plan_config_update(const drovik::renderer::GraphicsConfig& applied,

@@ -105,7 +105,7 @@ void ZanthLumaraContext::create(std::unique_ptr<drovik::renderer::RendererContex
     report_effective_msaa(application, verbose);
     zanth::gfx::current_application.exchange(&application);
     zanth::gfx::last_applied_options = zanth::gfx::AppliedOptions::current();
-    application.setFullScreen(zanth::gfxopts::fullscreen);
+    zanth::gfx::follow_fullscreen_option(application);
     out = std::move(context);
 }
 
@@ -120,7 +120,7 @@ bool ZanthLumaraContext::update_config(const drovik::renderer::GraphicsConfig& a
     const zanth::gfx::AppliedOptions now = zanth::gfx::AppliedOptions::current();
     const zanth::gfx::ConfigUpdate update = zanth::gfx::plan_config_update(applied, fresh, reapply, last, now);
     if (!update.apply || application_ == nullptr) return false;
-    if (update.set_fullscreen) application_->setFullScreen(now.fullscreen);
+    zanth::gfx::follow_fullscreen_option(*application_);
     zanth::gfx::build_lumara_config(application_->userConfig);
     application_->updateUserConfig(update.size_changed);
     if (update.msaa_changed) {

@@ -24,6 +24,8 @@ packages=(
   libglm-dev
   # For a test only: the Direct3D 12 headers that the back end's own numbers are checked against.
   directx-headers-dev
+  # For a test only: a window manager, which switches the game's window to full screen and back.
+  openbox
 )
 
 # Taken from bookworm-backports: Mesa 25's lavapipe, the software Vulkan driver the GPU tests run on.

@@ -130,6 +130,9 @@ void render_hook_draw(ferrin::RenderCommandList* commandList, ferrin::RenderFram
     if (tab >= 0 && host.settings_doc != nullptr) select_tab(*host.settings_doc, tab);
 
     const std::vector<SDL_Event> events = take_menu_events();
+    // A graphics value changed outside the menu before these events came (Alt+Return, then Right on
+    // the Window row) is shown before they act on it.
+    if (follow_graphics_changes() && open) host.context->update();
     if (open && !events.empty()) dispatch_menu_events(host, events, window_scale(window));
     if (open) {
         controls_tick(steady_now_ns());
@@ -141,7 +144,6 @@ void render_hook_draw(ferrin::RenderCommandList* commandList, ferrin::RenderFram
     state.hint_visible.store(hint_visible);
     state.ui_active.store(hint_visible || notice_visible || open);
     if (open && host.settings_doc != nullptr) publish_focus_and_tab(host);
-    follow_effective_msaa();
     if (!open && !hint_visible && !notice_visible) return;
     if (framebuffer == nullptr) return;
 

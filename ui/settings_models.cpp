@@ -6,6 +6,7 @@
 #include "ui/menu_host.h"
 #include "ui/menu_state.h"
 
+#include "gfx/current_application.h"
 #include "gfx/draw_distance_settings.h"
 #include "gfx/graphics_options.h"
 #include "gfx/hud_anchoring.h"
@@ -14,6 +15,7 @@
 #include "platform/utf8.h"
 
 #include <cstdio>
+#include <mutex>
 #include <string_view>
 
 namespace zanth::ui {
@@ -87,7 +89,12 @@ void build_graphics(doc::Context& context) {
         out = doc::Value(samples < 2 ? std::string("in effect: off") : "in effect: " + std::to_string(samples) + "x");
     });
     bind_string(
-        model, "window_mode", [] { return std::string(gfxopts::fullscreen ? "fullscreen" : "windowed"); },
+        model, "window_mode",
+        [] {
+            // Alt+Enter flips the option on the main thread.
+            std::lock_guard lock(gfxopts::options_mutex());
+            return std::string(gfxopts::fullscreen ? "fullscreen" : "windowed");
+        },
         [](const std::string& value) { set_graphics_option("fullscreen", value == "fullscreen" ? "1" : "0"); });
     bind_graphics(model, "res_scale", [] { return std::to_string(gfxopts::res_scale); }, "res_scale");
     bind_graphics(model, "refresh", &refresh_text, "refresh");
@@ -128,12 +135,17 @@ void bind_string(doc::DataModelConstructor& model, const std::string& name, std:
         [set = std::move(set)](const doc::Value& value) { set(value.to_string()); });
 }
 
-void follow_effective_msaa() {
-    static std::int32_t seen = -1;
+bool follow_graphics_changes() {
+    static std::int32_t seen_msaa = -1;
+    static std::uint32_t seen_toggles = 0;
     const std::int32_t effective = gfxopts::effective_msaa.load();
-    if (effective == seen) return;
-    seen = effective;
-    if (graphics_model_handle) graphics_model_handle.dirty_all_variables();
+    const std::uint32_t toggles = gfx::fullscreen_toggles.load();
+    if (effective == seen_msaa && toggles == seen_toggles) return false;
+    seen_msaa = effective;
+    seen_toggles = toggles;
+    if (!graphics_model_handle) return false;
+    graphics_model_handle.dirty_all_variables();
+    return true;
 }
 
 void build_models(doc::Context& context) {

@@ -25,9 +25,11 @@ void bind_onoff(doc::DataModelConstructor& model, const std::string& name, std::
 void bind_string(doc::DataModelConstructor& model, const std::string& name, std::function<std::string()> get,
                  std::function<void(const std::string&)> set);
 
-// Marks the graphics model's variables changed when the renderer's sample count in effect changed
-// since the last call (the renderer applies a choice after the menu set it). Once per drawn frame.
-void follow_effective_msaa();
+// Marks the graphics model's variables changed when a value the graphics page shows changed outside
+// the menu since the last call: the renderer's sample count in effect (the renderer applies a choice
+// after the menu set it), or the fullscreen option that Alt+Enter flipped, also while the page is
+// open. Once per drawn frame; true when it marked them.
+bool follow_graphics_changes();
 
 // Builds "app_model", "general_model", "controls_model", "graphics_model" and "sound_model" on the
 // menu's context and lists their handles in `model_handles`. A name the context already has is

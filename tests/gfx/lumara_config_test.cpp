@@ -107,7 +107,7 @@ TEST_F(LumaraConfigTest, SummaryIsLoggedOnlyWhenItChanges) {
 
 TEST(ConfigUpdate, DecidesWhatTheRendererIsTold) {
     drovik::renderer::GraphicsConfig a, b;
-    zanth::gfx::AppliedOptions last{false, 0, 1, "16:9", 4};
+    zanth::gfx::AppliedOptions last{0, 1, "16:9", 4};
 
     EXPECT_FALSE(zanth::gfx::plan_config_update(a, b, false, last, last).apply);
     const auto reapply = zanth::gfx::plan_config_update(a, b, true, last, last);
@@ -122,15 +122,12 @@ TEST(ConfigUpdate, DecidesWhatTheRendererIsTold) {
     EXPECT_TRUE(msaa.apply);
     EXPECT_TRUE(msaa.size_changed);
     EXPECT_TRUE(msaa.msaa_changed);
-    EXPECT_FALSE(msaa.set_fullscreen);
 
     now = last;
     now.aspect = "expand";
-    now.fullscreen = true;
     const auto aspect = zanth::gfx::plan_config_update(a, b, false, last, now);
     EXPECT_TRUE(aspect.size_changed);
     EXPECT_FALSE(aspect.msaa_changed);
-    EXPECT_TRUE(aspect.set_fullscreen);
 }
 
 std::vector<std::uint64_t> stalled_tasks(const char* ms, const char* every, std::uint64_t tasks,

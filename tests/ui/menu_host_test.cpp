@@ -14,6 +14,7 @@
 #include "ui/menu_services.h"
 #include "ui/render_hooks.h"
 
+#include "gfx/current_application.h"
 #include "gfx/graphics_options.h"
 #include "host/settings.h"
 #include "lumara/frame/render_hooks.h"
@@ -24,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 namespace zanth::ui::testing {
@@ -126,6 +128,25 @@ protected:
         return draws;
     }
     MenuHost& host() { return *menu_host(); }
+    // The ui words as the console runs them: one pass of the main thread over what they pushed into
+    // SDL's queue, then a draw; twice, since a click by id is resolved by a draw and comes back through
+    // SDL's queue.
+    void ui(const std::string& words) {
+        ::testing::internal::CaptureStdout();
+        EXPECT_THAT(run_command(words), ::testing::StartsWith("ok ui ")) << words;
+        for (int pass = 0; pass < 2; ++pass) {
+            SDL_Event event;
+            while (SDL_PollEvent(&event) != 0) filter_event(event);
+            draw();
+        }
+        ::testing::internal::GetCapturedStdout();
+    }
+    doc::Select& select(const char* id) {
+        return dynamic_cast<doc::Select&>(*host().settings_doc->element_by_id(id));
+    }
+    bool shows(const char* id, const std::string& text) {
+        return doc::testing::shows_text(*host().engine, select(id), text);
+    }
     int active_tab() {
         return dynamic_cast<doc::TabSet*>(host().settings_doc->element_by_id("config_tabset"))->active_tab();
     }
@@ -385,24 +406,6 @@ TEST_F(MenuHostTest, SelectsShowTheOptionsTheUiWordsKeysChose) {
     set_paths(std::filesystem::path(ZANTH_BINARY_DIR) / "bin" / "resources" / "ui", root_ / "settings");
     init();
     ASSERT_NE(host().settings_doc, nullptr);
-    // One pass of the main thread over what the words pushed into SDL's queue, then a draw; twice, since
-    // a click by id is resolved by a draw and comes back through SDL's queue.
-    const auto ui = [&](const std::string& words) {
-        ::testing::internal::CaptureStdout();
-        EXPECT_THAT(run_command(words), ::testing::StartsWith("ok ui ")) << words;
-        for (int pass = 0; pass < 2; ++pass) {
-            SDL_Event event;
-            while (SDL_PollEvent(&event) != 0) filter_event(event);
-            draw();
-        }
-        ::testing::internal::GetCapturedStdout();
-    };
-    const auto select = [&](const char* id) -> doc::Select& {
-        return dynamic_cast<doc::Select&>(*host().settings_doc->element_by_id(id));
-    };
-    const auto shows = [&](const char* id, const std::string& text) {
-        return doc::testing::shows_text(*host().engine, select(id), text);
-    };
     ui("esc");
     ui("tab 2");
     ui("click #res_scale");
@@ -423,6 +426,29 @@ TEST_F(MenuHostTest, SelectsShowTheOptionsTheUiWordsKeysChose) {
     EXPECT_EQ(gfxopts::current_preset_name(), "original");
     EXPECT_TRUE(shows("gfx_preset", "Original"));
     EXPECT_TRUE(shows("aspect", "Original (4:3)")) << "a row the preset changed";
+}
+
+// Alt+Return flips full screen on the main thread, and a key for the Window row can come before the
+// menu draws again: the key acts on the row as Alt+Return left it.
+TEST_F(MenuHostTest, AKeyAfterAltReturnActsOnTheWindowRowAsAltReturnLeftIt) {
+    zanth_test::restore_graphics_defaults();
+    set_paths(std::filesystem::path(ZANTH_BINARY_DIR) / "bin" / "resources" / "ui", root_ / "settings");
+    init();
+    ASSERT_NE(host().settings_doc, nullptr);
+    ui("esc");
+    ui("tab 2");
+    ui("click #window_mode");
+    ASSERT_TRUE(select("window_mode").is_open());
+    EXPECT_TRUE(shows("window_mode", "Windowed"));
+    // What Alt+Return does to the options, with no renderer window to switch.
+    {
+        std::lock_guard lock(gfxopts::options_mutex());
+        gfxopts::fullscreen = true;
+    }
+    gfx::fullscreen_toggles.fetch_add(1);
+    ui("key left");
+    EXPECT_FALSE(gfxopts::fullscreen) << "Left acted on the row as it was before Alt+Return";
+    EXPECT_TRUE(shows("window_mode", "Windowed"));
 }
 
 // The resources folder the build fills holds all six faces the menu loads: the menu starts without a

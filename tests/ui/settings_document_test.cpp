@@ -7,6 +7,7 @@
 #include "ui/menu_navigation.h"
 #include "ui/settings_models.h"
 
+#include "gfx/current_application.h"
 #include "gfx/graphics_options.h"
 #include "host/settings.h"
 #include "input/binding_texts.h"
@@ -236,6 +237,31 @@ TEST_F(SettingsDocument, TheInEffectNoteReadsOnOneLine) {
     EXPECT_GE(note.absolute_offset().x,
               select.absolute_offset().x + select.box().size(doc::BoxArea::border).x)
         << "beside the choice, to its right";
+}
+
+// Alt+Return flips full screen, also while the graphics page is open: the Window row shows it at the
+// next drawn frame, and choosing the option it shows is a choice that graphics.cfg keeps.
+TEST_F(SettingsDocument, TheWindowRowFollowsAltReturnAndKeepsTheChoiceItShows) {
+    auto& window_mode = dynamic_cast<doc::Select&>(by_id("window_mode"));
+    follow_graphics_changes();
+    context->update();
+    ASSERT_EQ(window_mode.value(), "windowed");
+    // What Alt+Return does to the options, with no renderer window to switch.
+    gfxopts::fullscreen = true;
+    gfx::fullscreen_toggles.fetch_add(1);
+    follow_graphics_changes();
+    context->update();
+    EXPECT_EQ(window_mode.value(), "fullscreen");
+
+    const std::filesystem::path file = folder_ / "graphics.cfg";
+    ASSERT_FALSE(std::filesystem::exists(file));
+    doc::Element* shown = window_mode.option(window_mode.selection());
+    ASSERT_NE(shown, nullptr);
+    shown->click();
+    context->update();
+    EXPECT_THAT(read_file(file), ::testing::HasSubstr("\nfullscreen=1\n"));
+    EXPECT_TRUE(settings::take_refresh_request());
+    EXPECT_EQ(window_mode.value(), "fullscreen");
 }
 
 } // namespace settings_document_test

@@ -141,6 +141,16 @@ TEST_F(MenuDocTest, ControlsWriteTheirVariablesBack) {
     EXPECT_EQ(models.values["skip_intro"].to_string(), "On");
     EXPECT_TRUE(models.handles[1].is_variable_dirty("skip_intro")) << "re-read after a write";
 
+    // A click on the option already chosen is a choice too: the variable is written again, even when
+    // its owner holds something else than the select shows.
+    context->update();
+    models.values["skip_intro"] = Value("unsaved");
+    Element* shown = skip_intro.option(skip_intro.selection());
+    ASSERT_NE(shown, nullptr);
+    shown->click();
+    EXPECT_FALSE(skip_intro.is_open());
+    EXPECT_EQ(models.values["skip_intro"].to_string(), "On");
+
     auto& volume = dynamic_cast<InputRange&>(by_id(*document, "main_volume"));
     volume.focus(true);
     context->process_key_down(Key::right, 0);

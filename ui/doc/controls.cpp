@@ -136,7 +136,8 @@ void Select::choose(int index, bool notify) {
     Element* chosen = option(index);
     if (!chosen) return;
     std::string chosen_value = chosen->attribute_or("value", "");
-    if (take_value(chosen_value) && notify) dispatch_event("change", {{"value", Value(chosen_value)}});
+    take_value(chosen_value);
+    if (notify) dispatch_event("change", {{"value", Value(chosen_value)}});
 }
 
 void Select::set_open(bool open) {

@@ -53,7 +53,9 @@ public:
     Element* option(int index) const;
     // Index of the option whose value is the select's value; -1 for none.
     int selection() const;
-    // Chooses an option; with notify, dispatches "change" with its value when it changed.
+    // Chooses an option; with notify, dispatches "change" with its value, also when it is the value
+    // shown: the player's choice is for the bound setter to store, and what the select shows may
+    // have been set elsewhere without being stored.
     void choose(int index, bool notify);
     bool is_open() const { return open_; }
     void set_open(bool open);

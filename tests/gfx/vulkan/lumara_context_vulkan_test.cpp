@@ -1,13 +1,15 @@
 // The renderer context made by its factory on lavapipe under the X display: the renderer it sets up,
 // the dummy frames and graphics tasks it runs through it, the screen updates it counts, with presenting
-// on or off and the present counters they copy, the configuration changes it hands on, and the results
-// of the graphics APIs this platform lacks.
+// on or off and the present counters they copy, the configuration changes it hands on, full screen as
+// Alt+Return and the menu switch it, and the results of the graphics APIs this platform lacks.
 #include "tests/ferrin/vulkan/vulkan_harness.h"
 #include "tests/gfx/graphics_defaults.h"
 
 #include "gfx/current_application.h"
+#include "gfx/graphics_options.h"
 #include "gfx/lumara_context.h"
 #include "host/launch_options.h"
+#include "host/settings.h"
 #include "host/stats.h"
 #include "lumara/app/application.h"
 #include "lumara/dl/state.h"
@@ -19,6 +21,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -168,6 +171,107 @@ TEST_F(LumaraContextTest, ConfigurationChangesReachTheRendererOnlyWhenSomethingC
     EXPECT_EQ(settings(), (std::pair{true, true}));
     EXPECT_EQ(zanth::gfx::last_applied_options.msaa, 2);
     context->shutdown();
+}
+
+// Alt+Return (the toggle it calls), or the menu's Window row (the option set, then the configuration
+// update that the menu queues), and whether the window is full screen after it.
+struct FullScreenStep {
+    const char* step; // "Alt+Return", "windowed" or "fullscreen"
+    bool fullscreen;
+};
+
+// The window's size as SDL has it once SDL took the X server's news; without a window manager SDL
+// gives the window the screen's size itself. The limit only keeps a size that never comes from
+// hanging the suite.
+bool reaches_size(SDL_Window* window, int width, int height) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    int w = 0;
+    int h = 0;
+    while (std::chrono::steady_clock::now() < limit) {
+        SDL_PumpEvents();
+        SDL_GetWindowSize(window, &w, &h);
+        if (w == width && h == height) return true;
+        SDL_Delay(20);
+    }
+    ADD_FAILURE() << "the window stayed " << w << "x" << h << ", not " << width << "x" << height;
+    return false;
+}
+
+class FullScreenTest : public LumaraContextTest {
+protected:
+    // Creates the context with the options as they stand and takes the steps: after each the window is
+    // full screen, and covers the screen, exactly when the option says so; otherwise it has the size of
+    // the renderer's own window.
+    void take_steps(const std::vector<FullScreenStep>& steps) {
+        std::unique_ptr<drovik::renderer::RendererContext> context;
+        testing::internal::CaptureStdout();
+        ZanthLumaraContext::create(context, rdram.data(), {}, false);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(context->valid()) << printed;
+        Lumara::Application* application = static_cast<ZanthLumaraContext*>(context.get())->application();
+        SDL_Window* window = application->appWindow->sdlWindow();
+        ASSERT_NE(window, nullptr);
+        SDL_Rect screen{};
+        ASSERT_EQ(SDL_GetDisplayBounds(0, &screen), 0);
+        const Lumara::WindowRect own = Lumara::centredWindowRect(screen.w, screen.h);
+        ASSERT_NE(own.bottom - own.top, screen.h)
+            << "the screen is as high as the window: full screen cannot be told";
+
+        const drovik::renderer::GraphicsConfig config;
+        std::string done = zanth::gfxopts::fullscreen ? "started full screen" : "started windowed";
+        for (const FullScreenStep& step : steps) {
+            done += std::string(", ") + step.step;
+            SCOPED_TRACE(done);
+            testing::internal::CaptureStdout();
+            if (std::string(step.step) == "Alt+Return") {
+                zanth::gfx::toggle_fullscreen();
+            } else {
+                EXPECT_TRUE(zanth::gfxopts::apply_option("fullscreen",
+                                                         std::string(step.step) == "fullscreen" ? "1" : "0"));
+                zanth::settings::request_refresh();
+                EXPECT_TRUE(context->update_config(config, config));
+            }
+            testing::internal::GetCapturedStdout();
+            EXPECT_EQ(zanth::gfxopts::fullscreen, step.fullscreen);
+            EXPECT_EQ(application->appWindow->isFullScreen(), step.fullscreen);
+            EXPECT_EQ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+                          SDL_WINDOW_FULLSCREEN_DESKTOP,
+                      step.fullscreen);
+            if (step.fullscreen) {
+                EXPECT_TRUE(reaches_size(window, screen.w, screen.h));
+            } else {
+                EXPECT_TRUE(reaches_size(window, own.right - own.left, own.bottom - own.top));
+            }
+        }
+        context->shutdown();
+    }
+};
+
+// Toggle then Windowed, toggle then Full screen (shown or not), Full screen then toggle, Windowed then
+// toggle.
+TEST_F(FullScreenTest, TheWindowFollowsAltReturnAndTheMenuInEveryOrder) {
+    take_steps({{"Alt+Return", true},
+                {"windowed", false},
+                {"Alt+Return", true},
+                {"fullscreen", true},
+                {"Alt+Return", false},
+                {"fullscreen", true},
+                {"windowed", false},
+                {"Alt+Return", true},
+                {"Alt+Return", false},
+                {"windowed", false}});
+}
+
+// --fullscreen leaves the option on before the renderer is made: its window starts full screen, and
+// follows from there.
+TEST_F(FullScreenTest, AWindowStartedFullScreenFollowsAltReturnAndTheMenu) {
+    ASSERT_TRUE(zanth::gfxopts::apply_option("fullscreen", "1"));
+    take_steps({{"Alt+Return", false},
+                {"fullscreen", true},
+                {"Alt+Return", false},
+                {"windowed", false},
+                {"Alt+Return", true},
+                {"windowed", false}});
 }
 
 TEST_F(LumaraContextTest, GraphicsAPIsThisPlatformLacksLeaveTheContextInvalid) {
