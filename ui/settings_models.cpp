@@ -158,6 +158,9 @@ void build_models(doc::Context& context) {
 }
 
 void on_controls_preset(const std::string& name) {
+    // "Custom" names the bindings as they stand, not a layout to apply: choosing it again (a click on
+    // the option shown) leaves them as they are.
+    if (name == "custom") return;
     disarm_reset_all();
     const std::string reply = input::apply_preset(name);
     std::printf("[zanth] settings: controls preset %s -> %s\n", name.c_str(), reply.c_str());

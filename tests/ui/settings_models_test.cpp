@@ -15,6 +15,7 @@ namespace zanth::ui::testing {
 namespace settings_models_test {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 class SettingsModels : public SettingsModelTest {
 protected:
@@ -153,7 +154,9 @@ TEST_F(SettingsModels, ControlsPresetIsAppliedAndLogged) {
     ::testing::internal::CaptureStdout();
     set("controls_model", "preset", doc::Value("n64"));
     set("controls_model", "preset", doc::Value("snes"));
+    set("controls_model", "preset", doc::Value("custom"));
     const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_THAT(log, Not(HasSubstr("controls preset custom")));
     EXPECT_THAT(log, HasSubstr("[zanth] settings: controls preset n64 -> ok preset n64 saved="));
     EXPECT_THAT(log, HasSubstr("[zanth] settings: controls preset snes -> err preset 'snes': zanth-xbox | n64\n"));
     EXPECT_EQ(text("controls_model", "preset"), "n64");
