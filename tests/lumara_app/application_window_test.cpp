@@ -3,6 +3,7 @@
 #include "lumara/app/application_window.h"
 
 #include "platform/x11_window.h"
+#include "tests/support/window_size.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -171,21 +172,6 @@ TEST_F(ApplicationWindowTest, TheFilterDropsWhatTheListenerConsumesAndChainsTheR
     SDL_SetEventFilter(nullptr, nullptr);
 }
 
-// Waits until the X server gave the window the size; the limit only keeps a size that never comes
-// from hanging the suite.
-bool reachesSize(SDL_Window* window, int width, int height) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    int w = 0;
-    int h = 0;
-    while (std::chrono::steady_clock::now() < limit) {
-        SDL_PumpEvents();
-        SDL_GetWindowSize(window, &w, &h);
-        if (w == width && h == height) return true;
-        SDL_Delay(20);
-    }
-    ADD_FAILURE() << "the window stayed " << w << "x" << h << ", not " << width << "x" << height;
-    return false;
-}
 
 // The host's window, attached without input (not the developer's mode), covers the screen in full
 // screen and comes back to its size.
@@ -205,10 +191,10 @@ TEST_F(ApplicationWindowTest, FullscreenCoversTheScreenInEveryMode) {
         window.setup({zanth::platform::x11WindowOf(host)}, &noInput, 0);
         window.setFullScreen(true);
         EXPECT_TRUE(window.isFullScreen());
-        EXPECT_TRUE(reachesSize(host, screen.w, screen.h));
+        EXPECT_TRUE(zanth::test::window_reaches_size(host, screen.w, screen.h));
         window.setFullScreen(false);
         EXPECT_FALSE(window.isFullScreen());
-        EXPECT_TRUE(reachesSize(host, 640, 480));
+        EXPECT_TRUE(zanth::test::window_reaches_size(host, 640, 480));
     }
     SDL_DestroyWindow(host);
 }

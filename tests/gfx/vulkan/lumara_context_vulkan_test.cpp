@@ -4,6 +4,7 @@
 // Alt+Return and the menu switch it, and the results of the graphics APIs this platform lacks.
 #include "tests/ferrin/vulkan/vulkan_harness.h"
 #include "tests/gfx/graphics_defaults.h"
+#include "tests/support/window_size.h"
 
 #include "gfx/current_application.h"
 #include "gfx/graphics_options.h"
@@ -21,7 +22,6 @@
 
 #include <SDL.h>
 
-#include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -180,22 +180,6 @@ struct FullScreenStep {
     bool fullscreen;
 };
 
-// The window's size as SDL has it once SDL took the X server's news; without a window manager SDL
-// gives the window the screen's size itself. The limit only keeps a size that never comes from
-// hanging the suite.
-bool reaches_size(SDL_Window* window, int width, int height) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    int w = 0;
-    int h = 0;
-    while (std::chrono::steady_clock::now() < limit) {
-        SDL_PumpEvents();
-        SDL_GetWindowSize(window, &w, &h);
-        if (w == width && h == height) return true;
-        SDL_Delay(20);
-    }
-    ADD_FAILURE() << "the window stayed " << w << "x" << h << ", not " << width << "x" << height;
-    return false;
-}
 
 class FullScreenTest : public LumaraContextTest {
 protected:
@@ -238,9 +222,9 @@ protected:
                           SDL_WINDOW_FULLSCREEN_DESKTOP,
                       step.fullscreen);
             if (step.fullscreen) {
-                EXPECT_TRUE(reaches_size(window, screen.w, screen.h));
+                EXPECT_TRUE(zanth::test::window_reaches_size(window, screen.w, screen.h));
             } else {
-                EXPECT_TRUE(reaches_size(window, own.right - own.left, own.bottom - own.top));
+                EXPECT_TRUE(zanth::test::window_reaches_size(window, own.right - own.left, own.bottom - own.top));
             }
         }
         context->shutdown();
