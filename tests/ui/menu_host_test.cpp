@@ -128,6 +128,15 @@ protected:
         return draws;
     }
     MenuHost& host() { return *menu_host(); }
+    // The menu the build ships, open on its graphics page, with the graphics options at their defaults.
+    void open_built_graphics_page() {
+        zanth_test::restore_graphics_defaults();
+        set_paths(std::filesystem::path(ZANTH_BINARY_DIR) / "bin" / "resources" / "ui", root_ / "settings");
+        init();
+        ASSERT_NE(host().settings_doc, nullptr);
+        ui("esc");
+        ui("tab 2");
+    }
     // The ui words as the console runs them: one pass of the main thread over what they pushed into
     // SDL's queue, then a draw; twice, since a click by id is resolved by a draw and comes back through
     // SDL's queue.
@@ -402,12 +411,8 @@ TEST_F(MenuHostTest, TheResourcesFolderDocumentsLoadWithTheirTabsAndCloseButton)
 // right" on the focused resolution scale, with its list open and then closed, the select shows the
 // option in effect, and a preset chosen by key changes what the other rows show.
 TEST_F(MenuHostTest, SelectsShowTheOptionsTheUiWordsKeysChose) {
-    zanth_test::restore_graphics_defaults();
-    set_paths(std::filesystem::path(ZANTH_BINARY_DIR) / "bin" / "resources" / "ui", root_ / "settings");
-    init();
-    ASSERT_NE(host().settings_doc, nullptr);
-    ui("esc");
-    ui("tab 2");
+    open_built_graphics_page();
+    if (HasFatalFailure()) return;
     ui("click #res_scale");
     ASSERT_TRUE(select("res_scale").is_open());
     EXPECT_TRUE(shows("res_scale", "Window"));
@@ -431,12 +436,8 @@ TEST_F(MenuHostTest, SelectsShowTheOptionsTheUiWordsKeysChose) {
 // Alt+Return flips full screen on the main thread, and a key for the Window row can come before the
 // menu draws again: the key acts on the row as Alt+Return left it.
 TEST_F(MenuHostTest, AKeyAfterAltReturnActsOnTheWindowRowAsAltReturnLeftIt) {
-    zanth_test::restore_graphics_defaults();
-    set_paths(std::filesystem::path(ZANTH_BINARY_DIR) / "bin" / "resources" / "ui", root_ / "settings");
-    init();
-    ASSERT_NE(host().settings_doc, nullptr);
-    ui("esc");
-    ui("tab 2");
+    open_built_graphics_page();
+    if (HasFatalFailure()) return;
     ui("click #window_mode");
     ASSERT_TRUE(select("window_mode").is_open());
     EXPECT_TRUE(shows("window_mode", "Windowed"));
