@@ -4,6 +4,7 @@
 // one interpolated frame beside the host's scan of the same task. The run's window is 16:9 with the
 // "aspect" option 16:9, and the captures show the demo's magenta square (16 x 16 game pixels) square.
 #include "demo_console.h"
+#include "demo_course_record.h"
 #include "demo_library.h"
 #include "tests/firstrun/run_tool.h"
 #include "tests/host/private_display.h"
@@ -120,32 +121,23 @@ TEST(DemoInterpolationConsole, SelftestCapturesCameraAndCallTablesInOneRun) {
     EXPECT_TRUE(demo_test::game_reads_its_controllers(console));
     const std::string window = window_size(on_display);
     EXPECT_EQ(window, "1280x720");
-    console.send("wait 10");
-    EXPECT_TRUE(console.reply("ok wait").starts_with("ok wait frames="));
-
-    // A small count keeps the fifteen timed runs short; the words' shape does not depend on it.
-    console.send("ids selftest 200");
-    expect_selftest(console.reply("ok ids selftest"), 200);
+    // The frames looked at are placed by the game's own count, not by how long the words before them
+    // took: past the heavy frame (30), whose objects the frame before it does not have, and well before
+    // the camera's first cut (150), whose frame is not interpolated. The captures that follow end before
+    // frame 90, where the two-player frames begin.
+    ASSERT_TRUE(demo_test::course_when(console, [](const DemoCourse& c) { return c.frames >= 40; }));
 
     // The matching gives up on what it has not paired once its time budget has passed, and a busy
     // machine can take the game thread away for longer than that: without the budget, what it pairs
-    // in the frame captured below does not depend on the machine.
+    // in the frame captured next does not depend on the machine.
     console.send("ids budget 0");
     EXPECT_TRUE(console.reply("ok ids").starts_with("ok ids "));
-
-    // Every second present goes to a folder that does not exist yet; the console makes it.
-    console.send("pcap 2 " + shots.string());
-    EXPECT_TRUE(std::regex_match(console.reply("ok pcap"), std::regex("ok pcap every=2 composited=[0-9]+")));
-    console.send("wait 60");
-    EXPECT_TRUE(console.reply("ok wait").starts_with("ok wait frames="));
-    console.send("pcap 0");
-    EXPECT_TRUE(std::regex_match(console.reply("ok pcap"), std::regex("ok pcap every=0 composited=[0-9]+")));
 
     // The first projection each frame loads is the scene's camera: view times perspective, its eye
     // 400 units from the centre, turned 22.5 degrees to one side (which side is the shot's), and slid
     // 0.1 unit a frame to its right for at most 150 frames. So the view direction is (-s, 0, -c) with
     // s = +-sin 22.5 and c = cos 22.5, the eye lies 400 units behind the centre along it, and its slide
-    // is its distance along the camera's right (c, 0, -s). About 80 frames in, no cut has come yet.
+    // is its distance along the camera's right (c, 0, -s). About 40 frames in, no cut has come yet.
     console.send("hfrcam");
     const std::string camera = console.reply("ok hfrcam");
     std::smatch found;
@@ -168,6 +160,20 @@ TEST(DemoInterpolationConsole, SelftestCapturesCameraAndCallTablesInOneRun) {
 
     console.send("idscalls " + calls.string());
     const std::string table = console.reply("ok idscalls");
+    console.send("ids budget 600");
+    EXPECT_TRUE(console.reply("ok ids").starts_with("ok ids "));
+
+    // Every second present goes to a folder that does not exist yet; the console makes it.
+    console.send("pcap 2 " + shots.string());
+    EXPECT_TRUE(std::regex_match(console.reply("ok pcap"), std::regex("ok pcap every=2 composited=[0-9]+")));
+    console.send("wait 30");
+    EXPECT_TRUE(console.reply("ok wait").starts_with("ok wait frames="));
+    console.send("pcap 0");
+    EXPECT_TRUE(std::regex_match(console.reply("ok pcap"), std::regex("ok pcap every=0 composited=[0-9]+")));
+
+    // A small count keeps the fifteen timed runs short; the words' shape does not depend on it.
+    console.send("ids selftest 200");
+    expect_selftest(console.reply("ok ids selftest"), 200);
     console.send("quit");
     const zanth_test::ProgramRun run = console.wait();
     EXPECT_EQ(run.status, 0) << run.err;
