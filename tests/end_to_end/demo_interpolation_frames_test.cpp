@@ -3,6 +3,7 @@
 // the game runs at 30 frames a second and the renderer presents 60, so every second present it has
 // time for is interpolated and sits halfway between two game frames.
 #include "demo_console.h"
+#include "demo_course_record.h"
 #include "demo_library.h"
 #include "tests/firstrun/run_tool.h"
 #include "tests/host/temp_folder.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -70,9 +72,12 @@ protected:
         ASSERT_TRUE(demo_test::copy_built_game(settings_));
     }
 
-    // Runs the game until its frames come steadily, then captures every present over `frames` game
-    // frames; the captures by present number.
-    std::map<long, fs::path> capture_presents(int frames) {
+    // Runs the game until its frames come steadily, then captures every present until the renderer has
+    // composited `presents` of them; the captures by present number. A busy machine composites fewer
+    // presents a game frame, so the capture runs by the renderer's count, in steps of a few game frames,
+    // and ends by the game's frame 80 at the latest: the two-player frames, from frame 90 one second in
+    // four, show nothing of the square left of the picture's middle.
+    std::map<long, fs::path> capture_presents(std::uint64_t presents) {
         const fs::path shots = temp_.path() / "shots";
         Console console(ZANTH_PROGRAM,
                         {"--config", settings_.string(), "--no-ui", "--control", "--no-keyboard", "--rom",
@@ -82,10 +87,21 @@ protected:
         EXPECT_TRUE(demo_test::game_reads_its_controllers(console));
         console.send("wait 20");
         EXPECT_TRUE(console.reply("ok wait").starts_with("ok wait frames="));
-        console.send("pcap 1 " + shots.string());
-        EXPECT_TRUE(console.reply("ok pcap").starts_with("ok pcap every=1 "));
-        console.send("wait " + std::to_string(frames));
-        EXPECT_TRUE(console.reply("ok wait").starts_with("ok wait frames="));
+        // Asking for the same captures again answers with the presents composited so far.
+        const auto composited = [&] {
+            console.send("pcap 1 " + shots.string());
+            const std::string reply = console.reply("ok pcap");
+            const std::size_t at = reply.find("composited=");
+            EXPECT_NE(at, std::string::npos) << reply;
+            return at == std::string::npos ? 0 : std::stoull(reply.substr(at + 11));
+        };
+        const std::uint64_t first = composited();
+        for (;;) {
+            const std::optional<DemoCourse> course = demo_test::course_record(console);
+            if (!course || course->frames >= 80 || composited() >= first + presents) break;
+            console.send("wait 5");
+            EXPECT_TRUE(console.reply("ok wait").starts_with("ok wait frames="));
+        }
         console.send("pcap 0");
         EXPECT_TRUE(console.reply("ok pcap").starts_with("ok pcap every=0 "));
         console.send("quit");
