@@ -81,6 +81,7 @@ private:
         const std::uint8_t op = c.opcode();
         if (op == 0xFF) width_minus_one_ = c.w0 & 0xFFF;
         if (op >= 0x05 && op <= 0x07) triangle_ = true;
+        if ((op >= 0x05 && op <= 0x07) || op == 0xE4 || op == 0xE5 || op == 0xF6) drop_tag_drawn_outside();
         if (op == 0xED) drop_untested_tag();
         if (width_minus_one_ != narrow_width_minus_one) return;
         switch (op) {
@@ -99,6 +100,15 @@ private:
     void drop_untested_tag() {
         if (pending_ >= 0 && !triangle_) edits_[static_cast<std::size_t>(pending_)].half = no_half;
         pending_ = -1;
+    }
+
+    // A half's exact scissor would also cut what is drawn after its viewport was left (the game's
+    // overlay under the full viewport again) while the scissor still holds: the tag goes.
+    void drop_tag_drawn_outside() {
+        if (pending_ >= 0 && edits_[static_cast<std::size_t>(pending_)].half != current_half_) {
+            edits_[static_cast<std::size_t>(pending_)].half = no_half;
+            pending_ = -1;
+        }
     }
 
     void clip_ratio(const DlCommand& c) {

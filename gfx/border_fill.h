@@ -1,6 +1,7 @@
 // Border fill: rewrites the game's inset frame (scissors, fills, edge bands) in each graphics task
 // so that the picture reaches the edges of a wide frame, widens the clip ratios of 320-wide images and
-// sets exact halves for a two-player split screen. The graphics options switch it.
+// sets exact halves for a two-player split screen (save a half's scissor that still holds for what is
+// drawn after its viewport). The graphics options switch it.
 #pragma once
 
 #include <cstdint>

@@ -86,12 +86,13 @@ TEST_F(DemoFrameEdits, EveryPatternOfAPlainFrameEndsWithTheEditsWords) {
     EXPECT_EQ(command(DEMO_AT_FOG), Words(0xDB08'0000, DEMO_FOG_VALUE));
 }
 
-TEST_F(DemoFrameEdits, ATwoPlayerFrameGetsExactHalves) {
+TEST_F(DemoFrameEdits, ATwoPlayerFrameGetsAnExactLeftHalfAndTheWholeFrameForWhatFollowsTheRight) {
     put(1);
     edit(true, true, "original");
     EXPECT_EQ(command(DEMO_AT_INSET_SCISSOR), Words(0xED00'0000, 0x0050'03C0)) << "drawn under no half";
     EXPECT_EQ(command(DEMO_AT_HALF_LEFT), Words(0xED00'0000, 0x0028'03C0));
-    EXPECT_EQ(command(DEMO_AT_HALF_RIGHT), Words(0xED28'0000, 0x0050'03C0));
+    EXPECT_EQ(command(DEMO_AT_HALF_RIGHT), Words(0xED00'0000, 0x0050'03C0))
+        << "the cursor, the overlay and the square follow under the full viewport while it holds";
 }
 
 TEST_F(DemoFrameEdits, WithTheEditsOffTheGamesWordsStay) {

@@ -90,7 +90,32 @@ void move_viewport(Assembler& a, std::uint32_t address) {
     a.raw(0xDC08'0008u, address);
 }
 
+// Both halves of a two-player frame under inset scissors, then the full viewport again and `after`
+// drawn while the right half's scissor still holds. Returns the two scissors' addresses.
+std::vector<std::uint32_t> split_then(Assembler& a, hook_kit::GuestMemory& memory,
+                                      const std::function<void(Assembler&)>& after) {
+    viewport(memory, viewports, 320, 320);
+    viewport(memory, viewports + 16, 320, 960);
+    viewport(memory, viewports + 32, 640, 640);
+    std::vector<std::uint32_t> at;
+    image(a, 320, 0x10'0000);
+    move_viewport(a, viewports);
+    at.push_back(a.here()), scissor(a, 8, 8, 312, 232);
+    a.tri1();
+    move_viewport(a, viewports + 16);
+    at.push_back(a.here()), scissor(a, 8, 8, 312, 232);
+    a.tri1();
+    move_viewport(a, viewports + 32);
+    after(a);
+    a.end();
+    return at;
+}
+
 std::vector<Row> border_rows() {
+    const std::vector<Word> left_exact_right_whole = {{0xED00'0000, 0x0028'03C0, "scissor 0 0 160 240"},
+                                                      {0xED00'0000, 0x0050'03C0, "scissor 0 0 320 240"}};
+    const std::map<std::string, long long> one_of_each = {
+        {"crop_tasks", 1}, {"crop_scissors", 1}, {"crop_halves", 1}};
     return {
         {"inset scissor, inset fill, bands and clip ratios on a 320-wide image", Edit::border,
          [](Assembler& a, hook_kit::GuestMemory&) {
@@ -199,6 +224,17 @@ std::vector<Row> border_rows() {
          },
          {{0xED00'0000, 0x0050'03C0, "scissor 0 0 320 240"}, {0xED28'0000, 0x0050'03C0, "scissor 160 0 320 240"}},
          {{"crop_tasks", 1}, {"crop_scissors", 1}, {"crop_halves", 1}}},
+        {"a two-player frame's last half scissor still holding for a triangle under the full viewport",
+         Edit::border,
+         [](Assembler& a, hook_kit::GuestMemory& memory) {
+             return split_then(a, memory, [](Assembler& list) { list.tri1(); });
+         },
+         left_exact_right_whole, one_of_each},
+        {"a two-player frame's last half scissor still holding for a fill under the full viewport", Edit::border,
+         [](Assembler& a, hook_kit::GuestMemory& memory) {
+             return split_then(a, memory, [](Assembler& list) { fill(list, 8, 36, 60, 43); });
+         },
+         left_exact_right_whole, one_of_each},
         {"a call nested 20 deep ends the walk after an inset scissor", Edit::border,
          [](Assembler& a, hook_kit::GuestMemory& memory) {
              std::vector<std::uint32_t> at;
