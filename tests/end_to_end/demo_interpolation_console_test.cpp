@@ -123,8 +123,7 @@ TEST(DemoInterpolationConsole, SelftestCapturesCameraAndCallTablesInOneRun) {
     EXPECT_EQ(window, "1280x720");
     // The frames looked at are placed by the game's own count, not by how long the words before them
     // took: past the heavy frame (30), whose objects the frame before it does not have, and well before
-    // the camera's first cut (150), whose frame is not interpolated. The captures that follow end before
-    // frame 90, where the two-player frames begin.
+    // the camera's first cut (150), whose frame is not interpolated.
     ASSERT_TRUE(demo_test::course_when(console, [](const DemoCourse& c) { return c.frames >= 40; }));
 
     // The matching gives up on what it has not paired once its time budget has passed, and a busy

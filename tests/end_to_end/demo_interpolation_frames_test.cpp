@@ -3,7 +3,6 @@
 // the game runs at 30 frames a second and the renderer presents 60, so every second present it has
 // time for is interpolated and sits halfway between two game frames.
 #include "demo_console.h"
-#include "demo_course_record.h"
 #include "demo_library.h"
 #include "tests/firstrun/run_tool.h"
 #include "tests/host/temp_folder.h"
@@ -75,8 +74,7 @@ protected:
     // Runs the game until its frames come steadily, then captures every present until the renderer has
     // composited `presents` of them; the captures by present number. A busy machine composites fewer
     // presents a game frame, so the capture runs by the renderer's count, in steps of a few game frames,
-    // and ends by the game's frame 80 at the latest: the two-player frames, from frame 90 one second in
-    // four, show nothing of the square left of the picture's middle.
+    // for at most 60 of them.
     std::map<long, fs::path> capture_presents(std::uint64_t presents) {
         const fs::path shots = temp_.path() / "shots";
         Console console(ZANTH_PROGRAM,
@@ -96,9 +94,7 @@ protected:
             return at == std::string::npos ? 0 : std::stoull(reply.substr(at + 11));
         };
         const std::uint64_t first = composited();
-        for (;;) {
-            const std::optional<DemoCourse> course = demo_test::course_record(console);
-            if (!course || course->frames >= 80 || composited() >= first + presents) break;
+        for (int frames = 0; frames < 60 && composited() < first + presents; frames += 5) {
             console.send("wait 5");
             EXPECT_TRUE(console.reply("ok wait").starts_with("ok wait frames="));
         }
