@@ -33,6 +33,13 @@ std::uint64_t x11WindowOf(SDL_Window* window) {
     return info.info.x11.window;
 }
 
+void syncX11Connection(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    XSync(info.info.x11.display, False);
+}
+
 X11Connection::X11Connection() : display_(XOpenDisplay(nullptr)) {}
 
 X11Connection::~X11Connection() {

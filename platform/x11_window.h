@@ -12,6 +12,10 @@ namespace zanth::platform {
 // The X11 window id of an SDL window; 0, with SDL's error text set, when the window is not on X11.
 std::uint64_t x11WindowOf(SDL_Window* window);
 
+// Waits until the X server has handled every request made on SDL's connection so far, so that the
+// events they cause are queued for SDL's next look at its events. Nothing for a window not on X11.
+void syncX11Connection(SDL_Window* window);
+
 class X11Connection {
 public:
     // Opens the display the environment names; see isOpen.

@@ -182,7 +182,7 @@ TEST_F(ApplicationWindowTest, FullscreenCoversTheScreenInEveryMode) {
     // the server's report of it (the window's real 640x480, the first SDL hears of) would otherwise be
     // read after full screen and take back the screen's size that SDL gives the window without a
     // window manager. A program's event loop has read it long before any switch.
-    SDL_PumpEvents();
+    zanth::test::settle_window(host);
     SDL_Rect screen{};
     ASSERT_EQ(SDL_GetDisplayBounds(0, &screen), 0);
     Listener noInput(false);

@@ -2,12 +2,22 @@
 // full screen and back.
 #pragma once
 
+#include "platform/x11_window.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 
 namespace zanth::test {
+
+// Lets SDL take every event its earlier requests on the window caused, before the next change. With no
+// window manager nothing answers a full-screen request with a new size, so the size SDL records for the
+// window itself stands; a configure event of an earlier request taken after the change would undo it.
+inline void settle_window(SDL_Window* window) {
+    zanth::platform::syncX11Connection(window);
+    SDL_PumpEvents();
+}
 
 // Whether the window reaches the size, as SDL has it once it took the X server's news; a failure names
 // the size it stayed at. The limit only keeps a size that never comes from hanging the suite.

@@ -206,6 +206,7 @@ protected:
         for (const FullScreenStep& step : steps) {
             done += std::string(", ") + step.step;
             SCOPED_TRACE(done);
+            zanth::test::settle_window(window);
             testing::internal::CaptureStdout();
             if (std::string(step.step) == "Alt+Return") {
                 zanth::gfx::toggle_fullscreen();
