@@ -23,12 +23,30 @@ struct Outcome {
     StartupValues values;
 };
 
-Outcome parse(std::vector<std::string> args) {
-    zanth::startup::link_subsystems();
+// What a pass of the command line sets for the whole process, back as the program starts with it.
+void restore_start_state() {
     zanth::mutable_launch_options() = LaunchOptions{};
     zanth::settings::override_skip_intro(-1);
     zanth::settings::override_show_fps(-1);
     zanth::settings::override_volume(-1);
+    zanth::ride::reset_rides();
+    // Cheat flags turn cheats on for the run; no cheats file was read, so turning them off writes none.
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < zanth::cheats::kCheatCount; ++i) {
+        if (zanth::cheats::is_listed(i) && zanth::cheats::is_on(i)) zanth::cheats::set_cheat(i, false);
+    }
+    testing::internal::GetCapturedStdout();
+}
+
+// Every test here leaves the process as it found it: later suites read the same options and settings.
+class CommandLine : public testing::Test {
+protected:
+    void TearDown() override { restore_start_state(); }
+};
+
+Outcome parse(std::vector<std::string> args) {
+    zanth::startup::link_subsystems();
+    restore_start_state();
     args.insert(args.begin(), "zanth");
     Outcome outcome;
     testing::internal::CaptureStdout();
@@ -48,7 +66,7 @@ struct Row {
 
 void no_check(const LaunchOptions&, const StartupValues&) {}
 
-TEST(CommandLine, OptionTable) {
+TEST_F(CommandLine, OptionTable) {
     const std::vector<Row> rows = {
         {{},
          std::nullopt,
@@ -251,7 +269,10 @@ TEST(CommandLine, OptionTable) {
              EXPECT_TRUE(status.ends_with(" path=run.ride")) << status;
              zanth::ride::stop();
          }},
-        {{"--ride-play", "no-such.ride"}, 2, "[zanth] ride: can't read no-such.ride (input-file)\n", no_check},
+        {{"--ride-play", "no-such.ride"},
+         2,
+         "[zanth] ride: can't read no-such.ride (input-file)\n",
+         no_check},
         {{"--unlock-levels", "--slow-motion"},
          std::nullopt,
          "",
@@ -279,7 +300,7 @@ TEST(CommandLine, OptionTable) {
 // option that takes a value does not go without one: a value with no number, or none, ends the pass with
 // status 2 and one line naming the option. A value in range is for the option to judge later; out of
 // range the option keeps its own rule (--volume clamps).
-TEST(CommandLine, NumberOptionsTakeLeadingNumbersAndValueOptionsTheirValue) {
+TEST_F(CommandLine, NumberOptionsTakeLeadingNumbersAndValueOptionsTheirValue) {
     struct Refused {
         std::vector<std::string> args;
         std::string err;
@@ -329,7 +350,7 @@ TEST(CommandLine, NumberOptionsTakeLeadingNumbersAndValueOptionsTheirValue) {
     EXPECT_FLOAT_EQ(zanth::settings::volume(), 0.05f);
 }
 
-TEST(CommandLine, FeaturesEndThePassWhereItStands) {
+TEST_F(CommandLine, FeaturesEndThePassWhereItStands) {
     const std::string lines = "frontend=0\nmenu=1\nride_step=unsupported\n";
     for (const auto& args :
          std::vector<std::vector<std::string>>{{"--features"},
@@ -347,7 +368,7 @@ TEST(CommandLine, FeaturesEndThePassWhereItStands) {
     EXPECT_EQ(late_step.err, "[zanth] ride: --ride-step supports only 1/30\n");
 }
 
-TEST(CommandLine, PressesReachInputInOrder) {
+TEST_F(CommandLine, PressesReachInputInOrder) {
     const Outcome outcome =
         parse({"--press", "2s:A+B:0.5s", "--press", "1:SRIGHT:3", "--press", "0:1:START:2"});
     ASSERT_EQ(outcome.status, std::nullopt);
