@@ -5,6 +5,7 @@
 #include "gfx/draw_distance_settings.h"
 #include "host/decimal.h"
 #include "host/settings_file.h"
+#include "host/settings_line_report.h"
 #include "platform/utf8.h"
 
 #include <algorithm>
@@ -54,12 +55,15 @@ std::string file_text() {
 
 // The key=value pairs in file order. Lines that are empty, begin with "#" or hold no "=" are
 // skipped; the key is taken as it stands, the value without trailing spaces and CRs.
-std::vector<Pair> parse_pairs(std::string_view text) {
+std::vector<Pair> parse_pairs(std::string_view text, SettingsLineReport& report) {
     std::vector<Pair> pairs;
     for (const std::string_view line : settings_lines(text)) {
         if (line.empty() || line.front() == '#') continue;
         const size_t equals = line.find('=');
-        if (equals == std::string_view::npos) continue;
+        if (equals == std::string_view::npos) {
+            report.skip(line);
+            continue;
+        }
         std::string_view value = line.substr(equals + 1);
         while (!value.empty() && (value.back() == ' ' || value.back() == '\r')) value.remove_suffix(1);
         pairs.emplace_back(std::string(line.substr(0, equals)), std::string(value));
@@ -84,7 +88,8 @@ bool has_old_defaults(const std::vector<Pair>& pairs) {
 
 // Applies the pairs in order, moving values that earlier versions wrote. True when the file
 // must be written again.
-bool apply_pairs(const std::filesystem::path& path, std::vector<Pair>& pairs, std::int32_t revision) {
+bool apply_pairs(const std::filesystem::path& path, std::vector<Pair>& pairs, std::int32_t revision,
+                 SettingsLineReport& report) {
     bool rewrite = revision < kRevision;
     for (auto& [key, value] : pairs) {
         if (key == "cfg_rev") continue;
@@ -93,7 +98,7 @@ bool apply_pairs(const std::filesystem::path& path, std::vector<Pair>& pairs, st
             value != "original") {
             std::printf("[zanth] gfx: %s has refresh=%s; Frame Rate is now Original (30) or 60: moved to 60 "
                         "(120 Hz paced badly on a ProMotion display)\n",
-                        platform::escaped_path(path).c_str(), platform::escaped_text(value).c_str());
+                        platform::escaped_path(path).c_str(), shown_setting_text(value).c_str());
             std::fflush(stdout);
             value = "60";
         }
@@ -105,12 +110,15 @@ bool apply_pairs(const std::filesystem::path& path, std::vector<Pair>& pairs, st
             std::fflush(stdout);
             value = "expand";
         }
-        if (!apply_option(key, value)) {
-            std::fprintf(stderr, "[zanth] %s: ignoring %s=%s\n", platform::escaped_path(path).c_str(),
-                         platform::escaped_text(key).c_str(), platform::escaped_text(value).c_str());
-        }
+        if (!apply_option(key, value)) report.ignore(key + "=" + value);
     }
     return rewrite;
+}
+
+// A rewrite at start-up comes from no choice of the player's: what the file held that was not read
+// must not go with it.
+void keep_unread_lines(const SettingsLineReport& report) {
+    if (report.left_unread()) g_file.keep_before_replacing("holds lines that were not read");
 }
 
 } // namespace
@@ -122,8 +130,11 @@ bool load(const std::filesystem::path& path) {
         publish();
         return false;
     }
-    std::vector<Pair> pairs = parse_pairs(text);
+    SettingsLineReport report(platform::escaped_path(path));
+    std::vector<Pair> pairs = parse_pairs(text, report);
     if (has_old_defaults(pairs)) {
+        report.finish();
+        keep_unread_lines(report);
         const bool saved = save(path);
         publish();
         if (saved) {
@@ -134,7 +145,12 @@ bool load(const std::filesystem::path& path) {
         }
         return true;
     }
-    if (apply_pairs(path, pairs, revision_of(pairs))) save(path);
+    const bool rewrite = apply_pairs(path, pairs, revision_of(pairs), report);
+    report.finish();
+    if (rewrite) {
+        keep_unread_lines(report);
+        save(path);
+    }
     publish();
     return true;
 }

@@ -2,11 +2,11 @@
 
 #include "host/general_settings_file.h"
 #include "host/settings_file.h"
+#include "host/settings_line_report.h"
 #include "platform/utf8.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -50,13 +50,20 @@ void load(const std::filesystem::path& settings_folder) {
         break;
     }
     GeneralValues values;
+    SettingsLineReport report(platform::escaped_path(g_file.path()));
     for (const std::string_view line : settings_lines(text)) {
-        const LineKind kind = apply_general_line(line, values);
-        if (kind == LineKind::unknown_key || kind == LineKind::bad_value) {
-            std::fprintf(stderr, "[zanth] %s: ignoring %s\n", platform::escaped_path(g_file.path()).c_str(),
-                         platform::escaped_text(line).c_str());
+        switch (apply_general_line(line, values)) {
+        case LineKind::unknown_key:
+        case LineKind::bad_value:
+            report.ignore(line);
+            break;
+        case LineKind::no_equals:
+        case LineKind::comment:
+        case LineKind::applied:
+            break;
         }
     }
+    report.finish();
     store(values);
 }
 

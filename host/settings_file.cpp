@@ -16,58 +16,6 @@ namespace {
 // Room for every damaged copy a player could ever collect; past it the file is not replaced.
 constexpr int kMaxKeptCopies = 99;
 
-// Lines named one by one before the rest are only counted, so that a file of junk gives a few lines.
-constexpr int kNamedLines = 3;
-// Bytes of a skipped line shown in its message; a line of junk may run to the size bound.
-constexpr size_t kShownBytes = 80;
-
-// Why a line is no settings text, or nothing when it is one. A comment line is skipped by every
-// reader whatever its bytes, so it is never one.
-const char* line_problem(std::string_view line) {
-    if (line.empty() || line.front() == '#') return nullptr;
-    // No UTF-8 sequence holds a line feed, so a line at a time checks the whole.
-    if (!platform::is_valid_utf8(line)) return "is not UTF-8 text";
-    if (line.find('\0') != std::string_view::npos) return "holds a NUL byte";
-    return nullptr;
-}
-
-std::string shown_line(std::string_view line) {
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    if (line.size() <= kShownBytes) return platform::escaped_text(line);
-    return platform::escaped_text(line.substr(0, kShownBytes)) + "...";
-}
-
-// Empties every line of `text` that is not settings text, so that its reader skips it as it skips an
-// empty line, and names them on standard error: the first few each with its number and its bytes
-// escaped, the rest by their count.
-void skip_bad_lines(const fs::path& path, std::string& text) {
-    std::string kept;
-    int line_number = 0;
-    int skipped = 0;
-    for (const std::string_view line : settings_lines(text)) {
-        ++line_number;
-        const char* problem = line_problem(line);
-        if (problem == nullptr) {
-            kept.append(line).append("\n");
-            continue;
-        }
-        kept.append("\n");
-        if (++skipped <= kNamedLines) {
-            std::fprintf(stderr, "[zanth] %s: skipping line %d, which %s: %s\n",
-                         platform::escaped_path(path).c_str(), line_number, problem,
-                         shown_line(line).c_str());
-        }
-    }
-    if (skipped == 0) return;
-    if (skipped > kNamedLines) {
-        std::fprintf(stderr,
-                     "[zanth] %s: skipping %d more lines that are not UTF-8 text or hold a NUL byte\n",
-                     platform::escaped_path(path).c_str(), skipped - kNamedLines);
-    }
-    std::fflush(stderr);
-    text = std::move(kept);
-}
-
 std::string read_problem(platform::ReadFailure failure, const std::error_code& error) {
     switch (failure) {
     case platform::ReadFailure::none:
@@ -107,7 +55,12 @@ std::vector<std::string_view> settings_lines(std::string_view text) {
 void SettingsFile::reset(fs::path path) {
     std::lock_guard hold(write_mutex_);
     path_ = std::move(path);
-    unreadable_ = false;
+    keep_reason_.clear();
+}
+
+void SettingsFile::keep_before_replacing(std::string why) {
+    std::lock_guard hold(write_mutex_);
+    if (keep_reason_.empty()) keep_reason_ = std::move(why);
 }
 
 SettingsFile::Found SettingsFile::read(std::string& text, std::string_view instead) {
@@ -124,7 +77,6 @@ SettingsFile::Found SettingsFile::read(std::string& text, std::string_view inste
             platform::read_regular_file_explained(path_, settings_file_max_size, bytes, error);
         if (failure == platform::ReadFailure::none) {
             text.assign(bytes.begin(), bytes.end());
-            skip_bad_lines(path_, text);
             return Found::text;
         }
         problem = read_problem(failure, error);
@@ -132,7 +84,7 @@ SettingsFile::Found SettingsFile::read(std::string& text, std::string_view inste
     text.clear();
     {
         std::lock_guard hold(write_mutex_);
-        unreadable_ = true;
+        keep_reason_ = "could not be read";
     }
     // Never replaced at start-up: the file may hold the player's choices.
     std::fprintf(stderr, "[zanth] %s: cannot be read (%s); using %.*s and leaving the file as it is\n",
@@ -142,21 +94,22 @@ SettingsFile::Found SettingsFile::read(std::string& text, std::string_view inste
     return Found::unreadable;
 }
 
-bool SettingsFile::keep_unreadable(WriteOutcome& outcome) {
+bool SettingsFile::keep_before_write(WriteOutcome& outcome) {
     std::error_code error;
     const fs::file_status status = fs::symlink_status(path_, error);
     // Gone since, or a folder, which no rename replaces: nothing to keep.
     if (status.type() == fs::file_type::not_found || status.type() == fs::file_type::directory) {
-        unreadable_ = false;
+        keep_reason_.clear();
         return true;
     }
     fs::path kept;
     for (int copy = 1; copy <= kMaxKeptCopies; ++copy) {
         kept = kept_name(path_, copy);
         if (platform::keep_under_new_name(path_, kept, error)) {
-            unreadable_ = false;
-            std::printf("[zanth] %s could not be read; kept it as %s before replacing it\n",
-                        platform::escaped_path(path_).c_str(), platform::escaped_path(kept).c_str());
+            std::printf("[zanth] %s %s; kept it as %s before replacing it\n",
+                        platform::escaped_path(path_).c_str(), keep_reason_.c_str(),
+                        platform::escaped_path(kept).c_str());
+            keep_reason_.clear();
             std::fflush(stdout);
             return true;
         }
@@ -165,10 +118,10 @@ bool SettingsFile::keep_unreadable(WriteOutcome& outcome) {
     outcome.failed = WriteOutcome::Step::keep;
     outcome.error = error;
     std::fprintf(stderr,
-                 "[zanth] %s: cannot keep the unreadable file as %s (%s); it stays as it is and the change "
+                 "[zanth] %s: cannot keep the file, which %s, as %s (%s); it stays as it is and the change "
                  "holds for this run only\n",
-                 platform::escaped_path(path_).c_str(), platform::escaped_path(kept).c_str(),
-                 error.message().c_str());
+                 platform::escaped_path(path_).c_str(), keep_reason_.c_str(),
+                 platform::escaped_path(kept).c_str(), error.message().c_str());
     std::fflush(stderr);
     return false;
 }
@@ -177,7 +130,7 @@ SettingsFile::WriteOutcome SettingsFile::write(std::string_view contents, const 
                                                Report report) {
     std::lock_guard hold(write_mutex_);
     WriteOutcome outcome;
-    if (unreadable_ && !keep_unreadable(outcome)) return outcome;
+    if (!keep_reason_.empty() && !keep_before_write(outcome)) return outcome;
     const platform::ReplaceOutcome replaced = platform::replace_file_through(path_, temporary, contents);
     outcome.error = replaced.error;
     switch (replaced.failed) {

@@ -1,7 +1,7 @@
 // One rule for the text settings files of the settings folder ("general.cfg", "graphics.cfg",
-// "controls.cfg", "cheats.cfg"): what counts as a file that can be read, the lines of one that are
-// skipped, the line that names a file that cannot be read, and replacing a file without ever losing one
-// that could not be read.
+// "controls.cfg", "cheats.cfg"): what counts as a file that can be read, the line that names a file that
+// cannot be read, and replacing a file without ever losing one that could not be read or held what its
+// reader could not take.
 #pragma once
 
 #include <cstddef>
@@ -42,15 +42,19 @@ public:
 
     // Reads the file into `text`. A file that stands there but is not a regular file, cannot be read
     // or holds more than settings_file_max_size bytes is not read: one line on standard error names it,
-    // says why and that `instead` ("the default bindings") is used, and the file is left as it is.
-    // Nothing there, or a read that failed, leaves `text` empty. In a file that is read, a line that
-    // is not UTF-8 text or holds a NUL byte (a comment line aside, which every reader skips) is named
-    // on standard error and left empty in `text`, so that its reader skips it and reads the rest; a
-    // write replaces the file without it, as it does comments.
+    // says why and that `instead` ("the default bindings") is used, and the file is left as it is until
+    // the next write keeps it (see write). Nothing there, or a read that failed, leaves `text` empty.
+    // Every line of a file that is read reaches its reader as it stands, whatever its bytes.
     Found read(std::string& text, std::string_view instead);
 
+    // Has the next write keep the file as it stands now before replacing it, as it keeps a file that
+    // could not be read; `why` ("holds lines that were not read") says why in the write's line. For a
+    // rewrite the player did not ask for, of a file holding what its reader could not take.
+    void keep_before_replacing(std::string why);
+
     // Replaces the file with `contents` through `temporary` (by default the path with ".tmp"). A file
-    // that read found unreadable is first kept under "<name>.damaged.bak" (or ".damaged.2.bak" and so
+    // that read found unreadable, or that keep_before_replacing named, is first kept under
+    // "<name>.damaged.bak" (or ".damaged.2.bak" and so
     // on: an earlier one is never replaced), with a line on standard output; when it cannot be kept,
     // nothing is written and one line on standard error says so. A failed write or rename leaves the
     // file as it was and removes the temporary file; with Report::here one line on standard error
@@ -60,12 +64,12 @@ public:
     WriteOutcome write(std::string_view contents);
 
 private:
-    // Keeps the unreadable file before it is replaced. False when it stays unkept.
-    bool keep_unreadable(WriteOutcome& outcome);
+    // Keeps the file before it is replaced. False when it stays unkept.
+    bool keep_before_write(WriteOutcome& outcome);
 
     std::filesystem::path path_;
-    std::mutex write_mutex_; // serialises writes, and guards `unreadable_` while they run
-    bool unreadable_ = false;
+    std::mutex write_mutex_;  // serialises writes, and guards `keep_reason_` while they run
+    std::string keep_reason_; // why the next write keeps the file first; empty when it need not
 };
 
 } // namespace zanth

@@ -1,5 +1,6 @@
 // "cheats.cfg": three comment lines, the file's revision and one "key = 0|1" line per listed cheat.
 // Read once at start-up; written after every change through a temporary copy and a rename.
+#include "host/settings_line_report.h"
 #include "input/cheat_state.h"
 #include "input/cheats.h"
 #include "platform/utf8.h"
@@ -54,6 +55,7 @@ std::string file_text(std::uint32_t stored_mask) {
 // The bits of the file's text, with a line on standard error for every line of a key it does not know.
 std::uint32_t text_mask(const fs::path& path, std::string_view text) {
     std::uint32_t mask = 0;
+    SettingsLineReport report(platform::escaped_path(path));
     for (std::string_view line : settings_lines(text)) {
         if (line.ends_with('\r')) line.remove_suffix(1);
         if (line.empty() || line.starts_with('#')) continue;
@@ -66,13 +68,12 @@ std::uint32_t text_mask(const fs::path& path, std::string_view text) {
         for (int i = 0; i < kCheatCount; ++i)
             if (key == cheat_entry(i).key) index = i;
         if (index < 0) {
-            std::fprintf(stderr, "[zanth] %s: ignoring %s\n", platform::escaped_path(path).c_str(),
-                         platform::escaped_text(line).c_str());
+            report.ignore(line);
             continue;
         }
         if (nonzero_number(line.substr(equals + 1))) mask |= std::uint32_t{1} << index;
     }
-    std::fflush(stderr);
+    report.finish();
     return mask;
 }
 

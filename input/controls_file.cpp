@@ -2,9 +2,11 @@
 
 #include "host/launch_options.h"
 #include "host/settings_file.h"
+#include "host/settings_line_report.h"
 #include "platform/files.h"
 #include "platform/utf8.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
@@ -68,6 +70,9 @@ struct FileContents {
     std::string preset;
     std::string base;
     int input_lines = 0;
+    SettingsLineReport report{"controls.cfg"};
+
+    bool names_input() const { return std::find(named.begin(), named.end(), true) != named.end(); }
 };
 
 void read_input_line(int input, std::string_view value, FileContents& contents) {
@@ -80,8 +85,8 @@ void read_input_line(int input, std::string_view value, FileContents& contents) 
         if (const std::optional<Binding> binding = parse_field(field)) {
             if (binding->type != binding_type::none) list.push_back(*binding);
         } else {
-            std::fprintf(stderr, "[zanth] controls.cfg: bad binding '%s' for %s\n",
-                         platform::escaped_text(field).c_str(), std::string(inputs()[input].key).c_str());
+            contents.report.ignore(field, "[zanth] controls.cfg: bad binding '" + shown_setting_text(field) +
+                                              "' for " + std::string(inputs()[input].key) + "\n");
         }
         if (comma == std::string_view::npos) break;
         value.remove_prefix(comma + 1);
@@ -103,7 +108,7 @@ void read_line(std::string_view line, FileContents& contents) {
     } else if (const std::optional<int> input = input_index(key)) {
         read_input_line(*input, value, contents);
     } else {
-        std::fprintf(stderr, "[zanth] controls.cfg: ignoring '%s'\n", platform::escaped_text(line).c_str());
+        contents.report.ignore(line, "[zanth] controls.cfg: ignoring '" + shown_setting_text(line) + "'\n");
     }
 }
 
@@ -111,6 +116,7 @@ FileContents read_lines(std::string_view text) {
     FileContents contents;
     fill_preset_xbox(contents.table);
     for (const std::string_view line : settings_lines(text)) read_line(line, contents);
+    contents.report.finish();
     return contents;
 }
 
@@ -169,6 +175,8 @@ bool migrate() {
                      kOldLayout, platform::escaped_path(backup).c_str());
         return false;
     }
+    // The file's bytes go only where a copy of them stands: a backup of this file, or one of its own.
+    if (!copied) g_file.keep_before_replacing("had its old-layout backup name taken by an earlier copy");
     store(defaults());
     if (!save_controls()) return false;
     std::printf("[zanth] input: controls.cfg had the generated %s; moved to preset zanth-xbox (A = ollie + "
@@ -177,6 +185,21 @@ bool migrate() {
                 platform::escaped_path(backup).c_str());
     std::fflush(stdout);
     return true;
+}
+
+// A file that names no input and no preset (empty, comments only, or lines that are all unreadable, as
+// in a file saved as UTF-16) is read as no layout at all: the defaults hold for the run and the file
+// stays as it is, to be kept under a backup name before a change replaces it when it holds anything.
+void leave_unnamed_file(const SettingsLineReport& report) {
+    store(defaults());
+    const std::string name = platform::escaped_path(g_file.path());
+    std::fprintf(
+        stderr,
+        "[zanth] %s names no input and no preset; using the default bindings and leaving the file as "
+        "it is\n",
+        name.c_str());
+    std::fflush(stderr);
+    if (report.left_unread()) g_file.keep_before_replacing("named no input and no preset");
 }
 
 } // namespace
@@ -201,7 +224,11 @@ void load_controls(const fs::path& settings_folder) {
     }
     FileContents contents = read_lines(text);
     const int input_lines = contents.input_lines;
-    if (!is_old_layout(contents) || !migrate()) store(decide_layout(std::move(contents)));
+    if (contents.preset.empty() && !contents.names_input()) {
+        leave_unnamed_file(contents.report);
+    } else if (!is_old_layout(contents) || !migrate()) {
+        store(decide_layout(std::move(contents)));
+    }
     if (launch_options().verbose) {
         std::printf("[zanth] input: %d binding line(s) from %s\n", input_lines,
                     platform::escaped_path(g_file.path()).c_str());

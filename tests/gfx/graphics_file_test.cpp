@@ -121,6 +121,11 @@ TEST_F(GraphicsFile, LoadTable) {
          "[zanth] " + path + ": ignoring refresh=30\n", "refresh=60 "},
         {"refresh 30 without revision", "refresh=30\n", true, refresh_moved, "", "refresh=60 "},
         {"refresh original without revision", "refresh=original\n", true, "", "", "refresh=0 "},
+        // A number ends at the first other character, whatever its bytes.
+        {"a Latin-1 comment after a number, without revision", "msaa=8 # r\xe9gl\xe9\n", true, "", "",
+         "msaa=8 "},
+        {"a NUL after a number", std::string("cfg_rev=3\nres_scale=2\0x\n", 23), false, "", "",
+         "res_scale=2 "},
         {"hud original at revision 1", "cfg_rev=1\nhud=original\n", true, hud_moved, "", "hud=expand "},
         {"hud original without revision", "hud=original\n", true, hud_moved, "", "hud=expand "},
         {"hud original at revision 2", "cfg_rev=2\nhud=original\n", true, "", "", "hud=original "},
@@ -151,6 +156,60 @@ TEST_F(GraphicsFile, LoadTable) {
             EXPECT_NE(text.find("\ncfg_rev=3\n"), std::string::npos);
         } else {
             EXPECT_EQ(text, row.file);
+        }
+    }
+}
+
+// UTF-16 text, as an editor may save the file: every line is one the reader cannot take.
+std::string utf16(std::string_view text) {
+    std::string bytes = "\xff\xfe";
+    for (const char c : text) bytes += std::string{c, '\0'};
+    return bytes;
+}
+
+// A rewrite at start-up that the player did not ask for (an older file brought up to date) keeps a file
+// that held lines the reader did not take under a backup name first, so that none of its bytes are lost.
+TEST_F(GraphicsFile, AStartUpRewriteKeepsAFileHoldingLinesThatWereNotRead) {
+    struct Row {
+        const char* name;
+        std::string file;
+        bool kept;
+        const char* summary_part;
+    };
+    const Row rows[] = {
+        {"saved as UTF-16", utf16("cfg_rev=3\nmsaa=8\n"), true, "msaa=4 "},
+        {"an unknown key", "colour=red\nmsaa=2\n", true, "msaa=2 "},
+        {"a value refused", "msaa=3\nres_scale=2\n", true, "res_scale=2 "},
+        {"a line without a pair", "msaa=2\nmy own note\n", true, "msaa=2 "},
+        {"the old defaults and a note",
+         "aspect=original\nwindow=960x720\nres_scale=0\nmsaa=0\nfullscreen=0\nnote\n", true, "aspect=16:9 "},
+        {"blank lines only", "msaa=2\n  \r\n\t\n", false, "msaa=2 "},
+        {"an older draw-distance word and a comment", "cfg_rev=3\n# mine\ndraw_distance=far\n", false,
+         "draw_distance=2x "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        zanth_test::restore_graphics_defaults();
+        zanth_test::TempFolder temp;
+        const fs::path file = temp.path() / "graphics.cfg";
+        const fs::path kept = temp.path() / "graphics.cfg.damaged.bak";
+        std::ofstream(file, std::ios::binary) << row.file;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(gfxopts::load(file));
+        const std::string out = testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        EXPECT_NE(gfxopts::summary().find(row.summary_part), std::string::npos) << gfxopts::summary();
+        EXPECT_TRUE(read_whole(file).starts_with(kHeader));
+        const std::string kept_line = "[zanth] " + file.string() +
+                                      " holds lines that were not read; kept it as " + kept.string() +
+                                      " before replacing it\n";
+        if (row.kept) {
+            EXPECT_EQ(read_whole(kept), row.file);
+            EXPECT_NE(out.find(kept_line), std::string::npos) << out;
+        } else {
+            EXPECT_FALSE(fs::exists(kept));
+            EXPECT_EQ(out.find("kept it as"), std::string::npos) << out;
         }
     }
 }

@@ -41,6 +41,18 @@ void clear_overrides() {
     zanth::settings::override_volume(-1);
 }
 
+// Every test here leaves the stored values and the overrides as the program starts with them.
+class GeneralSettings : public testing::Test {
+protected:
+    void SetUp() override { clear_overrides(); }
+    void TearDown() override {
+        clear_overrides();
+        zanth::settings::set_skip_intro(false);
+        zanth::settings::set_show_fps(false);
+        zanth::settings::set_volume(100);
+    }
+};
+
 TEST(GeneralSettingsFile, LineTable) {
     struct Row {
         const char* line;
@@ -90,8 +102,7 @@ TEST(GeneralSettingsFile, WrittenShape) {
     EXPECT_NE(text.find("\nvolume = 7\n"), std::string::npos);
 }
 
-TEST(GeneralSettings, MissingFileGetsTheDefaultFile) {
-    clear_overrides();
+TEST_F(GeneralSettings, MissingFileGetsTheDefaultFile) {
     zanth_test::TempFolder temp;
     zanth::settings::load(temp.path());
     EXPECT_EQ(read(temp.path() / "general.cfg"), kDefaultFile);
@@ -101,8 +112,7 @@ TEST(GeneralSettings, MissingFileGetsTheDefaultFile) {
     EXPECT_FLOAT_EQ(zanth::settings::volume(), 1.0f);
 }
 
-TEST(GeneralSettings, FileValuesLastOneWinsAndUnknownKeysAndNonNumbersAreReported) {
-    clear_overrides();
+TEST_F(GeneralSettings, FileValuesLastOneWinsAndUnknownKeysAndNonNumbersAreReported) {
     zanth_test::TempFolder temp;
     const fs::path file = temp.path() / "general.cfg";
     const std::string text =
@@ -123,8 +133,27 @@ TEST(GeneralSettings, FileValuesLastOneWinsAndUnknownKeysAndNonNumbersAreReporte
     EXPECT_EQ(read(file), zanth::settings::format_general_file(GeneralValues{false, true, 30}));
 }
 
-TEST(GeneralSettings, FileWithoutSettingsKeepsDefaultsAndIsNotRewritten) {
-    clear_overrides();
+// A line is read as it stands, whatever its bytes: the number ends at the first other character, be it a
+// word of another editor's code page or a NUL.
+TEST_F(GeneralSettings, LinesAreReadWhateverTheirBytes) {
+    const std::pair<std::string, float> rows[] = {
+        {"volume = 80 # r\xe9gl\xe9\n", 0.8f},
+        {std::string("volume = 70\0 \xff\n", 16), 0.7f},
+        {"volume = 60 \xe2\x80\n", 0.6f},
+    };
+    for (const auto& [text, volume] : rows) {
+        SCOPED_TRACE(text);
+        zanth_test::TempFolder temp;
+        write(temp.path() / "general.cfg", text);
+        testing::internal::CaptureStderr();
+        zanth::settings::load(temp.path());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_FLOAT_EQ(zanth::settings::volume(), volume);
+        EXPECT_EQ(read(temp.path() / "general.cfg"), text);
+    }
+}
+
+TEST_F(GeneralSettings, FileWithoutSettingsKeepsDefaultsAndIsNotRewritten) {
     zanth_test::TempFolder temp;
     const fs::path file = temp.path() / "general.cfg";
     write(file, "# nothing to see\n\n");
@@ -133,8 +162,7 @@ TEST(GeneralSettings, FileWithoutSettingsKeepsDefaultsAndIsNotRewritten) {
     EXPECT_FLOAT_EQ(zanth::settings::volume(), 1.0f);
 }
 
-TEST(GeneralSettings, UnreadableFileIsLeftAlone) {
-    clear_overrides();
+TEST_F(GeneralSettings, UnreadableFileIsLeftAlone) {
     // Things standing where the file should be that exist but cannot be read as settings.
     const std::pair<std::function<void(const fs::path&)>, std::string> plants[] = {
         {[](const fs::path& file) { fs::create_directories(file / "keep"); }, "it is a folder"},
@@ -160,8 +188,7 @@ TEST(GeneralSettings, UnreadableFileIsLeftAlone) {
     }
 }
 
-TEST(GeneralSettings, OverridesWinButAreNeverSaved) {
-    clear_overrides();
+TEST_F(GeneralSettings, OverridesWinButAreNeverSaved) {
     zanth_test::TempFolder temp;
     zanth::settings::load(temp.path());
     zanth::settings::override_volume(30);
@@ -182,8 +209,7 @@ TEST(GeneralSettings, OverridesWinButAreNeverSaved) {
     EXPECT_FLOAT_EQ(zanth::settings::volume(), 0.0f);
 }
 
-TEST(GeneralSettings, FailedSaveKeepsThePreviousFile) {
-    clear_overrides();
+TEST_F(GeneralSettings, FailedSaveKeepsThePreviousFile) {
     zanth_test::TempFolder temp;
     zanth::settings::load(temp.path());
     // A folder standing where the temporary file goes makes the write fail.
@@ -193,7 +219,7 @@ TEST(GeneralSettings, FailedSaveKeepsThePreviousFile) {
     EXPECT_EQ(read(temp.path() / "general.cfg"), kDefaultFile);
 }
 
-TEST(GeneralSettings, RefreshRequestIsTakenOnce) {
+TEST_F(GeneralSettings, RefreshRequestIsTakenOnce) {
     EXPECT_FALSE(zanth::settings::take_refresh_request());
     zanth::settings::request_refresh();
     EXPECT_TRUE(zanth::settings::take_refresh_request());

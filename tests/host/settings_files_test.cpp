@@ -1,6 +1,6 @@
-// The four text settings files of the settings folder under one rule: a line that is not text is
-// named and skipped and the rest of the file is read; a file that cannot be read as text at all is
-// named in one line, the defaults are used and the file stays as it is until a player's change
+// The four text settings files of the settings folder under one rule: every line is read as it stands,
+// and what a reader does not take is named in a few lines cut short; a file that cannot be read as text at
+// all is named in one line, the defaults are used and the file stays as it is until a player's change
 // replaces it, which first keeps it under a backup name; a write that fails is named once and leaves no
 // temporary file; lines echoed from a file reach the terminal escaped.
 #include "host/settings.h"
@@ -82,6 +82,7 @@ struct Kind {
     // The line for a write whose rename over the file failed with `error`.
     std::function<std::string(const fs::path& file, const std::string& error)> not_replaced;
     bool has_plain_temporary = true; // written through "<name>.tmp"
+    bool reports_by_name = false;    // its lines begin with its name rather than its path
 };
 
 std::string shared_not_replaced(const fs::path& file, const std::string& error) {
@@ -141,7 +142,7 @@ std::vector<Kind> kinds(std::unique_ptr<zanth::cheats::CheatState>& cheats) {
          [](const fs::path&, const std::string& echoed) {
              return "[zanth] controls.cfg: ignoring '" + echoed + "'\n";
          },
-         shared_not_replaced},
+         shared_not_replaced, true, true},
         {"cheats.cfg", "no cheats from it", "unlock_levels = 1\n", "perfect_balance = 1\n",
          "unlock_levels = 1\n",
          [&cheats](const fs::path& folder) {
@@ -172,7 +173,8 @@ protected:
     const std::vector<Kind> kinds_ = kinds(cheats_);
 };
 
-// Lines of junk, none of them text: each begins with a byte that UTF-8 never holds.
+// Lines of junk, none of them text: each begins with a byte that UTF-8 never holds and ends in a value,
+// so that every reader takes it for a setting of a key it does not know.
 std::string junk_lines(int count) {
     std::mt19937 engine(112);
     std::string bytes;
@@ -180,9 +182,9 @@ std::string junk_lines(int count) {
         bytes += "\xFE";
         for (int i = 0; i < 20; ++i) {
             const char byte = static_cast<char>(engine() & 0xFF);
-            bytes += byte == '\n' || byte == '\r' ? 'n' : byte;
+            bytes += byte == '\n' || byte == '\r' || byte == '=' ? 'n' : byte;
         }
-        bytes += "\n";
+        bytes += "=x\n";
     }
     return bytes;
 }
@@ -254,44 +256,28 @@ TEST_F(SettingsFiles, AFileThatCannotBeReadIsNamedLeftAsItIsAndKeptBeforeAChange
     }
 }
 
-// A line that is not UTF-8 text or holds a NUL byte is named and skipped, and the rest of the file is
-// read: a comment line is skipped whatever its bytes, and junk gives a few lines and a count. The file
-// is left as it is until a change replaces it with the values in force, which drops the skipped lines as
-// it drops comments; it is not kept under a backup name.
-TEST_F(SettingsFiles, ALineThatIsNotTextIsNamedAndSkippedAndTheRestIsRead) {
-    // The line the change writes, without its line feed: a value the telling lines must stay over.
-    const auto value_line = [](const Kind& kind) { return kind.changed.substr(0, kind.changed.size() - 1); };
+// Every line reaches its reader as it stands, whatever its bytes: comments hold anything, and lines a
+// reader does not take are its own "ignoring" lines, a few named and then one count, so that a file of
+// junk gives a few lines. The file is left as it is until a change replaces it with the values in force,
+// which drops those lines as it drops comments.
+TEST_F(SettingsFiles, EveryLineIsReadAsItStandsAndJunkGivesAFewLinesAndACount) {
     struct LineDamage {
         const char* what;
-        std::function<std::string(const Kind& kind)> lines; // put after the telling ones
-        // What standard error gets, given the file's path, the number of the first damaged line and the kind.
-        std::function<std::string(const std::string& file, int first, const Kind& kind)> named;
+        std::string lines; // put after the telling ones
+        // What standard error gets, given the file and the kind.
+        std::function<std::string(const fs::path& file, const Kind& kind)> named;
     };
     const LineDamage damages[] = {
-        {"Latin-1 and a NUL in comments",
-         [](const Kind&) { return std::string("# r\xE9glages\n# a\0b\n", 17); },
-         [](const std::string&, int, const Kind&) { return std::string(); }},
-        {"a Latin-1 value line", [&](const Kind& kind) { return value_line(kind) + " # \xE9t\xE9\r\n"; },
-         [&](const std::string& file, int first, const Kind& kind) {
-             return "[zanth] " + file + ": skipping line " + std::to_string(first) +
-                    ", which is not UTF-8 text: " + value_line(kind) + " # \\xe9t\\xe9\n";
-         }},
-        {"a NUL in a value line", [&](const Kind& kind) { return value_line(kind) + std::string("\0\n", 2); },
-         [&](const std::string& file, int first, const Kind& kind) {
-             return "[zanth] " + file + ": skipping line " + std::to_string(first) +
-                    ", which holds a NUL byte: " + value_line(kind) + "\\x00\n";
-         }},
-        {"junk", [](const Kind&) { return junk_lines(40); },
-         [](const std::string& file, int first, const Kind&) {
+        {"Latin-1 and a NUL in comments", std::string("# r\xE9glages\n# a\0b\n", 17),
+         [](const fs::path&, const Kind&) { return std::string(); }},
+        {"junk", junk_lines(40),
+         [](const fs::path& file, const Kind& kind) {
              const std::string junk = junk_lines(3);
              std::string named;
-             int line = first;
-             for (const std::string_view shown : zanth::settings_lines(junk)) {
-                 named += "[zanth] " + file + ": skipping line " + std::to_string(line++) +
-                          ", which is not UTF-8 text: " + zanth::platform::escaped_text(shown) + "\n";
-             }
-             return named + "[zanth] " + file +
-                    ": skipping 37 more lines that are not UTF-8 text or hold a NUL byte\n";
+             for (const std::string_view shown : zanth::settings_lines(junk))
+                 named += kind.ignored(file, zanth::platform::escaped_text(shown));
+             return named + "[zanth] " + (kind.reports_by_name ? kind.name : file.string()) +
+                    ": ignoring 37 more like these\n";
          }},
     };
     for (const Kind& kind : kinds_) {
@@ -300,13 +286,11 @@ TEST_F(SettingsFiles, ALineThatIsNotTextIsNamedAndSkippedAndTheRestIsRead) {
             zanth_test::restore_graphics_defaults(); // the state a run starts with
             TempFolder folder;
             const fs::path file = folder.path() / kind.name;
-            const std::string text = kind.telling + damage.lines(kind);
+            const std::string text = kind.telling + damage.lines;
             write(file, text);
-            const int first =
-                static_cast<int>(std::count(kind.telling.begin(), kind.telling.end(), '\n')) + 1;
 
             const Output loaded = captured_output([&] { kind.load(folder.path()); });
-            EXPECT_EQ(loaded.err, damage.named(file.string(), first, kind));
+            EXPECT_EQ(loaded.err, damage.named(file, kind));
             EXPECT_TRUE(kind.telling_in_force());
             EXPECT_EQ(read_whole(file), text);
             EXPECT_EQ(entries(folder.path()), std::vector<std::string>{kind.name});
@@ -366,14 +350,22 @@ TEST_F(SettingsFiles, AWriteThatFailsIsNamedOnceAndLeavesNoTemporaryFile) {
     }
 }
 
-TEST_F(SettingsFiles, LinesEchoedFromAFileReachTheTerminalEscaped) {
+// Lines echoed from a file reach the terminal escaped, and a long one is cut short.
+TEST_F(SettingsFiles, LinesEchoedFromAFileReachTheTerminalEscapedAndCut) {
+    const std::string long_key = std::string(zanth::settings_file_max_size - 200, 'k');
+    const std::pair<std::string, std::string> lines[] = {
+        {"col\x1B[31mour = \x13red", "col\\x1b[31mour = \\x13red"},
+        {long_key + " = 1", std::string(80, 'k') + "..."},
+    };
     for (const Kind& kind : kinds_) {
-        SCOPED_TRACE(kind.name);
-        TempFolder folder;
-        const fs::path file = folder.path() / kind.name;
-        write(file, kind.telling + "col\x1B[31mour = \x13red\n");
-        const Output loaded = captured_output([&] { kind.load(folder.path()); });
-        EXPECT_EQ(loaded.err, kind.ignored(file, "col\\x1b[31mour = \\x13red"));
+        for (const auto& [line, echoed] : lines) {
+            SCOPED_TRACE(kind.name + ": " + echoed);
+            TempFolder folder;
+            const fs::path file = folder.path() / kind.name;
+            write(file, kind.telling + line + "\n");
+            const Output loaded = captured_output([&] { kind.load(folder.path()); });
+            EXPECT_EQ(loaded.err, kind.ignored(file, echoed));
+        }
     }
 }
 

@@ -70,6 +70,12 @@ TEST_F(CheatsFile, ReadsKeysExactlyAndValuesAsAtoiDoes) {
         {"unlock_levels = 1\n", "unlock_levels", {}},
         {"unlock_levels=1\n", "unlock_levels", {}},
         {"unlock_levels = 1 # c\n", "unlock_levels", {}},
+        // Whatever the bytes after the number: another editor's code page, a NUL.
+        {"unlock_levels = 1 # d\xe9"
+         "bloqu\xe9\n",
+         "unlock_levels",
+         {}},
+        {std::string("slow_motion = 1\0\n", 17), "slow_motion", {}},
         {"unlock_levels = -3\n", "unlock_levels", {}},
         {"unlock_levels = 007", "unlock_levels", {}},
         {"unlock_levels \t= 1\n", "unlock_levels", {}},

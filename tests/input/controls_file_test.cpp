@@ -165,8 +165,7 @@ TEST(ControlsFile, ReaderCases) {
          "zanth-xbox",
          0,
          "[zanth] controls.cfg: ignoring 'hello'\n[zanth] controls.cfg: ignoring '= key:X'\n"
-         "[zanth] controls.cfg: ignoring 'foo = 1'\n[zanth] controls.cfg: ignoring ' a = key:X'\n"
-         "[zanth] controls.cfg: ignoring '   # indented'\n"},
+         "[zanth] controls.cfg: ignoring 'foo = 1'\n[zanth] controls.cfg: ignoring 2 more like these\n"},
         {"control characters reach the terminal escaped",
          "preset = zanth-xbox\n\x01\x1b[2J\na = key:\x1b[1m\n",
          {{"a", ""}},
@@ -179,13 +178,40 @@ TEST(ControlsFile, ReaderCases) {
          {},
          "zanth-xbox",
          0,
-         "[zanth] controls.cfg: ignoring '" + big + "'\n"},
+         "[zanth] controls.cfg: ignoring '" + std::string(80, 'x') + "...'\n"},
         {"a field of a megabyte",
          "preset = zanth-xbox\na = key:" + big + "\n",
          {{"a", ""}},
          "custom",
          0,
-         "[zanth] controls.cfg: bad binding ' key:" + big + "' for a\n"},
+         "[zanth] controls.cfg: bad binding ' key:" + std::string(75, 'x') + "...' for a\n"},
+        // Every line is read as it stands, whatever its bytes.
+        {"a NUL inside a field",
+         std::string("a = key:D\0x\npreset = n64\n", 24),
+         {{"a", ""}},
+         "custom",
+         1,
+         "[zanth] controls.cfg: bad binding ' key:D\\x00x' for a\n"},
+        {"bytes that are not text",
+         "preset = n64\r\n\x01\xff\xfe\r\n" + n64_lines,
+         {},
+         "n64",
+         1,
+         "[zanth] controls.cfg: ignoring '\\x01\\xff\\xfe\\r'\n",
+         1},
+        {"junk gives a few lines and a count",
+         "preset = zanth-xbox\n\xfe"
+         "1\n\xfe"
+         "2\n\xfe"
+         "3\n\xfe"
+         "4\na = \xfe"
+         "5, \xfe"
+         "6\n",
+         {{"a", ""}},
+         "custom",
+         0,
+         "[zanth] controls.cfg: ignoring '\\xfe1'\n[zanth] controls.cfg: ignoring '\\xfe2'\n"
+         "[zanth] controls.cfg: ignoring '\\xfe3'\n[zanth] controls.cfg: ignoring 3 more like these\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -247,8 +273,6 @@ TEST(ControlsFile, TheOldGeneratedLayoutMovesToTheDefaultsOnce) {
     const Row rows[] = {
         {"every input line of the old layout", header + n64_lines},
         {"some of its lines", "c_up = key:I, button:rightstick, axis:righty-\nb = key:D, button:x\n"},
-        {"an empty file", ""},
-        {"only comments", "# controls\n\n#\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -271,14 +295,90 @@ TEST(ControlsFile, TheOldGeneratedLayoutMovesToTheDefaultsOnce) {
         zanth::input::fill_preset_xbox(xbox);
         EXPECT_EQ(state.table, xbox);
 
-        // The same file again: the first backup stays.
+        // The same file again: the first backup stays, and this file, which it does not hold, is kept
+        // under a name of its own before it is replaced.
         write(file, row.file + "# again\n");
+        const fs::path kept = folder.path() / "controls.cfg.damaged.bak";
         const Output second = load(folder.path());
-        EXPECT_EQ(second.out, moved + "already backed up as " + backup.string() + "\n");
+        EXPECT_EQ(second.out, "[zanth] " + file.string() +
+                                  " had its old-layout backup name taken by an earlier copy; kept it as " +
+                                  kept.string() + " before replacing it\n" + moved + "already backed up as " +
+                                  backup.string() + "\n");
         EXPECT_EQ(read_whole(backup), row.file);
+        EXPECT_EQ(read_whole(kept), row.file + "# again\n");
         EXPECT_EQ(read_whole(file), default_file);
         EXPECT_EQ(folder_entries(folder.path()),
-                  (std::vector<std::string>{"controls.cfg", "controls.cfg.pre-xbox.bak"}));
+                  (std::vector<std::string>{"controls.cfg", "controls.cfg.damaged.bak",
+                                            "controls.cfg.pre-xbox.bak"}));
+    }
+}
+
+// UTF-16 text, as an editor may save the file: no line of it names an input.
+std::string utf16(std::string_view text) {
+    std::string bytes = "\xff\xfe";
+    for (const char c : text) bytes += std::string{c, '\0'};
+    return bytes;
+}
+
+// A file that names no input and no preset holds no layout, old or new: the defaults hold for the run,
+// the file stays as it is, and one line says so. A change of the bindings then keeps what the file held
+// before it replaces it.
+TEST(ControlsFile, AFileThatNamesNoInputAndNoPresetStaysAsItIs) {
+    struct Row {
+        const char* name;
+        std::string file;
+        bool older_backup; // a controls.cfg.pre-xbox.bak of an earlier run stands beside it
+        bool kept_before_a_change;
+    };
+    const Row rows[] = {
+        {"an empty file", "", false, false},
+        {"only comments", "# controls\n\n#\n", false, false},
+        {"saved as UTF-16", utf16("c_down = key:K\nb = key:D\n"), false, true},
+        {"saved as UTF-16 beside an older backup", utf16(n64_lines), true, true},
+        {"only a base line", "base = n64\n", false, false},
+        {"lines of other bytes", "\x01\xff\xfe = key:X\n", false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempFolder folder;
+        const fs::path file = folder.path() / "controls.cfg";
+        const fs::path backup = folder.path() / "controls.cfg.pre-xbox.bak";
+        write(file, row.file);
+        if (row.older_backup) write(backup, n64_lines);
+        const std::vector<std::string> before = folder_entries(folder.path());
+
+        const Output output = load(folder.path());
+        EXPECT_EQ(output.out, "");
+        EXPECT_TRUE(output.err.ends_with("[zanth] " + file.string() +
+                                         " names no input and no preset; using the default bindings and "
+                                         "leaving the file as it is\n"))
+            << output.err;
+        EXPECT_EQ(read_whole(file), row.file);
+        EXPECT_EQ(folder_entries(folder.path()), before);
+        const BindingState state = zanth::input::bindings_snapshot().state;
+        EXPECT_EQ(state.layout, "zanth-xbox");
+        EXPECT_EQ(state.base_preset, 0);
+        BindingTable xbox;
+        zanth::input::fill_preset_xbox(xbox);
+        EXPECT_EQ(state.table, xbox);
+
+        {
+            zanth::input::BindingsLock lock;
+            lock->layout = "custom";
+            lock->table[0].clear();
+            zanth::input::bindings_changed(lock);
+        }
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(zanth::input::save_controls());
+        const std::string changed = testing::internal::GetCapturedStdout();
+        const fs::path kept = folder.path() / "controls.cfg.damaged.bak";
+        EXPECT_EQ(fs::exists(kept), row.kept_before_a_change);
+        if (row.kept_before_a_change) {
+            EXPECT_EQ(read_whole(kept), row.file);
+            EXPECT_EQ(changed, "[zanth] " + file.string() + " named no input and no preset; kept it as " +
+                                   kept.string() + " before replacing it\n");
+        }
+        EXPECT_NE(read_whole(file).find("\na =\n"), std::string::npos);
     }
 }
 
@@ -344,33 +444,6 @@ TEST(ControlsFile, AFileThatCannotBeReadIsNeverOverwritten) {
         BindingTable xbox;
         zanth::input::fill_preset_xbox(xbox);
         EXPECT_EQ(state.table, xbox);
-    }
-}
-
-// A line that is not text is named and skipped, and the rest of the file is read; reading never
-// writes the file.
-TEST(ControlsFile, ALineThatIsNotTextIsSkippedAndTheRestIsRead) {
-    const struct {
-        const char* what;
-        std::string file;
-        std::string line; // the line that names the skipped one
-    } rows[] = {
-        {"a NUL inside a field", std::string("a = key:D\0x\npreset = n64\n", 24),
-         "skipping line 1, which holds a NUL byte: a = key:D\\x00x"},
-        {"bytes that are not text", "preset = n64\r\n\x01\xff\xfe\r\n",
-         "skipping line 2, which is not UTF-8 text: \\x01\\xff\\xfe"},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.what);
-        TempFolder folder;
-        const fs::path file = folder.path() / "controls.cfg";
-        write(file, row.file);
-        const Output output = load(folder.path());
-        EXPECT_EQ(output.out, "");
-        EXPECT_EQ(output.err, "[zanth] " + file.string() + ": " + row.line + "\n");
-        EXPECT_EQ(read_whole(file), row.file);
-        EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{"controls.cfg"});
-        EXPECT_EQ(zanth::input::bindings_snapshot().state.base_preset, 1);
     }
 }
 
