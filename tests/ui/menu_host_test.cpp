@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -450,6 +451,36 @@ TEST_F(MenuHostTest, AKeyAfterAltReturnActsOnTheWindowRowAsAltReturnLeftIt) {
     ui("key left");
     EXPECT_FALSE(gfxopts::fullscreen) << "Left acted on the row as it was before Alt+Return";
     EXPECT_TRUE(shows("window_mode", "Windowed"));
+}
+
+// Return, Space and the controller's A on a select whose list is open choose the option it shows, as a
+// click on that option does, also when that option is the one in effect: after Alt+Return, accepting on
+// the Window row twice (the list opens, then closes) stores the full screen or window it shows.
+TEST_F(MenuHostTest, AcceptingTheShownOptionStoresItAsAClickDoes) {
+    open_built_graphics_page();
+    if (HasFatalFailure()) return;
+    const std::filesystem::path file = root_ / "settings" / "graphics.cfg";
+    ui("click #window_mode");
+    ui("click #window_mode");
+    ASSERT_FALSE(select("window_mode").is_open());
+    for (const char* accept : {"key return", "key space", "pad a"}) {
+        // What Alt+Return does to the options, with no renderer window to switch.
+        bool now_fullscreen = false;
+        {
+            std::lock_guard lock(gfxopts::options_mutex());
+            now_fullscreen = gfxopts::fullscreen = !gfxopts::fullscreen;
+        }
+        gfx::fullscreen_toggles.fetch_add(1);
+        ui(accept);
+        ASSERT_TRUE(select("window_mode").is_open()) << accept;
+        EXPECT_TRUE(shows("window_mode", now_fullscreen ? "Full screen" : "Windowed")) << accept;
+        std::filesystem::remove(file);
+        ui(accept);
+        EXPECT_FALSE(select("window_mode").is_open()) << accept;
+        std::ifstream in(file);
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_THAT(text, HasSubstr(now_fullscreen ? "\nfullscreen=1\n" : "\nfullscreen=0\n")) << accept;
+    }
 }
 
 // The resources folder the build fills holds all six faces the menu loads: the menu starts without a
