@@ -16,7 +16,10 @@
 #include "ferrin/render_framebuffer.h"
 #include "ui/doc/controls.h"
 
+#include <algorithm>
+#include <memory>
 #include <mutex>
+#include <string_view>
 
 namespace zanth::ui {
 
@@ -73,6 +76,26 @@ bool update_hint(MenuHost& host, bool open) {
     return visible;
 }
 
+// Replaces what the notice's box holds by one paragraph per line of the message, so that a message of
+// several lines (the mods that failed to load, one a line) keeps them; a blank line inside stays as an
+// empty paragraph, the line breaks at the end make none.
+void fill_notice_box(doc::Element& box, std::string_view text) {
+    while (box.child_count() > 0) box.remove_child(*box.child(0));
+    const std::size_t end = text.find_last_not_of('\n');
+    if (end == std::string_view::npos) return;
+    text = text.substr(0, end + 1);
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t stop = std::min(text.find('\n', start), text.size());
+        doc::Element* paragraph = box.append_child(std::make_unique<doc::Element>(box.context(), "p"));
+        auto line = std::make_unique<doc::Element>(box.context(), std::string(doc::Element::text_tag));
+        line->set_text(std::string(text.substr(start, stop - start)));
+        paragraph->append_child(std::move(line));
+        if (stop == text.size()) return;
+        start = stop + 1;
+    }
+}
+
 // Takes a posted notice into its document and answers whether the notice shows this frame; the open
 // menu hides it, and it shows again after for what is left of its time.
 bool update_notice(MenuHost& host, bool open) {
@@ -85,10 +108,7 @@ bool update_notice(MenuHost& host, bool open) {
     }
     const std::int64_t now = steady_now_ns();
     if (!text.empty()) {
-        // The document's placeholder text is the node the message goes into.
-        doc::Element* box = host.notice_doc->element_by_id("notice_box");
-        doc::Element* line = box != nullptr ? box->child(0) : nullptr;
-        if (line != nullptr && line->is_text()) line->set_text(std::move(text));
+        if (doc::Element* box = host.notice_doc->element_by_id("notice_box")) fill_notice_box(*box, text);
         state.shared_notice_end_ns.store(now + notice_ns);
     }
     const bool visible = !open && now < state.shared_notice_end_ns.load();

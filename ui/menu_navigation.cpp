@@ -160,6 +160,15 @@ void nav_key(MenuHost& host, SDL_Keycode key) {
 bool activate_focused(MenuHost& host) {
     doc::Element* focus = host.context->focus_element();
     if (is_root_or_body(host, focus) || is_range(*focus)) return false;
+    // On a select whose list is open the key chooses the option it shows, as a click on that option
+    // does: the player's choice is stored also when it is the value in effect, which Alt+Return may
+    // have changed without storing.
+    auto* select = dynamic_cast<doc::Select*>(focus);
+    const int shown = select != nullptr && select->is_open() ? select->selection() : -1;
+    if (shown >= 0) {
+        select->option(shown)->click();
+        return true;
+    }
     focus->click();
     return true;
 }

@@ -35,7 +35,8 @@ void nav_button_down(MenuHost& host, Uint8 button, std::int64_t now_ns);
 void nav_button_up(MenuHost& host, Uint8 button);
 void nav_key(MenuHost& host, SDL_Keycode key);
 
-// Clicks the focused element unless it is the root, the body or a slider; false then.
+// Clicks the focused element unless it is the root, the body or a slider; false then. A select whose
+// list is open gets the click on the option it shows.
 bool activate_focused(MenuHost& host);
 
 // Moves the focus to the nearest focusable element above or below `current` whose parent differs

@@ -41,8 +41,9 @@ std::string run_command(std::string_view args);
 // How long a notice shows.
 inline constexpr std::int64_t notice_ns = 12'000'000'000;
 
-// Shows the text to the player over the game for notice_ns, from any thread; a later text replaces
-// it. Before the menus are drawn it waits for their first draw.
+// Shows the text to the player over the game for notice_ns, from any thread, each of its lines as a
+// paragraph of its own; a later text replaces it. Before the menus are drawn it waits for their first
+// draw.
 void post_notice(std::string_view text);
 
 // The listed cheats that are on, joined by commas without spaces; "-" for none.

@@ -9,6 +9,7 @@
 #include "ui/doc/controls.h"
 #include "ui/doc/engine.h"
 #include "ui/doc/font_engine.h"
+#include "ui/doc/text_layout.h"
 #include "ui/hint_schedule.h"
 #include "ui/menu_host.h"
 #include "ui/menu_services.h"
@@ -22,11 +23,15 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace zanth::ui::testing {
 namespace menu_host_test {
@@ -316,8 +321,9 @@ TEST_F(MenuHostTest, ANoticeShowsOverTheGameForItsTimeAndGivesWayToTheMenu) {
     std::thread([] { post_notice("Failed to write to the save file."); }).join();
     EXPECT_GT(draw(), 0u);
     EXPECT_TRUE(host().notice_doc->is_shown());
-    EXPECT_EQ(host().notice_doc->element_by_id("notice_box")->child(0)->text(),
-              "Failed to write to the save file.");
+    const doc::Element& box = *host().notice_doc->element_by_id("notice_box");
+    ASSERT_EQ(box.child_count(), 1);
+    EXPECT_EQ(box.child(0)->child(0)->text(), "Failed to write to the save file.");
     EXPECT_TRUE(owns_input()) << "the renderer keeps presenting while it shows";
 
     menu_state().menu_open = true;
@@ -450,6 +456,67 @@ TEST_F(MenuHostTest, AKeyAfterAltReturnActsOnTheWindowRowAsAltReturnLeftIt) {
     ui("key left");
     EXPECT_FALSE(gfxopts::fullscreen) << "Left acted on the row as it was before Alt+Return";
     EXPECT_TRUE(shows("window_mode", "Windowed"));
+}
+
+// Return, Space and the controller's A on a select whose list is open choose the option it shows, as a
+// click on that option does, also when that option is the one in effect: after Alt+Return, accepting on
+// the Window row twice (the list opens, then closes) stores the full screen or window it shows.
+TEST_F(MenuHostTest, AcceptingTheShownOptionStoresItAsAClickDoes) {
+    open_built_graphics_page();
+    if (HasFatalFailure()) return;
+    const std::filesystem::path file = root_ / "settings" / "graphics.cfg";
+    ui("click #window_mode");
+    ui("click #window_mode");
+    ASSERT_FALSE(select("window_mode").is_open());
+    for (const char* accept : {"key return", "key space", "pad a"}) {
+        // What Alt+Return does to the options, with no renderer window to switch.
+        bool now_fullscreen = false;
+        {
+            std::lock_guard lock(gfxopts::options_mutex());
+            now_fullscreen = gfxopts::fullscreen = !gfxopts::fullscreen;
+        }
+        gfx::fullscreen_toggles.fetch_add(1);
+        ui(accept);
+        ASSERT_TRUE(select("window_mode").is_open()) << accept;
+        EXPECT_TRUE(shows("window_mode", now_fullscreen ? "Full screen" : "Windowed")) << accept;
+        std::filesystem::remove(file);
+        ui(accept);
+        EXPECT_FALSE(select("window_mode").is_open()) << accept;
+        std::ifstream in(file);
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_THAT(text, HasSubstr(now_fullscreen ? "\nfullscreen=1\n" : "\nfullscreen=0\n")) << accept;
+    }
+}
+
+// A notice keeps the lines of its message: each line of the built notice document lies on a baseline of
+// its own, in order and whole, and a blank line between two keeps them a line apart.
+TEST_F(MenuHostTest, ANoticeShowsEachLineOfItsMessageOnALineOfItsOwn) {
+    set_paths(std::filesystem::path(ZANTH_BINARY_DIR) / "bin" / "resources" / "ui", root_ / "settings");
+    init();
+    ASSERT_NE(host().notice_doc, nullptr);
+    post_notice("Error loading mods:\n\nMod one: conflicts with two\nMod three: conflicts with four\n");
+    EXPECT_GT(draw(), 0u);
+
+    // Glyphs per baseline, in context pixels from the top.
+    std::map<int, int> glyphs_on;
+    const std::function<void(const doc::Element&)> gather = [&](const doc::Element& element) {
+        if (const doc::TextLayout* layout = element.text_layout()) {
+            const float top = element.absolute_offset(doc::BoxArea::border).y;
+            for (const doc::PlacedGlyph& glyph : layout->glyphs) ++glyphs_on[std::lround(top + glyph.pen.y)];
+        }
+        for (int i = 0; i < element.child_count(); ++i) gather(*element.child(i));
+    };
+    gather(*host().notice_doc->element_by_id("notice_box"));
+
+    // One glyph for each character that is not a space.
+    const std::vector<int> line_glyphs = {17, 23, 26};
+    ASSERT_EQ(glyphs_on.size(), line_glyphs.size());
+    std::vector<int> baselines;
+    for (const auto& [baseline, glyphs] : glyphs_on) {
+        EXPECT_EQ(glyphs, line_glyphs[baselines.size()]) << "line " << baselines.size() + 1;
+        baselines.push_back(baseline);
+    }
+    EXPECT_GT(baselines[1] - baselines[0], 3 * (baselines[2] - baselines[1]) / 2) << "the blank line is kept";
 }
 
 // The resources folder the build fills holds all six faces the menu loads: the menu starts without a
