@@ -42,16 +42,6 @@ std::optional<std::uint64_t> parse_unsigned(std::string_view text) {
     return value;
 }
 
-std::optional<std::int64_t> parse_decimal(std::string_view text) {
-    if (text.empty() || is_space(text.front())) return std::nullopt;
-    const std::string copy(text);
-    char* end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(copy.c_str(), &end, 10);
-    if (errno != 0 || end == copy.c_str()) return std::nullopt;
-    return value;
-}
-
 std::optional<float> parse_float(std::string_view text) {
     if (text.empty() || is_space(text.front())) return std::nullopt;
     const std::string copy(text);

@@ -29,9 +29,6 @@ private:
 // The whole text as a number with automatic base (decimal, "0x" hexadecimal, leading-zero octal); no
 // sign, nothing after the digits, nothing out of range.
 std::optional<std::uint64_t> parse_unsigned(std::string_view text);
-// The decimal number the text begins with, an optional sign included, read up to the first other
-// character ("3x" is 3); nothing when it begins with no number or the number is out of range.
-std::optional<std::int64_t> parse_decimal(std::string_view text);
 std::optional<float> parse_float(std::string_view text);
 
 // Looks a game symbol up by exact name.

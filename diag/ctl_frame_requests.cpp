@@ -3,7 +3,7 @@
 #include "diag/ctl_console.h"
 #include "diag/ctl_reply.h"
 #include "diag/dl_trace_settings.h"
-#include "host/decimal.h"
+#include "host/console_count.h"
 #include "platform/utf8.h"
 
 #include <algorithm>
@@ -18,8 +18,8 @@ constexpr int shot_still_updates = 59;
 constexpr int default_edges_frames = 30;
 constexpr int min_edges_frames = 2;
 
-// An optional count before a folder: a first word that is a whole decimal number is the count and the
-// rest the folder; otherwise the folder starts with that word.
+// An optional count before a folder: a first word that is a whole number is the count and the rest the
+// folder; otherwise the folder starts with that word.
 struct CountAndFolder {
     std::string_view count_text;
     std::optional<std::int64_t> count;
@@ -30,7 +30,7 @@ CountAndFolder count_and_folder(Arguments& args) {
     Arguments ahead = args;
     const std::string_view first = ahead.next();
     // A folder may begin with digits ("3dumps"): only a word that is a number alone is the count.
-    const std::optional<std::int64_t> count = is_whole_int(first) ? parse_decimal(first) : std::nullopt;
+    const std::optional<std::int64_t> count = whole_count(first);
     if (!count) return {{}, std::nullopt, args.rest()};
     return {first, count, ahead.rest()};
 }
@@ -39,7 +39,7 @@ CountAndFolder count_and_folder(Arguments& args) {
 
 void Console::word_wait(std::string_view word, Arguments& args) {
     const std::string_view text = args.next();
-    const std::optional<std::int64_t> frames = text.empty() ? 1 : parse_decimal(text);
+    const std::optional<std::int64_t> frames = text.empty() ? 1 : leading_count(text);
     if (!frames) return bad_number(word, text);
     const std::int64_t now = static_cast<std::int64_t>(environment_.stats->game_frames.load());
     std::lock_guard lock(lock_);
@@ -83,7 +83,7 @@ void Console::reply_shot(const std::string& path, std::uint64_t frame, int width
 
 void Console::word_dl(std::string_view word, Arguments& args) {
     const std::string_view text = args.next();
-    const std::optional<std::int64_t> tasks = text.empty() ? 1 : parse_decimal(text);
+    const std::optional<std::int64_t> tasks = text.empty() ? 1 : leading_count(text);
     if (!tasks) return bad_number(word, text);
     std::lock_guard lock(lock_);
     dl_ = DlCollection{};

@@ -2,6 +2,7 @@
 #include "diag/ctl_console.h"
 #include "diag/ctl_guest_words.h"
 #include "diag/ctl_reply.h"
+#include "host/console_count.h"
 #include "platform/files.h"
 #include "platform/utf8.h"
 
@@ -34,7 +35,7 @@ void Console::word_peek_poke(std::string_view word, Arguments& args) {
         store_word(memory, address, static_cast<std::uint32_t>(*value));
         return reply("ok poke " + std::string(address_text));
     }
-    const std::optional<std::int64_t> count = number.empty() ? 1 : parse_decimal(number);
+    const std::optional<std::int64_t> count = number.empty() ? 1 : leading_count(number);
     if (!count) return bad_number(word, number);
     const std::uint32_t words_left = (rdram_end - address) / 4;
     const auto words = static_cast<std::uint32_t>(

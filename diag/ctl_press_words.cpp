@@ -2,6 +2,7 @@
 #include "diag/ctl_console.h"
 #include "diag/ctl_guest_words.h"
 #include "host/buttons.h"
+#include "host/console_count.h"
 
 #include <string>
 
@@ -28,8 +29,8 @@ void Console::word_press(std::string_view word, Arguments& args) {
     const std::string_view buttons = args.next();
     const std::string_view hold_text = args.next();
     const std::string_view gap_text = args.next();
-    const std::optional<std::int64_t> hold = hold_text.empty() ? press.hold : parse_decimal(hold_text);
-    const std::optional<std::int64_t> gap = gap_text.empty() ? press.gap : parse_decimal(gap_text);
+    const std::optional<std::int64_t> hold = hold_text.empty() ? press.hold : leading_count(hold_text);
+    const std::optional<std::int64_t> gap = gap_text.empty() ? press.gap : leading_count(gap_text);
     if (buttons.empty() || !hold || !gap || *hold <= 0 || *gap < 0 || *hold > INT32_MAX / 2 ||
         *gap > INT32_MAX / 2) {
         return reply("err press usage: press BUTTONS [HOLD [GAP]]");

@@ -5,6 +5,7 @@
 #include "gfx/border_fill.h"
 #include "gfx/fog_edit.h"
 #include "gfx/widescreen_cull.h"
+#include "host/console_count.h"
 #include "input/cheats.h"
 #include "input/ride.h"
 
@@ -31,7 +32,7 @@ std::string cheat_list() {
 void Console::word_audio_request(std::string_view word, Arguments& args) {
     const bool stall = word == "audiostall";
     const std::string_view text = args.next();
-    const std::optional<std::int64_t> asked = text.empty() ? 0 : parse_decimal(text);
+    const std::optional<std::int64_t> asked = text.empty() ? 0 : leading_count(text);
     if (!asked) return bad_number(word, text);
     const std::int64_t stored = std::clamp<std::int64_t>(*asked, 0, stall ? max_stall_ms : max_gap_frames);
     Stats& stats = *environment_.stats;
@@ -69,7 +70,7 @@ void Console::word_cheat(std::string_view, Arguments& args) {
         int index = -1;
         for (int i = 0; i < cheats::kCheatCount; ++i)
             if (cheats::cheat_entry(i).key == key) index = i;
-        const std::optional<std::int64_t> value = parse_decimal(args.next());
+        const std::optional<std::int64_t> value = leading_count(args.next());
         if (index < 0 || !cheats::is_listed(index) || !value || *value < 0)
             return reply("err cheat unknown or not in this game: " + std::string(key) + " (cheat KEY 0|1)");
         cheats::set_cheat(index, *value > 0);

@@ -3,6 +3,7 @@
 #include "diag/ctl_arguments.h"
 #include "diag/ctl_reply.h"
 #include "host/buttons.h"
+#include "host/console_count.h"
 #include "host/frame_time.h"
 #include "host/stats.h"
 #include "lumara/app/application.h"
@@ -37,7 +38,7 @@ bool Latency::handle_command(const std::string& word, std::istream& args) {
     std::string threshold_text;
     args >> button_text >> hold_text >> threshold_text;
     // Each number is read as the console reads numbers, up to the first other character ("3x" is 3).
-    const std::optional<std::int64_t> hold = hold_text.empty() ? 3 : ctl::parse_decimal(hold_text);
+    const std::optional<std::int64_t> hold = hold_text.empty() ? 3 : leading_count(hold_text);
     const std::optional<float> threshold = threshold_text.empty() ? 12.0f : ctl::parse_float(threshold_text);
     const bool good = !button_text.empty() && hold && *hold >= INT32_MIN && *hold <= INT32_MAX && threshold;
     if (queue == nullptr || !good) {

@@ -1,5 +1,7 @@
 #include "gfx/console_words.h"
 
+#include "host/console_count.h"
+
 #include <cstdlib>
 
 namespace zanth::gfx {
@@ -18,10 +20,7 @@ double next_real(std::istream& args, double fallback) {
 }
 
 long long next_integer(std::istream& args, long long fallback) {
-    const std::string word = next_word(args);
-    char* end = nullptr;
-    const long long value = std::strtoll(word.c_str(), &end, 10);
-    return end != word.c_str() ? value : fallback;
+    return leading_count(next_word(args)).value_or(fallback);
 }
 
 } // namespace zanth::gfx

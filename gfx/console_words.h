@@ -1,5 +1,6 @@
 // Reading the words that follow a console command: a missing or unreadable number gives the
-// caller's fallback, so a short command line never reads past what was typed.
+// caller's fallback, so a short command line never reads past what was typed. A whole number is read
+// as every console count is (host/console_count.h).
 #pragma once
 
 #include <istream>

@@ -7,6 +7,7 @@
 #include "gfx/draw_distance_settings.h"
 #include "gfx/matrix_pools.h"
 #include "gfx/zones.h"
+#include "host/console_count.h"
 
 #include <algorithm>
 #include <atomic>
@@ -45,11 +46,8 @@ float next_real(std::istream& args) {
 }
 
 std::uint32_t next_unsigned(std::istream& args) {
-    const std::string word = next_word(args);
-    if (word.empty() || word[0] == '-') return 0;
-    char* end = nullptr;
-    const unsigned long long value = std::strtoull(word.c_str(), &end, 10);
-    return end != word.c_str() && value <= UINT32_MAX ? static_cast<std::uint32_t>(value) : 0;
+    const std::optional<std::int64_t> value = leading_count(next_word(args));
+    return value && *value >= 0 && *value <= UINT32_MAX ? static_cast<std::uint32_t>(*value) : 0;
 }
 
 bool within(float value, float low, float high) {

@@ -87,10 +87,4 @@ bool begins_with_decimal(std::string_view text) {
            skip_digits(text, integer_end + 1) > integer_end + 1;
 }
 
-bool is_whole_int(std::string_view text) {
-    const size_t digits = skip_sign(text, 0);
-    const size_t end = skip_digits(text, digits);
-    return end > digits && end == text.size();
-}
-
 } // namespace zanth

@@ -26,8 +26,4 @@ double parse_decimal_double(std::string_view text);
 bool begins_with_int(std::string_view text);
 bool begins_with_decimal(std::string_view text);
 
-// Whether the text is one whole number and nothing else: no blanks, nothing after the digits
-// ("2x", " 2" and "" are not). For telling a number from a word where either may stand.
-bool is_whole_int(std::string_view text);
-
 } // namespace zanth

@@ -35,6 +35,9 @@ TEST_F(ConsoleRequests, PressesRunOneAfterAnotherEachHoldingThenBlockingForItsGa
     // The second begins on the read after the first one's gap ended: 3 reads held, 3 of gap.
     EXPECT_THAT(reads(7), ElementsAre(B | Z, B | Z, B | Z, 0, 0, 0, 0));
     EXPECT_THAT(take_replies(), ElementsAre("ok press B+Z polls=8"));
+    EXPECT_THAT(run("press Z 0x2 0x1"), IsEmpty());
+    EXPECT_THAT(reads(3), ElementsAre(Z, Z, 0));
+    EXPECT_THAT(take_replies(), ElementsAre("ok press Z polls=12"));
 }
 
 TEST_F(ConsoleRequests, APressKeepsThePlayersButtonsAndSetsTheStickOnlyWhereItNamesOne) {
@@ -103,6 +106,13 @@ TEST_F(ConsoleRequests, WaitCompletesAfterItsFramesAndZeroMeansOne) {
     EXPECT_THAT(take_replies(), IsEmpty());
     console_.complete_wait(14);
     EXPECT_THAT(take_replies(), ElementsAre("ok wait frames=15"));
+
+    stats_.game_frames = 15;
+    EXPECT_THAT(run("wait 0x2"), IsEmpty());
+    console_.complete_wait(15);
+    EXPECT_THAT(take_replies(), IsEmpty());
+    console_.complete_wait(16);
+    EXPECT_THAT(take_replies(), ElementsAre("ok wait frames=17"));
 }
 
 TEST_F(ConsoleRequests, AShotIsTakenAtTheNextNewFrameOrAfterSixtyStillUpdates) {
@@ -147,6 +157,10 @@ TEST_F(ConsoleRequests, DumpCreatesItsFolderAndRefusesWhileTheLastOneRuns) {
     tracer.console_dump_count.store(0);
     EXPECT_THAT(run("dump " + folder.string()), ElementsAre("ok dump 1"));
     tracer.console_dump_count.store(0);
+    EXPECT_THAT(run("dump 0x3 " + folder.string()), ElementsAre("ok dump 0x3"));
+    EXPECT_EQ(tracer.console_dump_count.load(), 3);
+    EXPECT_EQ(tracer.console_folder(), folder);
+    tracer.console_dump_count.store(0);
     tracer.trace_start.store(zanth::dltrace::trace_none);
 
     const std::string blocked = testing::TempDir() + "ctl-dump-file";
@@ -169,6 +183,9 @@ TEST_F(ConsoleRequests, EdgesMeasureAtLeastTwoFramesAndKeepTheirFolder) {
     EXPECT_THAT(run("edges 3shots"), IsEmpty());
     EXPECT_EQ(console_.edges_countdown().load(), 30);
     EXPECT_EQ(console_.edges_folder(), "3shots");
+    EXPECT_THAT(run("edges 0x10 0x10shots"), IsEmpty());
+    EXPECT_EQ(console_.edges_countdown().load(), 16);
+    EXPECT_EQ(console_.edges_folder(), "0x10shots");
 }
 
 TEST_F(ConsoleRequests, TheReaderDropsOneCarriageReturnAndEndsWithEofAndQuit) {

@@ -72,6 +72,9 @@ TEST_F(ConsoleWords, AnswerAtOnceBeforeTheGameBootsAndWithoutAnEdition) {
         // A number is read up to the first other character.
         {"audiostall 50ms", {"ok audiostall ms=50"}},
         {"audiogap 7frames", {"ok audiogap frames=7"}},
+        // A count may be written in hexadecimal, as an address is.
+        {"audiostall 0x20", {"ok audiostall ms=32"}},
+        {"audiogap 0X10", {"ok audiogap frames=16"}},
         {"cull 1.25x", {"ok cull 1.250000"}},
         {"audiostall 0", {"ok audiostall ms=0"}},
         {"audiogap", {"ok audiogap frames=0"}},
@@ -112,6 +115,10 @@ TEST_F(ConsoleWords, ReadAndWriteTheGameMemoryOnceItBoots) {
         {"peek 0x80100000 0", {"ok peek 0x80100000 CAFEF00D"}},
         {"peek 0x80100000 many", {"err peek bad number: many"}},
         {"peek 0x80100000 2words", {"ok peek 0x80100000 CAFEF00D 12345678"}},
+        {"peek 0x80100000 0X2", {"ok peek 0x80100000 CAFEF00D 12345678"}},
+        {"peek 0x807FFFC0 0x10",
+         {"ok peek 0x807FFFC0 00000000 00000000 00000000 00000000 00000000 00000000 00000000 00000000 "
+          "00000000 00000000 00000000 00000000 00000000 00000000 00000001 00000002"}},
         {"peek 0x80100002", {"err peek bad address or no RDRAM yet"}},
         {"peek 0x7FFFFFFC", {"err peek bad address or no RDRAM yet"}},
         {"peek 0x1080100000", {"err peek bad address or no RDRAM yet"}},
@@ -182,6 +189,8 @@ TEST_F(ConsoleWords, CheatsListOnlyWhatThisGameHas) {
         {"cheat turbo 1", {"err cheat unknown or not in this game: turbo (cheat KEY 0|1)"}},
         {"cheat slow_motion", {"err cheat unknown or not in this game: slow_motion (cheat KEY 0|1)"}},
         {"cheat slow_motion -1", {"err cheat unknown or not in this game: slow_motion (cheat KEY 0|1)"}},
+        {"cheat slow_motion 0", {"ok cheat on=unlock_levels"}},
+        {"cheat slow_motion 0x1", {"ok cheat on=unlock_levels,slow_motion"}},
         {"cheat slow_motion 0", {"ok cheat on=unlock_levels"}},
         {"cheat", {"ok cheat on=unlock_levels"}},
     });

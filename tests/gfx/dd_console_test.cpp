@@ -102,6 +102,7 @@ TEST_F(DdConsole, TheStatisticsAndTheErrorsOfOutOfRangeValues) {
         {"dlprobe reset", "ok dd dlprobe none"},
         {"item 3", "ok dd item 3 none"},
         {"own 3", "ok dd own 3 none"},
+        {"item 0x10", "ok dd item 16 none"},
         {"heap", "ok dd heap none"},
         {"frobnicate",
          "err dd [mode M | factor X | testcap PCT | showall 0|1|all|auto | item N | heap [reset] | dlbudget "

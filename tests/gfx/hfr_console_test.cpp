@@ -305,7 +305,7 @@ TEST_F(ConsoleWords, EnhancementWordsReportAndSwitch) {
     const struct {
         const char* line;
         std::int32_t count;
-    } traces[] = {{"dltrace 0", 1}, {"dltrace 1", 1}, {"dltrace", 1}, {"dltrace 5", 5}};
+    } traces[] = {{"dltrace 0", 1}, {"dltrace 1", 1}, {"dltrace", 1}, {"dltrace 5", 5}, {"dltrace 0x10", 16}};
     for (const auto& row : traces) {
         const auto start = static_cast<std::int32_t>(zanth::stats().gfx_tasks.load() + 2);
         EXPECT_EQ(hfr_word(row.line), "[ctl] ok dltrace task=" + std::to_string(start));

@@ -50,29 +50,24 @@ TEST(Decimal, FractionsReadOnlyDecimalNotation) {
     for (const auto& [text, value] : rows) EXPECT_DOUBLE_EQ(zanth::parse_decimal_double(text), value) << text;
 }
 
-// A command-line value is a number when it begins with one; a count is told from a word only when
-// the whole word is one.
+// A command-line value is a number when it begins with one.
 TEST(Decimal, WordsThatBeginWithANumber) {
     struct Row {
         const char* text;
         bool integer;
         bool decimal;
-        bool whole;
     };
     const Row rows[] = {
-        {"42", true, true, true},          {"-7", true, true, true},     {"+3", true, true, true},
-        {"99999999999", true, true, true}, {"2x", true, true, false},    {"50%", true, true, false},
-        {" 2", true, true, false},         {"2 ", true, true, false},    {"1.9", true, true, false},
-        {"1e", true, true, false},         {"0x10", true, true, false},  {"1.2.3", true, true, false},
-        {".5", false, true, false},        {"-.5s", false, true, false}, {"", false, false, false},
-        {"abc", false, false, false},      {"x2", false, false, false},  {"-", false, false, false},
-        {".", false, false, false},        {"inf", false, false, false}, {"--5", false, false, false},
-        {"- 5", false, false, false},
+        {"42", true, true},    {"-7", true, true},    {"+3", true, true},   {"99999999999", true, true},
+        {"2x", true, true},    {"50%", true, true},   {" 2", true, true},   {"2 ", true, true},
+        {"1.9", true, true},   {"1e", true, true},    {"0x10", true, true}, {"1.2.3", true, true},
+        {".5", false, true},   {"-.5s", false, true}, {"", false, false},   {"abc", false, false},
+        {"x2", false, false},  {"-", false, false},   {".", false, false},  {"inf", false, false},
+        {"--5", false, false}, {"- 5", false, false},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(zanth::begins_with_int(row.text), row.integer) << row.text;
         EXPECT_EQ(zanth::begins_with_decimal(row.text), row.decimal) << row.text;
-        EXPECT_EQ(zanth::is_whole_int(row.text), row.whole) << row.text;
     }
 }
 
