@@ -3,6 +3,7 @@
 #include "host/launch_options.h"
 #include "platform/files.h"
 #include "platform/utf8.h"
+#include "runtime/controller_pak_write_hold.h"
 #include "runtime/error_handling.h"
 #include "runtime/file_copy.h"
 #include "runtime/guest_memory.h"
@@ -129,6 +130,7 @@ void load(PakSlot& slot, int channel) {
 }
 
 bool save(PakSlot& slot) {
+    hold_write(slot.path);
     std::error_code error;
     fs::create_directories(slot.path.parent_path(), error);
     fs::path backup = slot.path;
