@@ -19,8 +19,7 @@ namespace vexil {
 void init_saves(const std::filesystem::path& saves_folder, std::string_view game_id, SaveType type);
 
 // Writes the buffer now when it holds changes that are not on disk yet, waiting for a write in
-// progress. The quit path calls it before the process ends so that no change of the last moments is
-// lost. False when a write was needed and failed.
+// progress. False when a write was needed and failed.
 bool flush_saves();
 
 // For the end of the process, which keeps the returned lock until it ends: waits, until the deadline at
