@@ -17,12 +17,14 @@
 #include "mods/mod_api.h"
 #include "platform/display.h"
 #include "runtime/audio_output.h"
+#include "runtime/controller_pak_store.h"
 #include "runtime/game_status.h"
 #include "runtime/save_writer.h"
 #include "ui/menu_services.h"
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +35,9 @@ namespace {
 
 constexpr double window_check_interval_s = 0.1;
 constexpr std::int64_t fps_sample_ns = 500'000'000;
+// A Pak image or a save file is written in milliseconds; a write stuck far longer (a folder on a
+// network that went away) must not keep the run from ending.
+constexpr std::chrono::seconds game_write_wait{5};
 
 struct LoopState {
     std::string game_id;
@@ -200,9 +205,25 @@ void end_run(const char* name, double t) {
     capture::shutdown();
     dump::close_writes();
     print_status(name, t);
-    // Changes of the last moments reach the save file and the WAV file gets its header before
-    // the process ends without running any exit handler.
-    vexil::flush_saves();
+    // A Pak write the game has under way finishes and the save file gets the changes of the last
+    // moments; both holds last until the process ends, so no write starts that it would cut off
+    // half-way. The WAV file gets its header before the process ends without running any exit
+    // handler.
+    const auto deadline = std::chrono::steady_clock::now() + game_write_wait;
+    const pak::ExitHold pak_writes(deadline);
+    if (!pak_writes.holds()) {
+        std::fprintf(
+            stderr,
+            "[zanth] quit: a Controller Pak write did not finish within %lld s; the run ends without it\n",
+            static_cast<long long>(game_write_wait.count()));
+    }
+    const std::unique_lock save_writes = vexil::flush_saves_for_exit(deadline);
+    if (!save_writes.owns_lock()) {
+        std::fprintf(stderr,
+                     "[zanth] quit: a save file write did not finish within %lld s; the run ends without the "
+                     "last changes\n",
+                     static_cast<long long>(game_write_wait.count()));
+    }
     vexil::mods::flush_config_saves();
     ride::finish_at_quit();
     audio::finish_recording();

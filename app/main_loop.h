@@ -58,8 +58,9 @@ double elapsed_seconds();
 
 void main_loop_tick(void* graphics_data);
 
-// Ends the process at once: the queued frame dumps, the "quit" status line, pending saves, the WAV
-// file, both streams, then the status of `end_status`.
+// Ends the process: the queued frame dumps, the "quit" status line, a Controller Pak write under way
+// and pending saves (waiting a few seconds at most), the WAV file, both streams, then at once the
+// status of `end_status`.
 [[noreturn]] void end_run(const char* name, double t);
 
 } // namespace zanth

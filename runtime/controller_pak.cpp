@@ -59,7 +59,7 @@ void result(vexil_context* ctx, std::int32_t code) {
 }
 
 void answer_presence(std::uint8_t* rdram, vexil_context* ctx) {
-    std::lock_guard lock(pak_lock());
+    const std::unique_lock lock = lock_for_call();
     result(ctx, slot_for(rdram, vexil::get_arg0(rdram, ctx)) != nullptr ? result_ok : result_no_pak);
 }
 
@@ -70,7 +70,7 @@ void osPfsInitPak_vexil(std::uint8_t* rdram, vexil_context* ctx) {
     const std::uint32_t record = vexil::get_arg1(rdram, ctx);
     const std::int32_t channel = static_cast<std::int32_t>(vexil::get_arg2(rdram, ctx));
     if (!vexil::guest_range_valid(record, record_size)) return result(ctx, result_invalid);
-    std::lock_guard lock(pak_lock());
+    const std::unique_lock lock = lock_for_call();
     guest::write_u32(rdram, record + 4, queue);
     guest::write_u32(rdram, record + 8, static_cast<std::uint32_t>(channel));
     const PakSlot* slot = slot_for_channel(channel);
@@ -94,7 +94,7 @@ void osPfsNumFiles_vexil(std::uint8_t* rdram, vexil_context* ctx) {
     const std::uint32_t max_files = vexil::get_arg1(rdram, ctx);
     const std::uint32_t used_files = vexil::get_arg2(rdram, ctx);
     if (!usable(max_files, 4) || !usable(used_files, 4)) return result(ctx, result_invalid);
-    std::lock_guard lock(pak_lock());
+    const std::unique_lock lock = lock_for_call();
     const PakSlot* slot = slot_for(rdram, vexil::get_arg0(rdram, ctx));
     const int used = slot != nullptr ? notes_in_use(slot->image) : 0;
     if (max_files != 0)
@@ -107,7 +107,7 @@ void osPfsNumFiles_vexil(std::uint8_t* rdram, vexil_context* ctx) {
 void osPfsFreeBlocks_vexil(std::uint8_t* rdram, vexil_context* ctx) {
     const std::uint32_t out = vexil::get_arg1(rdram, ctx);
     if (!usable(out, 4)) return result(ctx, result_invalid);
-    std::lock_guard lock(pak_lock());
+    const std::unique_lock lock = lock_for_call();
     const PakSlot* slot = slot_for(rdram, vexil::get_arg0(rdram, ctx));
     if (slot == nullptr) return result(ctx, result_no_pak);
     const std::int32_t bytes = free_page_count(slot->image) * static_cast<std::int32_t>(page_size);
@@ -120,7 +120,7 @@ void osPfsFindFile_vexil(std::uint8_t* rdram, vexil_context* ctx) {
     NoteIdentity identity;
     const std::uint32_t index_out = vexil::get_stack_arg(rdram, ctx, 5);
     if (!read_identity(rdram, ctx, identity) || !usable(index_out, 4)) return result(ctx, result_invalid);
-    std::lock_guard lock(pak_lock());
+    const std::unique_lock lock = lock_for_call();
     const PakSlot* slot = slot_for(rdram, vexil::get_arg0(rdram, ctx));
     if (slot == nullptr) return result(ctx, result_no_pak);
     const int note =
@@ -135,7 +135,7 @@ void osPfsAllocateFile_vexil(std::uint8_t* rdram, vexil_context* ctx) {
     const std::int32_t size = vexil::get_stack_arg(rdram, ctx, 5);
     const std::uint32_t index_out = vexil::get_stack_arg(rdram, ctx, 6);
     if (!read_identity(rdram, ctx, identity) || !usable(index_out, 4)) return result(ctx, result_invalid);
-    std::lock_guard lock(pak_lock());
+    const std::unique_lock lock = lock_for_call();
     PakSlot* slot = slot_for(rdram, vexil::get_arg0(rdram, ctx));
     if (slot == nullptr) return result(ctx, result_no_pak);
     Image& image = slot->image;
@@ -181,7 +181,7 @@ void osPfsAllocateFile_vexil(std::uint8_t* rdram, vexil_context* ctx) {
 void osPfsDeleteFile_vexil(std::uint8_t* rdram, vexil_context* ctx) {
     NoteIdentity identity;
     if (!read_identity(rdram, ctx, identity)) return result(ctx, result_invalid);
-    std::lock_guard lock(pak_lock());
+    const std::unique_lock lock = lock_for_call();
     PakSlot* slot = slot_for(rdram, vexil::get_arg0(rdram, ctx));
     if (slot == nullptr) return result(ctx, result_no_pak);
     Image& image = slot->image;
@@ -204,7 +204,7 @@ void osPfsReadWriteFile_vexil(std::uint8_t* rdram, vexil_context* ctx) {
     const std::int32_t offset = static_cast<std::int32_t>(vexil::get_arg3(rdram, ctx));
     const std::int32_t size = vexil::get_stack_arg(rdram, ctx, 4);
     const std::uint32_t buffer = vexil::get_stack_arg(rdram, ctx, 5);
-    std::lock_guard lock(pak_lock());
+    const std::unique_lock lock = lock_for_call();
     PakSlot* slot = slot_for(rdram, vexil::get_arg0(rdram, ctx));
     if (slot == nullptr) return result(ctx, result_no_pak);
     note_log(write ? "ReadWriteFile write note %d offset %d size %d"
@@ -243,7 +243,7 @@ void osPfsReadWriteFile_vexil(std::uint8_t* rdram, vexil_context* ctx) {
 void osPfsFileState_vexil(std::uint8_t* rdram, vexil_context* ctx) {
     const std::uint32_t note = vexil::get_arg1(rdram, ctx);
     const std::uint32_t state = vexil::get_arg2(rdram, ctx);
-    std::lock_guard lock(pak_lock());
+    const std::unique_lock lock = lock_for_call();
     const PakSlot* slot = slot_for(rdram, vexil::get_arg0(rdram, ctx));
     if (slot == nullptr) return result(ctx, result_no_pak);
     if (note >= static_cast<std::uint32_t>(note_count)) {

@@ -3,12 +3,14 @@
 #include "host/launch_options.h"
 #include "platform/files.h"
 #include "platform/utf8.h"
+#include "runtime/controller_pak_write_hold.h"
 #include "runtime/error_handling.h"
 #include "runtime/file_copy.h"
 #include "runtime/guest_memory.h"
 #include "runtime/guest_range.h"
 #include "runtime/runtime_callbacks.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -22,7 +24,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::mutex pak_mutex;
+std::timed_mutex pak_mutex;
+// Set while the end of the process holds the pak: the game's calls wait for the process to end.
+std::atomic<bool> pak_calls_closed{false};
 PakSlot slots[2];
 
 constexpr std::uint32_t record_channel_offset = 8;
@@ -59,8 +63,24 @@ fs::path keep_damaged_file(const fs::path& path) {
 
 } // namespace
 
-std::mutex& pak_lock() {
-    return pak_mutex;
+std::unique_lock<std::timed_mutex> lock_for_call() {
+    while (true) {
+        pak_calls_closed.wait(true);
+        std::unique_lock lock(pak_mutex);
+        // The lock may come to a call before the end waiting for it: that call stands back.
+        if (!pak_calls_closed.load()) return lock;
+    }
+}
+
+ExitHold::ExitHold(std::chrono::steady_clock::time_point deadline) {
+    pak_calls_closed.store(true);
+    lock_ = std::unique_lock(pak_mutex, deadline);
+}
+
+ExitHold::~ExitHold() {
+    if (lock_.owns_lock()) lock_.unlock();
+    pak_calls_closed.store(false);
+    pak_calls_closed.notify_all();
 }
 
 bool present(int channel) {
@@ -129,6 +149,7 @@ void load(PakSlot& slot, int channel) {
 }
 
 bool save(PakSlot& slot) {
+    hold_write(slot.path);
     std::error_code error;
     fs::create_directories(slot.path.parent_path(), error);
     fs::path backup = slot.path;

@@ -5,6 +5,7 @@
 
 #include "runtime/controller_pak_image.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -21,8 +22,28 @@ struct PakSlot {
     bool write_failure_told = false;
 };
 
-// Guards both slots and every file-system call of the game on them.
-std::mutex& pak_lock();
+// Takes the pak lock, which guards both slots, for one file-system call of the game. Once the end of
+// the process holds the pak, a call that comes waits for the process to end and so changes nothing.
+std::unique_lock<std::timed_mutex> lock_for_call();
+
+// What the end of the process holds until the process ends, which runs no destructor: made, it waits
+// until the deadline at most for a call of the game under way to finish (with the file write it makes)
+// and keeps every later call from starting, so that no image changes in memory without reaching its
+// file. When the deadline comes first it holds no lock, but later calls still wait. A test lets the
+// calls in again by destroying it.
+class ExitHold {
+public:
+    explicit ExitHold(std::chrono::steady_clock::time_point deadline);
+    ~ExitHold();
+    ExitHold(const ExitHold&) = delete;
+    ExitHold& operator=(const ExitHold&) = delete;
+
+    // Whether it holds the pak lock: the call under way, if any, ended before the deadline.
+    bool holds() const { return lock_.owns_lock(); }
+
+private:
+    std::unique_lock<std::timed_mutex> lock_;
+};
 
 // Channel 0 always has a pak, channel 1 when a controller is assigned to the second port; none with
 // --no-pak or --rumble-pak, nor on any other channel.

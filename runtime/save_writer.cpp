@@ -27,7 +27,7 @@ const char* const write_failed_message =
     "moved to Dropbox or similar, as this can cause issues.";
 
 // Serialises everything that writes save files or moves the buffer to another file.
-std::mutex file_mutex;
+std::timed_mutex file_mutex;
 // One count per change of the buffer.
 moodycamel::LightweightSemaphore write_signal(0, 10'000);
 std::atomic<bool> stop_requested{false};
@@ -120,6 +120,12 @@ bool flush_saves() {
     std::lock_guard lock(file_mutex);
     if (!detail::save_has_unwritten_changes()) return true;
     return write_current_buffer();
+}
+
+std::unique_lock<std::timed_mutex> flush_saves_for_exit(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(file_mutex, deadline);
+    if (lock.owns_lock() && detail::save_has_unwritten_changes()) write_current_buffer();
+    return lock;
 }
 
 void stop_saves() {

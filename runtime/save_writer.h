@@ -6,8 +6,10 @@
 
 #include "runtime/save_types.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <string_view>
 
 namespace vexil {
@@ -17,9 +19,14 @@ namespace vexil {
 void init_saves(const std::filesystem::path& saves_folder, std::string_view game_id, SaveType type);
 
 // Writes the buffer now when it holds changes that are not on disk yet, waiting for a write in
-// progress. The quit path calls it before the process ends so that no change of the last moments is
-// lost. False when a write was needed and failed.
+// progress. False when a write was needed and failed.
 bool flush_saves();
+
+// For the end of the process, which keeps the returned lock until it ends: waits, until the deadline at
+// most, for a write in progress, writes the changes not on disk yet, and keeps every later write (of the
+// writer thread or a change of file) from starting, so that none is cut off half-way. The lock owns
+// nothing, and nothing was written, when the deadline came first.
+std::unique_lock<std::timed_mutex> flush_saves_for_exit(std::chrono::steady_clock::time_point deadline);
 
 // Ends the writer thread (when it runs), then flushes what it had not written yet.
 void stop_saves();

@@ -1,5 +1,6 @@
 // End-to-end runs of the program with a small game library: the window, the runtime, the game's
 // start half a second in and the end of the run with its status line and status.
+#include "runtime/controller_pak_image.h"
 #include "tests/host/program_runner.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 #include <utility>
@@ -155,6 +157,42 @@ TEST_F(GameRun, ARunWithoutAnyGraphicsTaskEndsWithStatusOne) {
     const std::string line = quit_line(result);
     EXPECT_NE(line.find(" gfx_tasks=0 "), std::string::npos) << result.out;
     EXPECT_NE(line.find(" entry=2"), std::string::npos) << line;
+}
+
+// A formatted image whose note 0 holds one page of zeros.
+void write_pak_with_one_note(const std::filesystem::path& path) {
+    zanth::pak::Image image{};
+    zanth::pak::format(image);
+    zanth::pak::set_page_entry(image, zanth::pak::first_data_page, zanth::pak::page_last);
+    zanth::pak::seal_page_table(image);
+    zanth::pak::NoteFields note;
+    note.game_code = 0x54455354;
+    note.company_code = 0x3031;
+    note.first_page = zanth::pak::first_data_page;
+    note.status = 2;
+    zanth::pak::write_note(image, 0, note);
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), image.size());
+}
+
+// The run is closed while the game's last Controller Pak write is held open: the end lets the write
+// finish, so the image holds the note's new bytes and no temporary file is left.
+TEST_F(GameRun, TheEndOfARunLetsAPakWriteUnderWayFinish) {
+    const std::filesystem::path image = settings.path() / "saves" / "zanth1_pak1.mpk";
+    write_pak_with_one_note(image);
+    const ProgramRun result = play({"--game-lib", ZANTH_TEST_GAME_LIBRARY},
+                                   {{"ZANTH_TEST_GAME", "pak"}, {"ZANTH_TEST_PAK_HOLD_MS", "2000"}},
+                                   {"[zanth] pak: holding the write of "});
+    EXPECT_FALSE(result.outlasted_limit) << "the game's Pak write never began\n" << result.out;
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("[zanth] pak 1: wrote 32 bytes at 0 of note 0\n"), std::string::npos)
+        << result.out;
+    const std::string bytes = zanth_test::read_whole(image);
+    ASSERT_EQ(bytes.size(), zanth::pak::image_size);
+    const std::size_t note_start = zanth::pak::first_data_page * zanth::pak::page_size;
+    for (std::size_t i = 0; i < 32; ++i)
+        EXPECT_EQ(static_cast<int>(bytes[note_start + i]), static_cast<int>(i / 4 + 1)) << "byte " << i;
+    EXPECT_FALSE(std::filesystem::exists(image.string() + ".tmp"));
 }
 
 TEST_F(GameRun, ATimeLimitBeforeTheGameStartsEndsWithStatusOne) {

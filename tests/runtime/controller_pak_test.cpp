@@ -2,6 +2,7 @@
 #include "runtime/controller_pak.h"
 #include "runtime/controller_pak_image.h"
 #include "runtime/controller_pak_store.h"
+#include "runtime/controller_pak_write_hold.h"
 #include "runtime/error_handling.h"
 #include "runtime/guest_memory.h"
 #include "runtime/host_args.h"
@@ -13,9 +14,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <initializer_list>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace controller_pak_test {
@@ -91,6 +97,7 @@ protected:
         for (int i = 0; i < 4; ++i) guest::write_u8(rdram, extension_address + i, 0);
     }
     void TearDown() override {
+        pak::set_write_hold(nullptr);
         pak::unload_all();
         drovik::input::set_callbacks({});
         zanth::mutable_launch_options() = saved_options;
@@ -438,6 +445,111 @@ TEST_F(ControllerPak, AnUnreadableImageIsNeverFormattedOver) {
     EXPECT_EQ(init(0), 1);
     EXPECT_TRUE(fs::is_directory(pak_file(0) / "inside"));
     EXPECT_EQ(call(table().osPfsNumFiles_vexil, {record, out_a, out_b}), 1);
+}
+
+// The first write of the game, held open until the test lets it go; later writes pass.
+struct HeldWrite {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool released = false;
+
+    void wait_until_entered() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return entered; });
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
+    }
+};
+HeldWrite* held_write = nullptr;
+
+void hold_until_released(const fs::path&) {
+    std::unique_lock lock(held_write->mutex);
+    held_write->entered = true;
+    held_write->changed.notify_all();
+    held_write->changed.wait(lock, [] { return held_write->released; });
+}
+
+class ControllerPakAtExit : public ControllerPak {
+protected:
+    void SetUp() override {
+        ControllerPak::SetUp();
+        ASSERT_EQ(init(0), 0);
+        ASSERT_EQ(allocate(64), 0);
+        for (int i = 0; i < 64; ++i) guest::write_u8(rdram, buffer + i, static_cast<std::uint8_t>(0x60 + i));
+        held_write = &write;
+        pak::set_write_hold(hold_until_released);
+    }
+    void TearDown() override {
+        write.release();
+        if (game.joinable()) game.join();
+        held_write = nullptr;
+        ControllerPak::TearDown();
+    }
+
+    // The byte `at` of the first note's page as the file holds it; -1 when the file cannot be read.
+    int on_disk(std::size_t at) const {
+        const std::string bytes = read_whole_file(pak_file(0));
+        return bytes.size() == pak::image_size ? static_cast<std::uint8_t>(bytes[0x500 + at]) : -1;
+    }
+
+    HeldWrite write;
+    std::thread game;
+};
+
+// The end of a run gives up at its deadline while a write does not end, and otherwise waits for it:
+// once it holds the pak, the file holds the write and no temporary file is left.
+TEST_F(ControllerPakAtExit, TheEndWaitsForAWriteUnderWayUntilItsDeadline) {
+    using namespace std::chrono_literals;
+    std::int32_t written = -1;
+    game = std::thread([&] { written = read_write(true, 0, 0, 32); });
+    write.wait_until_entered();
+    EXPECT_FALSE(pak::ExitHold(std::chrono::steady_clock::now() + 20ms).holds());
+    write.release();
+    {
+        const pak::ExitHold held(std::chrono::steady_clock::now() + 600s);
+        EXPECT_TRUE(held.holds());
+        EXPECT_EQ(on_disk(0), 0x60);
+        EXPECT_EQ(on_disk(31), 0x60 + 31);
+        fs::path temporary = pak_file(0);
+        temporary += ".tmp";
+        EXPECT_FALSE(fs::exists(temporary));
+    }
+    game.join();
+    EXPECT_EQ(written, 0);
+}
+
+// A call that comes once the end began waits for the process to end, even when the end gave up
+// waiting: the write under way lands, the next one the game makes at once changes nothing.
+TEST_F(ControllerPakAtExit, ACallAfterTheEndBeganChangesNothing) {
+    using namespace std::chrono_literals;
+    std::atomic<bool> second_done{false};
+    game = std::thread([&] {
+        read_write(true, 0, 0, 32);
+        read_write(true, 0, 32, 32, buffer + 32);
+        second_done = true;
+    });
+    write.wait_until_entered();
+    {
+        const pak::ExitHold gave_up(std::chrono::steady_clock::now() + 20ms);
+        ASSERT_FALSE(gave_up.holds());
+        write.release();
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (on_disk(0) != 0x60 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        EXPECT_EQ(on_disk(0), 0x60);
+        // Time for the second write, which would land within a millisecond.
+        std::this_thread::sleep_for(100ms);
+        EXPECT_FALSE(second_done);
+        EXPECT_EQ(on_disk(32), 0);
+    }
+    game.join();
+    EXPECT_EQ(on_disk(32), 0x60 + 32);
 }
 
 TEST(ControllerPakImage, ADamagedChainEndsAfterAllPages) {

@@ -101,6 +101,28 @@ TEST_F(Saves, TheQuitPathFlushWritesPendingChangesAtOnce) {
     EXPECT_FALSE(fs::exists(scratch / "game.bin.temp"));
 }
 
+// The end of a run writes what is pending and then keeps the writer thread from starting a write the
+// process would cut off: a later change waits in memory for as long as the end holds the saves.
+TEST_F(Saves, TheEndOfARunWritesPendingChangesAndKeepsTheWriterOff) {
+    start(vexil::SaveType::Eep16k);
+    write_byte(3, 0x5A);
+    {
+        const std::unique_lock held = vexil::flush_saves_for_exit(std::chrono::steady_clock::now() + 600s);
+        ASSERT_TRUE(held.owns_lock());
+        EXPECT_EQ(file_bytes()[3], 0x5A);
+        const std::uint64_t writes = vexil::save_file_writes();
+        write_byte(4, 0x6B);
+        // Time for the writer to take the change, which it does within 10 ms.
+        std::this_thread::sleep_for(100ms);
+        EXPECT_EQ(vexil::save_file_writes(), writes);
+        EXPECT_FALSE(fs::exists(scratch / "game.bin.temp"));
+    }
+    EXPECT_TRUE(eventually([&] {
+        const std::string bytes = file_bytes();
+        return bytes.size() == 2048 && bytes[4] == 0x6B;
+    }));
+}
+
 std::vector<std::string> shown_messages;
 void record_message(const char* text) {
     shown_messages.emplace_back(text);
