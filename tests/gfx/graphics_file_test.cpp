@@ -2,6 +2,7 @@
 
 #include "tests/host/program_runner.h"
 #include "tests/host/temp_folder.h"
+#include "tests/support/utf16_text.h"
 
 #include <gtest/gtest.h>
 
@@ -160,13 +161,6 @@ TEST_F(GraphicsFile, LoadTable) {
     }
 }
 
-// UTF-16 text, as an editor may save the file: every line is one the reader cannot take.
-std::string utf16(std::string_view text) {
-    std::string bytes = "\xff\xfe";
-    for (const char c : text) bytes += std::string{c, '\0'};
-    return bytes;
-}
-
 // A rewrite at start-up that the player did not ask for (an older file brought up to date) keeps a file
 // that held lines the reader did not take under a backup name first, so that none of its bytes are lost.
 TEST_F(GraphicsFile, AStartUpRewriteKeepsAFileHoldingLinesThatWereNotRead) {
@@ -177,7 +171,7 @@ TEST_F(GraphicsFile, AStartUpRewriteKeepsAFileHoldingLinesThatWereNotRead) {
         const char* summary_part;
     };
     const Row rows[] = {
-        {"saved as UTF-16", utf16("cfg_rev=3\nmsaa=8\n"), true, "msaa=4 "},
+        {"saved as UTF-16", zanth::test::utf16_text("cfg_rev=3\nmsaa=8\n"), true, "msaa=4 "},
         {"an unknown key", "colour=red\nmsaa=2\n", true, "msaa=2 "},
         {"a value refused", "msaa=3\nres_scale=2\n", true, "res_scale=2 "},
         {"a line without a pair", "msaa=2\nmy own note\n", true, "msaa=2 "},

@@ -4,6 +4,7 @@
 
 #include "host/launch_options.h"
 #include "tests/host/program_runner.h"
+#include "tests/support/utf16_text.h"
 
 #include <gtest/gtest.h>
 
@@ -313,13 +314,6 @@ TEST(ControlsFile, TheOldGeneratedLayoutMovesToTheDefaultsOnce) {
     }
 }
 
-// UTF-16 text, as an editor may save the file: no line of it names an input.
-std::string utf16(std::string_view text) {
-    std::string bytes = "\xff\xfe";
-    for (const char c : text) bytes += std::string{c, '\0'};
-    return bytes;
-}
-
 // A file that names no input and no preset holds no layout, old or new: the defaults hold for the run,
 // the file stays as it is, and one line says so. A change of the bindings then keeps what the file held
 // before it replaces it.
@@ -333,8 +327,8 @@ TEST(ControlsFile, AFileThatNamesNoInputAndNoPresetStaysAsItIs) {
     const Row rows[] = {
         {"an empty file", "", false, false},
         {"only comments", "# controls\n\n#\n", false, false},
-        {"saved as UTF-16", utf16("c_down = key:K\nb = key:D\n"), false, true},
-        {"saved as UTF-16 beside an older backup", utf16(n64_lines), true, true},
+        {"saved as UTF-16", zanth::test::utf16_text("c_down = key:K\nb = key:D\n"), false, true},
+        {"saved as UTF-16 beside an older backup", zanth::test::utf16_text(n64_lines), true, true},
         {"only a base line", "base = n64\n", false, false},
         {"lines of other bytes", "\x01\xff\xfe = key:X\n", false, true},
     };
