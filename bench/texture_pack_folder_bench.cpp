@@ -2,7 +2,8 @@
 // "lumara.json" read and every entry resolved against the pack's files. Three packs:
 // - 600,000 entries whose paths name files that do not exist (a 45 MB database), in folders that do
 //   not exist either or in folders that do: goal a few seconds;
-// - 100,000 entries, each with its PNG in one of 100 folders: goal a few seconds;
+// - 100,000 entries, each with its PNG in one of 100 folders, whose first bytes are read: goal a few
+//   seconds;
 // - one PNG 3,000 folders deep, found by its name: goal well under a second, the depth refused.
 // Each figure is the wall-clock seconds of one load (load_s).
 #include "lumara/textures/replacement_database.h"
@@ -101,7 +102,7 @@ void BM_FolderPackOfExistingPaths(benchmark::State& state) {
     for (int i = 0; i < count; ++i) {
         const std::string hash = Lumara::ReplacementDatabase::hashToString(uint64_t(i) + 1);
         if (i < 100) fs::create_directories(pack.path() / "textures" / std::to_string(i));
-        std::ofstream(pack.path() / (path(i, hash) + ".png"), std::ios::binary) << "png";
+        std::ofstream(pack.path() / (path(i, hash) + ".png"), std::ios::binary) << "\x89PNG";
     }
     measureLoad(state, pack.path(), count);
 }

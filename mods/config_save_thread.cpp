@@ -82,7 +82,7 @@ void ModManager::write_pending_batch() {
             const config::Config& config = opened_mods_[found->second].config;
             documents.emplace_back(config, config.to_json());
         }
-        // An unreadable list stays as it is until the player changes the mod list.
+        // An unreadable list stays as it is until the list changes (an enable, a disable or a move).
         save_mods_json = save_mods_json && !keep_mods_json_;
         if (save_mods_json) {
             mods_json_path = mods_json_path_;

@@ -13,17 +13,18 @@ namespace vexil::mods {
 
 namespace {
 
-// One line per copy of the list that is there but holds none, with what the scan does instead. The
-// problem is the reader's own words, never the file's bytes: escaped again, the backslashes the JSON
-// parser writes ("\u0000") would be doubled.
+// One line per copy of the list that is there but holds none, with what the scan does instead and what
+// the player can do: nothing in the program changes the list, so the copy is kept, and no list is
+// written over it, until the player fixes or removes it. The problem is the reader's own words, never
+// the file's bytes: escaped again, the backslashes the JSON parser writes ("\u0000") would be doubled.
 void report_unreadable(const ModsJsonRead& read) {
     for (const auto& [path, problem] : read.unreadable) {
         const std::string instead =
             read.from_backup ? "using its backup " + zanth::platform::escaped_path(with_suffix(path, ".bak"))
                              : std::string("starting every mod as its default says");
         std::fprintf(stderr,
-                     "[zanth] mods: %s cannot be read (%s); %s, and leaving the file as it is until the "
-                     "mod list changes\n",
+                     "[zanth] mods: %s cannot be read (%s); %s and saving no mod list until the file is "
+                     "fixed or removed\n",
                      zanth::platform::escaped_path(path).c_str(), problem.c_str(), instead.c_str());
     }
     std::fflush(stderr);

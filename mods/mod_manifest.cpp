@@ -120,9 +120,10 @@ ModOpenError parse_mod_manifest(ModManifest& manifest, std::span<const std::uint
         [&] {
             const ModOpenError error = get_string_field(object, "id", manifest.mod_id, error_param, true);
             // The id names the mod's option file and save folder: one that cannot name a file inside
-            // their folder is refused, whatever else it holds.
+            // their folder is refused, whatever else it holds, with a detail that says so.
             if (error == ModOpenError::Good && !is_usable_mod_id(manifest.mod_id)) {
-                return open_failure(ModOpenError::InvalidManifestSchema, error_param, manifest.mod_id);
+                return open_failure(ModOpenError::InvalidManifestSchema, error_param,
+                                    "id \"" + manifest.mod_id + "\" cannot name one file");
             }
             return error;
         },

@@ -56,7 +56,8 @@ bool is_usable_mod_id(std::string_view id);
 
 // Fills `manifest` (from `game_ids` to `native_libraries`) and, when `config` is given, its options
 // and their conditions. The first failure ends the parse: its code, with `error_param` naming the key
-// or the offending version or dependency text. On failure both may hold what was read before it.
+// or the offending version or dependency text, or, for an id that cannot name the mod's files, saying
+// so (id "<id>" cannot name one file). On failure both may hold what was read before it.
 ModOpenError parse_mod_manifest(ModManifest& manifest, std::span<const std::uint8_t> manifest_data,
                                 std::string& error_param, config::Config* config);
 

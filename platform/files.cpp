@@ -70,10 +70,36 @@ ReadFailure system_failure(std::error_code& error) {
     return errno == ENOENT ? ReadFailure::missing : ReadFailure::system;
 }
 
+// Opens the regular file at the path for reading, links followed. It is looked at before opening, so
+// that no device is ever opened, and again after, in case the path was swapped in between; O_NONBLOCK
+// keeps a swapped-in FIFO from blocking the open. -1, with the failure, when it is no regular file or
+// does not open; `status` is the open file's otherwise.
+int open_regular(const std::filesystem::path& path, struct stat& status, ReadFailure& failure,
+                 std::error_code& error) {
+    if (stat(path.c_str(), &status) != 0) {
+        failure = system_failure(error);
+        return -1;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        failure = kind_failure(status);
+        return -1;
+    }
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0) {
+        failure = system_failure(error);
+        return -1;
+    }
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        failure = S_ISREG(status.st_mode) ? system_failure(error) : kind_failure(status);
+        close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
 // Reads the open regular file whole; `status` is its fstat.
 ReadFailure read_descriptor(int descriptor, const struct stat& status, std::size_t max_size,
                             std::vector<std::uint8_t>& out, std::error_code& error) {
-    if (!S_ISREG(status.st_mode)) return kind_failure(status);
     if (static_cast<std::uint64_t>(status.st_size) > max_size) return ReadFailure::too_large;
     try {
         out.reserve(static_cast<std::size_t>(status.st_size));
@@ -91,20 +117,41 @@ ReadFailure read_regular_file_explained(const std::filesystem::path& path, std::
     out.clear();
     error.clear();
     struct stat status {};
-    // Looked at before opening, so that no device is ever opened; and again after, in case the
-    // path was swapped in between. O_NONBLOCK keeps a swapped-in FIFO from blocking the open.
-    if (stat(path.c_str(), &status) != 0) return system_failure(error);
-    if (!S_ISREG(status.st_mode)) return kind_failure(status);
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (descriptor < 0) return system_failure(error);
-    const ReadFailure failure = fstat(descriptor, &status) == 0
-                                    ? read_descriptor(descriptor, status, max_size, out, error)
-                                    : system_failure(error);
+    ReadFailure failure = ReadFailure::none;
+    const int descriptor = open_regular(path, status, failure, error);
+    if (descriptor < 0) return failure;
+    failure = read_descriptor(descriptor, status, max_size, out, error);
     close(descriptor);
     if (failure != ReadFailure::none) {
         out.clear();
         out.shrink_to_fit();
     }
+    return failure;
+}
+
+ReadFailure read_regular_file_start(const std::filesystem::path& path, std::size_t count,
+                                    std::vector<std::uint8_t>& out, std::error_code& error) {
+    out.clear();
+    error.clear();
+    struct stat status {};
+    ReadFailure failure = ReadFailure::none;
+    const int descriptor = open_regular(path, status, failure, error);
+    if (descriptor < 0) return failure;
+    out.resize(count);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got = read(descriptor, out.data() + done, count - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            error.assign(errno, std::generic_category());
+            failure = ReadFailure::system;
+            break;
+        }
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    close(descriptor);
+    out.resize(failure == ReadFailure::none ? done : 0);
     return failure;
 }
 

@@ -38,6 +38,11 @@ enum class ReadFailure {
 ReadFailure read_regular_file_explained(const std::filesystem::path& path, std::size_t max_size,
                                         std::vector<std::uint8_t>& out, std::error_code& error);
 
+// Replaces `out` with the first `count` bytes of the regular file at the path (all of it when it is
+// shorter), opened as read_regular_file opens it; empty, with why, otherwise (never too_large).
+ReadFailure read_regular_file_start(const std::filesystem::path& path, std::size_t count,
+                                    std::vector<std::uint8_t>& out, std::error_code& error);
+
 // Opens the regular file at the path for appending (created when missing) without following a symbolic
 // link that stands at its name, and never blocking on a FIFO. Null with `error` set otherwise: a link
 // gives std::errc::too_many_symbolic_link_levels, anything else that is not a regular file

@@ -35,6 +35,15 @@ size_t sequence_length(std::string_view text) {
     return length;
 }
 
+// The code point of one well-formed sequence.
+char32_t code_point(std::string_view sequence) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(sequence[i]); };
+    if (sequence.size() == 1) return byte(0);
+    char32_t code = byte(0) & (0xFF >> (sequence.size() + 1));
+    for (size_t i = 1; i < sequence.size(); ++i) code = (code << 6) | (byte(i) & 0x3F);
+    return code;
+}
+
 } // namespace
 
 std::vector<std::string> utf8_arguments(int argc, const char* const* argv) {
@@ -93,11 +102,13 @@ std::string escaped_text(std::string_view text) {
             text.remove_prefix(1);
             continue;
         }
-        const auto second = length == 2 ? static_cast<unsigned char>(text[1]) : 0;
-        if (lead == 0xC2 && second < 0xA0) { // U+0080..U+009F
-            out += "\\u00";
-            out += hex[second >> 4];
-            out += hex[second & 0xF];
+        const char32_t code = code_point(text.substr(0, length));
+        // C1 controls, and the bidirectional embeddings, overrides and isolates, which would show
+        // the text around them in another order than it is written ("evil\u202etxt.exe").
+        if ((code >= 0x80 && code <= 0x9F) || (code >= 0x202A && code <= 0x202E) ||
+            (code >= 0x2066 && code <= 0x2069)) {
+            out += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4) out += hex[(code >> shift) & 0xF];
         } else if (lead == '\\') {
             out += "\\\\";
         } else {

@@ -24,9 +24,10 @@ std::filesystem::path path_from_utf8(std::string_view text);
 std::string path_to_utf8(const std::filesystem::path& path);
 
 // Outside text (a file's contents or name, a command-line value) fit to be echoed in a log line or a
-// message: control characters (C0, DEL and C1), the backslash and bytes that are not UTF-8 are written
-// as escapes (\t, \r, \n, \\, \x1b, \u0085), so that a crafted file or file name can neither send
-// control sequences to the player's terminal nor split a line of a log. Escape a text once only.
+// message: control characters (C0, DEL and C1), the bidirectional controls (U+202A..U+202E,
+// U+2066..U+2069), the backslash and bytes that are not UTF-8 are written as escapes (\t, \r, \n, \\,
+// \x1b, \u0085, \u202e), so that a crafted file or file name can neither send control sequences to the
+// player's terminal, split a line of a log, nor show itself as another name. Escape a text once only.
 std::string escaped_text(std::string_view text);
 
 // A path's text escaped as escaped_text does: for every path a line or a message shows, since any

@@ -202,4 +202,19 @@ ReadStatus Archive::read_into(const Entry& entry, std::span<std::uint8_t> destin
     return decode_entry(source_, entry, destination.data(), options_.check_crc32);
 }
 
+ReadStatus Archive::read_start(const Entry& entry, std::vector<std::uint8_t>& out,
+                               std::size_t count) const noexcept {
+    out.clear();
+    try {
+        out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(count, entry.uncompressed_size)));
+    } catch (const std::bad_alloc&) {
+        return ReadStatus::OutOfMemory;
+    }
+    const ReadStatus status = decode_entry_start(source_, entry, out.data(), out.size());
+    if (status != ReadStatus::Ok) {
+        out.clear();
+    }
+    return status;
+}
+
 } // namespace zanth::zip

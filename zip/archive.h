@@ -1,7 +1,8 @@
 // A zip archive opened for reading, from a file or from a block of memory: its entries in
-// directory order, lookup by exact name, and whole-entry reads (stored, deflate, Zstandard).
-// Where two entries have the same name, the options say which one the lookup finds. Nothing changes
-// after opening, so any number of threads may read entries at once. No call throws.
+// directory order, lookup by exact name, and reads of whole entries or of their first bytes (stored,
+// deflate, Zstandard). Where two entries have the same name, the options say which one the lookup
+// finds. Nothing changes after opening, so any number of threads may read entries at once. No call
+// throws.
 #pragma once
 
 #include "zip/archive_options.h"
@@ -48,6 +49,11 @@ public:
     // Decodes `entry` into the first uncompressed_size bytes of `destination`; TooLarge when it does
     // not fit, in which case nothing is written.
     ReadStatus read_into(const Entry& entry, std::span<std::uint8_t> destination) const noexcept;
+    // Replaces `out` with the first `count` bytes of `entry` (all of it when it is shorter), reading
+    // no more of the archive than they need, for a reader that tells files apart by how they begin.
+    // The CRC-32 is not checked, since it covers the whole entry. `out` is empty on failure.
+    ReadStatus read_start(const Entry& entry, std::vector<std::uint8_t>& out,
+                          std::size_t count) const noexcept;
 
 private:
     explicit Archive(const ArchiveOptions& options) : options_(options) {}

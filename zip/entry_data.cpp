@@ -22,6 +22,8 @@ constexpr std::uint32_t local_signature = 0x04034B50;
 // be checked while still in the cache).
 constexpr std::size_t input_chunk = 256 * 1024;
 constexpr std::size_t output_step = 256 * 1024;
+// Compressed bytes read at a time for the start of an entry, which needs little of its data.
+constexpr std::size_t start_input_chunk = 4 * 1024;
 
 // Continues the running CRC-32 over decoded bytes, where one is kept.
 void add_crc(std::uint32_t* crc, std::span<const std::uint8_t> bytes) {
@@ -144,6 +146,87 @@ ReadStatus decompress_zstandard(const ByteSource& source, Span64 data, std::uint
     return ReadStatus::Ok;
 }
 
+// Takes the next chunk of the entry's stored bytes for a read of its start into `input`; false with
+// the failure when none are left or they cannot be read.
+bool next_input(const ByteSource& source, Span64& data, ReadBuffer& scratch, const std::uint8_t*& input,
+                std::size_t& taken, ReadStatus& failure) {
+    if (data.size == 0) {
+        failure = ReadStatus::Corrupt;
+        return false;
+    }
+    taken = static_cast<std::size_t>(std::min<std::uint64_t>(start_input_chunk, data.size));
+    input = source.view(data.offset, taken, scratch);
+    if (input == nullptr) {
+        failure = ReadStatus::ReadFailed;
+        return false;
+    }
+    data.offset += taken;
+    data.size -= taken;
+    return true;
+}
+
+ReadStatus inflate_start(const ByteSource& source, Span64 data, std::uint8_t* out, std::size_t count) {
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
+        return ReadStatus::OutOfMemory;
+    }
+    ReadBuffer scratch;
+    std::size_t produced = 0;
+    ReadStatus status = ReadStatus::Ok;
+    while (produced < count) {
+        if (stream.avail_in == 0) {
+            const std::uint8_t* input = nullptr;
+            std::size_t taken = 0;
+            if (!next_input(source, data, scratch, input, taken, status)) {
+                break;
+            }
+            stream.next_in = const_cast<Bytef*>(input);
+            stream.avail_in = static_cast<uInt>(taken);
+        }
+        const std::size_t room = std::min(output_step, count - produced);
+        stream.next_out = out + produced;
+        stream.avail_out = static_cast<uInt>(room);
+        const int result = inflate(&stream, Z_NO_FLUSH);
+        produced += room - stream.avail_out;
+        // A stream that ends before the bytes asked for holds fewer than its entry declares.
+        if ((result == Z_STREAM_END && produced < count) || (result != Z_OK && result != Z_STREAM_END)) {
+            status = result == Z_MEM_ERROR ? ReadStatus::OutOfMemory : ReadStatus::Corrupt;
+            break;
+        }
+    }
+    inflateEnd(&stream);
+    return status;
+}
+
+ReadStatus zstandard_start(const ByteSource& source, Span64 data, std::uint8_t* out, std::size_t count) {
+    ZSTD_DStream* stream = ZSTD_createDStream();
+    if (stream == nullptr) {
+        return ReadStatus::OutOfMemory;
+    }
+    ReadBuffer scratch;
+    ZSTD_outBuffer output{out, count, 0};
+    ZSTD_inBuffer input{nullptr, 0, 0};
+    ReadStatus status = ReadStatus::Ok;
+    while (output.pos < output.size) {
+        if (input.pos == input.size) {
+            const std::uint8_t* bytes = nullptr;
+            std::size_t taken = 0;
+            if (!next_input(source, data, scratch, bytes, taken, status)) {
+                break;
+            }
+            input = {bytes, taken, 0};
+        }
+        const std::size_t result = ZSTD_decompressStream(stream, &output, &input);
+        if (ZSTD_isError(result)) {
+            status = ZSTD_getErrorCode(result) == ZSTD_error_memory_allocation ? ReadStatus::OutOfMemory
+                                                                               : ReadStatus::Corrupt;
+            break;
+        }
+    }
+    ZSTD_freeDStream(stream);
+    return status;
+}
+
 } // namespace
 
 ReadStatus decode_entry(const ByteSource& source, const Entry& entry, std::uint8_t* destination,
@@ -174,6 +257,29 @@ ReadStatus decode_entry(const ByteSource& source, const Entry& entry, std::uint8
         return ReadStatus::Corrupt;
     }
     return status;
+}
+
+ReadStatus decode_entry_start(const ByteSource& source, const Entry& entry, std::uint8_t* destination,
+                              std::size_t count) {
+    if (!entry.is_readable()) {
+        return ReadStatus::Unsupported;
+    }
+    Span64 data{};
+    ReadStatus status = ReadStatus::Ok;
+    if (!locate_data(source, entry, data, status)) {
+        return status;
+    }
+    switch (entry.method) {
+    case method_stored:
+        if (data.size != entry.uncompressed_size) {
+            return ReadStatus::Corrupt;
+        }
+        return source.read(data.offset, destination, count) ? ReadStatus::Ok : ReadStatus::ReadFailed;
+    case method_deflate:
+        return inflate_start(source, data, destination, count);
+    default:
+        return zstandard_start(source, data, destination, count);
+    }
 }
 
 } // namespace zanth::zip

@@ -2,6 +2,7 @@
 // they are folders or zip archives.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -47,6 +48,10 @@ public:
     // Replaces `bytes` with the whole file when it is a regular file of at most `maxSize` bytes; leaves
     // them empty and says why otherwise.
     virtual FileRead readWhole(const std::string& path, uint64_t maxSize, std::vector<uint8_t>& bytes) = 0;
+    // Replaces `bytes` with the first `count` bytes of the file (all of it when it is shorter) when it
+    // is a regular file, reading no more of it than they need; leaves them empty and says why
+    // otherwise. For a caller that tells files apart by how they begin.
+    virtual FileRead readStart(const std::string& path, size_t count, std::vector<uint8_t>& bytes) = 0;
     // 0 when the file is missing.
     virtual uint64_t getSize(const std::string& path) = 0;
     virtual bool exists(const std::string& path) = 0;

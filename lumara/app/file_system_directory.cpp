@@ -236,6 +236,26 @@ FileRead FileSystemDirectory::readWhole(const std::string& path, uint64_t maxSiz
                                                                              : FileRead::Failed;
 }
 
+FileRead FileSystemDirectory::readStart(const std::string& path, size_t count, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    const std::optional<fs::path> full = below(path);
+    if (!full) {
+        return path.empty() ? FileRead::Missing : FileRead::OutsideRoot;
+    }
+    std::error_code error;
+    switch (zanth::platform::read_regular_file_start(*full, count, bytes, error)) {
+    case zanth::platform::ReadFailure::none:
+        return FileRead::Ok;
+    case zanth::platform::ReadFailure::missing:
+        return FileRead::Missing;
+    case zanth::platform::ReadFailure::folder:
+    case zanth::platform::ReadFailure::not_regular:
+        return FileRead::NotRegularFile;
+    default:
+        return nothingThere(error) ? FileRead::Missing : FileRead::Failed;
+    }
+}
+
 bool FileSystemDirectory::load(const std::string& path, uint8_t* destination, uint64_t capacity) {
     std::error_code error;
     const std::optional<fs::path> file = resolve(path, error);

@@ -34,6 +34,7 @@ public:
     FileSystemIterator begin() override;
     FileSystemIterator end() override;
     FileRead readWhole(const std::string& path, uint64_t maxSize, std::vector<uint8_t>& bytes) override;
+    FileRead readStart(const std::string& path, size_t count, std::vector<uint8_t>& bytes) override;
     bool load(const std::string& path, uint8_t* destination, uint64_t capacity) override;
     uint64_t getSize(const std::string& path) override;
     // Raises std::filesystem::filesystem_error on an error other than a missing file.

@@ -9,6 +9,17 @@
 
 namespace Lumara {
 
+namespace {
+
+// How a read of an entry that is there failed, in the file system's terms.
+FileRead entryFailure(zanth::zip::ReadStatus status) {
+    return status == zanth::zip::ReadStatus::ReadFailed || status == zanth::zip::ReadStatus::OutOfMemory
+               ? FileRead::Failed
+               : FileRead::Damaged;
+}
+
+} // namespace
+
 class FileSystemZip::Iterator : public FileSystemIteratorImplementation {
 public:
     Iterator(const std::vector<Listed>& listed, size_t position) : listed_(listed), position_(position) {
@@ -172,9 +183,17 @@ FileRead FileSystemZip::readWhole(const std::string& path, uint64_t maxSize, std
         return FileRead::Ok;
     }
     bytes.clear();
-    return status == zanth::zip::ReadStatus::ReadFailed || status == zanth::zip::ReadStatus::OutOfMemory
-               ? FileRead::Failed
-               : FileRead::Damaged;
+    return entryFailure(status);
+}
+
+FileRead FileSystemZip::readStart(const std::string& path, size_t count, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    const zanth::zip::Entry* entry = find(path);
+    if (entry == nullptr) {
+        return FileRead::Missing;
+    }
+    const zanth::zip::ReadStatus status = archive_->read_start(*entry, bytes, count);
+    return status == zanth::zip::ReadStatus::Ok ? FileRead::Ok : entryFailure(status);
 }
 
 bool FileSystemZip::load(const std::string& path, uint8_t* destination, uint64_t capacity) {

@@ -29,6 +29,8 @@ public:
     FileSystemIterator end() override;
     // An entry that does not decode to its recorded size is Damaged.
     FileRead readWhole(const std::string& path, uint64_t maxSize, std::vector<uint8_t>& bytes) override;
+    // The CRC-32 is not checked: it covers the whole entry.
+    FileRead readStart(const std::string& path, size_t count, std::vector<uint8_t>& bytes) override;
     bool load(const std::string& path, uint8_t* destination, uint64_t capacity) override;
     uint64_t getSize(const std::string& path) override;
     bool exists(const std::string& path) override;

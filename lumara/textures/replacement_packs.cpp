@@ -3,6 +3,7 @@
 #include "lumara/app/file_system_directory.h"
 #include "lumara/app/file_system_zip.h"
 #include "lumara/app/relative_path.h"
+#include "lumara/textures/image_signature.h"
 #include "platform/utf8.h"
 
 #include <algorithm>
@@ -60,8 +61,21 @@ std::string lowerExtension(const std::string& name) {
     return toLowerCase(name.substr(dot));
 }
 
+// Why the file that an entry found by its path never loads, or nothing when it begins as an image the
+// loader takes. Only its first bytes are read: a pack's files are read whole when they are used.
+std::string imageProblem(FileSystem& fileSystem, const std::string& path, std::vector<uint8_t>& start) {
+    const FileRead read = fileSystem.readStart(path, imageSignatureSize, start);
+    if (read != FileRead::Ok) {
+        return unreadableFileReason(fileSystem, path, read, 0);
+    }
+    if (startsAsDds(start.data(), start.size()) || startsAsPng(start.data(), start.size())) {
+        return {};
+    }
+    return "it is neither a DDS nor a PNG image";
+}
+
 // How many entries of a pack's database found no image, named by the first few, in one line: each
-// would otherwise replace nothing without a word.
+// would otherwise replace nothing without a word. `named` holds the names as the line shows them.
 constexpr size_t unresolvedNamed = 3;
 
 void reportUnresolved(const std::string& shownPack, size_t count, const std::vector<std::string>& named) {
@@ -70,7 +84,7 @@ void reportUnresolved(const std::string& shownPack, size_t count, const std::vec
     }
     std::string names;
     for (const std::string& name : named) {
-        names += (names.empty() ? "\"" : ", \"") + zanth::platform::escaped_text(name) + "\"";
+        names += (names.empty() ? "" : ", ") + name;
     }
     if (count > named.size()) {
         names += " and " + std::to_string(count - named.size()) + " more";
@@ -222,9 +236,10 @@ void ReplacementDatabase::resolvePaths(const ReplacementDatabase& database, File
     const std::vector<std::string> found = fileSystem.findFiles(candidates);
     candidates = {};
 
+    // False when an earlier entry took the hash.
     const auto add = [&](uint64_t hash, const std::string& relativePath, const ReplacementTexture& entry) {
         if (table.contains(hash)) {
-            return;
+            return false;
         }
         const ReplacementOperation operation = database.resolveOperation(relativePath, entry.operation);
         table[hash] = {packIndex,       hash,
@@ -234,15 +249,21 @@ void ReplacementDatabase::resolvePaths(const ReplacementDatabase& database, File
         if (operation == ReplacementOperation::Preload) {
             preloadSet.insert(relativePath);
         }
+        return true;
     };
-    // An entry that finds no image is named by its path, or by the key it looked for without one.
+    // An entry that finds no image is named by its path, or by the key it looked for without one; one
+    // whose path leads to a file that never loads (a device, a FIFO, a folder, a file that is no
+    // image) is named with that file and why. It keeps its place in the table, where it wins over a
+    // later entry for its hash, as a file that fails to load would.
     size_t unresolved = 0;
     std::vector<std::string> unresolvedNames;
-    const auto resolvesToNothing = [&](const std::string& name) {
+    const auto resolvesToNothing = [&](const std::string& name, const std::string& why) {
         if (unresolved++ < unresolvedNamed) {
-            unresolvedNames.push_back(name);
+            unresolvedNames.push_back("\"" + zanth::platform::escaped_text(name) + "\"" +
+                                      (why.empty() ? "" : " (" + why + ")"));
         }
     };
+    std::vector<uint8_t> start;
     for (size_t i = 0; i < database.textures.size(); ++i) {
         const ReplacementTexture& entry = database.textures[i];
         const uint64_t hash = stringToHash(entry.hashes.lumara);
@@ -254,19 +275,25 @@ void ReplacementDatabase::resolvePaths(const ReplacementDatabase& database, File
             if (file != pathsByKey.end()) {
                 add(hash, file->second, entry);
             } else {
-                resolvesToNothing(entryKey);
+                resolvesToNothing(entryKey, {});
             }
             continue;
         }
         if (firstCandidate[i] == noCandidates) {
             continue;
         }
-        if (!found[firstCandidate[i]].empty()) {
-            add(hash, forwardSlashes(found[firstCandidate[i]]), entry);
-        } else if (!found[firstCandidate[i] + 1].empty()) {
-            add(hash, forwardSlashes(found[firstCandidate[i] + 1]), entry);
-        } else {
-            resolvesToNothing(entry.path);
+        const std::string& file =
+            found[firstCandidate[i]].empty() ? found[firstCandidate[i] + 1] : found[firstCandidate[i]];
+        if (file.empty()) {
+            resolvesToNothing(entry.path, {});
+            continue;
+        }
+        const std::string relativePath = forwardSlashes(file);
+        if (add(hash, relativePath, entry)) {
+            const std::string problem = imageProblem(fileSystem, file, start);
+            if (!problem.empty()) {
+                resolvesToNothing(entry.path, zanth::platform::escaped_text(relativePath) + ": " + problem);
+            }
         }
     }
     reportUnresolved(shownPack, unresolved, unresolvedNames);

@@ -1,12 +1,12 @@
 #include "lumara/textures/texture_cache.h"
 
 #include "lumara/textures/dds_header.h"
+#include "lumara/textures/image_signature.h"
 #include "lumara/textures/png_chunks.h"
 
 #include <stb_image.h>
 
 #include <climits>
-#include <cstring>
 
 namespace Lumara {
 
@@ -14,14 +14,13 @@ std::unique_ptr<Texture>
 TextureCache::loadTextureFromBytes(ferrin::RenderDevice* device, ferrin::RenderCommandList* commandList,
                                    const uint8_t* bytes, size_t size,
                                    std::unique_ptr<ferrin::RenderBuffer>& uploadBuffer) {
-    static const uint8_t pngSignature[4] = {0x89, 'P', 'N', 'G'};
-    if (bytes == nullptr || size < 4) return nullptr;
+    if (bytes == nullptr) return nullptr;
     auto texture = std::make_unique<Texture>();
-    if (std::memcmp(bytes, "DDS ", 4) == 0) {
+    if (startsAsDds(bytes, size)) {
         if (!texture->setDDS(device, commandList, bytes, size, uploadBuffer)) return nullptr;
         return texture;
     }
-    if (std::memcmp(bytes, pngSignature, 4) != 0 || size > size_t(INT_MAX)) return nullptr;
+    if (!startsAsPng(bytes, size) || size > size_t(INT_MAX)) return nullptr;
 
     // The sizes come from the file: check them before stb_image allocates for them.
     int width = 0;

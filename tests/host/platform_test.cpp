@@ -66,6 +66,13 @@ TEST(Utf8, EscapedTextKeepsControlCharactersFromTheTerminal) {
          "overlong \\xc0\\xaf surrogate \\xed\\xa0\\x80 cut \\xe2\\x82"},
         {"\xF0\x9F\x8E\xAE \xC2\x85", "\xF0\x9F\x8E\xAE \\u0085"}, // four-byte UTF-8 stays; C1 NEL
         {"C:\\x1b", "C:\\\\x1b"},                                  // a backslash in the file is told apart
+        // The bidirectional controls, which would show "evil\u202etxt.exe" as "evilexe.txt", and their
+        // neighbours, which stay.
+        {"evil\xE2\x80\xAEtxt.exe", "evil\\u202etxt.exe"},
+        {"\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD", "\\u202a\\u202b\\u202c\\u202d"},
+        {"\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9", "\\u2066\\u2067\\u2068\\u2069"},
+        {"\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA",
+         "\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA"},
     };
     for (const auto& [text, escaped] : rows) EXPECT_EQ(zanth::platform::escaped_text(text), escaped) << text;
     EXPECT_EQ(zanth::platform::escaped_path(fs::path("/packs/a\x1B pack")), "/packs/a\\x1b pack");

@@ -192,6 +192,11 @@ TEST_F(FileSystemDirectoryTest, AWholeReadSaysWhyAFileCannotBeRead) {
         std::vector<uint8_t> bytes{1, 2, 3};
         EXPECT_EQ(fileSystem.readWhole(c.path, c.maxSize, bytes), c.read) << c.path;
         EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.bytes) << c.path;
+        // A read of the start finds what a whole read finds, whatever the file's size.
+        const bool large = c.read == FileRead::TooLarge;
+        bytes = {1, 2, 3};
+        EXPECT_EQ(fileSystem.readStart(c.path, 4, bytes), large ? FileRead::Ok : c.read) << c.path;
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), large ? "byte" : c.bytes.substr(0, 4)) << c.path;
     }
 }
 

@@ -84,10 +84,18 @@ TEST_F(FileSystemZipTest, ListsAndLoadsEveryMethodUnderTheBaseFolder) {
         EXPECT_EQ(whole, expected) << name;
         EXPECT_EQ(based->readWhole(name, expected.size() - 1, whole), Lumara::FileRead::TooLarge) << name;
         EXPECT_TRUE(whole.empty()) << name;
+        // The start alone, and a start longer than the entry, which reads whole.
+        EXPECT_EQ(based->readStart(name, 4, whole), Lumara::FileRead::Ok) << name;
+        EXPECT_EQ(whole, Bytes(expected.begin(), expected.begin() + 4)) << name;
+        EXPECT_EQ(based->readStart(name, expected.size() + 1, whole), Lumara::FileRead::Ok) << name;
+        EXPECT_EQ(whole, expected) << name;
     }
     EXPECT_EQ(based->getSize("missing"), 0u);
-    Bytes whole;
+    Bytes whole{1};
     EXPECT_EQ(based->readWhole("missing", 100, whole), Lumara::FileRead::Missing);
+    whole = {1};
+    EXPECT_EQ(based->readStart("missing", 4, whole), Lumara::FileRead::Missing);
+    EXPECT_TRUE(whole.empty());
 
     // A base folder given with its slash matches nothing.
     const auto doubled = FileSystemZip::create(archive, "B/");
@@ -151,9 +159,10 @@ TEST_F(FileSystemZipTest, DamagedEntriesFailToLoad) {
         const char* method;
         void (*damage)(Bytes& archive);
         Outcome outcome = Damaged;
+        bool startReads = true; // the first bytes read: the damage lies past them
     };
     const Case cases[] = {
-        {"bad local signature", "stored", [](Bytes& a) { a.at(0) = 'X'; }},
+        {"bad local signature", "stored", [](Bytes& a) { a.at(0) = 'X'; }, Damaged, false},
         {"local header past the end", "deflate",
          [](Bytes& a) {
              zip_test::put_le32(a, zip_test::central_record(a, 0) + 42, std::uint32_t(a.size() - 10));
@@ -203,6 +212,10 @@ TEST_F(FileSystemZipTest, DamagedEntriesFailToLoad) {
         EXPECT_FALSE(fileSystem->load("d.bin", loaded.data(), loaded.size())) << c.name;
         EXPECT_EQ(fileSystem->readWhole("d.bin", 1 << 20, loaded), Lumara::FileRead::Damaged) << c.name;
         EXPECT_TRUE(loaded.empty()) << c.name;
+        EXPECT_EQ(fileSystem->readStart("d.bin", 4, loaded),
+                  c.startReads ? Lumara::FileRead::Ok : Lumara::FileRead::Damaged)
+            << c.name;
+        EXPECT_EQ(loaded, c.startReads ? Bytes(contents.begin(), contents.begin() + 4) : Bytes{}) << c.name;
     }
 }
 

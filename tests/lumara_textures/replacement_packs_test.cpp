@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +24,10 @@ using Lumara::ReplacementDatabase;
 using Lumara::ReplacementOperation;
 using Lumara::ReplacementPackKind;
 using Lumara::ResolvedPathMap;
+
+// What the files of the packs hold: the first bytes by which the loader takes a PNG or a DDS image.
+const std::string png = "\x89PNG image";
+const std::string dds = "DDS image";
 
 void writeFile(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
@@ -113,7 +119,7 @@ TEST_F(ReplacementPacksTest, FolderEntriesFindTheirFilesByPathOrByName) {
     for (const char* file : {"hud/score.dds", "hud/score.png", "only/png.png", "bg/0000000000000AB0.png",
                              "bg/00000000000000ee.dds", "bg/00000000000000ee.jpg", "twice/first.png",
                              "twice/second.png", "hud/0000000000000077.png"}) {
-        writeFile(folder / file, "image");
+        writeFile(folder / file, png);
     }
     writeFile(folder / "lumara.json", R"({
         "configuration": {"configurationVersion": 3, "defaultOperation": "stream", "hashVersion": 5},
@@ -151,7 +157,7 @@ TEST_F(ReplacementPacksTest, RiceNamesGiveTheKeyBetweenTheFirstHashAndTheLastUnd
     const fs::path folder = pack("rice");
     for (const char* file : {"NAME#1A2B3C4D#3#1_all.png", "x/OTHER#55#0_ci_rgb.dds", "NOUNDERSCORE#66#1.png",
                              "UNDER_FIRST#77.png"}) {
-        writeFile(folder / file, "image");
+        writeFile(folder / file, png);
     }
     writeFile(folder / "lumara.json", R"({"configuration": {"autoPath": "rice"}, "textures": [
         {"hashes": {"lumara": "1", "rice": "1a2b3c4d#3#1"}},
@@ -178,8 +184,8 @@ TEST_F(ReplacementPacksTest, TheReadmesExampleLoadsAsTheReadmeSays) {
     ASSERT_NE(end, std::string::npos);
     const fs::path folder = pack("readme");
     writeFile(folder / "lumara.json", text.substr(start + 8, end - start - 8));
-    writeFile(folder / "hud" / "score.png", "image");
-    writeFile(folder / "textures" / "0123456789abcdef.png", "image");
+    writeFile(folder / "hud" / "score.png", png);
+    writeFile(folder / "textures" / "0123456789abcdef.png", png);
     const LoadedPack loaded = load({folder, ""});
     EXPECT_EQ(loaded.messages, "");
     EXPECT_EQ(loaded.hashVersion, 5u);
@@ -242,8 +248,8 @@ TEST_F(ReplacementPacksTest, UnusableDatabasesLeaveThePackWithoutReplacements) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        writeFile(pack(c.name) / "a.png", "image");
-        writeFile(pack(c.name) / "1.png", "image");
+        writeFile(pack(c.name) / "a.png", png);
+        writeFile(pack(c.name) / "1.png", png);
         c.make(pack(c.name) / "lumara.json");
         const LoadedPack loaded = load({pack(c.name), ""});
         EXPECT_EQ(loaded.hashVersion, 0u);
@@ -264,7 +270,7 @@ TEST_F(ReplacementPacksTest, UnusableDatabasesLeaveThePackWithoutReplacements) {
 // The lines about a database that is used all the same name its pack too.
 TEST_F(ReplacementPacksTest, LinesAboutAUsableDatabaseNameThePack) {
     const fs::path folder = pack("odd values");
-    writeFile(folder / "a.png", "image");
+    writeFile(folder / "a.png", png);
     writeFile(folder / "lumara.json", R"({"configuration": {"configurationVersion": -1, "hashVersion": 5},
         "textures": [{"path": "a", "hashes": {"lumara": "1"}, "operation": "Preload"}]})");
     const LoadedPack loaded = load({folder, ""});
@@ -282,7 +288,7 @@ TEST_F(ReplacementPacksTest, AFolderPackNestedThousandsDeepSaysItsBoundAndResolv
     const fs::path folder = pack("deep");
     writeFile(folder / "lumara.json", R"({"textures": [{"hashes": {"lumara": "00000000000000aa"}},
                                                      {"hashes": {"lumara": "00000000000000bb"}}]})");
-    writeFile(folder / "near" / "00000000000000bb.png", "image");
+    writeFile(folder / "near" / "00000000000000bb.png", png);
     // Made one level at a time: the whole path is longer than the system takes at once.
     zip_test::run_ok({"python3", "-c",
                       "import os\nfor _ in range(3000):\n    os.mkdir('d')\n    os.chdir('d')\n"
@@ -303,9 +309,9 @@ TEST_F(ReplacementPacksTest, FilesLinkedIntoAFolderPackLoadWhereverTheyLie) {
     const fs::path folder = pack("linked");
     writeFile(pack("shared.json"), R"({"textures": [{"path": "hud/score", "hashes": {"lumara": "1"}},
         {"path": "a", "hashes": {"lumara": "2"}}, {"hashes": {"lumara": "0000000000000003"}}]})");
-    writeFile(pack("common") / "hud" / "score.png", "image");
-    writeFile(pack("common") / "a.png", "image");
-    writeFile(pack("common") / "3.png", "image");
+    writeFile(pack("common") / "hud" / "score.png", png);
+    writeFile(pack("common") / "a.png", png);
+    writeFile(pack("common") / "3.png", png);
     fs::create_directories(folder);
     fs::create_symlink(pack("shared.json"), folder / "lumara.json");
     fs::create_directory_symlink(pack("common") / "hud", folder / "hud");
@@ -321,9 +327,9 @@ TEST_F(ReplacementPacksTest, FilesLinkedIntoAFolderPackLoadWhereverTheyLie) {
 // Paths written to leave the pack are refused, however they are written; links are followed.
 TEST_F(ReplacementPacksTest, PathsLeavingTheFolderPackAreRefused) {
     const fs::path folder = pack("hostile");
-    writeFile(pack("outside.png"), "secret");
-    writeFile(pack("outside-name") / "0000000000000009.png", "secret");
-    writeFile(folder / "in.png", "image");
+    writeFile(pack("outside.png"), png);
+    writeFile(pack("outside-name") / "0000000000000009.png", png);
+    writeFile(folder / "in.png", png);
     fs::create_directories(folder / "links");
     fs::create_symlink(pack("outside.png"), folder / "links" / "evil.png");
     fs::create_directory_symlink(pack("outside-name"), folder / "outdir");
@@ -347,9 +353,10 @@ TEST_F(ReplacementPacksTest, PathsLeavingTheFolderPackAreRefused) {
     EXPECT_EQ(refused, 4u) << loaded.messages;
 }
 
-// Entries whose image is not in the pack, by a path or by the file-name rule, are counted in one line
-// that begins with the pack's path and names the first three, escaped; the refused ones are not counted
-// again, and a pack whose entries all resolve says nothing.
+// Entries whose image is not in the pack, by a path or by the file-name rule, or whose path leads to
+// something that is no image, are counted in one line that begins with the pack's path and names the
+// first three, escaped; the refused ones are not counted again, and a pack whose entries all resolve
+// says nothing.
 TEST_F(ReplacementPacksTest, EntriesThatFindNoImageAreCountedInOneLine) {
     const std::string refused = "{\"path\": \"leaves/../../x\", \"hashes\": {\"lumara\": \"9\"}}";
     struct Case {
@@ -371,11 +378,32 @@ TEST_F(ReplacementPacksTest, EntriesThatFindNoImageAreCountedInOneLine) {
          R"({"path": "\u001b[2J\u0007\n", "hashes": {"lumara": "1"}}, {"hashes": {"lumara": "\u009b"}})",
          "2 entries of lumara.json find no image in the pack, so they replace nothing: \"\\x1b[2J\\x07\\n\", "
          "\"\\u009b\".\n"},
+        // Paths that lead to something that never loads name it, and why; by name, such a file is not
+        // found at all.
+        {"device, FIFO, text",
+         R"({"path": "zero", "hashes": {"lumara": "1"}}, {"path": "f.png", "hashes": {"lumara": "2"}},
+            {"path": "passwd", "hashes": {"lumara": "3"}}, {"path": "a", "hashes": {"lumara": "4"}},
+            {"hashes": {"lumara": "f"}})",
+         "4 entries of lumara.json find no image in the pack, so they replace nothing: \"zero\" "
+         "(zero.png: it is not a regular file), \"f.png\" (f.png: it is not a regular file), \"passwd\" "
+         "(passwd.png: it is neither a DDS nor a PNG image) and 1 more.\n"},
+        {"folder, short file",
+         R"({"path": "a", "hashes": {"lumara": "1"}}, {"path": "folder", "hashes": {"lumara": "2"}},
+            {"path": "short", "hashes": {"lumara": "3"}})",
+         "2 entries of lumara.json find no image in the pack, so they replace nothing: \"folder\" "
+         "(folder.png: it is not a regular file), \"short\" (short.png: it is neither a DDS nor a PNG "
+         "image).\n"},
     };
+    writeFile(pack("passwd"), "root:x:0:0:root:/root:/bin/sh\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        writeFile(pack(c.name) / "a.png", "image");
-        writeFile(pack(c.name) / "b.png", "image");
+        writeFile(pack(c.name) / "a.png", png);
+        writeFile(pack(c.name) / "b.png", png);
+        fs::create_symlink("/dev/zero", pack(c.name) / "zero.png");
+        ASSERT_EQ(mkfifo((pack(c.name) / "f.png").c_str(), 0600), 0);
+        fs::create_symlink(pack("passwd"), pack(c.name) / "passwd.png");
+        fs::create_directories(pack(c.name) / "folder.png");
+        writeFile(pack(c.name) / "short.png", png.substr(0, 3));
         writeFile(pack(c.name) / "lumara.json", "{\"textures\": [" + c.entries + "]}");
         const LoadedPack loaded = load({pack(c.name), ""});
         EXPECT_TRUE(printable(loaded.messages)) << loaded.messages;
@@ -397,12 +425,17 @@ TEST_F(ReplacementPacksTest, ZipPacksOfEveryMethodResolveByExactNames) {
         {"path": "hud/score", "hashes": {"lumara": "1"}},
         {"path": "hud/upper", "hashes": {"lumara": "2"}},
         {"hashes": {"lumara": "00000000000000ab"}},
-        {"path": "../up", "hashes": {"lumara": "3"}}
+        {"path": "../up", "hashes": {"lumara": "3"}},
+        {"path": "hud/notes", "hashes": {"lumara": "4"}}
     ]})");
-    writeFile(files / "hud/score.dds", "dds");
-    writeFile(files / "hud/upper.DDS", "dds");
-    writeFile(files / "bg/00000000000000AB.png", "png");
-    const std::map<uint64_t, std::string> expected{{1, "hud/score.dds"}, {0xab, "bg/00000000000000AB.png"}};
+    writeFile(files / "hud/score.dds", dds);
+    writeFile(files / "hud/upper.DDS", dds);
+    writeFile(files / "bg/00000000000000AB.png", png);
+    writeFile(files / "hud/notes.png", std::string(3000, 'n'));
+    const std::map<uint64_t, std::string> expected{
+        {1, "hud/score.dds"}, {0xab, "bg/00000000000000AB.png"}, {4, "hud/notes.png"}};
+    // The entry that leads to no image is named, whatever the method of its archive entry.
+    const std::string noImage = "\"hud/notes\" (hud/notes.png: it is neither a DDS nor a PNG image)";
 
     // bsdtar writes stored and deflated archives; the fixture script Zstandard ones under a base folder.
     for (const char* compression : {"store", "deflate"}) {
@@ -416,6 +449,7 @@ TEST_F(ReplacementPacksTest, ZipPacksOfEveryMethodResolveByExactNames) {
         const LoadedPack loaded = load({archive, ""});
         EXPECT_EQ(loaded.hashVersion, 5u);
         EXPECT_EQ(paths(loaded.table), expected);
+        EXPECT_NE(loaded.messages.find(noImage), std::string::npos) << loaded.messages;
     }
     const fs::path zstd = pack("zstd.lmz");
     zip_test::zip_fixture(
@@ -423,11 +457,13 @@ TEST_F(ReplacementPacksTest, ZipPacksOfEveryMethodResolveByExactNames) {
                "zstd:base/hud/score.dds=" + (files / "hud/score.dds").string(),
                "deflate:base/hud/upper.DDS=" + (files / "hud/upper.DDS").string(),
                "stored:base/bg/00000000000000AB.png=" + (files / "bg/00000000000000AB.png").string(),
+               "zstd:base/hud/notes.png=" + (files / "hud/notes.png").string(),
                "stored:up.dds=" + (files / "hud/score.dds").string()});
     zip_test::run_ok({"7zz", "t", zstd.string()});
     const LoadedPack loaded = load({zstd, "base"});
     EXPECT_EQ(paths(loaded.table), expected);
     EXPECT_NE(loaded.messages.find("leaves the pack"), std::string::npos);
+    EXPECT_NE(loaded.messages.find(noImage), std::string::npos) << loaded.messages;
 }
 
 // A zipped database that declares more bytes than the limit is refused before it is read; one that
@@ -435,7 +471,7 @@ TEST_F(ReplacementPacksTest, ZipPacksOfEveryMethodResolveByExactNames) {
 TEST_F(ReplacementPacksTest, ZipDatabasesThatCannotBeReadSayWhy) {
     const fs::path database = pack("lumara.json");
     writeFile(database, R"({"textures": [{"path": "a", "hashes": {"lumara": "1"}}]})");
-    writeFile(pack("a.png"), "png");
+    writeFile(pack("a.png"), png);
     const uint32_t size = uint32_t(fs::file_size(database));
     struct Case {
         const char* name;
@@ -479,7 +515,7 @@ TEST_F(ReplacementPacksTest, ZipDatabasesThatCannotBeReadSayWhy) {
 TEST_F(ReplacementPacksTest, AZipPackAppendedToReadsItsLastDatabaseWhateverItsChecksum) {
     writeFile(pack("old.json"), R"({"textures": [{"path": "a", "hashes": {"lumara": "1"}}]})");
     writeFile(pack("new.json"), R"({"textures": [{"path": "a", "hashes": {"lumara": "2"}}]})");
-    writeFile(pack("a.png"), "png");
+    writeFile(pack("a.png"), png);
     const fs::path archive = pack("appended.lmz");
     zip_test::zip_fixture(archive, {"deflate:lumara.json=" + pack("old.json").string(),
                                     "stored:a.png=" + pack("a.png").string(),

@@ -190,8 +190,8 @@ TEST_F(ModDiscovery, ThePublicScanPrintsFailuresAfterwards) {
     mod_test::folder_package(mods() / "bare", {{"readme.txt", {}}});
     mod_test::zip_package(mods() / "good.nrm", {{"mod.json", manifest("good")}});
     mod_test::zip_package(mods() / "foreign.nrm", {{"mod.json", manifest("foreign", "elsewhere")}});
-    // The detail echoes the package's text, its control characters escaped.
-    mod_test::folder_package(mods() / "red", {{"mod.json", manifest("\\u001b[31mred")}});
+    // The detail echoes the package's text, its control characters escaped, and says what is wrong.
+    mod_test::folder_package(mods() / "red", {{"mod.json", manifest("\\u001b[31mred\\u202etxt.exe")}});
     {
         std::lock_guard lock(vexil::mod_manager_mutex());
         vexil::mods::mod_manager().register_game("zanth1");
@@ -207,7 +207,8 @@ TEST_F(ModDiscovery, ThePublicScanPrintsFailuresAfterwards) {
                       "Error opening mod " + (mods() / "foreign.nrm").string() +
                           ": Mod is for a different game (elsewhere)",
                       "Error opening mod " + (mods() / "red").string() +
-                          ": Mod's mod.json has an invalid schema (\\x1b[31mred)"}));
+                          ": Mod's mod.json has an invalid schema (id \"\\x1b[31mred\\u202etxt.exe\" "
+                          "cannot name one file)"}));
     EXPECT_EQ(vexil::mods::get_mod_order_index("good"), 0);
     EXPECT_EQ(vexil::mods::get_mod_path_at(0), mods() / "good.nrm");
     EXPECT_EQ(vexil::mods::get_mods_folder(), mods());

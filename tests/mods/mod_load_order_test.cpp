@@ -140,10 +140,10 @@ TEST_F(ModLoadOrder, ABrokenFileFallsBackToItsBackup) {
     EXPECT_EQ(read(mods_json), R"({"enabled_mods": ["M2"], )") << "reading never rewrites";
 }
 
-// A mod list that cannot be read is named once at each start, with why, and is still on disk, byte
-// for byte, after two starts and their end-of-run saves: a list the defaults made up never replaces
-// it or its backup. When the player changes the mod list, the new list is written and the damaged one
-// becomes the backup.
+// A mod list that cannot be read is named once at each start, with why, what is used instead and
+// what the player can do, and is still on disk, byte for byte, after two starts and their end-of-run
+// saves: a list the defaults made up never replaces it or its backup. When the mod list changes, the
+// new list is written and the damaged one becomes the backup.
 TEST_F(ModLoadOrder, ADamagedListSurvivesStartsUntilThePlayerChangesIt) {
     const std::string good = vexil::mods::mods_json_text("M1", {"M2"}, {"M2", "M1"});
     std::string one_nul = good;
@@ -190,6 +190,12 @@ TEST_F(ModLoadOrder, ADamagedListSurvivesStartsUntilThePlayerChangesIt) {
             EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
             EXPECT_EQ(said.find("[zanth] mods: " + mods_json.string() + " cannot be read ("), 0u) << said;
             EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+            // What is used meanwhile, and what the player can do about it.
+            const std::string instead = c.from_backup ? "using its backup " + backup.string()
+                                                      : std::string("starting every mod as its default says");
+            EXPECT_TRUE(said.ends_with("); " + instead +
+                                       " and saving no mod list until the file is fixed or removed\n"))
+                << said;
             EXPECT_EQ(manager.is_mod_enabled("M2"), c.from_backup) << "the backup's list, or the defaults";
             EXPECT_TRUE(manager.is_mod_enabled("M1"));
             // The game starts, and the run ends; at the third start the player switches M2.

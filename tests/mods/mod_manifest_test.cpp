@@ -41,6 +41,11 @@ std::string with_options(const std::string& options) {
     return manifest(R"({"config_schema": {"options": )" + options + "}}");
 }
 
+// The detail of an id refused because it cannot name the mod's files.
+std::string unusable_id(const std::string& id) {
+    return "id \"" + id + "\" cannot name one file";
+}
+
 struct Parsed {
     ModOpenError error;
     std::string param;
@@ -112,7 +117,7 @@ TEST(ModManifest, EveryFailureHasItsCodeAndParameter) {
         {manifest(R"({"config_schema": {}})"), E::MissingConfigSchemaField, "options"},
         {manifest(R"({"config_schema": {"options": {}}})"), E::IncorrectManifestFieldType, "options"},
         // Any id opens that can name the mod's option file and save folder; one that cannot is refused
-        // with the id as the detail.
+        // with a detail that says so and shows the id.
         {manifest(R"({"id": "my-mod"})"), E::Good, ""},
         {manifest(R"({"id": "9lives"})"), E::Good, ""},
         {manifest(R"({"id": "Mod de Zoé v1.2"})"), E::Good, ""},
@@ -120,16 +125,16 @@ TEST(ModManifest, EveryFailureHasItsCodeAndParameter) {
         {manifest(R"({"id": "a..b"})"), E::Good, ""},
         {manifest(nlohmann::json{{"id", std::string(245, 'i')}}.dump()), E::Good, ""},
         {manifest(nlohmann::json{{"id", std::string(246, 'i')}}.dump()), E::InvalidManifestSchema,
-         std::string(246, 'i')},
-        {manifest(R"({"id": "../../general"})"), E::InvalidManifestSchema, "../../general"},
-        {manifest(R"({"id": ".."})"), E::InvalidManifestSchema, ".."},
-        {manifest(R"({"id": "."})"), E::InvalidManifestSchema, "."},
-        {manifest(R"({"id": "a/b"})"), E::InvalidManifestSchema, "a/b"},
-        {manifest(R"({"id": "a\\b"})"), E::InvalidManifestSchema, "a\\b"},
-        {manifest(R"({"id": "a\u0000b"})"), E::InvalidManifestSchema, std::string("a\0b", 3)},
-        {manifest(R"({"id": "a\nb"})"), E::InvalidManifestSchema, "a\nb"},
-        {manifest(R"({"id": "a\u0085b"})"), E::InvalidManifestSchema, "a\u0085b"},
-        {manifest(R"({"id": ""})"), E::InvalidManifestSchema, ""},
+         unusable_id(std::string(246, 'i'))},
+        {manifest(R"({"id": "../../general"})"), E::InvalidManifestSchema, unusable_id("../../general")},
+        {manifest(R"({"id": ".."})"), E::InvalidManifestSchema, unusable_id("..")},
+        {manifest(R"({"id": "."})"), E::InvalidManifestSchema, "id \".\" cannot name one file"},
+        {manifest(R"({"id": "a/b"})"), E::InvalidManifestSchema, unusable_id("a/b")},
+        {manifest(R"({"id": "a\\b"})"), E::InvalidManifestSchema, unusable_id("a\\b")},
+        {manifest(R"({"id": "a\u0000b"})"), E::InvalidManifestSchema, unusable_id(std::string("a\0b", 3))},
+        {manifest(R"({"id": "a\nb"})"), E::InvalidManifestSchema, unusable_id("a\nb")},
+        {manifest(R"({"id": "a\u0085b"})"), E::InvalidManifestSchema, unusable_id("a\u0085b")},
+        {manifest(R"({"id": ""})"), E::InvalidManifestSchema, unusable_id("")},
         // The dependency grammar.
         {manifest(R"({"dependencies": ["lib", "lib:1.2.0", "*", ".", "_x:1.0.0-beta"]})"), E::Good, ""},
         {manifest(R"({"dependencies": ["lib:"]})"), E::InvalidDependencyString, "lib:"},

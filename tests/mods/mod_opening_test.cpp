@@ -108,11 +108,11 @@ TEST_F(ModOpening, FailuresGiveTheirCodeAndDetail) {
         {"manifest that is a FIFO", path("fifo_manifest"), ModOpenError::FileError,
          "mod.json cannot be read"},
         {"id that is a path", mod_test::folder_package(path("climbing"), {{"mod.json", manifest("../../x")}}),
-         ModOpenError::InvalidManifestSchema, "../../x"},
+         ModOpenError::InvalidManifestSchema, "id \"../../x\" cannot name one file"},
         {"id with a slash", mod_test::zip_package(path("slash.nrm"), {{"mod.json", manifest("a/b")}}),
-         ModOpenError::InvalidManifestSchema, "a/b"},
+         ModOpenError::InvalidManifestSchema, "id \"a/b\" cannot name one file"},
         {"id of the parent folder", mod_test::zip_package(path("up.nrm"), {{"mod.json", manifest("..")}}),
-         ModOpenError::InvalidManifestSchema, ".."},
+         ModOpenError::InvalidManifestSchema, "id \"..\" cannot name one file"},
     };
     for (const auto& c : cases) {
         std::string param = "left over";

@@ -227,6 +227,56 @@ TEST_F(ZipReaderTest, ZstandardFrameShorterThanDeclaredIsCorrupt) {
     EXPECT_EQ(read_first(bytes, out), ReadStatus::Corrupt);
 }
 
+// The start of an entry reads without the rest, which may be damaged; an entry shorter than asked for
+// reads whole, and one whose data ends before its declared size does not read.
+TEST_F(ZipReaderTest, TheStartOfAnEntryReadsWithoutTheRest) {
+    Bytes text = zip_test::as_bytes("DDS " + std::string(100000, 'd'));
+    const Bytes noise = zip_test::noise(100000, 5);
+    text.insert(text.end(), noise.begin(), noise.end());
+    zip_test::write_bytes(path("big"), text);
+    zip_test::write_bytes(path("short"), zip_test::as_bytes("ab"));
+    for (const std::string method : {"stored", "deflate", "zstd"}) {
+        SCOPED_TRACE(method);
+        zip_test::zip_fixture(path(method + ".zip"), {method + ":big=" + path("big").string(),
+                                                      method + ":short=" + path("short").string()});
+        const Bytes good = zip_test::read_bytes(path(method + ".zip"));
+        // The big entry's last stored byte, just before the short entry's local header.
+        const std::size_t short_record = zip_test::central_record(good, 1);
+        std::size_t short_local = 0;
+        for (int i = 3; i >= 0; --i)
+            short_local = short_local << 8 | good.at(short_record + 42 + std::size_t(i));
+        Bytes damaged = good;
+        damaged.at(short_local - 1) ^= 0xFF;
+        Bytes longer_declared = good;
+        zip_test::put_le32(longer_declared, short_record + 24, 10);
+        const struct {
+            const char* what;
+            const Bytes& bytes;
+            std::size_t entry;
+            std::size_t count;
+            ReadStatus expected;
+            std::string start;
+        } cases[] = {
+            {"the start", good, 0, 4, ReadStatus::Ok, "DDS "},
+            {"nothing", good, 0, 0, ReadStatus::Ok, ""},
+            {"a short entry whole", good, 1, 4, ReadStatus::Ok, "ab"},
+            {"the start before damage", damaged, 0, 4, ReadStatus::Ok, "DDS "},
+            {"an entry longer than its data", longer_declared, 1, 4, ReadStatus::Corrupt, ""},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            OpenStatus status = OpenStatus::InvalidZip;
+            const std::unique_ptr<Archive> archive = Archive::open_memory(c.bytes, status);
+            ASSERT_EQ(status, OpenStatus::Ok);
+            Bytes out{1, 2, 3};
+            EXPECT_EQ(archive->read_start(archive->entries().at(c.entry), out, c.count), c.expected);
+            EXPECT_EQ(out, zip_test::as_bytes(c.start));
+        }
+        Bytes whole;
+        EXPECT_EQ(read_first(damaged, whole), ReadStatus::Corrupt) << "the damage is there";
+    }
+}
+
 TEST_F(ZipReaderTest, Zip64OffsetsBeyondFourGibibytes) {
     // A sparse hole of 5 GiB before the entries: nothing but the records is ever written.
     const Bytes noise = zip_test::noise(5000, 3);
