@@ -8,6 +8,7 @@
 #include "runtime/file_copy.h"
 #include "runtime/guest_memory.h"
 #include "runtime/guest_range.h"
+#include "runtime/lock_until.h"
 #include "runtime/runtime_callbacks.h"
 
 #include <atomic>
@@ -24,7 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::timed_mutex pak_mutex;
+std::mutex pak_mutex;
 // Set while the end of the process holds the pak: the game's calls wait for the process to end.
 std::atomic<bool> pak_calls_closed{false};
 PakSlot slots[2];
@@ -63,7 +64,7 @@ fs::path keep_damaged_file(const fs::path& path) {
 
 } // namespace
 
-std::unique_lock<std::timed_mutex> lock_for_call() {
+std::unique_lock<std::mutex> lock_for_call() {
     while (true) {
         pak_calls_closed.wait(true);
         std::unique_lock lock(pak_mutex);
@@ -74,7 +75,7 @@ std::unique_lock<std::timed_mutex> lock_for_call() {
 
 ExitHold::ExitHold(std::chrono::steady_clock::time_point deadline) {
     pak_calls_closed.store(true);
-    lock_ = std::unique_lock(pak_mutex, deadline);
+    lock_ = vexil::lock_until(pak_mutex, deadline);
 }
 
 ExitHold::~ExitHold() {

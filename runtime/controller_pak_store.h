@@ -24,7 +24,7 @@ struct PakSlot {
 
 // Takes the pak lock, which guards both slots, for one file-system call of the game. Once the end of
 // the process holds the pak, a call that comes waits for the process to end and so changes nothing.
-std::unique_lock<std::timed_mutex> lock_for_call();
+std::unique_lock<std::mutex> lock_for_call();
 
 // What the end of the process holds until the process ends, which runs no destructor: made, it waits
 // until the deadline at most for a call of the game under way to finish (with the file write it makes)
@@ -42,7 +42,7 @@ public:
     bool holds() const { return lock_.owns_lock(); }
 
 private:
-    std::unique_lock<std::timed_mutex> lock_;
+    std::unique_lock<std::mutex> lock_;
 };
 
 // Channel 0 always has a pak, channel 1 when a controller is assigned to the second port; none with

@@ -4,6 +4,7 @@
 #include "platform/utf8.h"
 #include "runtime/backup_file.h"
 #include "runtime/error_handling.h"
+#include "runtime/lock_until.h"
 #include "runtime/save_buffer.h"
 
 // The semaphore header relies on the queue header for its portability macros.
@@ -27,7 +28,7 @@ const char* const write_failed_message =
     "moved to Dropbox or similar, as this can cause issues.";
 
 // Serialises everything that writes save files or moves the buffer to another file.
-std::timed_mutex file_mutex;
+std::mutex file_mutex;
 // One count per change of the buffer.
 moodycamel::LightweightSemaphore write_signal(0, 10'000);
 std::atomic<bool> stop_requested{false};
@@ -122,8 +123,8 @@ bool flush_saves() {
     return write_current_buffer();
 }
 
-std::unique_lock<std::timed_mutex> flush_saves_for_exit(std::chrono::steady_clock::time_point deadline) {
-    std::unique_lock lock(file_mutex, deadline);
+std::unique_lock<std::mutex> flush_saves_for_exit(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock = lock_until(file_mutex, deadline);
     if (lock.owns_lock() && detail::save_has_unwritten_changes()) write_current_buffer();
     return lock;
 }

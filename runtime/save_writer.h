@@ -26,7 +26,7 @@ bool flush_saves();
 // most, for a write in progress, writes the changes not on disk yet, and keeps every later write (of the
 // writer thread or a change of file) from starting, so that none is cut off half-way. The lock owns
 // nothing, and nothing was written, when the deadline came first.
-std::unique_lock<std::timed_mutex> flush_saves_for_exit(std::chrono::steady_clock::time_point deadline);
+std::unique_lock<std::mutex> flush_saves_for_exit(std::chrono::steady_clock::time_point deadline);
 
 // Ends the writer thread (when it runs), then flushes what it had not written yet.
 void stop_saves();
